@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need. Quick and quiet
+# when everything is already there (no apt run then).
+set -euo pipefail
+
+PACKAGES=(
+  g++ cmake make pkg-config
+  libwxgtk3.2-dev zlib1g-dev
+  libgtest-dev googletest libbenchmark-dev
+  xvfb xauth
+  libpolyclipping-dev libtinyxml-dev
+  libgl1-mesa-dev libglu1-mesa-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

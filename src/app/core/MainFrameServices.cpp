@@ -1,0 +1,4 @@
+#include "app/core/MainFrameServices.h"
+
+IMainFrameServices* TheMainFrame = nullptr;
+unsigned char IntCompress = 1;

@@ -1,0 +1,105 @@
+#include "formats/GDSStream.h"
+
+#include <algorithm>
+
+CGDSfstream& CGDSfstream::WriteByte(unsigned char c) {
+  put(static_cast<char>(c));
+  return *this;
+}
+
+CGDSfstream& CGDSfstream::WriteShort(int v) {
+  m_scratch[0] = static_cast<unsigned char>((v >> 8) & 0xFF);
+  m_scratch[1] = static_cast<unsigned char>(v & 0xFF);
+  write(reinterpret_cast<const char*>(m_scratch), 2);
+  return *this;
+}
+
+CGDSfstream& CGDSfstream::WriteInt(int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 3; i >= 0; --i, u >>= 8) m_scratch[i] = static_cast<unsigned char>(u);
+  write(reinterpret_cast<const char*>(m_scratch), 4);
+  return *this;
+}
+
+CGDSfstream& CGDSfstream::WriteReal(double x) {
+  GDSRealBytes(x, m_scratch);
+  write(reinterpret_cast<const char*>(m_scratch), 8);
+  return *this;
+}
+
+CGDSfstream& CGDSfstream::ReadByte(unsigned char& c) {
+  int got = get();
+  if (got != traits_type::eof()) c = static_cast<unsigned char>(got);
+  return *this;
+}
+
+CGDSfstream& CGDSfstream::ReadShort(uint16_t& v) {
+  std::memset(m_scratch, 0, sizeof m_scratch);
+  for (int i = 0; i < 2; ++i) {
+    int got = get();
+    m_scratch[i] = got == traits_type::eof() ? 0 : static_cast<unsigned char>(got);
+  }
+  v = static_cast<uint16_t>((m_scratch[0] << 8) | m_scratch[1]);
+  return *this;
+}
+
+CGDSfstream& CGDSfstream::ReadShort(int16_t& v) {
+  uint16_t u;
+  ReadShort(u);
+  v = static_cast<int16_t>(u);
+  return *this;
+}
+
+bool CGDSByteSource::Refill() {
+  if (m_ended) return false;
+  m_delivered += static_cast<uint64_t>(m_pos - m_buffer.get());
+  m_pos = m_end = m_buffer.get();
+  long got = Fill(m_buffer.get(), kBufferSize);
+  if (got <= 0) {
+    if (got < 0) m_failed = true;
+    m_ended = true;
+    return false;
+  }
+  m_end = m_buffer.get() + got;
+  return true;
+}
+
+size_t CGDSByteSource::ReadSlow(unsigned char* dst, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    size_t have = static_cast<size_t>(m_end - m_pos);
+    if (have == 0) {
+      if (!Refill()) break;
+      continue;
+    }
+    size_t take = std::min(have, n - done);
+    std::memcpy(dst + done, m_pos, take);
+    m_pos += take;
+    done += take;
+  }
+  return done;
+}
+
+size_t CGDSByteSource::Skip(size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    size_t have = static_cast<size_t>(m_end - m_pos);
+    if (have == 0) {
+      if (!Refill()) break;
+      continue;
+    }
+    size_t take = std::min(have, n - done);
+    m_pos += take;
+    done += take;
+  }
+  return done;
+}
+
+bool CGDSByteSource::AtEnd() { return m_pos == m_end && !Refill(); }
+
+long CGDSfile::Fill(unsigned char* buf, size_t cap) {
+  if (!m_file) return 0;
+  size_t got = std::fread(buf, 1, cap, m_file);
+  if (got == 0 && std::ferror(m_file)) return -1;
+  return static_cast<long>(got);
+}

@@ -1,0 +1,142 @@
+// Big-endian value streams of the GDSII side.
+//
+// CGDSfstream: a std::fstream that writes and reads GDSII values (the writer,
+// the loader's file-kind probe). Errors stay in the stream state.
+//
+// CGDSByteSource: the buffered input the GDSII reader and scanner read
+// through; CGDSfile reads a C FILE, CGZipGDS a gzip (or plain) file through
+// zlib. A short read returns false and stores 0, never the bytes of an earlier
+// value; Failed() tells an I/O or decompression error from a clean end.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "formats/GDSReal.h"
+#include "formats/GZip.h"
+
+class CGDSfstream : public std::fstream {
+ public:
+  using std::fstream::fstream;
+
+  CGDSfstream& WriteByte(unsigned char c);
+  CGDSfstream& WriteShort(int v);
+  CGDSfstream& WriteInt(int32_t v);
+  CGDSfstream& WriteReal(double x);
+  CGDSfstream& ReadByte(unsigned char& c);
+  CGDSfstream& ReadShort(int16_t& v);
+  CGDSfstream& ReadShort(uint16_t& v);
+
+ private:
+  unsigned char m_scratch[8] = {};
+};
+
+class CGDSByteSource {
+ public:
+  static constexpr size_t kBufferSize = 256 * 1024;
+
+  CGDSByteSource() : m_buffer(new unsigned char[kBufferSize]) {}
+  virtual ~CGDSByteSource() = default;
+  CGDSByteSource(const CGDSByteSource&) = delete;
+  CGDSByteSource& operator=(const CGDSByteSource&) = delete;
+
+  // Copies up to n bytes; returns how many arrived (fewer only at the end of
+  // the input or on an error).
+  size_t Read(void* dst, size_t n) {
+    if (n <= static_cast<size_t>(m_end - m_pos)) {
+      std::memcpy(dst, m_pos, n);
+      m_pos += n;
+      return n;
+    }
+    return ReadSlow(static_cast<unsigned char*>(dst), n);
+  }
+  bool ReadShort(uint16_t& v) {
+    unsigned char b[2];
+    if (Read(b, 2) != 2) return v = 0, false;
+    v = static_cast<uint16_t>((b[0] << 8) | b[1]);
+    return true;
+  }
+  bool ReadInt(uint32_t& v) {
+    unsigned char b[4];
+    if (Read(b, 4) != 4) return v = 0, false;
+    v = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    return true;
+  }
+  bool ReadReal(double& v) {
+    unsigned char b[8];
+    if (Read(b, 8) != 8) return v = 0.0, false;
+    v = GDSRealValue(b);
+    return true;
+  }
+  // Skips n bytes; returns how many were skipped.
+  size_t Skip(size_t n);
+
+  // True when no further byte can be read (clean end or error).
+  bool AtEnd();
+  // True once an I/O or decompression error (a truncated gzip member included)
+  // has been seen.
+  bool Failed() const { return m_failed; }
+  // Bytes delivered to the caller so far.
+  uint64_t Position() const { return m_delivered + static_cast<uint64_t>(m_pos - m_buffer.get()); }
+  // Bytes of the file consumed so far (compressed bytes for gzip), for progress.
+  virtual uint64_t ProgressPosition() const = 0;
+
+ protected:
+  // Fills up to cap bytes: the count, 0 at the end, -1 on an error.
+  virtual long Fill(unsigned char* buf, size_t cap) = 0;
+  // Forgets buffered bytes (after the underlying file changed).
+  void ResetBuffer() {
+    m_pos = m_end = m_buffer.get();
+    m_delivered = 0;
+    m_failed = false;
+    m_ended = false;
+  }
+
+ private:
+  size_t ReadSlow(unsigned char* dst, size_t n);
+  bool Refill();
+
+  std::unique_ptr<unsigned char[]> m_buffer;
+  unsigned char* m_pos = m_buffer.get();
+  unsigned char* m_end = m_buffer.get();
+  uint64_t m_delivered = 0;  // bytes delivered before the current buffer
+  bool m_failed = false;
+  bool m_ended = false;
+};
+
+// Reads a C FILE opened with "rb" by its user, who also closes it.
+class CGDSfile : public CGDSByteSource {
+ public:
+  CGDSfile() = default;
+  explicit CGDSfile(FILE* f) { SetFile(f); }
+  void SetFile(FILE* f) {
+    m_file = f;
+    ResetBuffer();
+  }
+  FILE* GetFile() const { return m_file; }
+  uint64_t ProgressPosition() const override { return Position(); }
+
+ protected:
+  long Fill(unsigned char* buf, size_t cap) override;
+
+ private:
+  FILE* m_file = nullptr;
+};
+
+// Reads through zlib: gzip-compressed or plain files.
+class CGZipGDS : public zlib::CGZip, public CGDSByteSource {
+ public:
+  // Buffered reads; zlib::CGZip::Read stays reachable by its full name.
+  using CGDSByteSource::Read;
+  bool Open(const char* path, int mode) {
+    ResetBuffer();
+    return zlib::CGZip::Open(path, mode);
+  }
+  uint64_t ProgressPosition() const override { return CompressedBytesRead(); }
+
+ protected:
+  long Fill(unsigned char* buf, size_t cap) override { return zlib::CGZip::Read(buf, cap); }
+};

@@ -1,0 +1,28 @@
+// Thin layer over the operating system's virtual memory, used by the private
+// heap: page size, allocation granularity, mapping and releasing whole ranges.
+#pragma once
+#include <cstddef>
+
+namespace osvm {
+
+// Page size and allocation granularity of the system (both powers of two).
+size_t PageSize();
+size_t AllocationGranularity();
+
+// Maps size bytes of zero-filled, read-write memory at a granularity-aligned
+// address, or returns null. topDown is a placement hint for large mappings.
+void* ReserveCommit(size_t size, bool topDown);
+
+// Gives a whole range obtained from ReserveCommit back. Returns false when the
+// system refused; the memory then stays with the process.
+bool Release(void* base, size_t size);
+
+// Tells the system the contents of these whole pages are no longer needed: the
+// pages stay mapped and read as zero when touched again.
+void Discard(void* base, size_t size);
+
+// Address space the process may still map: the address-space limit less what is
+// mapped now. Returns -1 when no limit is set.
+long long AvailableAddressSpace();
+
+}  // namespace osvm

@@ -1,0 +1,286 @@
+// Size-class heap with one 8-byte header per block.
+//
+// Blocks up to 256 bytes come from exact bins spaced 8 bytes apart; larger
+// blocks below the direct-map threshold come from geometric classes (four per
+// power of two) so that a freed chunk is reused in constant time. New chunks
+// are cut from the top of the current segment; a segment's leftover tail is
+// filed into the bins. Large requests are mapped directly and unmapped on free.
+// Freed chunks of 64 KiB and more give their whole interior pages back to the
+// system at once; untouched segment space costs no memory.
+//
+// A spin lock makes the heap safe for the GUI and drawing threads; the
+// critical sections are a handful of instructions.
+#include "layoutdb/PrivateHeap.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "layoutdb/OsVirtualMemory.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define HEAP_NO_ASAN __attribute__((no_sanitize_address))
+#define HEAP_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define HEAP_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define HEAP_NO_ASAN
+#define HEAP_POISON(p, n) ((void)(p), (void)(n))
+#define HEAP_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+constexpr size_t kHeader = 8;
+constexpr size_t kMinChunk = 32;
+constexpr size_t kSmallLimit = 256;      // largest chunk of the exact bins
+constexpr size_t kDiscardMin = 65536;    // freed chunks this big return their pages
+constexpr size_t kSegmentSize = 8u << 20;
+constexpr uint64_t kInUse = 1;
+constexpr uint64_t kMapped = 2;
+constexpr uint64_t kFlags = 7;
+
+constexpr int kSmallClasses = static_cast<int>(kSmallLimit / 8) + 1;  // 0..32 by size/8
+constexpr int kMediumClasses = 10 * 4;                                // 2^8 .. 2^18
+constexpr int kClasses = kSmallClasses + kMediumClasses;
+
+inline int Log2Floor(size_t v) { return 63 - __builtin_clzll(static_cast<unsigned long long>(v)); }
+
+// Class of a padded chunk size s (32 <= s < direct-map threshold) and the
+// chunk size of that class.
+inline int ClassOf(size_t s, size_t* classSize) {
+  if (s <= kSmallLimit) {
+    *classSize = s;
+    return static_cast<int>(s / 8);
+  }
+  int b = Log2Floor(s - 1);
+  size_t step = size_t(1) << (b - 2);
+  size_t k = (s - 1 - (size_t(1) << b)) / step + 1;
+  *classSize = (size_t(1) << b) + k * step;
+  return kSmallClasses + (b - 8) * 4 + static_cast<int>(k - 1);
+}
+
+// Largest class whose chunk fits in rem bytes (rem >= 32, a multiple of 8).
+inline int LargestClassWithin(size_t rem, size_t* classSize) {
+  if (rem <= kSmallLimit) {
+    *classSize = rem;
+    return static_cast<int>(rem / 8);
+  }
+  int b = Log2Floor(rem);
+  size_t step = size_t(1) << (b - 2);
+  if (b > 17) {  // beyond the largest class
+    *classSize = size_t(1) << 18;
+    return kClasses - 1;
+  }
+  size_t k = (rem - (size_t(1) << b)) / step;  // 0..3
+  if (k == 0) {
+    // The power of two itself ends the previous octave.
+    if (b == 8) { *classSize = 256; return 32; }
+    *classSize = size_t(1) << b;
+    return kSmallClasses + (b - 9) * 4 + 3;
+  }
+  *classSize = (size_t(1) << b) + k * step;
+  return kSmallClasses + (b - 8) * 4 + static_cast<int>(k - 1);
+}
+
+class SpinLock {
+ public:
+  void lock() {
+    for (int spins = 0; flag_.exchange(true, std::memory_order_acquire); ++spins) {
+      while (flag_.load(std::memory_order_relaxed)) {
+        if (++spins > 64) {
+          std::this_thread::yield();
+          spins = 0;
+        } else {
+          __builtin_ia32_pause();
+        }
+      }
+    }
+  }
+  void unlock() { flag_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> flag_{false};
+};
+
+struct Heap {
+  SpinLock lock;
+  char* bins[kClasses] = {};
+  char* top = nullptr;        // next free byte of the current segment
+  char* topEnd = nullptr;
+  uintptr_t lowest = UINTPTR_MAX;
+  size_t footprint = 0;
+  size_t mappings = 0;
+  bool ready = false;
+};
+
+Heap g_heap;
+
+inline uint64_t& HeaderOf(char* chunk) { return *reinterpret_cast<uint64_t*>(chunk); }
+inline char*& LinkOf(char* chunk) { return *reinterpret_cast<char**>(chunk + kHeader); }
+
+[[noreturn]] void Corrupt() { std::abort(); }
+
+bool IsPowerOfTwo(size_t v) { return v && !(v & (v - 1)); }
+
+HEAP_NO_ASAN void SetUp() {
+  if (!IsPowerOfTwo(osvm::PageSize()) || !IsPowerOfTwo(osvm::AllocationGranularity())) std::abort();
+  g_heap.ready = true;
+}
+
+inline size_t RoundUp(size_t v, size_t unit) { return (v + unit - 1) & ~(unit - 1); }
+
+HEAP_NO_ASAN void NoteLowest(void* p) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  if (a < g_heap.lowest) g_heap.lowest = a;
+}
+
+HEAP_NO_ASAN void PushFree(int cls, char* chunk, size_t size) {
+  HeaderOf(chunk) = size;  // not in use
+  LinkOf(chunk) = g_heap.bins[cls];
+  g_heap.bins[cls] = chunk;
+}
+
+// Files the rest of the current segment into the bins.
+HEAP_NO_ASAN void RetireTop() {
+  size_t rem = static_cast<size_t>(g_heap.topEnd - g_heap.top);
+  while (rem >= kMinChunk) {
+    size_t cs;
+    int cls = LargestClassWithin(rem, &cs);
+    PushFree(cls, g_heap.top, cs);
+    g_heap.top += cs;
+    rem -= cs;
+  }
+  g_heap.top = g_heap.topEnd = nullptr;
+}
+
+HEAP_NO_ASAN bool NewSegment() {
+  size_t size = RoundUp(kSegmentSize, osvm::AllocationGranularity());
+  char* seg = static_cast<char*>(osvm::ReserveCommit(size, false));
+  if (!seg) return false;
+  HEAP_POISON(seg, size);
+  RetireTop();
+  NoteLowest(seg);
+  g_heap.footprint += size;
+  g_heap.top = seg;
+  g_heap.topEnd = seg + size;
+  return true;
+}
+
+// Takes a chunk of class cls (size cs) under the lock; null when the system
+// refuses memory.
+HEAP_NO_ASAN char* TakeChunk(int cls, size_t cs) {
+  if (char* chunk = g_heap.bins[cls]) {
+    char* next = LinkOf(chunk);
+    if (next && reinterpret_cast<uintptr_t>(next) < g_heap.lowest) Corrupt();
+    g_heap.bins[cls] = next;
+    return chunk;
+  }
+  if (static_cast<size_t>(g_heap.topEnd - g_heap.top) < cs && !NewSegment()) return nullptr;
+  char* chunk = g_heap.top;
+  g_heap.top += cs;
+  return chunk;
+}
+
+HEAP_NO_ASAN void* MapDirect(size_t padded) {
+  size_t len = RoundUp(padded + 55, osvm::AllocationGranularity());
+  if (len < padded) return nullptr;
+  char* base = static_cast<char*>(osvm::ReserveCommit(len, true));
+  if (!base) return nullptr;
+  HeaderOf(base) = static_cast<uint64_t>(len) | kInUse | kMapped;
+  {
+    std::lock_guard<SpinLock> guard(g_heap.lock);
+    NoteLowest(base);
+    g_heap.footprint += len;
+    ++g_heap.mappings;
+  }
+  HEAP_POISON(base, kHeader);
+  return base + kHeader;
+}
+
+HEAP_NO_ASAN void* Allocate(size_t n) {
+  if (n >= SIZE_MAX - 127) return nullptr;
+  size_t padded = (n + 15) & ~size_t(7);
+  if (padded < kMinChunk) padded = kMinChunk;
+  if (!g_heap.ready) {
+    std::lock_guard<SpinLock> guard(g_heap.lock);
+    if (!g_heap.ready) SetUp();
+  }
+  void* user;
+  if (padded >= privheap::kDirectMapThreshold) {
+    user = MapDirect(padded);
+    if (!user) return nullptr;
+  } else {
+    size_t cs;
+    int cls = ClassOf(padded, &cs);
+    char* chunk;
+    {
+      std::lock_guard<SpinLock> guard(g_heap.lock);
+      chunk = TakeChunk(cls, cs);
+      if (!chunk) return nullptr;
+      HeaderOf(chunk) = static_cast<uint64_t>(cs) | kInUse;
+    }
+    user = chunk + kHeader;
+  }
+  HEAP_UNPOISON(user, n);
+  return user;
+}
+
+}  // namespace
+
+void* PrivateHeapAlloc(size_t n) { return Allocate(n); }
+
+void* PrivateHeapCalloc(size_t count, size_t size) {
+  size_t total = count * size;
+  if ((count > 0xFFFF || size > 0xFFFF) && __builtin_mul_overflow(count, size, &total)) return nullptr;
+  void* p = Allocate(total);
+  if (p) std::memset(p, 0, total);
+  return p;
+}
+
+HEAP_NO_ASAN void PrivateHeapFree(void* p) {
+  if (!p) return;
+  char* chunk = static_cast<char*>(p) - kHeader;
+  uintptr_t a = reinterpret_cast<uintptr_t>(chunk);
+  if ((a & 7) != 0 || a < g_heap.lowest) Corrupt();
+  uint64_t head = HeaderOf(chunk);
+  if (!(head & kInUse)) Corrupt();
+  size_t size = static_cast<size_t>(head & ~kFlags);
+  if (head & kMapped) {
+    {
+      std::lock_guard<SpinLock> guard(g_heap.lock);
+      g_heap.footprint -= size;
+      --g_heap.mappings;
+    }
+    HEAP_UNPOISON(chunk, size);
+    if (!osvm::Release(chunk, size)) HeaderOf(chunk) = size | kMapped;  // stays with us, marked free
+    return;
+  }
+  if (size < kMinChunk || size > (size_t(1) << 18)) Corrupt();
+  size_t cs;
+  int cls = ClassOf(size, &cs);
+  if (cs != size) Corrupt();
+  HEAP_POISON(p, size - kHeader);
+  if (size >= kDiscardMin) {
+    size_t page = osvm::PageSize();
+    char* from = reinterpret_cast<char*>(RoundUp(a + kHeader + sizeof(char*), page));
+    char* to = reinterpret_cast<char*>((a + size) & ~(page - 1));
+    if (to > from) osvm::Discard(from, static_cast<size_t>(to - from));
+  }
+  std::lock_guard<SpinLock> guard(g_heap.lock);
+  PushFree(cls, chunk, size);
+}
+
+namespace privheap {
+size_t Footprint() {
+  std::lock_guard<SpinLock> guard(g_heap.lock);
+  return g_heap.footprint;
+}
+size_t DirectMappingCount() {
+  std::lock_guard<SpinLock> guard(g_heap.lock);
+  return g_heap.mappings;
+}
+}  // namespace privheap

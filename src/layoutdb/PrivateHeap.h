@@ -1,0 +1,32 @@
+// The layout model's private heap: many small records (structures, hierarchy
+// nodes, elements, coordinate bytes) live here, apart from the general heap.
+//
+// Contract:
+//  - every block is aligned to 8 bytes and carries one 8-byte size word;
+//  - requests are padded to (n + 15) rounded down to a multiple of 8, at least
+//    32 bytes; PrivateHeapAlloc(0) gives a distinct, usable block;
+//  - a padded request of 256 KiB or more gets a mapping of its own, returned to
+//    the system as soon as it is freed;
+//  - null when the system refuses memory or n >= 2^64 - 128;
+//  - PrivateHeapCalloc checks count * size for overflow when either exceeds
+//    0xFFFF and returns zeroed memory;
+//  - freeing a pointer that is not a live block of this heap aborts the process.
+// All three operations may be called from several threads at once.
+#pragma once
+#include <cstddef>
+
+void* PrivateHeapAlloc(size_t n);
+void* PrivateHeapCalloc(size_t count, size_t size);
+void PrivateHeapFree(void* p);
+
+namespace privheap {
+// Settings that show outside the heap.
+constexpr size_t kAlignment = 8;
+constexpr size_t kDirectMapThreshold = 262144;
+constexpr size_t kTrimThreshold = 2097152;
+
+// Bytes currently held from the system (segments and direct mappings).
+size_t Footprint();
+// Number of live direct mappings (for tests and diagnostics).
+size_t DirectMappingCount();
+}  // namespace privheap

@@ -1,0 +1,129 @@
+#include "layoutdb/PrivateHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool Aligned(void* p) { return (reinterpret_cast<uintptr_t>(p) & 7) == 0; }
+
+TEST(PrivateHeap, SizesFromZeroToLargeGiveAlignedUsableBlocks) {
+  const size_t sizes[] = {0, 1, 7, 8, 23, 24, 100, 240, 241, 255, 256, 257, 1000, 4096, 65535, 65536,
+                          100000, 262128, 262129, 262144, 1 << 20, 5u << 20};
+  std::vector<void*> blocks;
+  for (size_t n : sizes) {
+    void* p = PrivateHeapAlloc(n);
+    ASSERT_NE(p, nullptr) << n;
+    EXPECT_TRUE(Aligned(p)) << n;
+    std::memset(p, 0xAB, n);  // the whole block is writable (ASan checks the bounds)
+    blocks.push_back(p);
+  }
+  std::set<void*> distinct(blocks.begin(), blocks.end());
+  EXPECT_EQ(distinct.size(), blocks.size());
+  for (void* p : blocks) PrivateHeapFree(p);
+  PrivateHeapFree(nullptr);  // does nothing
+}
+
+TEST(PrivateHeap, RefusedRequestsGiveNull) {
+  EXPECT_EQ(PrivateHeapAlloc(SIZE_MAX), nullptr);
+  EXPECT_EQ(PrivateHeapAlloc(SIZE_MAX - 127), nullptr);
+  // A request the system cannot map.
+  EXPECT_EQ(PrivateHeapAlloc(SIZE_MAX / 2), nullptr);
+  // count * size overflows: checked because count exceeds 0xFFFF.
+  EXPECT_EQ(PrivateHeapCalloc(0x10000, SIZE_MAX / 0x8000), nullptr);
+  EXPECT_EQ(PrivateHeapCalloc(SIZE_MAX / 2, 3), nullptr);
+}
+
+TEST(PrivateHeap, CallocZeroesReusedMemory) {
+  // Dirty a block, free it, and take the same size class again with calloc.
+  for (size_t n : {24u, 200u, 3000u, 70000u, 300000u}) {
+    unsigned char* dirty = static_cast<unsigned char*>(PrivateHeapAlloc(n));
+    std::memset(dirty, 0xFF, n);
+    PrivateHeapFree(dirty);
+    unsigned char* p = static_cast<unsigned char*>(PrivateHeapCalloc(n / 4, 4));
+    ASSERT_NE(p, nullptr);
+    for (size_t i = 0; i < n / 4 * 4; ++i) ASSERT_EQ(p[i], 0) << n << " at " << i;
+    PrivateHeapFree(p);
+  }
+  void* z = PrivateHeapCalloc(0, 16);
+  EXPECT_NE(z, nullptr);
+  PrivateHeapFree(z);
+}
+
+TEST(PrivateHeap, FreedSmallBlocksAreReused) {
+  void* a = PrivateHeapAlloc(40);
+  PrivateHeapFree(a);
+  void* b = PrivateHeapAlloc(40);
+  EXPECT_EQ(a, b);
+  PrivateHeapFree(b);
+}
+
+TEST(PrivateHeap, DirectMappedBlocksGoBackToTheSystem) {
+  size_t mappings = privheap::DirectMappingCount();
+  size_t footprint = privheap::Footprint();
+  // 262129 bytes pad to exactly 262144: the first request with a mapping of its own.
+  void* big = PrivateHeapAlloc(262129);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(privheap::DirectMappingCount(), mappings + 1);
+  EXPECT_GE(privheap::Footprint(), footprint + 262144);
+  PrivateHeapFree(big);
+  EXPECT_EQ(privheap::DirectMappingCount(), mappings);
+  EXPECT_EQ(privheap::Footprint(), footprint);
+
+  // One byte less stays in the heap.
+  void* below = PrivateHeapAlloc(262128);
+  EXPECT_EQ(privheap::DirectMappingCount(), mappings);
+  PrivateHeapFree(below);
+}
+
+TEST(PrivateHeap, ThreadsAllocateAndFreeAtOnce) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 20000;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      std::vector<unsigned char*> mine;
+      for (int i = 0; i < kRounds; ++i) {
+        size_t n = 8 + static_cast<size_t>((i * 37 + t * 11) % 700);
+        auto* p = static_cast<unsigned char*>(PrivateHeapAlloc(n));
+        if (!p) { ++failures[t]; continue; }
+        std::memset(p, t + 1, n);
+        mine.push_back(p);
+        if (i % 3 == 0) {
+          unsigned char* q = mine[mine.size() / 2];
+          if (q[0] != t + 1) ++failures[t];  // another thread wrote into our block
+          PrivateHeapFree(q);
+          mine.erase(mine.begin() + static_cast<long>(mine.size() / 2));
+        }
+      }
+      for (auto* p : mine) {
+        if (p[0] != t + 1) ++failures[t];
+        PrivateHeapFree(p);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+}
+
+using PrivateHeapDeathTest = ::testing::Test;
+
+TEST(PrivateHeapDeathTest, ForeignAndDoubleFreesAbort) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(PrivateHeapFree(reinterpret_cast<void*>(16)), "");
+  EXPECT_DEATH(
+      {
+        void* p = PrivateHeapAlloc(64);
+        PrivateHeapFree(p);
+        PrivateHeapFree(p);
+      },
+      "");
+}
+
+}  // namespace
