@@ -1,0 +1,53 @@
+// What the layout model and the readers need of the document that owns the
+// layout being read. The document class implements this interface; readers,
+// scanners and model walks receive a pointer to it (null: those steps do
+// nothing) and never look at the document otherwise. Tests use a recording
+// implementation.
+#pragma once
+#include <vector>
+
+class CGDSLib;
+class CGDSStructure;
+class CGDSScanStructure;
+class LayerStatus;
+
+class IDocumentServices {
+ public:
+  virtual ~IDocumentServices() = default;
+
+  // Size of a database unit in user units and in metres; FLT_MAX until set.
+  virtual double GetUserUnits() const = 0;
+  virtual double GetMeterUnits() const = 0;
+  virtual void SetUserUnits(double units) = 0;
+  virtual void SetMeterUnits(double units) = 0;
+
+  // The display attributes of a layer/datatype pair, or null when it has none.
+  // Safe for any pair: a pair outside the document's table is found through
+  // its overflow map, never through an out-of-range cell.
+  virtual LayerStatus* GetLayerStatus(short layer, short datatype) = 0;
+  // The existing entry or a new one with the layer's default attributes; one
+  // atomic step, safe from the drawing and the GUI thread at once.
+  virtual LayerStatus* GetOrCreateLayerStatus(short layer, short datatype) = 0;
+
+  // The library of the document's file, or null.
+  virtual CGDSLib* GetLib() = 0;
+  virtual CGDSStructure* GetActiveTopStructure() = 0;
+  virtual const char* GetActiveTopStructureName() = 0;
+  virtual CGDSStructure* GetOverlayStructure() = 0;
+  // Appends every top structure of the document's file in library order.
+  virtual void GetTopStructures(std::vector<CGDSStructure*>& out) = 0;
+  virtual const char* GetLibModDate() = 0;
+  virtual const char* GetLibAccessDate() = 0;
+
+  // Unites box (x1, y1, x2, y2 in user units) into the data range kept for the
+  // structure's library index; nothing when box or structure is null.
+  virtual void ExtendDataRange(const double* box, const CGDSStructure* structure) = 0;
+  // Widens the document's feature sizes from the structure's library steps.
+  virtual void UpdateMinFeatureSize(const CGDSStructure* structure) = 0;
+
+  // First-pass name registry: a structure defined twice raises CGDSError
+  // "Structure %s repeated again! fline:%d" (title "Assign StrName").
+  virtual void AddStrName(const char* name, CGDSScanStructure* scanStructure) = 0;
+  virtual void AddStrRefName(const char* name, const void* marker) = 0;
+  virtual void MarkUnreferenced() = 0;
+};
