@@ -1,4 +1,4 @@
-// Size-class heap with one 8-byte header per block.
+// Size-class heap with one 8-byte header per block (size, flags, arena).
 //
 // Blocks up to 256 bytes come from exact bins spaced 8 bytes apart; larger
 // blocks below the direct-map threshold come from geometric classes (four per
@@ -8,8 +8,11 @@
 // Freed chunks of 64 KiB and more give their whole interior pages back to the
 // system at once; untouched segment space costs no memory.
 //
-// A spin lock makes the heap safe for the GUI and drawing threads; the
-// critical sections are a handful of instructions.
+// The heap is split into arenas, each with its own spin lock, bins and
+// segments. A thread takes its chunks from the arena it was given on its first
+// call (threads are spread over the arenas), so the GUI thread and drawing
+// threads rarely meet at a lock; a chunk records its arena in its header and
+// goes back there when freed, whichever thread frees it.
 #include "layoutdb/PrivateHeap.h"
 
 #include <atomic>
@@ -42,6 +45,9 @@ constexpr size_t kSegmentSize = 8u << 20;
 constexpr uint64_t kInUse = 1;
 constexpr uint64_t kMapped = 2;
 constexpr uint64_t kFlags = 7;
+constexpr int kArenaShift = 32;  // arena index in the header's upper half
+constexpr int kArenas = 16;
+constexpr uint64_t kSizeMask = (uint64_t(1) << kArenaShift) - 1 - kFlags;
 
 constexpr int kSmallClasses = static_cast<int>(kSmallLimit / 8) + 1;  // 0..32 by size/8
 constexpr int kMediumClasses = 10 * 4;                                // 2^8 .. 2^18
@@ -106,18 +112,30 @@ class SpinLock {
   std::atomic<bool> flag_{false};
 };
 
-struct Heap {
+struct Arena {
   SpinLock lock;
   char* bins[kClasses] = {};
-  char* top = nullptr;        // next free byte of the current segment
+  char* top = nullptr;  // next free byte of the current segment
   char* topEnd = nullptr;
-  uintptr_t lowest = UINTPTR_MAX;
-  size_t footprint = 0;
-  size_t mappings = 0;
-  bool ready = false;
+};
+
+struct Heap {
+  Arena arenas[kArenas];
+  std::atomic<uintptr_t> lowest{UINTPTR_MAX};
+  std::atomic<size_t> footprint{0};
+  std::atomic<size_t> mappings{0};
+  std::atomic<unsigned> nextArena{0};
+  std::atomic<bool> ready{false};
+  std::mutex setup;
 };
 
 Heap g_heap;
+thread_local int t_arena = -1;
+
+inline int ThreadArena() {
+  if (t_arena < 0) t_arena = static_cast<int>(g_heap.nextArena.fetch_add(1, std::memory_order_relaxed) % kArenas);
+  return t_arena;
+}
 
 inline uint64_t& HeaderOf(char* chunk) { return *reinterpret_cast<uint64_t*>(chunk); }
 inline char*& LinkOf(char* chunk) { return *reinterpret_cast<char**>(chunk + kHeader); }
@@ -126,62 +144,68 @@ inline char*& LinkOf(char* chunk) { return *reinterpret_cast<char**>(chunk + kHe
 
 bool IsPowerOfTwo(size_t v) { return v && !(v & (v - 1)); }
 
-HEAP_NO_ASAN void SetUp() {
+void SetUp() {
+  std::lock_guard<std::mutex> guard(g_heap.setup);
+  if (g_heap.ready.load(std::memory_order_acquire)) return;
   if (!IsPowerOfTwo(osvm::PageSize()) || !IsPowerOfTwo(osvm::AllocationGranularity())) std::abort();
-  g_heap.ready = true;
+  g_heap.ready.store(true, std::memory_order_release);
 }
 
 inline size_t RoundUp(size_t v, size_t unit) { return (v + unit - 1) & ~(unit - 1); }
 
-HEAP_NO_ASAN void NoteLowest(void* p) {
+inline uintptr_t Lowest() { return g_heap.lowest.load(std::memory_order_relaxed); }
+
+void NoteLowest(void* p) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  if (a < g_heap.lowest) g_heap.lowest = a;
+  uintptr_t cur = Lowest();
+  while (a < cur && !g_heap.lowest.compare_exchange_weak(cur, a, std::memory_order_relaxed)) {
+  }
 }
 
-HEAP_NO_ASAN void PushFree(int cls, char* chunk, size_t size) {
-  HeaderOf(chunk) = size;  // not in use
-  LinkOf(chunk) = g_heap.bins[cls];
-  g_heap.bins[cls] = chunk;
+HEAP_NO_ASAN void PushFree(Arena& ar, int arena, int cls, char* chunk, size_t size) {
+  HeaderOf(chunk) = static_cast<uint64_t>(size) | (static_cast<uint64_t>(arena) << kArenaShift);  // not in use
+  LinkOf(chunk) = ar.bins[cls];
+  ar.bins[cls] = chunk;
 }
 
-// Files the rest of the current segment into the bins.
-HEAP_NO_ASAN void RetireTop() {
-  size_t rem = static_cast<size_t>(g_heap.topEnd - g_heap.top);
+// Files the rest of the arena's current segment into its bins.
+HEAP_NO_ASAN void RetireTop(Arena& ar, int arena) {
+  size_t rem = static_cast<size_t>(ar.topEnd - ar.top);
   while (rem >= kMinChunk) {
     size_t cs;
     int cls = LargestClassWithin(rem, &cs);
-    PushFree(cls, g_heap.top, cs);
-    g_heap.top += cs;
+    PushFree(ar, arena, cls, ar.top, cs);
+    ar.top += cs;
     rem -= cs;
   }
-  g_heap.top = g_heap.topEnd = nullptr;
+  ar.top = ar.topEnd = nullptr;
 }
 
-HEAP_NO_ASAN bool NewSegment() {
+HEAP_NO_ASAN bool NewSegment(Arena& ar, int arena) {
   size_t size = RoundUp(kSegmentSize, osvm::AllocationGranularity());
   char* seg = static_cast<char*>(osvm::ReserveCommit(size, false));
   if (!seg) return false;
   HEAP_POISON(seg, size);
-  RetireTop();
+  RetireTop(ar, arena);
   NoteLowest(seg);
   g_heap.footprint += size;
-  g_heap.top = seg;
-  g_heap.topEnd = seg + size;
+  ar.top = seg;
+  ar.topEnd = seg + size;
   return true;
 }
 
-// Takes a chunk of class cls (size cs) under the lock; null when the system
-// refuses memory.
-HEAP_NO_ASAN char* TakeChunk(int cls, size_t cs) {
-  if (char* chunk = g_heap.bins[cls]) {
+// Takes a chunk of class cls (size cs) under the arena's lock; null when the
+// system refuses memory.
+HEAP_NO_ASAN char* TakeChunk(Arena& ar, int arena, int cls, size_t cs) {
+  if (char* chunk = ar.bins[cls]) {
     char* next = LinkOf(chunk);
-    if (next && reinterpret_cast<uintptr_t>(next) < g_heap.lowest) Corrupt();
-    g_heap.bins[cls] = next;
+    if (next && reinterpret_cast<uintptr_t>(next) < Lowest()) Corrupt();
+    ar.bins[cls] = next;
     return chunk;
   }
-  if (static_cast<size_t>(g_heap.topEnd - g_heap.top) < cs && !NewSegment()) return nullptr;
-  char* chunk = g_heap.top;
-  g_heap.top += cs;
+  if (static_cast<size_t>(ar.topEnd - ar.top) < cs && !NewSegment(ar, arena)) return nullptr;
+  char* chunk = ar.top;
+  ar.top += cs;
   return chunk;
 }
 
@@ -191,12 +215,9 @@ HEAP_NO_ASAN void* MapDirect(size_t padded) {
   char* base = static_cast<char*>(osvm::ReserveCommit(len, true));
   if (!base) return nullptr;
   HeaderOf(base) = static_cast<uint64_t>(len) | kInUse | kMapped;
-  {
-    std::lock_guard<SpinLock> guard(g_heap.lock);
-    NoteLowest(base);
-    g_heap.footprint += len;
-    ++g_heap.mappings;
-  }
+  NoteLowest(base);
+  g_heap.footprint += len;
+  ++g_heap.mappings;
   HEAP_POISON(base, kHeader);
   return base + kHeader;
 }
@@ -205,10 +226,7 @@ HEAP_NO_ASAN void* Allocate(size_t n) {
   if (n >= SIZE_MAX - 127) return nullptr;
   size_t padded = (n + 15) & ~size_t(7);
   if (padded < kMinChunk) padded = kMinChunk;
-  if (!g_heap.ready) {
-    std::lock_guard<SpinLock> guard(g_heap.lock);
-    if (!g_heap.ready) SetUp();
-  }
+  if (!g_heap.ready.load(std::memory_order_acquire)) SetUp();
   void* user;
   if (padded >= privheap::kDirectMapThreshold) {
     user = MapDirect(padded);
@@ -216,13 +234,15 @@ HEAP_NO_ASAN void* Allocate(size_t n) {
   } else {
     size_t cs;
     int cls = ClassOf(padded, &cs);
+    int arena = ThreadArena();
+    Arena& ar = g_heap.arenas[arena];
     char* chunk;
     {
-      std::lock_guard<SpinLock> guard(g_heap.lock);
-      chunk = TakeChunk(cls, cs);
+      std::lock_guard<SpinLock> guard(ar.lock);
+      chunk = TakeChunk(ar, arena, cls, cs);
       if (!chunk) return nullptr;
-      HeaderOf(chunk) = static_cast<uint64_t>(cs) | kInUse;
     }
+    HeaderOf(chunk) = static_cast<uint64_t>(cs) | kInUse | (static_cast<uint64_t>(arena) << kArenaShift);
     user = chunk + kHeader;
   }
   HEAP_UNPOISON(user, n);
@@ -245,21 +265,20 @@ HEAP_NO_ASAN void PrivateHeapFree(void* p) {
   if (!p) return;
   char* chunk = static_cast<char*>(p) - kHeader;
   uintptr_t a = reinterpret_cast<uintptr_t>(chunk);
-  if ((a & 7) != 0 || a < g_heap.lowest) Corrupt();
+  if ((a & 7) != 0 || a < Lowest()) Corrupt();
   uint64_t head = HeaderOf(chunk);
   if (!(head & kInUse)) Corrupt();
   size_t size = static_cast<size_t>(head & ~kFlags);
   if (head & kMapped) {
-    {
-      std::lock_guard<SpinLock> guard(g_heap.lock);
-      g_heap.footprint -= size;
-      --g_heap.mappings;
-    }
+    g_heap.footprint -= size;
+    --g_heap.mappings;
     HEAP_UNPOISON(chunk, size);
     if (!osvm::Release(chunk, size)) HeaderOf(chunk) = size | kMapped;  // stays with us, marked free
     return;
   }
-  if (size < kMinChunk || size > (size_t(1) << 18)) Corrupt();
+  int arena = static_cast<int>(head >> kArenaShift);
+  size = static_cast<size_t>(head & kSizeMask);
+  if (arena >= kArenas || size < kMinChunk || size > (size_t(1) << 18)) Corrupt();
   size_t cs;
   int cls = ClassOf(size, &cs);
   if (cs != size) Corrupt();
@@ -270,17 +289,12 @@ HEAP_NO_ASAN void PrivateHeapFree(void* p) {
     char* to = reinterpret_cast<char*>((a + size) & ~(page - 1));
     if (to > from) osvm::Discard(from, static_cast<size_t>(to - from));
   }
-  std::lock_guard<SpinLock> guard(g_heap.lock);
-  PushFree(cls, chunk, size);
+  Arena& ar = g_heap.arenas[arena];
+  std::lock_guard<SpinLock> guard(ar.lock);
+  PushFree(ar, arena, cls, chunk, size);
 }
 
 namespace privheap {
-size_t Footprint() {
-  std::lock_guard<SpinLock> guard(g_heap.lock);
-  return g_heap.footprint;
-}
-size_t DirectMappingCount() {
-  std::lock_guard<SpinLock> guard(g_heap.lock);
-  return g_heap.mappings;
-}
+size_t Footprint() { return g_heap.footprint.load(); }
+size_t DirectMappingCount() { return g_heap.mappings.load(); }
 }  // namespace privheap
