@@ -1,0 +1,293 @@
+#include "formats/OASStream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+const char* const kReadTitle = "OAS Read Error";
+
+// Strings and skipped data are taken in pieces of this size, so memory grows
+// only with bytes that have really arrived.
+constexpr size_t kChunk = 64 * 1024;
+
+}  // namespace
+
+void OASDirectionToXY(unsigned dir, uint64_t m, int64_t& dx, int64_t& dy) {
+  // Magnitudes come from at most 61 bits of an integer, so they fit int64.
+  int64_t v = static_cast<int64_t>(m);
+  static const signed char kX[8] = {1, 0, -1, 0, 1, -1, -1, 1};
+  static const signed char kY[8] = {0, 1, 0, -1, 1, 1, -1, -1};
+  dx = kX[dir & 7] * v;
+  dy = kY[dir & 7] * v;
+}
+
+void GDeltaToXY(const GDelta& g, int64_t& dx, int64_t& dy) {
+  if (g.form == 0) {
+    OASDirectionToXY(g.bits, g.m1, dx, dy);
+    return;
+  }
+  dx = static_cast<int64_t>(g.m1);
+  dy = static_cast<int64_t>(g.m2);
+  if (g.bits & 1) dx = -dx;
+  if (g.bits & 2) dy = -dy;
+}
+
+uint32_t OASNarrowU32(uint64_t v, const char* what) {
+  if (v > std::numeric_limits<uint32_t>::max())
+    throw COASError::Format(kReadTitle, "%s %" PRIu64 " does not fit 32 bits", what, v);
+  return static_cast<uint32_t>(v);
+}
+
+int32_t OASNarrowS32(int64_t v, const char* what) {
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    throw COASError::Format(kReadTitle, "%s %" PRId64 " does not fit 32 bits", what, v);
+  return static_cast<int32_t>(v);
+}
+
+void COASStream::ThrowEnd() const {
+  throw COASError(m_src->Failed() ? FailureMessage() : EndMessage(), kReadTitle, 0);
+}
+
+// Continues an integer whose first byte had bit 7 set. Every byte of the
+// integer is consumed before a value beyond 64 bits is refused; leading-zero
+// padding of any length is accepted.
+uint64_t COASStream::DecodeTail(uint64_t value, int shift, const char* what) {
+  bool overflow = false;
+  for (;;) {
+    unsigned char b = ReadByte();
+    uint64_t bits = b & 0x7F;
+    if (shift < 64) {
+      if (shift > 57 && (bits >> (64 - shift)) != 0) overflow = true;
+      value |= bits << shift;
+      shift += 7;
+    } else if (bits != 0) {
+      overflow = true;
+    }
+    if (!(b & 0x80)) break;
+  }
+  if (overflow) throw COASError::Format(kReadTitle, "%s beyond 64 bits", what);
+  return value;
+}
+
+uint64_t COASStream::ReadUnsignedMore(unsigned char first) { return DecodeTail(first & 0x7F, 7, "unsigned integer"); }
+
+uint64_t COASStream::ReadUnsignedAs(const char* what) {
+  unsigned char b = ReadByte();
+  if (!(b & 0x80)) return b;
+  return DecodeTail(b & 0x7F, 7, what);
+}
+
+void COASStream::ReadGDelta(GDelta& g) {
+  uint64_t u = ReadUnsignedAs("g-delta");
+  if (!(u & 1)) {
+    g.form = 0;
+    g.bits = static_cast<uint8_t>((u >> 1) & 7);
+    g.m1 = u >> 4;
+    g.m2 = 0;
+    return;
+  }
+  g.form = 1;
+  g.bits = static_cast<uint8_t>((u >> 1) & 1);
+  g.m1 = u >> 2;
+  uint64_t v = ReadUnsignedAs("g-delta");
+  if (v & 1) g.bits |= 2;
+  g.m2 = v >> 1;
+}
+
+double COASStream::ReadRealValue(uint64_t type) {
+  switch (type) {
+    case 0:
+      return static_cast<double>(ReadUnsigned());
+    case 1:
+      return -static_cast<double>(ReadUnsigned());
+    case 2:
+    case 3: {
+      uint64_t d = ReadUnsigned();
+      if (d == 0) throw COASError::Format(kReadTitle, "real number of type %d with a zero denominator", static_cast<int>(type));
+      double v = 1.0 / static_cast<double>(d);
+      return type == 2 ? v : -v;
+    }
+    case 4:
+    case 5: {
+      uint64_t n = ReadUnsigned();
+      uint64_t d = ReadUnsigned();
+      if (d == 0) throw COASError::Format(kReadTitle, "real number of type %d with a zero denominator", static_cast<int>(type));
+      double v = static_cast<double>(n) / static_cast<double>(d);
+      return type == 4 ? v : -v;
+    }
+    case 6: {
+      unsigned char b[4];
+      for (auto& c : b) c = ReadByte();
+      uint32_t bits = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      return f;
+    }
+    case 7: {
+      unsigned char b[8];
+      for (auto& c : b) c = ReadByte();
+      uint64_t bits = 0;
+      for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[i];
+      double d;
+      std::memcpy(&d, &bits, sizeof d);
+      return d;
+    }
+    default:
+      throw COASError::Format("OasError", "Unexpected real number type %" PRIu64, type);
+  }
+}
+
+template <class Check>
+std::string COASStream::ParseString(Check check) {
+  uint64_t length = ReadUnsigned();
+  std::string out;
+  while (out.size() < length) {
+    size_t part = static_cast<size_t>(std::min<uint64_t>(kChunk, length - out.size()));
+    size_t at = out.size();
+    out.resize(at + part);
+    size_t got = m_src->Read(&out[at], part);
+    for (size_t i = 0; i < got; ++i) check(static_cast<unsigned char>(out[at + i]));
+    if (got < part) ThrowEnd();
+  }
+  return out;
+}
+
+std::string COASStream::ParseAString() {
+  return ParseString([](unsigned char c) {
+    if (c < 0x20 || c > 0x7E)
+      throw COASError::Format("OASParser::ParseAString File Error", "non-printable character %02d(dec) in the a-ASCII string!", c);
+  });
+}
+
+std::string COASStream::ParseNString() {
+  std::string s = ParseString([](unsigned char c) {
+    if (c < 0x21 || c > 0x7E)
+      throw COASError::Format("OASParser::ParseNString File Error", "non-printable character %02d(dec) in the n-ASCII string!", c);
+  });
+  if (s.empty()) throw COASError("zero length n-string!", "OASParser::ParseNString File Error", 0);
+  return s;
+}
+
+std::string COASStream::ParseBString() {
+  return ParseString([](unsigned char) {});
+}
+
+void COASStream::SkipBytes(uint64_t n) {
+  while (n > 0) {
+    size_t part = static_cast<size_t>(std::min<uint64_t>(n, std::numeric_limits<size_t>::max() / 2));
+    size_t got = m_src->Skip(part);
+    n -= got;
+    if (got < part) ThrowEnd();
+  }
+}
+
+void COASStream::ReadBytes(uint64_t n, std::vector<unsigned char>& out) {
+  while (n > 0) {
+    size_t part = static_cast<size_t>(std::min<uint64_t>(kChunk, n));
+    size_t at = out.size();
+    out.resize(at + part);
+    size_t got = m_src->Read(out.data() + at, part);
+    n -= got;
+    if (got < part) {
+      out.resize(at + got);
+      ThrowEnd();
+    }
+  }
+}
+
+bool COASfstream::Open(const char* path) {
+  if (m_file || !path) return false;
+  m_file = std::fopen(path, "rb");
+  m_source.SetFile(m_file);
+  return m_file != nullptr;
+}
+
+void COASfstream::Close() {
+  if (!m_file) return;
+  std::fclose(m_file);
+  m_file = nullptr;
+  m_source.SetFile(nullptr);
+}
+
+COASMemStream::COASMemStream(std::vector<unsigned char> bytes) : COASStream(&m_source), m_source(std::move(bytes)) {}
+
+long COASMemStream::Source::Fill(unsigned char* buf, size_t cap) {
+  size_t n = std::min(cap, m_bytes.size() - m_at);
+  if (n == 0) return 0;
+  std::memcpy(buf, m_bytes.data() + m_at, n);
+  m_at += n;
+  return static_cast<long>(n);
+}
+
+// ---- CBLOCK inflation ----
+
+struct COASInflateStream::Source::Impl {
+  z_stream z{};
+  bool ready = false;
+  unsigned char in[kChunk];
+};
+
+COASInflateStream::Source::Source(COASStream& parent, uint64_t uncompressed, uint64_t compressed)
+    : m_parent(parent), m_expected(uncompressed), m_compLeft(compressed), m_impl(new Impl) {
+  // Raw DEFLATE data: no zlib or gzip header.
+  if (inflateInit2(&m_impl->z, -MAX_WBITS) == Z_OK) m_impl->ready = true;
+}
+
+COASInflateStream::Source::~Source() {
+  if (m_impl->ready) inflateEnd(&m_impl->z);
+}
+
+long COASInflateStream::Source::Fill(unsigned char* buf, size_t cap) {
+  Impl& s = *m_impl;
+  if (!s.ready) return Fail("CBLOCK: the decompressor could not be started");
+  if (m_streamEnd) return 0;
+  s.z.next_out = buf;
+  s.z.avail_out = static_cast<uInt>(std::min<size_t>(cap, 1u << 30));
+  while (s.z.avail_out > 0) {
+    if (s.z.avail_in == 0 && m_compLeft > 0) {
+      size_t part = static_cast<size_t>(std::min<uint64_t>(sizeof s.in, m_compLeft));
+      size_t got = m_parent.Source()->Read(s.in, part);
+      m_compLeft -= got;
+      if (got == 0) return Fail(m_parent.Failed() ? "CBLOCK: read error in its compressed data" : "CBLOCK: the file ends inside its compressed data");
+      s.z.next_in = s.in;
+      s.z.avail_in = static_cast<uInt>(got);
+    }
+    uInt outBefore = s.z.avail_out;
+    uInt inBefore = s.z.avail_in;
+    int rc = inflate(&s.z, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) {
+      m_streamEnd = true;
+      break;
+    }
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return Fail("CBLOCK: corrupt compressed data");
+    if (s.z.avail_out == outBefore && s.z.avail_in == inBefore) {
+      if (s.z.avail_in == 0 && m_compLeft == 0) return Fail("CBLOCK: its compressed data end before the DEFLATE stream does");
+      return Fail("CBLOCK: corrupt compressed data");
+    }
+  }
+  size_t produced = static_cast<size_t>(s.z.next_out - buf);
+  m_produced += produced;
+  if (m_produced > m_expected) return Fail("CBLOCK: more data than its uncompressed byte count");
+  return static_cast<long>(produced);
+}
+
+COASInflateStream::COASInflateStream(COASStream& parent, uint64_t uncompressedBytes, uint64_t compressedBytes)
+    : COASStream(&m_source), m_source(parent, uncompressedBytes, compressedBytes) {}
+
+COASInflateStream::~COASInflateStream() = default;
+
+void COASInflateStream::Finish() {
+  if (!AtEnd()) throw COASError("CBLOCK: data left after its last record", kReadTitle, 0);
+  if (Failed()) ThrowEnd();
+  if (m_source.Produced() != m_source.Expected())
+    throw COASError::Format(kReadTitle, "CBLOCK: %" PRIu64 " bytes inflated, %" PRIu64 " announced", m_source.Produced(),
+                            m_source.Expected());
+  // Compressed bytes after the end of the DEFLATE stream keep the file in step.
+  m_source.Parent().SkipBytes(m_source.CompressedLeft());
+}

@@ -1,0 +1,244 @@
+// OASIS primitive streams.
+//
+// COASStream decodes the primitive values of an OASIS file (unsigned and
+// signed integers in 7-bit groups, reals of all eight types, 1-, 2-, 3- and
+// g-deltas, a-, b- and n-strings) from a buffered byte source. Integers are
+// held in 64 bits; callers narrow them to their fields with the range-checked
+// helpers below. Every value that cannot be read (end of input, I/O or
+// decompression error, bad encoding) throws COASError.
+//
+// COASfstream reads a plain file, CGZipOAS a gzip-compressed one, COASMemStream
+// a block of bytes held in memory, and COASInflateStream the raw DEFLATE data
+// of a CBLOCK read from another stream.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/GDSError.h"
+#include "formats/GDSStream.h"
+
+// One g-delta as read: form 0 is the octangular form (direction code in bits,
+// magnitude in m1), form 1 the two-integer form (bit 0 of bits: x negative,
+// bit 1: y negative; magnitudes in m1 and m2).
+struct GDelta {
+  uint8_t form = 0;
+  uint8_t bits = 0;
+  uint64_t m1 = 0;
+  uint64_t m2 = 0;
+};
+
+// Direction codes of 2-, 3- and octangular g-deltas.
+enum OASDirection { kOASEast = 0, kOASNorth, kOASWest, kOASSouth, kOASNorthEast, kOASNorthWest, kOASSouthWest, kOASSouthEast };
+
+// The displacement of magnitude m in direction code dir (0..7), 64-bit.
+void OASDirectionToXY(unsigned dir, uint64_t m, int64_t& dx, int64_t& dy);
+// The displacement of a g-delta, 64-bit.
+void GDeltaToXY(const GDelta& g, int64_t& dx, int64_t& dy);
+
+// Range checks used when a 64-bit value from the file goes into a narrower
+// field; they throw COASError naming the field.
+uint32_t OASNarrowU32(uint64_t v, const char* what);
+int32_t OASNarrowS32(int64_t v, const char* what);
+
+class COASStream {
+ public:
+  explicit COASStream(CGDSByteSource* src) : m_src(src) {}
+  virtual ~COASStream() = default;
+  COASStream(const COASStream&) = delete;
+  COASStream& operator=(const COASStream&) = delete;
+
+  unsigned char ReadByte() {
+    unsigned char b;
+    if (m_src->Read(&b, 1) == 1) return b;
+    ThrowEnd();
+  }
+  void ReadByte(unsigned char& b) { b = ReadByte(); }
+
+  // Unsigned integer of any length whose value fits 64 bits.
+  uint64_t ReadUnsigned() {
+    unsigned char b = ReadByte();
+    if (!(b & 0x80)) return b;
+    return ReadUnsignedMore(b);
+  }
+  // Signed integer (bit 0 of the first byte is the sign), magnitude below 2^63.
+  int64_t ReadSigned() {
+    uint64_t u = ReadUnsignedAs("signed integer");
+    int64_t m = static_cast<int64_t>(u >> 1);
+    return (u & 1) ? -m : m;
+  }
+  // The same, narrowed with a range check to 32 bits.
+  uint32_t ReadUnsigned32(const char* what) { return OASNarrowU32(ReadUnsigned(), what); }
+  int32_t ReadSigned32(const char* what) { return OASNarrowS32(ReadSigned(), what); }
+
+  // A real: its type as an unsigned integer, then the value of that type.
+  double ReadReal() { return ReadRealValue(ReadUnsigned()); }
+  // Types 0..5: positive and negative whole numbers, reciprocals and ratios;
+  // 6: IEEE single, 7: IEEE double, both little-endian.
+  double ReadRealValue(uint64_t type);
+
+  // 1-delta: magnitude and sign flag (1 = negative).
+  void Read1Delta(uint64_t& magnitude, int& sign) {
+    uint64_t u = ReadUnsignedAs("1-delta");
+    sign = static_cast<int>(u & 1);
+    magnitude = u >> 1;
+  }
+  // 2-delta: magnitude and direction 0..3.
+  void Read2Delta(uint64_t& magnitude, int& dir) {
+    uint64_t u = ReadUnsignedAs("2-delta");
+    dir = static_cast<int>(u & 3);
+    magnitude = u >> 2;
+  }
+  // 3-delta: magnitude and direction 0..7.
+  void Read3Delta(uint64_t& magnitude, int& dir) {
+    uint64_t u = ReadUnsignedAs("3-delta");
+    dir = static_cast<int>(u & 7);
+    magnitude = u >> 3;
+  }
+  void ReadGDelta(GDelta& g);
+
+  // Strings. The a-string takes bytes 0x20..0x7E, the n-string 0x21..0x7E and
+  // must not be empty, the b-string takes any byte. Memory grows with the
+  // bytes that actually arrive, never ahead of them from the length alone.
+  std::string ParseAString();
+  std::string ParseNString();
+  std::string ParseBString();
+
+  // Skips n bytes; the end of input inside them throws.
+  void SkipBytes(uint64_t n);
+  // Reads n bytes into out (appended as they arrive).
+  void ReadBytes(uint64_t n, std::vector<unsigned char>& out);
+
+  // True when no further byte can be read.
+  bool AtEnd() { return m_src->AtEnd(); }
+  // True after an I/O or decompression error.
+  bool Failed() const { return m_src->Failed(); }
+  // Bytes delivered so far.
+  uint64_t Position() const { return m_src->Position(); }
+  // Bytes of the underlying file consumed so far (compressed bytes for gzip).
+  uint64_t ProgressPosition() const { return m_src->ProgressPosition(); }
+
+  CGDSByteSource* Source() const { return m_src; }
+
+ protected:
+  // The message of a failed read (not the plain end of input).
+  virtual const char* FailureMessage() const { return "Read error in the file data (I/O error or corrupt compressed data)"; }
+  // The message of a read past the end of the input.
+  virtual const char* EndMessage() const { return "Unexpected end of file"; }
+  [[noreturn]] void ThrowEnd() const;
+
+ private:
+  uint64_t ReadUnsignedMore(unsigned char first);
+  uint64_t ReadUnsignedAs(const char* what);
+  uint64_t DecodeTail(uint64_t value, int shift, const char* what);
+  template <class Check>
+  std::string ParseString(Check check);
+
+  CGDSByteSource* m_src;
+};
+
+// A plain OASIS file.
+class COASfstream : public COASStream {
+ public:
+  COASfstream() : COASStream(&m_source) {}
+  ~COASfstream() override { Close(); }
+  // Opens the file for binary input; false when it cannot be opened or a file
+  // is already open.
+  bool Open(const char* path);
+  void Close();
+  bool IsOpen() const { return m_file != nullptr; }
+  // Bytes consumed since the file was opened.
+  uint64_t BytesRead() const { return Position(); }
+
+ private:
+  FILE* m_file = nullptr;
+  CGDSfile m_source;
+};
+
+// A gzip-compressed OASIS file (zlib passes a plain file through unchanged;
+// IsZipped tells which it was).
+class CGZipOAS : public COASStream {
+ public:
+  CGZipOAS() : COASStream(&m_zip) {}
+  bool Open(const char* path) { return m_zip.Open(path, zlib::CZipper::ModeRead); }
+  bool Close() { return m_zip.Close(); }
+  bool IsOpen() const { return m_zip.IsOpen(); }
+  bool IsZipped() const { return m_zip.IsZipped(); }
+  uint64_t CompressedBytesRead() const { return m_zip.CompressedBytesRead(); }
+
+ private:
+  CGZipGDS m_zip;
+};
+
+// Bytes held in memory (copied at construction).
+class COASMemStream : public COASStream {
+ public:
+  explicit COASMemStream(std::vector<unsigned char> bytes);
+
+ private:
+  class Source : public CGDSByteSource {
+   public:
+    explicit Source(std::vector<unsigned char> bytes) : m_bytes(std::move(bytes)) {}
+    uint64_t ProgressPosition() const override { return Position(); }
+
+   protected:
+    long Fill(unsigned char* buf, size_t cap) override;
+
+   private:
+    std::vector<unsigned char> m_bytes;
+    size_t m_at = 0;
+  };
+  Source m_source;
+};
+
+// The uncompressed bytes of a CBLOCK: inflates compressedBytes of raw DEFLATE
+// data taken from the parent stream, which must deliver exactly
+// uncompressedBytes. Reading it consumes the compressed bytes of the parent
+// as it goes; Finish checks the totals and leaves the parent right after the
+// block.
+class COASInflateStream : public COASStream {
+ public:
+  COASInflateStream(COASStream& parent, uint64_t uncompressedBytes, uint64_t compressedBytes);
+  ~COASInflateStream() override;
+  // Throws unless the data inflated to exactly the announced byte count;
+  // skips compressed bytes that the DEFLATE stream did not use.
+  void Finish();
+
+ protected:
+  const char* FailureMessage() const override { return m_source.Message(); }
+  const char* EndMessage() const override { return "CBLOCK: a record runs past the end of its block"; }
+
+ private:
+  class Source : public CGDSByteSource {
+   public:
+    Source(COASStream& parent, uint64_t uncompressed, uint64_t compressed);
+    ~Source() override;
+    uint64_t ProgressPosition() const override { return m_parent.ProgressPosition(); }
+    const char* Message() const { return m_message; }
+    uint64_t Produced() const { return m_produced; }
+    uint64_t Expected() const { return m_expected; }
+    uint64_t CompressedLeft() const { return m_compLeft; }
+    bool StreamEnded() const { return m_streamEnd; }
+    COASStream& Parent() const { return m_parent; }
+
+   protected:
+    long Fill(unsigned char* buf, size_t cap) override;
+
+   private:
+    long Fail(const char* message) {
+      m_message = message;
+      return -1;
+    }
+    COASStream& m_parent;
+    uint64_t m_expected;
+    uint64_t m_compLeft;
+    uint64_t m_produced = 0;
+    bool m_streamEnd = false;
+    const char* m_message = "CBLOCK: corrupt compressed data";
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+  };
+  Source m_source;
+};
