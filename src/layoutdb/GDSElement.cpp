@@ -1,0 +1,616 @@
+#include "layoutdb/GDSElement.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/core/AppUtils.h"
+#include "formats/GDSError.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
+#include "layoutdb/PrivateHeap.h"
+
+int32_t* MutableUnpackXY(const CGDSElement* e);  // PackedXY.cpp
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+
+inline bool FitsI32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+[[noreturn]] void RangeError(const char* what) {
+  throw CGDSError::Format("GDSError", "%s outside the 32-bit coordinate range", what);
+}
+
+int32_t CheckedI32(int64_t v, const char* what) {
+  if (!FitsI32(v)) RangeError(what);
+  return static_cast<int32_t>(v);
+}
+
+int32_t CheckedI32(double v, const char* what) {
+  if (!(v >= -2147483648.0 && v <= 2147483647.0)) RangeError(what);
+  return static_cast<int32_t>(v);
+}
+
+// An owned copy of at least two bytes (shorter payloads padded with zeros).
+unsigned char* CopyPayload(const unsigned char* bytes, int length) {
+  size_t n = length > 0 && bytes ? static_cast<size_t>(length) : 0;
+  unsigned char* copy = new unsigned char[std::max<size_t>(n, 2)]();
+  if (n) std::memcpy(copy, bytes, n);
+  return copy;
+}
+
+void FreeStrans(StransInfo* s) {
+  if (!s) return;
+  delete[] s->flagBytes;
+  delete s;
+}
+
+// Integer box grown point by point in 64 bits.
+struct Box64 {
+  int64_t x1, y1, x2, y2;
+  void Add(int64_t x, int64_t y) {
+    x1 = std::min(x1, x);
+    x2 = std::max(x2, x);
+    y1 = std::min(y1, y);
+    y2 = std::max(y2, y);
+  }
+};
+
+// Start and end caps of a path (box corners only for axis-parallel ends).
+void AddCap(Box64& b, int64_t x, int64_t y, int64_t ox, int64_t oy, int pathType, int64_t h, int64_t extn,
+            bool start) {
+  int64_t e = 0;
+  if (pathType == 1 || pathType == 2) e = h;
+  if (pathType == 4) e = extn;
+  if (x == ox && y == oy) {
+    switch (pathType) {
+      case 0:
+      case 1:
+        b.Add(x, y + h);
+        b.Add(x, y - h);
+        break;
+      case 2:
+        b.Add(x + h, y + h);
+        b.Add(x - h, y - h);
+        break;
+      case 4:
+        b.Add(start ? x - extn : x + extn, y + h);
+        b.Add(x, y - h);
+        break;
+      default: b.Add(x, y);
+    }
+  } else if (x == ox) {
+    // Vertical end: the cap goes away from the neighbouring point.
+    int64_t yc = (oy < y) ? y + e : y - e;
+    b.Add(x + h, yc);
+    b.Add(x - h, yc);
+  } else if (y == oy) {
+    int64_t xc = (ox < x) ? x + e : x - e;
+    b.Add(xc, y + h);
+    b.Add(xc, y - h);
+  } else {
+    b.Add(x, y);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+void CGDSElement::Init() {
+  xmin = ymin = INT32_MAX;
+  xmax = ymax = INT32_MIN;
+  owner = nullptr;
+  coords = nullptr;
+  bitmap = nullptr;
+  ext = nullptr;
+  header = 0;
+  layer = -1;
+  datatype = -1;
+  kind = kElemNone;
+  flags = 0;
+}
+
+void CGDSElement::SetStructure(CGDSStructure* s) {
+  if (s) owner = s;
+}
+
+void CGDSElement::SetElemType(int t) {
+  switch (t) {
+    case kRecBoundary: kind = kElemBoundary; break;
+    case kRecBox: kind = kElemBox; break;
+    case kRecPath:
+      ext = new PathInfo{0, 0, 1, 0, 0};
+      datatype = -1;
+      kind = kElemPath;
+      break;
+    case kRecText:
+      ext = new TextInfo{0, nullptr, 0, 0, 0, nullptr, nullptr};
+      datatype = -1;
+      kind = kElemText;
+      break;
+    case kRecSRef:
+    case kRecARef:
+      ext = new RefInfo{-1, 0, 0, nullptr, nullptr};
+      flags |= kElemIsRef;
+      kind = t == kRecSRef ? kElemSRef : kElemARef;
+      break;
+    default:
+      throw CGDSError::Format("GDSError", "CGDSElement::SetElemType unknown elem. type %d line %d", t, 352);
+  }
+}
+
+void CGDSElement::Clear() {
+  if (ext) {
+    switch (kind) {
+      case kElemPath: delete static_cast<PathInfo*>(ext); break;
+      case kElemText: {
+        TextInfo* t = static_cast<TextInfo*>(ext);
+        delete[] t->presentation;
+        delete[] t->string;
+        FreeStrans(t->strans);
+        delete t;
+        break;
+      }
+      case kElemSRef:
+      case kElemARef: {
+        RefInfo* r = static_cast<RefInfo*>(ext);
+        FreeStrans(r->strans);
+        delete r;
+        break;
+      }
+      default: break;
+    }
+  }
+  ext = nullptr;
+  PrivateHeapFree(coords);  // the bitmap lives in the same block
+  coords = nullptr;
+  bitmap = nullptr;
+  header = 0;
+  flags = 0;
+}
+
+RefInfo* CGDSElement::GetRefInfo() const {
+  return (kind == kElemSRef || kind == kElemARef) ? static_cast<RefInfo*>(ext) : nullptr;
+}
+TextInfo* CGDSElement::GetTextInfo() const { return kind == kElemText ? static_cast<TextInfo*>(ext) : nullptr; }
+PathInfo* CGDSElement::GetPathInfo() const { return kind == kElemPath ? static_cast<PathInfo*>(ext) : nullptr; }
+
+// --------------------------------------------------------------- coordinates
+
+void CGDSElement::AllocXY(int n) {
+  if (n < 0 || static_cast<uint32_t>(n) > kMaxElementPoints)
+    throw CGDSError::Format("GDSError", "CGDSElement::AllocXY bad number of points %d", n);
+  PrivateHeapFree(coords);
+  coords = nullptr;
+  bitmap = nullptr;
+  header = 2u * static_cast<uint32_t>(n);
+  coords = static_cast<unsigned char*>(PrivateHeapCalloc(static_cast<size_t>(n), 8));
+  if (!coords) ExitOutOfMemory();
+}
+
+void CGDSElement::SetXY(unsigned i, int x, int y) {
+  unsigned n = GetNumPoints();
+  if (!coords || GetDeltaWidth() != 0 || i >= n)
+    throw CGDSError::Format("GDSError", "CGDSElement::SetXY point %u outside the %u allocated", i, n);
+  int32_t xy[2] = {x, y};
+  std::memcpy(coords + 8 * static_cast<size_t>(i), xy, 8);
+  if (i == 0 || !owner || !owner->lib) return;
+  int32_t prev[2];
+  std::memcpy(prev, coords + 8 * static_cast<size_t>(i - 1), 8);
+  CGDSLib* lib = owner->lib;
+  int64_t dx = std::llabs(int64_t(x) - prev[0]);
+  int64_t dy = std::llabs(int64_t(y) - prev[1]);
+  if (dx > 0 && dx < lib->minStepX) lib->minStepX = static_cast<int32_t>(dx);
+  if (dy > 0 && dy < lib->minStepY) lib->minStepY = static_cast<int32_t>(dy);
+}
+
+void CGDSElement::SetNumPoints(int n) {
+  // Only shortens a plain block: a longer count would read past it.
+  if (n < 0 || GetDeltaWidth() != 0 || static_cast<unsigned>(n) > GetNumPoints())
+    throw CGDSError::Format("GDSError", "CGDSElement::SetNumPoints bad number of points %d", n);
+  header = 2u * static_cast<uint32_t>(n);
+}
+
+void CGDSElement::LimitNumPoints(unsigned n) {
+  if (GetDeltaWidth() == 0 && n < GetNumPoints()) header = 2u * n;
+}
+
+bool CGDSElement::GetFirstXY(int* x, int* y) const {
+  if (!coords || GetNumPoints() == 0) return false;
+  int32_t xy[2];
+  std::memcpy(xy, coords, 8);
+  if (x) *x = xy[0];
+  if (y) *y = xy[1];
+  return true;
+}
+
+// ---------------------------------------------------------------- attributes
+
+StransInfo* CGDSElement::Strans() const {
+  if (TextInfo* t = GetTextInfo()) return t->strans;
+  if (RefInfo* r = GetRefInfo()) return r->strans;
+  return nullptr;
+}
+
+StransInfo* CGDSElement::EnsureStrans() {
+  StransInfo** slot = nullptr;
+  if (TextInfo* t = GetTextInfo()) slot = &t->strans;
+  if (RefInfo* r = GetRefInfo()) slot = &r->strans;
+  if (!slot) return nullptr;
+  if (!*slot) *slot = new StransInfo{nullptr, 1.0, 0.0};
+  return *slot;
+}
+
+int16_t CGDSElement::GetDataType() const {
+  if (TextInfo* t = GetTextInfo()) return t->textType;
+  return datatype;
+}
+int16_t CGDSElement::GetPathType() const {
+  PathInfo* p = GetPathInfo();
+  return p ? p->pathType : 0;
+}
+double CGDSElement::GetWidth() const {
+  PathInfo* p = GetPathInfo();
+  return p ? p->width : 1.0;
+}
+// An absolute width (given negative in the file) is handed on as stored.
+double CGDSElement::GetWidthUU() const {
+  PathInfo* p = GetPathInfo();
+  if (!p) return 1.0;
+  return p->relative ? p->width * GetUserUnits() : p->width;
+}
+double CGDSElement::GetBgnExtnUU() const {
+  PathInfo* p = GetPathInfo();
+  if (!p) return 0.0;
+  return p->relative ? p->bgnExtn * GetUserUnits() : p->bgnExtn;
+}
+double CGDSElement::GetEndExtnUU() const {
+  PathInfo* p = GetPathInfo();
+  if (!p) return 0.0;
+  return p->relative ? p->endExtn * GetUserUnits() : p->endExtn;
+}
+int16_t CGDSElement::GetTextType() const {
+  TextInfo* t = GetTextInfo();
+  return t ? t->textType : 0;
+}
+const char* CGDSElement::GetString() const {
+  TextInfo* t = GetTextInfo();
+  return t ? t->string : nullptr;
+}
+int CGDSElement::GetFont() const {
+  TextInfo* t = GetTextInfo();
+  return t ? t->font : 0;
+}
+int CGDSElement::GetVJustify() const {
+  TextInfo* t = GetTextInfo();
+  return t ? t->vJustify : 0;
+}
+int CGDSElement::GetHJustify() const {
+  TextInfo* t = GetTextInfo();
+  return t ? t->hJustify : 0;
+}
+double CGDSElement::GetMag() const {
+  StransInfo* s = Strans();
+  return s ? s->mag : 1.0;
+}
+double CGDSElement::GetAngle() const {
+  StransInfo* s = Strans();
+  return s ? s->angle : 0.0;
+}
+bool CGDSElement::IsReflected() const {
+  StransInfo* s = Strans();
+  return s && s->flagBytes && s->flagBytes[0] != 0;
+}
+bool CGDSElement::IsAbsAngle() const {
+  StransInfo* s = Strans();
+  return s && s->flagBytes && (s->flagBytes[1] & 0x02);
+}
+bool CGDSElement::IsAbsMag() const {
+  StransInfo* s = Strans();
+  return s && s->flagBytes && (s->flagBytes[1] & 0x04);
+}
+int16_t CGDSElement::GetCols() const {
+  RefInfo* r = GetRefInfo();
+  return r ? r->cols : -1;
+}
+int16_t CGDSElement::GetRows() const {
+  RefInfo* r = GetRefInfo();
+  return r ? r->rows : -1;
+}
+const char* CGDSElement::GetRefName() const {
+  RefInfo* r = GetRefInfo();
+  if (!r || r->nameIndex == -1 || !owner || !owner->lib) return nullptr;
+  return owner->lib->GetSName(r->nameIndex);
+}
+CGDSStructure* CGDSElement::GetRefStructure() const {
+  RefInfo* r = GetRefInfo();
+  return r ? r->target : nullptr;
+}
+
+void CGDSElement::SetTextType(int16_t t) {
+  if (TextInfo* ti = GetTextInfo()) ti->textType = t;
+}
+void CGDSElement::SetPathType(int16_t t) {
+  if (PathInfo* p = GetPathInfo()) p->pathType = t;
+}
+void CGDSElement::SetWidth(int w) {
+  PathInfo* p = GetPathInfo();
+  if (!p) return;
+  if (w < 0) {
+    p->width = CheckedI32(-int64_t(w), "Path width");
+    p->relative = 0;
+  } else {
+    p->width = w;
+  }
+}
+void CGDSElement::SetBgnExtn(int e) {
+  if (PathInfo* p = GetPathInfo()) p->bgnExtn = e;
+}
+void CGDSElement::SetEndExtn(int e) {
+  if (PathInfo* p = GetPathInfo()) p->endExtn = e;
+}
+
+void CGDSElement::SetPresentation(const unsigned char* bytes, int length) {
+  TextInfo* t = GetTextInfo();
+  if (!t) return;
+  delete[] t->presentation;
+  t->presentation = nullptr;
+  t->presentation = CopyPayload(bytes, length);
+  // Vertical and horizontal code 3 mean middle and centre.
+  static const int kJustify[4] = {0, 1, 2, 1};
+  unsigned char b = t->presentation[1];
+  t->font = (b >> 4) & 3;
+  t->vJustify = kJustify[(b & 0x0C) >> 2];
+  t->hJustify = kJustify[b & 0x03];
+}
+
+void CGDSElement::SetString(const char* s) {
+  TextInfo* t = GetTextInfo();
+  if (!t || !s) return;
+  delete[] t->string;
+  t->string = nullptr;
+  size_t n = std::strlen(s);
+  char* copy = new char[n + 1];
+  std::memcpy(copy, s, n + 1);
+  t->string = copy;
+}
+
+void CGDSElement::SetFont(int f) {
+  if (TextInfo* t = GetTextInfo()) t->font = f;
+}
+void CGDSElement::SetVJustify(int v) {
+  if (TextInfo* t = GetTextInfo()) t->vJustify = v;
+}
+void CGDSElement::SetHJustify(int h) {
+  if (TextInfo* t = GetTextInfo()) t->hJustify = h;
+}
+
+void CGDSElement::SetStrans(const unsigned char* bytes, int length) {
+  StransInfo** slot = nullptr;
+  if (TextInfo* t = GetTextInfo()) slot = &t->strans;
+  if (RefInfo* r = GetRefInfo()) slot = &r->strans;
+  if (!slot) return;
+  FreeStrans(*slot);
+  *slot = nullptr;
+  StransInfo* s = new StransInfo{nullptr, 1.0, 0.0};
+  *slot = s;
+  s->flagBytes = CopyPayload(bytes, length & 0xFFFF);
+}
+
+void CGDSElement::SetMag(double m) {
+  if (StransInfo* s = EnsureStrans()) s->mag = m;
+}
+void CGDSElement::SetAngle(double a) {
+  if (StransInfo* s = EnsureStrans()) s->angle = a;
+}
+
+namespace {
+void SetStransBit(StransInfo* s, int byte, unsigned char bit, bool on) {
+  if (!s) return;
+  if (!s->flagBytes) s->flagBytes = new unsigned char[2]();
+  if (on)
+    s->flagBytes[byte] |= bit;
+  else
+    s->flagBytes[byte] &= static_cast<unsigned char>(~bit);
+}
+}  // namespace
+
+void CGDSElement::SetReflection(bool on) { SetStransBit(Strans(), 0, 0x80, on); }
+void CGDSElement::SetAbsMag(bool on) { SetStransBit(Strans(), 1, 0x04, on); }
+void CGDSElement::SetAbsAngle(bool on) { SetStransBit(Strans(), 1, 0x02, on); }
+
+void CGDSElement::SetColRow(int16_t cols, int16_t rows) {
+  if (RefInfo* r = GetRefInfo()) {
+    r->cols = cols;
+    r->rows = rows;
+  }
+}
+void CGDSElement::SetRefNameIndex(int index) {
+  if (RefInfo* r = GetRefInfo()) r->nameIndex = index;
+}
+void CGDSElement::SetRefStructure(CGDSStructure* s) {
+  RefInfo* r = GetRefInfo();
+  if (r && s) r->target = s;
+}
+
+// ------------------------------------------------------ units, boxes, placing
+
+CGDSLib* CGDSElement::GetLib() const { return owner ? owner->lib : nullptr; }
+
+double CGDSElement::GetUserUnits() const {
+  CGDSLib* lib = GetLib();
+  return lib ? lib->userUnits : 1.0;
+}
+
+bool CGDSElement::GetBBox(DPoint* lo, DPoint* hi) const {
+  if (xmin == INT32_MAX) {
+    if (lo) lo->x = 2147483647.0;
+    return false;
+  }
+  double u = GetUserUnits();
+  if (lo) *lo = DPoint{xmin * u, ymin * u};
+  if (hi) *hi = DPoint{xmax * u, ymax * u};
+  return true;
+}
+
+void CGDSElement::OffsetBBox(int dx, int dy) {
+  xmin = CheckedI32(int64_t(xmin) + dx, "Element box");
+  xmax = CheckedI32(int64_t(xmax) + dx, "Element box");
+  ymin = CheckedI32(int64_t(ymin) + dy, "Element box");
+  ymax = CheckedI32(int64_t(ymax) + dy, "Element box");
+}
+
+void CGDSElement::CalcBBox() {
+  if (header == 0) return;
+  const int32_t* p = UnpackXY();
+  unsigned n = GetNumPoints();
+  if (!p || n == 0) return;
+  Box64 b{p[0], p[1], p[0], p[1]};
+  PathInfo* path = GetPathInfo();
+  int64_t length = 0;
+  int64_t h = path ? path->width / 2 : 0;
+  for (unsigned i = 1; i < n; ++i) {
+    int64_t x = p[2 * i], y = p[2 * i + 1];
+    if (path) {
+      length += std::llabs(x - p[2 * i - 2]) + std::llabs(y - p[2 * i - 1]);
+      if (i == 1) AddCap(b, p[0], p[1], p[2], p[3], path->pathType, h, path->bgnExtn, true);
+      if (i == n - 1) AddCap(b, x, y, p[2 * i - 2], p[2 * i - 1], path->pathType, h, path->endExtn, false);
+    }
+    b.Add(x, y);
+  }
+  if (kind == kElemText) {
+    b.x1 -= 3;
+    b.y1 -= 3;
+    b.x2 += 3;
+    b.y2 += 3;
+  } else if (path && length == 0) {
+    if (b.x1 == b.x2) b.x2 += 1;
+    if (b.y1 == b.y2) b.y2 += 1;
+  }
+  int32_t x1 = CheckedI32(b.x1, "Element box"), y1 = CheckedI32(b.y1, "Element box");
+  int32_t x2 = CheckedI32(b.x2, "Element box"), y2 = CheckedI32(b.y2, "Element box");
+  xmin = x1;
+  ymin = y1;
+  xmax = x2;
+  ymax = y2;
+  flags |= kElemBoxValid;
+}
+
+void CGDSElement::EnsureBBox(CGDSStructure*) {
+  if (IsRef() || kind == kElemSRef || kind == kElemARef) return;
+  if (!(flags & kElemBoxValid)) CalcBBox();
+}
+
+void CGDSElement::RecalcBBox() {
+  if (kind != kElemSRef && kind != kElemARef) CalcBBox();
+}
+
+void CGDSElement::GetPlacement(RefPlacement* out) const {
+  CGDSLib* lib = GetLib();
+  int x, y;
+  if (!out || !lib || GetNumPoints() != 1 || !GetFirstXY(&x, &y)) return;
+  double u = lib->userUnits;
+  out->x = x * u;
+  out->y = y * u;
+  out->mag = GetMag();
+  out->angle = GetAngle();
+  out->reflected = IsReflected();
+  out->cols = 0;
+  out->rows = 0;
+}
+
+void CGDSElement::GetArefPlacement(RefPlacement* out) const {
+  CGDSLib* lib = GetLib();
+  RefInfo* r = GetRefInfo();
+  if (!out || !lib || kind != kElemARef || !r || GetNumPoints() != 3) return;
+  const int32_t* p = UnpackXY();
+  if (!p) return;
+  double u = lib->userUnits;
+  out->x = p[0] * u;
+  out->y = p[1] * u;
+  // A count of 1 has no step; 0 or less places no copy, so no step either.
+  if (r->cols > 1) {
+    out->colStepX = (double(p[2]) - p[0]) * u / r->cols;
+    out->colStepY = (double(p[3]) - p[1]) * u / r->cols;
+  } else {
+    out->colStepX = out->colStepY = 0.0;
+  }
+  if (r->rows > 1) {
+    out->rowStepX = (double(p[4]) - p[0]) * u / r->rows;
+    out->rowStepY = (double(p[5]) - p[1]) * u / r->rows;
+  } else {
+    out->rowStepX = out->rowStepY = 0.0;
+  }
+  out->cols = r->cols;
+  out->rows = r->rows;
+  out->mag = GetMag();
+  out->angle = GetAngle();
+  out->reflected = IsReflected();
+}
+
+// ------------------------------------------------------------------- editing
+
+void CGDSElement::ReplacePoints(const int32_t* xy, unsigned n) {
+  // xy lies in decode buffer A, which AllocXY and SetXY leave alone.
+  AllocXY(static_cast<int>(n));
+  for (unsigned i = 0; i < n; ++i) SetXY(i, xy[2 * i], xy[2 * i + 1]);
+  PackXY();
+}
+
+void CGDSElement::MoveVertex(unsigned i, int x, int y, int* dx, int* dy) {
+  unsigned n = GetNumPoints();
+  int32_t* p = MutableUnpackXY(this);
+  if (!p || i >= n) return;
+  int64_t ddx = int64_t(x) - p[2 * i], ddy = int64_t(y) - p[2 * i + 1];
+  if (dx) *dx = CheckedI32(ddx, "Vertex move");
+  if (dy) *dy = CheckedI32(ddy, "Vertex move");
+  p[2 * i] = x;
+  p[2 * i + 1] = y;
+  ReplacePoints(p, n);
+}
+
+void CGDSElement::MoveBy(int dx, int dy) {
+  unsigned n = GetNumPoints();
+  int32_t* p = MutableUnpackXY(this);
+  if (!p) return;
+  for (unsigned i = 0; i < n; ++i) {
+    int32_t x = CheckedI32(int64_t(p[2 * i]) + dx, "Moved point");
+    int32_t y = CheckedI32(int64_t(p[2 * i + 1]) + dy, "Moved point");
+    p[2 * i] = x;
+    p[2 * i + 1] = y;
+  }
+  ReplacePoints(p, n);
+}
+
+void CGDSElement::ScaleAbout(double f, int cx, int cy) {
+  unsigned n = GetNumPoints();
+  int32_t* p = MutableUnpackXY(this);
+  if (!p) return;
+  for (unsigned i = 0; i < n; ++i) {
+    double x = std::trunc(double(int64_t(p[2 * i]) - cx) * f + cx);
+    double y = std::trunc(double(int64_t(p[2 * i + 1]) - cy) * f + cy);
+    int32_t xi = CheckedI32(x, "Scaled point"), yi = CheckedI32(y, "Scaled point");
+    p[2 * i] = xi;
+    p[2 * i + 1] = yi;
+  }
+  ReplacePoints(p, n);
+}
+
+void CGDSElement::RotateAbout(double degrees, int cx, int cy) {
+  unsigned n = GetNumPoints();
+  int32_t* p = MutableUnpackXY(this);
+  if (!p) return;
+  double a = degrees * kDegToRad, c = std::cos(a), s = std::sin(a);
+  for (unsigned i = 0; i < n; ++i) {
+    double dx = double(int64_t(p[2 * i]) - cx), dy = double(int64_t(p[2 * i + 1]) - cy);
+    int32_t xi = CheckedI32(std::trunc(dx * c - dy * s + cx), "Rotated point");
+    int32_t yi = CheckedI32(std::trunc(dy * c + dx * s + cy), "Rotated point");
+    p[2 * i] = xi;
+    p[2 * i + 1] = yi;
+  }
+  ReplacePoints(p, n);
+}

@@ -1,0 +1,212 @@
+// One geometric element of a structure: boundary, box, path, text, structure
+// reference (SREF) or array reference (AREF). A plain 64-byte record from the
+// private heap, owned by its structure. Coordinates, boxes, widths and
+// extensions are 32-bit integers in database units; the points live in a
+// coordinate block whose form (plain or packed) the header word tells.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "layoutdb/LayoutTypes.h"
+
+enum ElemKind : uint8_t {
+  kElemNone = 0,
+  kElemBoundary = 1,
+  kElemBox = 2,
+  kElemPath = 3,
+  kElemText = 4,
+  kElemSRef = 5,
+  kElemARef = 6,
+};
+
+enum ElemFlags : uint8_t {
+  kElemIsRef = 0x01,     // kinds 5 and 6
+  kElemBoxValid = 0x02,  // the integer box is computed
+  kElemRefEmpty = 0x04,  // the referenced structure is empty
+};
+
+// GDSII record types that give an element its kind.
+enum GdsElemRecord {
+  kRecBoundary = 8,
+  kRecPath = 9,
+  kRecSRef = 10,
+  kRecARef = 11,
+  kRecText = 12,
+  kRecNode = 21,
+  kRecBox = 45,
+};
+
+// Transformation of a text or reference. flagBytes holds at least two bytes
+// (shorter STRANS payloads are padded with zeros).
+struct StransInfo {
+  unsigned char* flagBytes;
+  double mag;
+  double angle;  // degrees, counter-clockwise
+};
+
+struct PathInfo {
+  int32_t width;  // always a magnitude
+  int16_t pathType;
+  uint8_t relative;  // 0 once a negative (absolute) width was given
+  int32_t bgnExtn;
+  int32_t endExtn;
+};
+
+struct TextInfo {
+  int16_t textType;
+  unsigned char* presentation;  // owned copy of the PRESENTATION bytes, at least two
+  int32_t font;
+  int32_t vJustify;  // 0 top, 1 middle, 2 bottom
+  int32_t hJustify;  // 0 left, 1 centre, 2 right
+  char* string;
+  StransInfo* strans;
+};
+
+struct RefInfo {
+  int32_t nameIndex;  // index in the library's name table, -1 while unset
+  int16_t cols;
+  int16_t rows;
+  StransInfo* strans;
+  CGDSStructure* target;  // resolved referenced structure, not owned
+};
+
+// Placement of a reference for the hierarchy box code, user units.
+struct RefPlacement {
+  double x, y;
+  double colStepX, colStepY;
+  double rowStepX, rowStepY;
+  int32_t cols, rows;
+  double mag;
+  double angle;
+  bool reflected;
+};
+
+// Largest number of points the header word can describe.
+constexpr uint32_t kMaxElementPoints = 0x0FFFFFFF;
+
+class CGDSElement {
+ public:
+  int32_t xmin, ymin, xmax, ymax;
+  CGDSStructure* owner;
+  unsigned char* coords;
+  unsigned char* bitmap;  // axis bitmap of the manhattan form; lives inside the coordinate block
+  void* ext;
+  uint32_t header;  // bits 0-28: 2 x points, bits 29-31: delta width (0 = plain)
+  int16_t layer;
+  int16_t datatype;
+  uint8_t kind;
+  uint8_t flags;
+
+  // Life cycle and kind.
+  void Init();
+  void SetStructure(CGDSStructure* s);
+  void SetElemType(int gdsRecordType);
+  void Clear();
+  RefInfo* GetRefInfo() const;
+  TextInfo* GetTextInfo() const;
+  PathInfo* GetPathInfo() const;
+  bool IsRef() const { return (flags & kElemIsRef) != 0; }
+
+  // Coordinates.
+  void AllocXY(int n);
+  void SetXY(unsigned i, int x, int y);
+  void SetNumPoints(int n);
+  void LimitNumPoints(unsigned n);
+  unsigned GetNumPoints() const { return (header >> 1) & 0x0FFFFFFF; }
+  unsigned GetDeltaWidth() const { return header >> 29; }
+  bool GetFirstXY(int* x, int* y) const;
+
+  // Packed coordinates.
+  void PackXY();
+  // The points as (x, y) pairs in this thread's decode buffer A (B), valid
+  // until the next decode into the same buffer on this thread; null without
+  // coordinate bytes.
+  const int32_t* UnpackXY() const;
+  const int32_t* UnpackXY2() const;
+  // Sets isCopy when this element is other moved by one offset.
+  void IsShiftedCopy(const CGDSElement* other, bool* isCopy, int offset[2]) const;
+  // Bytes of the coordinate block (axis bitmap included).
+  size_t CoordBytes() const;
+
+  // Attributes.
+  int16_t GetDataType() const;
+  int16_t GetPathType() const;
+  double GetWidth() const;
+  double GetWidthUU() const;
+  double GetBgnExtnUU() const;
+  double GetEndExtnUU() const;
+  int16_t GetTextType() const;
+  const char* GetString() const;
+  int GetFont() const;
+  int GetVJustify() const;
+  int GetHJustify() const;
+  double GetMag() const;
+  double GetAngle() const;
+  bool IsReflected() const;
+  bool IsAbsAngle() const;
+  bool IsAbsMag() const;
+  int16_t GetCols() const;
+  int16_t GetRows() const;
+  const char* GetRefName() const;
+  CGDSStructure* GetRefStructure() const;
+
+  void SetLayer(int16_t l) { layer = l; }
+  void SetDataType(int16_t d) { datatype = d; }
+  void SetTextType(int16_t t);
+  void SetPathType(int16_t t);
+  void SetWidth(int w);
+  void SetBgnExtn(int e);
+  void SetEndExtn(int e);
+  void SetPresentation(const unsigned char* bytes, int length);
+  void SetString(const char* s);
+  void SetFont(int f);
+  void SetVJustify(int v);
+  void SetHJustify(int h);
+  void SetStrans(const unsigned char* bytes, int length);
+  void SetMag(double m);
+  void SetAngle(double a);
+  void SetReflection(bool on);
+  void SetAbsMag(bool on);
+  void SetAbsAngle(bool on);
+  void SetColRow(int16_t cols, int16_t rows);
+  void SetRefNameIndex(int index);
+  void SetRefStructure(CGDSStructure* s);
+  void SetPropAttr(int) {}
+
+  // Units, boxes and placement.
+  CGDSLib* GetLib() const;
+  double GetUserUnits() const;
+  bool GetBBox(DPoint* lo, DPoint* hi) const;
+  void OffsetBBox(int dx, int dy);
+  void CalcBBox();
+  void EnsureBBox(CGDSStructure* unused = nullptr);
+  void RecalcBBox();
+  void GetPlacement(RefPlacement* out) const;
+  void GetArefPlacement(RefPlacement* out) const;
+
+  // References (hierarchy node, target, box from the target).
+  bool ResolveRef(CGDSStructure* parent, LayerCountMap* collector);
+  bool GetLayerDataType(int16_t* layerOut, int16_t* datatypeOut) const;
+
+  // Editing: the points change, then the element is re-packed.
+  void MoveVertex(unsigned i, int x, int y, int* dx = nullptr, int* dy = nullptr);
+  void MoveBy(int dx, int dy);
+  void ScaleAbout(double f, int cx, int cy);
+  void RotateAbout(double degrees, int cx, int cy);
+
+ private:
+  StransInfo* Strans() const;
+  StransInfo* EnsureStrans();
+  void ReplacePoints(const int32_t* xy, unsigned n);
+};
+
+static_assert(sizeof(CGDSElement) == 64, "the element record stays 64 bytes");
+
+// Delta encoding of the packed form.
+int16_t PackedWidth(int d);
+// The encoding of d in w bytes, in the first w bytes of out (the rest zero).
+void PackDelta(int d, int16_t w, unsigned char out[4]);
+// The value of the first w bytes; w other than 1, 2, 3 reads all four.
+int UnpackDelta(const unsigned char b[4], int16_t w);
+// Releases this thread's decode buffers.
+void FreePointScratchBuffers();

@@ -1,0 +1,49 @@
+// Small types shared by the layout model, the readers and the walks.
+#pragma once
+#include <cstdint>
+#include <map>
+
+class CGDSLib;
+class CGDSStructure;
+class CGDSElement;
+class LayerStatus;  // display attributes of a layer; defined by the layer styles
+
+// A point of two doubles in user units.
+struct DPoint {
+  double x;
+  double y;
+};
+
+// Key of a layer/datatype pair in every layer table: layer * 257 + datatype + 1
+// with both taken as signed 16-bit values. Unique for datatypes -1 to 255.
+inline int32_t LayerKey(int layer, int datatype) {
+  return static_cast<int32_t>(static_cast<int16_t>(layer)) * 257 + static_cast<int16_t>(datatype) + 1;
+}
+
+// One {layer, datatype} pair met in a file. The reader that built a library
+// owns one entry per pair; layer groups of structures point to it.
+struct LayerEntry {
+  int32_t layer;
+  int32_t datatype;
+};
+
+// Supplies the layer entry of a pair (the reader that built the library);
+// null when it can give none.
+class ILayerEntrySource {
+ public:
+  virtual ~ILayerEntrySource() = default;
+  virtual LayerEntry* GetLayerEntry(int layer, int datatype) = 0;
+};
+
+// Element counts of one layer/datatype pair.
+struct LayerCount {
+  int32_t layer;
+  int32_t datatype;
+  int32_t paths;
+  int32_t boundaries;
+  int32_t boxes;
+  int32_t texts;
+};
+
+// Layer key -> owned LayerCount.
+using LayerCountMap = std::map<int32_t, LayerCount*>;

@@ -1,0 +1,288 @@
+// Coordinate blocks of elements: the plain form (x, y as int32 per point), the
+// packed form (first point plain, then dx and dy of every point in w bytes)
+// and the manhattan form (first point plain, then one delta per segment in w
+// bytes, with an axis bitmap telling which coordinate changes). The bitmap
+// sits right after the deltas in the same private-heap block, so a packed
+// rectangle costs one small block. All integers are little-endian, unaligned.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/core/AppUtils.h"
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/ModelLog.h"
+#include "layoutdb/PrivateHeap.h"
+
+namespace {
+
+// A decode buffer of one thread: grows to the largest element, never shrinks.
+struct DecodeBuffer {
+  int32_t* data = nullptr;
+  size_t capacity = 0;  // in 32-bit integers
+  ~DecodeBuffer() { Release(); }
+  int32_t* Reserve(size_t ints) {
+    if (ints < 2) ints = 2;
+    if (ints > capacity) {
+      delete[] data;
+      data = nullptr;
+      capacity = 0;
+      data = new int32_t[ints];
+      capacity = ints;
+    }
+    return data;
+  }
+  void Release() {
+    delete[] data;
+    data = nullptr;
+    capacity = 0;
+  }
+};
+
+thread_local DecodeBuffer t_bufA;
+thread_local DecodeBuffer t_bufB;
+
+inline int32_t ReadI32(const unsigned char* p) {
+  uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  return static_cast<int32_t>(v);
+}
+
+inline void WriteI32(unsigned char* p, int32_t value) {
+  uint32_t v = static_cast<uint32_t>(value);
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+template <int W>
+inline int32_t ReadDelta(const unsigned char* p) {
+  if constexpr (W == 1) {
+    return static_cast<int8_t>(p[0]);
+  } else if constexpr (W == 2) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+  } else if constexpr (W == 3) {
+    int32_t mag = int32_t(p[0]) | int32_t(p[1]) << 8 | int32_t(p[2] & 0x7F) << 16;
+    return (p[2] & 0x80) ? -mag : mag;
+  } else {
+    return ReadI32(p);
+  }
+}
+
+// Adds in 32 bits without overflow traps: packing checked that every sum is
+// the next stored coordinate.
+inline int32_t Add(int32_t a, int32_t d) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(d));
+}
+
+template <int W>
+void DecodePacked(const unsigned char* c, unsigned n, int32_t* out) {
+  int32_t x = ReadI32(c), y = ReadI32(c + 4);
+  out[0] = x;
+  out[1] = y;
+  const unsigned char* p = c + 8;
+  for (unsigned i = 1; i < n; ++i, p += 2 * W) {
+    x = Add(x, ReadDelta<W>(p));
+    y = Add(y, ReadDelta<W>(p + W));
+    out[2 * i] = x;
+    out[2 * i + 1] = y;
+  }
+}
+
+template <int W>
+void DecodeManhattan(const unsigned char* c, const unsigned char* bitmap, unsigned n, int32_t* out) {
+  int32_t x = ReadI32(c), y = ReadI32(c + 4);
+  out[0] = x;
+  out[1] = y;
+  const unsigned char* p = c + 8;
+  for (unsigned i = 1; i < n; ++i, p += W) {
+    int32_t d = ReadDelta<W>(p);
+    if (bitmap[i >> 3] & (0x80u >> (i & 7)))
+      x = Add(x, d);
+    else
+      y = Add(y, d);
+    out[2 * i] = x;
+    out[2 * i + 1] = y;
+  }
+}
+
+const int32_t* Decode(const CGDSElement* e, DecodeBuffer& buf) {
+  if (!e->coords) return nullptr;
+  unsigned n = e->GetNumPoints();
+  int32_t* out = buf.Reserve(2 * static_cast<size_t>(n));
+  if (n == 0) return out;
+  unsigned w = e->GetDeltaWidth();
+  if (w == 0) {
+    std::memcpy(out, e->coords, 8 * static_cast<size_t>(n));
+  } else if (e->bitmap) {
+    switch (w) {
+      case 1: DecodeManhattan<1>(e->coords, e->bitmap, n, out); break;
+      case 2: DecodeManhattan<2>(e->coords, e->bitmap, n, out); break;
+      case 3: DecodeManhattan<3>(e->coords, e->bitmap, n, out); break;
+      default: DecodeManhattan<4>(e->coords, e->bitmap, n, out); break;
+    }
+  } else {
+    switch (w) {
+      case 1: DecodePacked<1>(e->coords, n, out); break;
+      case 2: DecodePacked<2>(e->coords, n, out); break;
+      case 3: DecodePacked<3>(e->coords, n, out); break;
+      default: DecodePacked<4>(e->coords, n, out); break;
+    }
+  }
+  return out;
+}
+
+inline void WriteDelta(unsigned char* p, int32_t d, int w) {
+  unsigned char b[4];
+  PackDelta(d, static_cast<int16_t>(w), b);
+  p[0] = b[0];
+  if (w > 1) p[1] = b[1];
+  if (w > 2) p[2] = b[2];
+  if (w > 3) p[3] = b[3];
+}
+
+inline bool FitsI32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+}  // namespace
+
+int16_t PackedWidth(int d) {
+  if (d >= -128 && d <= 127) return 1;
+  if (d >= -32768 && d <= 32767) return 2;
+  if (d >= -8388607 && d <= 8388607) return 3;
+  return 4;
+}
+
+void PackDelta(int d, int16_t w, unsigned char out[4]) {
+  uint32_t v = static_cast<uint32_t>(d);
+  int bytes = 4;
+  if (w == 1 || w == 2) {
+    bytes = w;
+  } else if (w == 3 && d < 0) {
+    v = static_cast<uint32_t>(-static_cast<int64_t>(d)) | 0x800000u;
+    bytes = 3;
+  }
+  out[0] = out[1] = out[2] = out[3] = 0;
+  for (int k = 0; k < bytes; ++k) out[k] = static_cast<unsigned char>(v >> (8 * k));
+}
+
+int UnpackDelta(const unsigned char b[4], int16_t w) {
+  switch (w) {
+    case 1: return ReadDelta<1>(b);
+    case 2: return ReadDelta<2>(b);
+    case 3:
+      if (b[2] & 0x80) return ReadDelta<3>(b);
+      return ReadI32(b);
+    default: return ReadI32(b);
+  }
+}
+
+void FreePointScratchBuffers() {
+  t_bufA.Release();
+  t_bufB.Release();
+}
+
+const int32_t* CGDSElement::UnpackXY() const { return Decode(this, t_bufA); }
+const int32_t* CGDSElement::UnpackXY2() const { return Decode(this, t_bufB); }
+
+size_t CGDSElement::CoordBytes() const {
+  if (!coords) return 0;
+  size_t n = GetNumPoints();
+  size_t w = GetDeltaWidth();
+  if (w == 0) return 8 * n;
+  if (bitmap) return 8 + (n - 1) * w + n / 8 + 1;
+  return 8 + (n - 1) * 2 * w;
+}
+
+void CGDSElement::PackXY() {
+  unsigned n = GetNumPoints();
+  if (IsRef() || bitmap || n < 5 || !coords) return;
+  if (GetDeltaWidth() != 0) {
+    ModelLog(ModelLogLevel::Error, "The logic of code is not correct\n");
+    return;
+  }
+  // Scan: widest delta, all segments axis-parallel, number of deltas. A delta
+  // beyond 32 bits (points near both ends of the range) keeps the plain form.
+  const unsigned char* c = coords;
+  int w = 1;
+  bool manhattan = true;
+  int32_t px = ReadI32(c), py = ReadI32(c + 4);
+  for (unsigned i = 1; i < n; ++i) {
+    int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
+    int64_t dx = int64_t(x) - px, dy = int64_t(y) - py;
+    if (!FitsI32(dx) || !FitsI32(dy)) return;
+    if (dx == 0) {
+      w = std::max<int>(w, PackedWidth(static_cast<int>(dy)));
+    } else if (dy == 0) {
+      w = std::max<int>(w, PackedWidth(static_cast<int>(dx)));
+    } else {
+      manhattan = false;
+      w = std::max<int>(w, std::max(PackedWidth(static_cast<int>(dx)), PackedWidth(static_cast<int>(dy))));
+    }
+    px = x;
+    py = y;
+  }
+  size_t segs = n - 1;
+  size_t manhattanSize = segs * w + 8;
+  size_t packedSize = segs * 2 * w + 8;
+  size_t bitmapSize = n / 8 + 1;
+  bool useManhattan = manhattan && bitmapSize + manhattanSize < packedSize;
+  size_t total = useManhattan ? manhattanSize + bitmapSize : packedSize;
+  unsigned char* block = static_cast<unsigned char*>(PrivateHeapAlloc(total));
+  if (!block) ExitOutOfMemory();
+  std::memcpy(block, c, 8);
+  unsigned char* p = block + 8;
+  px = ReadI32(c);
+  py = ReadI32(c + 4);
+  if (useManhattan) {
+    unsigned char* bm = block + manhattanSize;
+    std::memset(bm, 0, bitmapSize);
+    bm[0] = 0x80;
+    for (unsigned i = 1; i < n; ++i, p += w) {
+      int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
+      if (x == px) {
+        WriteDelta(p, y - py, w);
+      } else {
+        WriteDelta(p, x - px, w);
+        bm[i >> 3] |= static_cast<unsigned char>(0x80u >> (i & 7));
+      }
+      px = x;
+      py = y;
+    }
+    bitmap = bm;
+  } else {
+    for (unsigned i = 1; i < n; ++i, p += 2 * w) {
+      int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
+      WriteDelta(p, x - px, w);
+      WriteDelta(p + w, y - py, w);
+      px = x;
+      py = y;
+    }
+  }
+  PrivateHeapFree(coords);
+  coords = block;
+  header = (header & 0x1FFFFFFFu) | (static_cast<uint32_t>(w) << 29);
+}
+
+void CGDSElement::IsShiftedCopy(const CGDSElement* other, bool* isCopy, int offset[2]) const {
+  if (!other || owner != other->owner) return;
+  if (kind != other->kind || GetNumPoints() != other->GetNumPoints()) return;
+  if (!coords || !other->coords) return;
+  unsigned n = GetNumPoints();
+  if (n == 0) return;
+  // A plain block is read in place; packed ones are decoded.
+  const int32_t* b = other->UnpackXY();
+  const int32_t* a = GetDeltaWidth() == 0 ? nullptr : UnpackXY2();
+  auto at = [&](unsigned k) { return a ? a[k] : ReadI32(coords + 4 * size_t(k)); };
+  int64_t ox = int64_t(at(0)) - b[0], oy = int64_t(at(1)) - b[1];
+  if (!FitsI32(ox) || !FitsI32(oy)) return;
+  if (offset) {
+    offset[0] = static_cast<int>(ox);
+    offset[1] = static_cast<int>(oy);
+  }
+  for (unsigned i = 1; i < n; ++i) {
+    if (int64_t(at(2 * i)) - b[2 * i] != ox || int64_t(at(2 * i + 1)) - b[2 * i + 1] != oy) return;
+  }
+  if (isCopy) *isCopy = true;
+}
+
+// The edit operations' points are changed in decode buffer A.
+int32_t* MutableUnpackXY(const CGDSElement* e) { return const_cast<int32_t*>(Decode(e, t_bufA)); }

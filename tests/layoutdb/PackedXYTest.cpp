@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
+#include "layoutdb/PrivateHeap.h"
+#include "layoutdb/ModelLogCapture.h"
+
+namespace {
+
+using Pts = std::vector<int32_t>;  // x0, y0, x1, y1, ...
+
+CGDSElement* Make(int recordType, const Pts& pts, CGDSStructure* owner = nullptr) {
+  auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
+  e->Init();
+  e->SetStructure(owner);
+  e->SetElemType(recordType);
+  e->AllocXY(static_cast<int>(pts.size() / 2));
+  for (size_t i = 0; i < pts.size() / 2; ++i) e->SetXY(static_cast<unsigned>(i), pts[2 * i], pts[2 * i + 1]);
+  return e;
+}
+
+void Release(CGDSElement* e) {
+  e->Clear();
+  PrivateHeapFree(e);
+}
+
+Pts Unpacked(const CGDSElement* e) {
+  const int32_t* p = e->UnpackXY();
+  return Pts(p, p + 2 * e->GetNumPoints());
+}
+
+TEST(PackedXY, ManhattanSquareIsByteExact) {
+  CGDSElement* e = Make(8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0});
+  e->PackXY();
+  EXPECT_EQ(e->header, 10u + (1u << 29));
+  const unsigned char want[] = {0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x0A, 0xF6, 0xF6};
+  EXPECT_EQ(std::memcmp(e->coords, want, sizeof want), 0);
+  ASSERT_NE(e->bitmap, nullptr);
+  EXPECT_EQ(e->bitmap[0], 0xD0);
+  EXPECT_EQ(e->CoordBytes(), 13u);
+  EXPECT_EQ(Unpacked(e), (Pts{0, 0, 10, 0, 10, 10, 0, 10, 0, 0}));
+  // A second pack leaves a manhattan element alone, without a word.
+  ModelLogCapture log;
+  e->PackXY();
+  EXPECT_TRUE(log.lines().empty());
+  Release(e);
+}
+
+TEST(PackedXY, DiagonalSegmentTakesThePackedForm) {
+  CGDSElement* e = Make(8, {0, 0, 10, 0, 10, 10, 0, 11, 0, 0});
+  e->PackXY();
+  EXPECT_EQ(e->bitmap, nullptr);
+  EXPECT_EQ(e->GetDeltaWidth(), 1u);
+  EXPECT_EQ(e->CoordBytes(), 16u);
+  EXPECT_EQ(Unpacked(e), (Pts{0, 0, 10, 0, 10, 10, 0, 11, 0, 0}));
+  ModelLogCapture log;
+  e->PackXY();
+  EXPECT_EQ(log.Count("The logic of code is not correct"), 1u);
+  EXPECT_EQ(Unpacked(e), (Pts{0, 0, 10, 0, 10, 10, 0, 11, 0, 0}));
+  Release(e);
+}
+
+TEST(PackedXY, ShortElementsAndReferencesStayPlain) {
+  CGDSElement* four = Make(8, {0, 0, 10, 0, 10, 10, 0, 0});
+  CGDSElement* aref = Make(11, {0, 0, 100, 0, 0, 100});
+  CGDSElement* path = Make(9, {0, 0, 1, 0, 2, 0, 3, 0, 4, 0});
+  for (CGDSElement* e : {four, aref}) {
+    e->PackXY();
+    EXPECT_EQ(e->GetDeltaWidth(), 0u);
+    EXPECT_EQ(e->bitmap, nullptr);
+  }
+  path->PackXY();  // paths of five points are packed too
+  EXPECT_NE(path->bitmap, nullptr);
+  Release(four);
+  Release(aref);
+  Release(path);
+}
+
+TEST(PackedXY, DeltaWidthsAndEncodings) {
+  struct Case {
+    int d;
+    int w;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {0, 1, {0x00}},
+      {127, 1, {0x7F}},
+      {-128, 1, {0x80}},
+      {128, 2, {0x80, 0x00}},
+      {-32768, 2, {0x00, 0x80}},
+      {32768, 3, {0x00, 0x80, 0x00}},
+      {40000, 3, {0x40, 0x9C, 0x00}},
+      {-1, 1, {0xFF}},
+      {-8388607, 3, {0xFF, 0xFF, 0xFF}},
+      {8388607, 3, {0xFF, 0xFF, 0x7F}},
+      {-8388608, 4, {0x00, 0x00, 0x80, 0xFF}},
+      {8388608, 4, {0x00, 0x00, 0x80, 0x00}},
+      {INT_MIN, 4, {0x00, 0x00, 0x00, 0x80}},
+      {INT_MAX, 4, {0xFF, 0xFF, 0xFF, 0x7F}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PackedWidth(c.d), c.w) << c.d;
+    unsigned char b[4];
+    PackDelta(c.d, static_cast<int16_t>(c.w), b);
+    EXPECT_EQ(std::memcmp(b, c.bytes.data(), c.bytes.size()), 0) << c.d;
+    EXPECT_EQ(UnpackDelta(b, static_cast<int16_t>(c.w)), c.d) << c.d;
+  }
+  unsigned char b[4];
+  PackDelta(-1, 3, b);  // -1 in three bytes: magnitude and sign bit
+  EXPECT_EQ(b[0], 0x01);
+  EXPECT_EQ(b[1], 0x00);
+  EXPECT_EQ(b[2], 0x80);
+  EXPECT_EQ(UnpackDelta(b, 3), -1);
+}
+
+// Random polygons of every delta width, extreme coordinates and long lists
+// come back exactly; AddressSanitizer watches the exact-size blocks.
+TEST(PackedXY, RandomPolygonsRoundTrip) {
+  std::mt19937 rng(7);
+  const int32_t spans[] = {100, 30000, 8000000, 2000000000};
+  for (int round = 0; round < 400; ++round) {
+    size_t n = 5 + rng() % (round % 50 == 0 ? 20000 : 40);
+    int32_t span = spans[round % 4];
+    bool manhattan = round % 3 == 0;
+    Pts pts;
+    int64_t x = static_cast<int32_t>(rng()), y = static_cast<int32_t>(rng());
+    for (size_t i = 0; i < n; ++i) {
+      auto step = [&] { return static_cast<int64_t>(rng() % (2u * span + 1)) - span; };
+      if (manhattan) {
+        (i % 2 ? x : y) += step();
+      } else {
+        x += step();
+        y += step();
+      }
+      x = std::min<int64_t>(std::max<int64_t>(x, INT_MIN), INT_MAX);
+      y = std::min<int64_t>(std::max<int64_t>(y, INT_MIN), INT_MAX);
+      pts.push_back(static_cast<int32_t>(x));
+      pts.push_back(static_cast<int32_t>(y));
+    }
+    CGDSElement* e = Make(8, pts);
+    e->PackXY();
+    ASSERT_EQ(Unpacked(e), pts) << round;
+    EXPECT_LE(e->CoordBytes(), 8 * n) << round;
+    Release(e);
+  }
+  // Points at both ends of the range: deltas beyond 32 bits keep the plain form.
+  Pts extreme = {INT_MIN, INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MIN};
+  CGDSElement* e = Make(8, extreme);
+  e->PackXY();
+  EXPECT_EQ(e->GetDeltaWidth(), 0u);
+  EXPECT_EQ(Unpacked(e), extreme);
+  Release(e);
+  Pts nearEdge = {INT_MAX, 0, INT_MAX, -1, -1, -1, -1, 0, 0, 0};
+  e = Make(8, nearEdge);
+  e->PackXY();
+  EXPECT_EQ(e->GetDeltaWidth(), 4u);
+  EXPECT_EQ(Unpacked(e), nearEdge);
+  Release(e);
+}
+
+TEST(PackedXY, DecodeBufferIsReusedAndBIsSeparate) {
+  CGDSElement* a = Make(8, {0, 0, 1, 0, 1, 1, 0, 1, 0, 0});
+  CGDSElement* b = Make(8, {5, 5, 6, 5, 6, 6, 5, 6, 5, 5});
+  a->PackXY();
+  b->PackXY();
+  const int32_t* first = a->UnpackXY();
+  const int32_t* second = b->UnpackXY();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first[0], 5);  // the first array now holds the second element's points
+  const int32_t* other = a->UnpackXY2();
+  EXPECT_NE(other, first);
+  EXPECT_EQ(other[0], 0);
+  EXPECT_EQ(first[0], 5);
+  FreePointScratchBuffers();
+  EXPECT_EQ(a->UnpackXY()[2], 1);
+  Release(a);
+  Release(b);
+}
+
+TEST(PackedXY, ShiftedCopies) {
+  CGDSLib lib;
+  CGDSStructure s1{}, s2{};
+  s1.lib = s2.lib = &lib;
+  Pts base = {0, 0, 10, 0, 10, 10, 0, 10, 0, 0};
+  Pts moved = {5, -3, 15, -3, 15, 7, 5, 7, 5, -3};
+  CGDSElement* a = Make(8, base, &s1);
+  a->PackXY();
+  CGDSElement* b = Make(8, moved, &s1);
+  CGDSElement* c = Make(8, moved, &s2);
+  CGDSElement* d = Make(8, {5, -3, 15, -3, 15, 8, 5, 7, 5, -3}, &s1);
+  CGDSElement* box = Make(45, moved, &s1);
+
+  bool isCopy = false;
+  int off[2] = {99, 99};
+  b->IsShiftedCopy(a, &isCopy, off);
+  EXPECT_TRUE(isCopy);
+  EXPECT_EQ(off[0], 5);
+  EXPECT_EQ(off[1], -3);
+
+  struct Case {
+    CGDSElement* e;
+    bool writesOffset;
+  } misses[] = {{c, false}, {d, true}, {box, false}};
+  for (const Case& m : misses) {
+    isCopy = false;
+    off[0] = off[1] = 99;
+    m.e->IsShiftedCopy(a, &isCopy, off);
+    EXPECT_FALSE(isCopy);
+    EXPECT_EQ(off[0] != 99, m.writesOffset);
+  }
+  isCopy = true;  // only ever set, never cleared
+  d->IsShiftedCopy(a, &isCopy, off);
+  EXPECT_TRUE(isCopy);
+  for (CGDSElement* e : {a, b, c, d, box}) Release(e);
+}
+
+TEST(PackedXY, ThreadsDecodeIntoTheirOwnBuffers) {
+  std::vector<CGDSElement*> elems;
+  for (int k = 0; k < 2; ++k) {
+    Pts pts;
+    for (int i = 0; i < 200; ++i) {
+      pts.push_back(k * 1000 + i * (k + 1));
+      pts.push_back(i * i % 97);
+    }
+    elems.push_back(Make(8, pts));
+    elems.back()->PackXY();
+  }
+  Pts want[2] = {Pts(), Pts()};
+  for (int k = 0; k < 2; ++k) {
+    const int32_t* p = elems[k]->UnpackXY();
+    want[k].assign(p, p + 400);
+  }
+  bool ok[2] = {true, true};
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 2; ++k) {
+    threads.emplace_back([&, k] {
+      for (int r = 0; r < 2000 && ok[k]; ++r) {
+        const int32_t* p = elems[k]->UnpackXY();
+        std::this_thread::yield();
+        ok[k] = std::equal(p, p + 400, want[k].begin());
+      }
+      FreePointScratchBuffers();
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_TRUE(ok[0]);
+  EXPECT_TRUE(ok[1]);
+  for (CGDSElement* e : elems) Release(e);
+}
+
+}  // namespace
