@@ -552,6 +552,23 @@ void CGDSElement::GetArefPlacement(RefPlacement* out) const {
   out->reflected = IsReflected();
 }
 
+bool CGDSElement::GetLayerDataType(int16_t* layerOut, int16_t* datatypeOut) const {
+  int16_t l = -1, d = -1;
+  bool found = false;
+  if (IsRef()) {
+    CGDSStructure* t = GetRefStructure();
+    found = t && t->FindLayeredElement(&l, &d);
+    if (!found) l = d = -1;
+  } else {
+    l = layer;
+    d = GetDataType();
+    found = true;
+  }
+  if (layerOut) *layerOut = l;
+  if (datatypeOut) *datatypeOut = d;
+  return found;
+}
+
 // ------------------------------------------------------------------- editing
 
 void CGDSElement::ReplacePoints(const int32_t* xy, unsigned n) {

@@ -1,4 +1,8 @@
-// One layout library in memory.
+// One layout library in memory: its structures, units, name, dates and the
+// name table through which elements and hierarchy nodes name structures (a
+// rename replaces one text and is seen by all of them). Readers build it
+// through the builder operations (a current structure receiving element
+// records); the library owns its structures and releases them in Clear.
 #pragma once
 #include <climits>
 #include <cstdint>
@@ -8,31 +12,118 @@
 
 #include "layoutdb/LayoutTypes.h"
 
+class IDocumentServices;
+
+// The last boundaries filed in one library, compared with each new boundary
+// to fold shifted copies into repetitions. Emptied whenever a structure is
+// started or elements of the library are released.
+struct RecentBoundaries {
+  static constexpr int kSize = 8;
+  CGDSElement* slot[kSize] = {};
+  uint16_t pos = 0;
+
+  void Reset();
+  void Push(CGDSElement* e);
+  void Forget(const CGDSElement* e);
+};
+
 class CGDSLib {
  public:
-  CGDSLib() = default;
+  CGDSLib();
+  CGDSLib(const CGDSLib&) = delete;
+  CGDSLib& operator=(const CGDSLib&) = delete;
   virtual ~CGDSLib();
 
   // Smallest non-zero x and y difference between consecutive points stored so
   // far, database units; INT_MAX until one is seen.
   int32_t minStepX = INT32_MAX;
   int32_t minStepY = INT32_MAX;
-  // Size of one database unit in user units and in metres.
+  // Size of one database unit in user units (1.0 until a reader sets it) and
+  // in metres (1e-9 until a GDSII UNITS record sets it).
   double userUnits = 1.0;
   double meterUnits = 1e-9;
 
-  // Index of name in the name table, appending it when new; false for null.
+  void Init();
+  // Releases every structure, name and table; idempotent. The library then
+  // has no name map: it is about to be destroyed.
+  void Clear();
+
+  void SetLibName(const char* name);
+  const char* GetLibName() const { return m_libName; }
+  // Dates: at most 19 characters are kept, always terminated.
+  void SetModDate(const char* text);
+  void SetAccDate(const char* text);
+  const char* GetModDate() const { return m_modDate; }
+  const char* GetAccDate() const { return m_accDate; }
+
+  // Structures and names.
+  const std::vector<CGDSStructure*>& GetStructures() const { return m_structures; }
+  CGDSStructure* GetCurStructure() const { return m_cur; }
+  void AddStructure(CGDSStructure* s);
+  void SetStrName(const unsigned char* name, int length);
+  CGDSStructure* FindStructure(const unsigned char* name) const;
+  CGDSStructure* FindStructure(const char* name) const {
+    return FindStructure(reinterpret_cast<const unsigned char*>(name));
+  }
   bool LocateNdx4Sname(const unsigned char* name, int* index);
   bool LocateNdx4Sname(const char* name, int* index) {
     return LocateNdx4Sname(reinterpret_cast<const unsigned char*>(name), index);
   }
-  // The name at index, or null outside the table.
   const char* GetSName(int index) const;
+  int GetNumSNames() const { return static_cast<int>(m_names.size()); }
+  void RenameStructure(const unsigned char* oldName, const unsigned char* newName, int newLength);
+  void DropLastStructure();
+
+  // Builder interface: forwarded to the current structure.
+  void EndStructure(IDocumentServices* doc);
+  void SetCurStructure(IDocumentServices* doc, CGDSStructure* s);
+  void NewBoundary();
+  void NewPath();
+  void NewSRef();
+  void NewARef();
+  void NewText();
+  void NewNode();
+  void NewBox();
+  CGDSElement* EndElement(CGDSElement* callerLast, LayerEntry* entry);
+  void SetRefName(const char* name);
+  void SetString(const char* text);
+  void SetLayer(int layer);
+  int GetCurLayer() const;
+  int GetCurDataType() const;
+  void AllocXY(int n);
+  void SetXY(int i, const int* x, const int* y);
+  void LimitNumPoints(int n);
+  void SetPathType(int t);
+  void SetDataType(int d);
+  void SetWidth(int w);
+  void SetBgnExtn(int e);
+  void SetEndExtn(int e);
+  void SetStrans(const unsigned char* bytes, int length);
+  void SetPresentation(const unsigned char* bytes, int length);
+  void SetPropAttr(int attr);
+  void SetPropValue(const char* text);
+  void SetMag(double m);
+  void SetAngle(double a);
+  void SetColRow(int cols, int rows);
+  void SetTextType(int t);
+
+  // The ring of recent boundaries of this library's build.
+  RecentBoundaries& Recent() { return m_recent; }
+  void ResetRecentBoundaries() { m_recent.Reset(); }
 
  private:
   struct NameLess {
     bool operator()(const char* a, const char* b) const;
   };
+  using NameMap = std::map<const char*, CGDSStructure*, NameLess>;
+
+  char* m_libName = nullptr;
+  std::vector<CGDSStructure*> m_structures;
+  CGDSStructure* m_cur = nullptr;
+  NameMap* m_nameMap = nullptr;                     // keys owned
+  std::map<const char*, int32_t, NameLess> m_nameIndex;  // keys are the name table's texts
   std::vector<std::string*> m_names;
-  std::map<const char*, int32_t, NameLess> m_nameIndex;
+  char m_modDate[20] = {};
+  char m_accDate[20] = {};
+  RecentBoundaries m_recent;
 };

@@ -1,11 +1,157 @@
 // One structure (cell) of a library, also used as the hierarchy node that
-// stands for one resolved reference. A plain record from the private heap.
+// stands for one resolved reference under the structure holding it. A plain
+// record from the private heap: Init sets it up, Free empties it, and whoever
+// allocated it returns it with PrivateHeapFree.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "layoutdb/LayoutTypes.h"
 
+class IDocumentServices;
+class CHistModif;
+
+// The non-reference elements of one layer entry, in filing order.
+struct LayerGroup {
+  LayerEntry* entry;  // null for the group of references
+  std::vector<CGDSElement*> elems;
+};
+
+struct RepOffset {
+  int32_t dx;
+  int32_t dy;
+};
+
+// A boundary with shifted copies: each copy is the base moved by one offset.
+struct RepElemRecord {
+  CGDSElement* base;
+  std::vector<RepOffset> offsets;
+};
+
+struct StructStats {
+  LayerCountMap boxLayers;  // layers met by the box computation
+  LayerCountMap counts;     // element counts per layer key
+  int32_t srefs;
+  int32_t arefs;
+  int64_t points;
+};
+
+StructStats* NewStructStats();
+// Releases the values of the map; the entries stay.
+void DeleteMapValues(LayerCountMap& map);
+
+enum StructFlags : uint8_t {
+  kStructUnresolved = 0x01,  // a reference lies in a layer group
+  kStructBoxValid = 0x02,
+  kStructEmpty = 0x04,
+  kStructDeepest = 0x08,  // at the largest hierarchy level of the library
+  kStructBusy = 0x10,     // its box is being computed (cycle guard)
+};
+
+// Unset box coordinate: FLT_MAX held as a double.
+constexpr double kUnsetBox = 3.4028234663852886e38;
+
 class CGDSStructure {
  public:
+  double x1, y1, x2, y2;  // box, user units
+  CGDSElement* refElem;   // hierarchy nodes: the reference they stand for
+  CGDSStructure* parent;  // hierarchy nodes: the structure holding it
+  std::vector<CGDSStructure*>* children;
+  StructStats* stats;
   CGDSLib* lib;  // owning library, not owned
+  char* ownName;
+  CGDSElement* curElem;
+  std::vector<LayerGroup*>* layerGroups;
+  std::vector<CGDSElement*>* refs;
+  std::vector<RepElemRecord*>* repRecords;
+  std::map<CGDSElement*, int32_t>* repIndex;
+  int32_t elemCount;
+  int32_t nameIndex;
+  int32_t level;
+  int32_t libIndex;
+  uint8_t inUse;
+  uint8_t flags;
+  uint8_t curFiled;  // the current element has been filed (or folded)
+
+  // Record life.
+  void Init();
+  void Free();
+
+  // Names and attributes.
+  const char* GetName() const;
+  void SetName(const unsigned char* name, int length);
+  void SetNameIndex(int index) { nameIndex = index; }
+  void SetLib(CGDSLib* l) {
+    if (l) lib = l;
+  }
+  CGDSLib* GetLib() const { return lib; }
+  int GetNumElements() const { return elemCount; }
+  bool GetBBox(DPoint* p1, DPoint* p2) const;
+  bool IsBBoxValid() const { return (flags & kStructBoxValid) != 0; }
+
+  // Building elements: each New operation makes a new current element.
+  CGDSElement* NewElement();
+  void NewBoundary();
+  void NewPath();
+  void NewSRef();
+  void NewARef();
+  void NewText();
+  void NewNode();
+  void NewBox();
+  void SetRefName(const char* name);
+  void SetString(const char* text);
+  void SetLayer(int layer);
+  int16_t GetCurDataType() const;
+  void AllocXY(int n);
+  void SetXY(int i, const int* x, const int* y);
+  void LimitNumPoints(int n);
+  void SetPathType(int t);
+  void SetDataType(int d);
+  void SetWidth(int w);
+  void SetBgnExtn(int e);
+  void SetEndExtn(int e);
+  void SetTextType(int t);
+  void SetStrans(const unsigned char* bytes, int length);
+  void SetPresentation(const unsigned char* bytes, int length);
+  void SetMag(double m);
+  void SetAngle(double a);
+  void SetColRow(int cols, int rows);
+  void SetPropAttr(int attr);
+  void SetPropValue(const char*) {}
+
+  // Filing: the filed element, the caller's pointer when the element was
+  // folded into a repetition, null without a current element.
+  CGDSElement* EndElement(CGDSElement* callerLast, LayerEntry* entry);
+  CGDSElement* AddElement(CGDSElement* callerLast, int layer, int datatype, ILayerEntrySource* layers);
+  void End(CGDSLib* library, IDocumentServices* doc);
+  void CheckUnresolved();
+  void CalcLayerBBoxes();
+  void AddRepBBoxes(LayerCountMap* layerKeys);
+  void AddRepetition(CGDSElement* base, int dx, int dy);
+
+  // Editing.
+  void RemoveElement(CGDSElement* e, CHistModif* edit);
+  void ChangeElementLayer(CGDSElement* e, int layer, int datatype, ILayerEntrySource* layers);
+
+  // Queries.
+  LayerGroup* FindGroupByEntry(const LayerEntry* entry) const;
+  LayerGroup* FindGroupByLayer(int layer, int datatype) const;
+  CGDSElement* FindLayeredElement(int16_t* layerOut, int16_t* datatypeOut) const;
+
+  // Statistics.
+  void CountElement(const CGDSElement* e);
+  void UncountElement(const CGDSElement* e);
+  // Adds the counts of this structure and of everything it places (a
+  // structure placed k times counts k times); presence is a 256 x 257 table
+  // or null; *levels (start with 1) becomes the number of hierarchy levels.
+  void CollectStats(uint64_t* boundaries, uint64_t* boxes, uint64_t* texts, uint64_t* paths, uint64_t* srefs,
+                    uint64_t* arefs, uint64_t* points, unsigned char* presence, int* levels);
+
+ private:
+  StructStats* Stats();
+  void UniteBox(const DPoint& lo, const DPoint& hi);
+  CGDSElement* File(CGDSElement* callerLast, LayerGroup* group);
+  void ReleaseCurrentIfUnfiled();
+  void PromoteRepetitionBase(CGDSElement* base);
 };

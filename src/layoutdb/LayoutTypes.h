@@ -14,11 +14,14 @@ struct DPoint {
   double y;
 };
 
+namespace layoutdb {
 // Key of a layer/datatype pair in every layer table: layer * 257 + datatype + 1
 // with both taken as signed 16-bit values. Unique for datatypes -1 to 255.
-inline int32_t LayerKey(int layer, int datatype) {
-  return static_cast<int32_t>(static_cast<int16_t>(layer)) * 257 + static_cast<int16_t>(datatype) + 1;
+// (The layer styles define the same key as the global LayerKey.)
+constexpr int32_t LayerKey(int layer, int datatype) {
+  return int32_t(int16_t(layer)) * 257 + int16_t(datatype) + 1;
 }
+}  // namespace layoutdb
 
 // One {layer, datatype} pair met in a file. The reader that built a library
 // owns one entry per pair; layer groups of structures point to it.

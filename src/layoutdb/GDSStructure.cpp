@@ -1,0 +1,645 @@
+#include "layoutdb/GDSStructure.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+#include "app/core/AppUtils.h"
+#include "app/core/MainFrameServices.h"
+#include "formats/GDSError.h"
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/HierarchyWalk.h"
+#include "layoutdb/HistModif.h"
+#include "layoutdb/ModelLog.h"
+#include "layoutdb/PrivateHeap.h"
+
+namespace {
+
+[[noreturn]] void OutOfMemory() { throw CGDSError("Out of free memory for application.\n", "GDSError", 0); }
+
+int16_t Narrow16(int v, const char* what) {
+  if (v < INT16_MIN || v > INT16_MAX) throw CGDSError::Format("GDSError", "%s %d outside the 16-bit range", what, v);
+  return static_cast<int16_t>(v);
+}
+
+void ReleaseElement(CGDSElement* e) {
+  if (!e) return;
+  e->Clear();
+  PrivateHeapFree(e);
+}
+
+void ReleaseNode(CGDSStructure* node) {
+  if (!node) return;
+  node->Free();
+  PrivateHeapFree(node);
+}
+
+uint64_t SatAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+}  // namespace
+
+StructStats* NewStructStats() { return new StructStats{{}, {}, 0, 0, 0}; }
+
+void DeleteMapValues(LayerCountMap& map) {
+  for (auto& kv : map) {
+    delete kv.second;
+    kv.second = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- record life
+
+void CGDSStructure::Init() {
+  x1 = y1 = kUnsetBox;
+  x2 = y2 = -kUnsetBox;
+  refElem = nullptr;
+  parent = nullptr;
+  children = nullptr;
+  stats = nullptr;
+  lib = nullptr;
+  ownName = nullptr;
+  curElem = nullptr;
+  layerGroups = nullptr;
+  refs = nullptr;
+  repRecords = nullptr;
+  repIndex = nullptr;
+  elemCount = 0;
+  nameIndex = -1;
+  level = 1;
+  libIndex = 0;
+  inUse = 0;
+  flags = kStructEmpty;
+  curFiled = 0;
+}
+
+void CGDSStructure::Free() {
+  // Nothing of this structure may stay reachable through the library's ring.
+  if (lib) lib->ResetRecentBoundaries();
+  ReleaseCurrentIfUnfiled();
+  curElem = nullptr;
+  delete[] ownName;
+  ownName = nullptr;
+  if (layerGroups) {
+    for (LayerGroup* g : *layerGroups) {
+      for (CGDSElement* e : g->elems) ReleaseElement(e);
+      delete g;
+    }
+    delete layerGroups;
+    layerGroups = nullptr;
+  }
+  if (refs) {
+    for (CGDSElement* e : *refs) ReleaseElement(e);
+    delete refs;
+    refs = nullptr;
+  }
+  if (children) {
+    for (CGDSStructure* c : *children) ReleaseNode(c);
+    delete children;
+    children = nullptr;
+  }
+  if (stats) {
+    DeleteMapValues(stats->boxLayers);
+    DeleteMapValues(stats->counts);
+    delete stats;
+    stats = nullptr;
+  }
+  lib = nullptr;
+  if (repRecords) {
+    for (RepElemRecord* r : *repRecords) delete r;
+    delete repRecords;
+    repRecords = nullptr;
+  }
+  delete repIndex;
+  repIndex = nullptr;
+}
+
+// --------------------------------------------------------- names, attributes
+
+const char* CGDSStructure::GetName() const {
+  if (nameIndex != -1) return lib ? lib->GetSName(nameIndex) : nullptr;
+  return ownName;
+}
+
+void CGDSStructure::SetName(const unsigned char* name, int length) {
+  if (!name) return;
+  // The name ends at its length or at its first zero byte.
+  size_t n = length > 0 ? strnlen(reinterpret_cast<const char*>(name), static_cast<size_t>(length)) : 0;
+  std::string text(reinterpret_cast<const char*>(name), n);
+  delete[] ownName;
+  ownName = nullptr;
+  if (lib) {
+    int index = -1;
+    if (lib->LocateNdx4Sname(text.c_str(), &index)) nameIndex = index;
+    return;
+  }
+  char* copy = new (std::nothrow) char[n + 1];
+  if (!copy) OutOfMemory();
+  std::memcpy(copy, text.c_str(), n + 1);
+  ownName = copy;
+}
+
+bool CGDSStructure::GetBBox(DPoint* p1, DPoint* p2) const {
+  if ((flags & kStructEmpty) || x1 == kUnsetBox) return false;
+  if (p1) *p1 = DPoint{x1, y1};
+  if (p2) *p2 = DPoint{x2, y2};
+  return true;
+}
+
+void CGDSStructure::UniteBox(const DPoint& lo, const DPoint& hi) {
+  x1 = std::min(x1, lo.x);
+  y1 = std::min(y1, lo.y);
+  x2 = std::max(x2, hi.x);
+  y2 = std::max(y2, hi.y);
+}
+
+StructStats* CGDSStructure::Stats() {
+  if (!stats) stats = NewStructStats();
+  return stats;
+}
+
+// ------------------------------------------------------------ building
+
+void CGDSStructure::ReleaseCurrentIfUnfiled() {
+  if (curElem && !curFiled) ReleaseElement(curElem);
+  curElem = nullptr;
+  curFiled = 0;
+}
+
+CGDSElement* CGDSStructure::NewElement() {
+  // An element that was begun and never filed (a reader that stopped in the
+  // middle of it) is released here rather than lost.
+  ReleaseCurrentIfUnfiled();
+  auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
+  if (!e) OutOfMemory();
+  e->Init();
+  curElem = e;
+  curFiled = 0;
+  return e;
+}
+
+namespace {
+void Begin(CGDSStructure* s, int recordType) {
+  CGDSElement* e = s->NewElement();
+  e->SetElemType(recordType);
+  e->SetStructure(s);
+  s->flags &= static_cast<uint8_t>(~kStructEmpty);
+}
+}  // namespace
+
+void CGDSStructure::NewBoundary() { Begin(this, kRecBoundary); }
+void CGDSStructure::NewPath() { Begin(this, kRecPath); }
+void CGDSStructure::NewSRef() { Begin(this, kRecSRef); }
+void CGDSStructure::NewARef() { Begin(this, kRecARef); }
+void CGDSStructure::NewText() { Begin(this, kRecText); }
+void CGDSStructure::NewNode() { Begin(this, kRecNode); }
+void CGDSStructure::NewBox() { Begin(this, kRecBox); }
+
+void CGDSStructure::SetRefName(const char* name) {
+  if (!curElem || !name || !lib) return;
+  int index = -1;
+  if (lib->LocateNdx4Sname(name, &index)) curElem->SetRefNameIndex(index);
+}
+void CGDSStructure::SetString(const char* text) {
+  if (curElem && text) curElem->SetString(text);
+}
+void CGDSStructure::SetLayer(int layer) {
+  if (curElem) curElem->SetLayer(Narrow16(layer, "Layer"));
+}
+int16_t CGDSStructure::GetCurDataType() const { return curElem ? curElem->GetDataType() : int16_t(-1); }
+void CGDSStructure::AllocXY(int n) {
+  if (curElem) curElem->AllocXY(n);
+}
+void CGDSStructure::SetXY(int i, const int* x, const int* y) {
+  if (!curElem || !x || !y) return;
+  if (i < 0) throw CGDSError::Format("GDSError", "CGDSElement::SetXY point %d outside the points", i);
+  curElem->SetXY(static_cast<unsigned>(i), *x, *y);
+}
+void CGDSStructure::LimitNumPoints(int n) {
+  if (curElem && n >= 0) curElem->LimitNumPoints(static_cast<unsigned>(n));
+}
+void CGDSStructure::SetPathType(int t) {
+  if (curElem) curElem->SetPathType(Narrow16(t, "Path type"));
+}
+void CGDSStructure::SetDataType(int d) {
+  if (curElem) curElem->SetDataType(Narrow16(d, "Datatype"));
+}
+void CGDSStructure::SetWidth(int w) {
+  if (curElem) curElem->SetWidth(w);
+}
+void CGDSStructure::SetBgnExtn(int e) {
+  if (curElem) curElem->SetBgnExtn(e);
+}
+void CGDSStructure::SetEndExtn(int e) {
+  if (curElem) curElem->SetEndExtn(e);
+}
+void CGDSStructure::SetTextType(int t) {
+  if (curElem) curElem->SetTextType(Narrow16(t, "Text type"));
+}
+void CGDSStructure::SetStrans(const unsigned char* bytes, int length) {
+  if (curElem && bytes) curElem->SetStrans(bytes, length);
+}
+void CGDSStructure::SetPresentation(const unsigned char* bytes, int length) {
+  if (curElem && bytes) curElem->SetPresentation(bytes, static_cast<int16_t>(length));
+}
+void CGDSStructure::SetMag(double m) {
+  if (curElem) curElem->SetMag(m);
+}
+void CGDSStructure::SetAngle(double a) {
+  if (curElem) curElem->SetAngle(a);
+}
+void CGDSStructure::SetColRow(int cols, int rows) {
+  if (curElem) curElem->SetColRow(Narrow16(cols, "Column count"), Narrow16(rows, "Row count"));
+}
+void CGDSStructure::SetPropAttr(int attr) {
+  if (curElem) curElem->SetPropAttr(attr);
+}
+
+// ------------------------------------------------------------------ filing
+
+CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group) {
+  CGDSElement* e = curElem;
+  if (lib && e->kind == kElemBoundary) {
+    // Repetition check against the last boundaries filed in this library.
+    RecentBoundaries& ring = lib->Recent();
+    for (int k = 0; k < RecentBoundaries::kSize && ring.slot[k]; ++k) {
+      CGDSElement* base = ring.slot[k];
+      if (base->kind != kElemBoundary || base->layer != e->layer || base->GetDataType() != e->GetDataType())
+        continue;
+      bool isCopy = false;
+      int off[2] = {0, 0};
+      e->IsShiftedCopy(base, &isCopy, off);
+      if (!isCopy) continue;
+      AddRepetition(base, off[0], off[1]);
+      CountElement(e);
+      ReleaseElement(e);
+      curElem = nullptr;
+      curFiled = 0;
+      return callerLast;
+    }
+  }
+  if (e->IsRef()) {
+    if (!refs) refs = new std::vector<CGDSElement*>();
+    refs->push_back(e);
+  } else {
+    group->elems.push_back(e);
+  }
+  curFiled = 1;
+  ++elemCount;
+  if (lib && e->kind == kElemBoundary) lib->Recent().Push(e);
+  if (!e->IsRef()) e->EnsureBBox();
+  if (IntCompress) e->PackXY();
+  CountElement(e);
+  return e;
+}
+
+CGDSElement* CGDSStructure::EndElement(CGDSElement* callerLast, LayerEntry* entry) {
+  if (!curElem || curFiled) return curElem ? curElem : nullptr;
+  LayerGroup* group = FindGroupByEntry(entry);
+  if (!group) {
+    if (!layerGroups) layerGroups = new std::vector<LayerGroup*>();
+    group = new LayerGroup{entry, {}};
+    layerGroups->push_back(group);
+  }
+  return File(callerLast, group);
+}
+
+CGDSElement* CGDSStructure::AddElement(CGDSElement* callerLast, int layer, int datatype,
+                                       ILayerEntrySource* layers) {
+  if (!curElem || curFiled) return curElem ? curElem : nullptr;
+  LayerGroup* group = FindGroupByLayer(layer, datatype);
+  if (!group) {
+    LayerEntry* entry = layers ? layers->GetLayerEntry(layer, datatype) : nullptr;
+    if (!entry && !curElem->IsRef())
+      throw CGDSError::Format("GDSError", "No layer entry for layer %d datatype %d", layer, datatype);
+    if (!layerGroups) layerGroups = new std::vector<LayerGroup*>();
+    group = new LayerGroup{entry, {}};
+    layerGroups->push_back(group);
+  }
+  return File(callerLast, group);
+}
+
+void CGDSStructure::End(CGDSLib*, IDocumentServices*) {
+  if (elemCount < 1) return;
+  CheckUnresolved();
+  if (!(flags & kStructUnresolved)) CalcLayerBBoxes();
+}
+
+void CGDSStructure::CheckUnresolved() {
+  if (!layerGroups) return;
+  for (LayerGroup* g : *layerGroups)
+    for (CGDSElement* e : g->elems)
+      if (e->IsRef()) {
+        flags |= kStructUnresolved;
+        return;
+      }
+}
+
+void CGDSStructure::CalcLayerBBoxes() {
+  if (flags & (kStructEmpty | kStructBoxValid)) return;
+  StructStats* st = Stats();
+  int n = 0;
+  DPoint lo, hi;
+  if (layerGroups) {
+    for (LayerGroup* g : *layerGroups) {
+      if (!g->entry || g->elems.empty()) continue;
+      int32_t key = layoutdb::LayerKey(g->entry->layer, g->entry->datatype);
+      if (!st->boxLayers.count(key))
+        st->boxLayers[key] = new LayerCount{int16_t(g->entry->layer), int16_t(g->entry->datatype), 0, 0, 0, 0};
+      for (CGDSElement* e : g->elems) {
+        if (e->IsRef()) {
+          ModelLog(ModelLogLevel::Message, "Surpise - found ref.element in the structure!");
+          ++n;
+        }
+        if (e->flags & kElemRefEmpty) continue;
+        if (!(e->flags & kElemBoxValid)) e->EnsureBBox();
+        if (e->GetBBox(&lo, &hi)) UniteBox(lo, hi);
+      }
+    }
+  }
+  if (refs) {
+    for (CGDSElement* e : *refs) {
+      ++n;
+      if (!(e->flags & kElemRefEmpty) && e->GetBBox(&lo, &hi)) UniteBox(lo, hi);
+    }
+  }
+  AddRepBBoxes(&st->boxLayers);
+  if (n == 0) flags |= kStructBoxValid;
+}
+
+void CGDSStructure::AddRepBBoxes(LayerCountMap* layerKeys) {
+  if ((flags & kStructEmpty) || !repRecords) return;
+  for (RepElemRecord* r : *repRecords) {
+    DPoint lo, hi;
+    if (!r->base || !r->base->GetBBox(&lo, &hi)) continue;
+    double u = r->base->GetUserUnits();
+    for (const RepOffset& o : r->offsets)
+      UniteBox(DPoint{lo.x + o.dx * u, lo.y + o.dy * u}, DPoint{hi.x + o.dx * u, hi.y + o.dy * u});
+    if (layerKeys) {
+      int32_t key = layoutdb::LayerKey(r->base->layer, r->base->GetDataType());
+      if (!layerKeys->count(key)) (*layerKeys)[key] = new LayerCount{r->base->layer, r->base->GetDataType(), 0, 0, 0, 0};
+    }
+  }
+}
+
+void CGDSStructure::AddRepetition(CGDSElement* base, int dx, int dy) {
+  if (!repRecords) repRecords = new std::vector<RepElemRecord*>();
+  if (!repIndex) repIndex = new std::map<CGDSElement*, int32_t>();
+  auto it = repIndex->find(base);
+  if (it != repIndex->end()) {
+    (*repRecords)[it->second]->offsets.push_back({dx, dy});
+    return;
+  }
+  repRecords->push_back(new RepElemRecord{base, {{dx, dy}}});
+  (*repIndex)[base] = static_cast<int32_t>(repRecords->size() - 1);
+}
+
+// ---------------------------------------------------------------- editing
+
+// The base of a repetition leaves the structure: its first copy becomes a
+// filed element and the new base of the remaining copies, so no record ever
+// points at an element outside the structure.
+void CGDSStructure::PromoteRepetitionBase(CGDSElement* base) {
+  if (!repIndex) return;
+  auto it = repIndex->find(base);
+  if (it == repIndex->end()) return;
+  int32_t index = it->second;
+  repIndex->erase(it);
+  RepElemRecord* rec = (*repRecords)[index];
+  rec->base = nullptr;
+  if (rec->offsets.empty()) return;
+  RepOffset first = rec->offsets.front();
+  rec->offsets.erase(rec->offsets.begin());
+  for (RepOffset& o : rec->offsets) {
+    o.dx -= first.dx;
+    o.dy -= first.dy;
+  }
+  auto* copy = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
+  if (!copy) OutOfMemory();
+  *copy = *base;
+  copy->ext = nullptr;  // boundaries carry no extension
+  size_t bytes = base->CoordBytes();
+  copy->coords = static_cast<unsigned char*>(PrivateHeapAlloc(bytes));
+  if (!copy->coords) ExitOutOfMemory();
+  std::memcpy(copy->coords, base->coords, bytes);
+  if (base->bitmap) copy->bitmap = copy->coords + (base->bitmap - base->coords);
+  // Every storage form keeps the first point plainly.
+  int32_t p0[2];
+  std::memcpy(p0, copy->coords, 8);
+  p0[0] += first.dx;
+  p0[1] += first.dy;
+  std::memcpy(copy->coords, p0, 8);
+  if (copy->xmin != INT32_MAX) copy->OffsetBBox(first.dx, first.dy);
+  rec->base = copy;
+  (*repIndex)[copy] = index;
+  if (LayerGroup* g = FindGroupByLayer(copy->layer, copy->GetDataType())) {
+    g->elems.push_back(copy);
+  } else if (layerGroups && !layerGroups->empty()) {
+    layerGroups->front()->elems.push_back(copy);
+  }
+  ++elemCount;
+}
+
+void CGDSStructure::RemoveElement(CGDSElement* e, CHistModif* edit) {
+  if (!e || !layerGroups) return;
+  std::vector<CGDSElement*>* holder = nullptr;
+  if (e->IsRef()) {
+    holder = refs;
+  } else if (LayerGroup* g = FindGroupByLayer(e->layer, e->GetDataType())) {
+    holder = &g->elems;
+  }
+  if (!holder) return;
+  auto pos = std::find(holder->begin(), holder->end(), e);
+  if (pos == holder->end()) return;
+  UncountElement(e);
+  CGDSStructure* node = nullptr;
+  if (e->IsRef() && children) {
+    for (auto c = children->begin(); c != children->end(); ++c) {
+      if ((*c)->refElem == e) {
+        node = *c;
+        children->erase(c);
+        break;
+      }
+    }
+  }
+  holder->erase(pos);
+  if (lib) lib->Recent().Forget(e);
+  if (curElem == e) {
+    curElem = nullptr;
+    curFiled = 0;
+  }
+  PromoteRepetitionBase(e);
+  if (edit) {
+    edit->Add(e, this, node);
+  } else {
+    ReleaseElement(e);
+    ReleaseNode(node);  // its referencing element is gone
+  }
+}
+
+void CGDSStructure::ChangeElementLayer(CGDSElement* e, int layer, int datatype, ILayerEntrySource* layers) {
+  if (!e) return;
+  int16_t l = Narrow16(layer, "Layer"), d = Narrow16(datatype, "Datatype");
+  if (!layerGroups) layerGroups = new std::vector<LayerGroup*>();
+  LayerGroup* target = FindGroupByLayer(l, d);
+  if (!target) {
+    LayerEntry* entry = layers ? layers->GetLayerEntry(l, d) : nullptr;
+    if (!entry) throw CGDSError::Format("GDSError", "No layer entry for layer %d datatype %d", layer, datatype);
+    target = new LayerGroup{entry, {}};
+    layerGroups->push_back(target);
+  }
+  if (LayerGroup* from = FindGroupByLayer(e->layer, e->GetDataType())) {
+    auto pos = std::find(from->elems.begin(), from->elems.end(), e);
+    if (pos != from->elems.end()) from->elems.erase(pos);
+  }
+  target->elems.push_back(e);
+  e->SetLayer(l);
+  e->SetDataType(d);
+}
+
+// ---------------------------------------------------------------- queries
+
+LayerGroup* CGDSStructure::FindGroupByEntry(const LayerEntry* entry) const {
+  if (!layerGroups) return nullptr;
+  for (LayerGroup* g : *layerGroups)
+    if (g->entry == entry) return g;
+  return nullptr;
+}
+
+LayerGroup* CGDSStructure::FindGroupByLayer(int layer, int datatype) const {
+  if (!layerGroups) return nullptr;
+  for (LayerGroup* g : *layerGroups)
+    if (g->entry && g->entry->layer == layer && g->entry->datatype == datatype) return g;
+  return nullptr;
+}
+
+namespace {
+// Depth-first search for the first element with a layer; structures on the
+// current path are not entered again.
+CGDSElement* FindLayered(const CGDSStructure* s, int16_t* l, int16_t* d, std::vector<const CGDSStructure*>& path) {
+  if (!s->layerGroups || std::find(path.begin(), path.end(), s) != path.end()) return nullptr;
+  path.push_back(s);
+  CGDSElement* found = nullptr;
+  for (LayerGroup* g : *s->layerGroups) {
+    for (CGDSElement* e : g->elems) {
+      if (e->kind == kElemSRef || e->kind == kElemARef) {
+        CGDSStructure* t = e->GetRefStructure();
+        if (t && FindLayered(t, l, d, path)) found = e;
+      } else if (e->GetLayerDataType(l, d)) {
+        found = e;
+      }
+      if (found) break;
+    }
+    if (found) break;
+  }
+  path.pop_back();
+  return found;
+}
+}  // namespace
+
+CGDSElement* CGDSStructure::FindLayeredElement(int16_t* layerOut, int16_t* datatypeOut) const {
+  std::vector<const CGDSStructure*> path;
+  return FindLayered(this, layerOut, datatypeOut, path);
+}
+
+// -------------------------------------------------------------- statistics
+
+void CGDSStructure::CountElement(const CGDSElement* e) {
+  if (!e) return;
+  StructStats* st = Stats();
+  if (e->kind == kElemSRef) {
+    ++st->srefs;
+    return;
+  }
+  if (e->kind == kElemARef) {
+    ++st->arefs;
+    return;
+  }
+  int16_t d = e->GetDataType();
+  int32_t key = layoutdb::LayerKey(e->layer, d);
+  LayerCount*& c = st->counts[key];
+  if (!c) c = new LayerCount{e->layer, d, 0, 0, 0, 0};
+  switch (e->kind) {
+    case kElemPath: ++c->paths; break;
+    case kElemBoundary: ++c->boundaries; break;
+    case kElemBox: ++c->boxes; break;
+    case kElemText: ++c->texts; break;
+    default: break;
+  }
+  st->points += e->GetNumPoints();
+}
+
+void CGDSStructure::UncountElement(const CGDSElement* e) {
+  if (!e || !stats) return;
+  if (e->kind == kElemSRef) {
+    --stats->srefs;
+    return;
+  }
+  if (e->kind == kElemARef) {
+    --stats->arefs;
+    return;
+  }
+  auto it = stats->counts.find(layoutdb::LayerKey(e->layer, e->GetDataType()));
+  if (it == stats->counts.end() || !it->second) return;
+  LayerCount* c = it->second;
+  switch (e->kind) {
+    case kElemPath: --c->paths; break;
+    case kElemBoundary: --c->boundaries; break;
+    case kElemBox: --c->boxes; break;
+    case kElemText: --c->texts; break;
+    default: break;
+  }
+  stats->points -= e->GetNumPoints();
+}
+
+void CGDSStructure::CollectStats(uint64_t* boundaries, uint64_t* boxes, uint64_t* texts, uint64_t* paths,
+                                 uint64_t* srefs, uint64_t* arefs, uint64_t* points, unsigned char* presence,
+                                 int* levels) {
+  if (!levels) return;
+  Stats();
+  // Totals below each structure are computed once and reused for every
+  // placement of it (saturating, so absurd hierarchies cannot wrap).
+  struct Totals {
+    uint64_t v[7];
+    int height;
+  };
+  std::unordered_map<const CGDSStructure*, Totals> memo;
+  auto own = [presence](CGDSStructure* s, Totals& t) {
+    StructStats* st = s->Stats();
+    t.v[4] = uint64_t(std::max(st->srefs, 0));
+    t.v[5] = uint64_t(std::max(st->arefs, 0));
+    t.v[6] = uint64_t(std::max<int64_t>(st->points, 0));
+    for (const auto& kv : st->counts) {
+      const LayerCount* c = kv.second;
+      if (!c) continue;
+      t.v[0] = SatAdd(t.v[0], uint64_t(std::max(c->boundaries, 0)));
+      t.v[1] = SatAdd(t.v[1], uint64_t(std::max(c->boxes, 0)));
+      t.v[2] = SatAdd(t.v[2], uint64_t(std::max(c->texts, 0)));
+      t.v[3] = SatAdd(t.v[3], uint64_t(std::max(c->paths, 0)));
+      if (presence && c->layer >= 0 && c->layer <= 255 && c->datatype >= -1 && c->datatype <= 255)
+        presence[c->layer * 257 + c->datatype + 1] = 1;
+    }
+  };
+  layoutdb::CycleReport report;
+  CGDSLib* walkLib = refs ? lib : nullptr;  // without references only the own counts
+  layoutdb::WalkBelow(this, walkLib, report, [&](CGDSStructure* s) {
+    Totals t{{0, 0, 0, 0, 0, 0, 0}, 1};
+    own(s, t);
+    if (walkLib && s->refs) {
+      for (CGDSElement* ref : *s->refs) {
+        auto it = memo.find(layoutdb::RefTarget(walkLib, ref));
+        if (it == memo.end()) continue;  // unknown name, or a reference closing a cycle
+        for (int k = 0; k < 7; ++k) t.v[k] = SatAdd(t.v[k], it->second.v[k]);
+        t.height = std::max(t.height, it->second.height + 1);
+      }
+    }
+    memo[s] = t;
+  });
+  const Totals& t = memo[this];
+  uint64_t* out[7] = {boundaries, boxes, texts, paths, srefs, arefs, points};
+  for (int k = 0; k < 7; ++k)
+    if (out[k]) *out[k] = SatAdd(*out[k], t.v[k]);
+  *levels = *levels + t.height - 1;
+}

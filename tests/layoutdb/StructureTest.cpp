@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "formats/GDSError.h"
+#include "layoutdb/HistModif.h"
+#include "layoutdb/LayoutFixtures.h"
+#include "layoutdb/ModelLogCapture.h"
+
+namespace {
+
+const LayerCount* Counts(CGDSStructure* s, int layer, int datatype) {
+  auto it = s->stats->counts.find(layoutdb::LayerKey(layer, datatype));
+  return it == s->stats->counts.end() ? nullptr : it->second;
+}
+
+TEST(Structure, NewRecord) {
+  auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
+  s->Init();
+  EXPECT_EQ(s->nameIndex, -1);
+  EXPECT_EQ(s->level, 1);
+  EXPECT_EQ(s->flags, kStructEmpty);
+  EXPECT_FALSE(s->GetBBox(nullptr, nullptr));
+  EXPECT_EQ(s->GetName(), nullptr);
+  EXPECT_EQ(s->EndElement(nullptr, nullptr), nullptr);  // no current element
+  // Without a library the structure keeps its own copy of the name.
+  s->SetName(reinterpret_cast<const unsigned char*>("LONGNAME"), 4);
+  EXPECT_STREQ(s->GetName(), "LONG");
+  s->Free();
+  PrivateHeapFree(s);
+}
+
+TEST(Structure, ShiftedCopiesFoldIntoOneRepetition) {
+  LibBuilder b;
+  b.Struct("S").Rect(1, 0, 0, 0, 10, 5);
+  CGDSElement* base = b.last();
+  CGDSElement sentinel;
+  CGDSLib* lib = b.lib();
+  // Two copies moved by (10, 0) and (20, 0): folded; the caller's pointer comes back.
+  for (int dx : {10, 20}) {
+    lib->NewBoundary();
+    lib->SetLayer(1);
+    lib->SetDataType(0);
+    lib->AllocXY(5);
+    int xs[] = {dx, dx + 10, dx + 10, dx, dx}, ys[] = {0, 0, 5, 5, 0};
+    for (int i = 0; i < 5; ++i) lib->SetXY(i, &xs[i], &ys[i]);
+    EXPECT_EQ(lib->EndElement(&sentinel, b.layers().GetLayerEntry(1, 0)), &sentinel);
+  }
+  b.Rect(1, 1, 30, 0, 40, 5);  // same shape on another datatype: filed
+  EXPECT_NE(b.last(), nullptr);
+  b.End();
+  CGDSStructure* s = b["S"];
+  EXPECT_EQ(s->GetNumElements(), 2);
+  ASSERT_NE(s->repRecords, nullptr);
+  ASSERT_EQ(s->repRecords->size(), 1u);
+  const RepElemRecord* r = (*s->repRecords)[0];
+  EXPECT_EQ(r->base, base);
+  ASSERT_EQ(r->offsets.size(), 2u);
+  EXPECT_EQ(r->offsets[0].dx, 10);
+  EXPECT_EQ(r->offsets[1].dx, 20);
+  EXPECT_EQ(Counts(s, 1, 0)->boundaries, 3);
+  EXPECT_EQ(s->stats->points, 20);
+  // The box covers the copies.
+  DPoint lo, hi;
+  ASSERT_TRUE(s->GetBBox(&lo, &hi));
+  EXPECT_TRUE(s->IsBBoxValid());
+  EXPECT_DOUBLE_EQ(lo.x, 0.0);
+  EXPECT_DOUBLE_EQ(hi.x, 0.040);
+  EXPECT_DOUBLE_EQ(hi.y, 0.005);
+}
+
+TEST(Structure, RingHoldsTheLastEightBoundaries) {
+  LibBuilder b;
+  b.Struct("S");
+  // Nine different shapes: widths 1 to 9.
+  for (int k = 1; k <= 9; ++k) b.Rect(1, 0, 0, 0, k, 1);
+  b.Rect(1, 0, 100, 0, 101, 1);  // copy of the first: it left the ring
+  EXPECT_NE(b.last(), nullptr);
+  b.Rect(1, 0, 100, 0, 103, 1);  // copy of the third (the second was pushed out): folded
+  EXPECT_EQ(b.last(), nullptr);
+  b.End();
+  EXPECT_EQ(b["S"]->GetNumElements(), 10);
+  EXPECT_EQ(b["S"]->repRecords->size(), 1u);
+}
+
+TEST(Structure, ReferencesAndOtherKinds) {
+  LibBuilder b;
+  b.Struct("LEAF").Rect(1, 0, 0, 0, 10, 10).End();
+  b.Struct("TOP").SRef("LEAF", 5, 5);
+  CGDSStructure* top = b["TOP"];
+  ASSERT_NE(top->refs, nullptr);
+  EXPECT_EQ(top->refs->size(), 1u);
+  EXPECT_EQ(top->stats->srefs, 1);
+  EXPECT_TRUE(top->stats->counts.empty());
+  ASSERT_EQ(top->layerGroups->size(), 1u);
+  EXPECT_EQ((*top->layerGroups)[0]->entry, nullptr);
+  EXPECT_TRUE((*top->layerGroups)[0]->elems.empty());
+  b.ARef("LEAF", 2, 3, 0, 0, 20, 0, 0, 30).Path(2, 0, 4, 0, {{0, 0}, {50, 0}}).Text(3, 7, 1, 1, "hi");
+  b.Box(4, 2, 0, 0, 1, 1).End();
+  EXPECT_FALSE(top->IsBBoxValid());  // a reference: the hierarchy passes complete the box
+  EXPECT_EQ(top->stats->arefs, 1);
+  EXPECT_EQ(Counts(top, 2, 0)->paths, 1);
+  EXPECT_EQ(Counts(top, 3, 7)->texts, 1);
+  EXPECT_EQ(Counts(top, 4, 2)->boxes, 1);
+  EXPECT_EQ(top->GetNumElements(), 5);
+  EXPECT_TRUE(b["LEAF"]->IsBBoxValid());
+  EXPECT_EQ((*top->refs)[1]->GetDeltaWidth(), 0u);  // references stay plain
+}
+
+TEST(Structure, BadInputIsRefusedWithoutLeaks) {
+  LibBuilder b;
+  b.Struct("S");
+  CGDSLib* lib = b.lib();
+  EXPECT_THROW(lib->NewNode(), CGDSError);
+  CGDSElement* node = lib->GetCurStructure()->curElem;
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->kind, kElemNone);  // stays current without a kind
+  lib->NewBoundary();                // the unfiled one is released, not lost
+  EXPECT_THROW(lib->SetLayer(40000), CGDSError);
+  EXPECT_THROW(lib->SetColRow(70000, 1), CGDSError);
+  lib->AllocXY(3);
+  int x = 0;
+  EXPECT_THROW(lib->SetXY(3, &x, &x), CGDSError);
+  EXPECT_THROW(lib->SetXY(-1, &x, &x), CGDSError);
+  // The reader gives up here; the half-built element goes with the library.
+}
+
+TEST(Structure, StatisticsOnASharedHierarchy) {
+  LibBuilder b;
+  b.Struct("C").Rect(1, 0, 0, 0, 1, 1).End();
+  b.Struct("B").Rect(2, 5, 0, 0, 1, 1).Path(2, 5, 2, 0, {{0, 0}, {9, 0}}).SRef("C", 0, 0).End();
+  b.Struct("TOP").SRef("B", 0, 0).ARef("B", 4, 4, 0, 0, 40, 0, 0, 40).Text(300, 0, 0, 0, "out of table").End();
+  uint64_t bd = 0, bx = 0, tx = 0, pa = 0, sr = 0, ar = 0, pt = 0;
+  std::vector<unsigned char> presence(256 * 257, 0);
+  int levels = 1;
+  b["TOP"]->CollectStats(&bd, &bx, &tx, &pa, &sr, &ar, &pt, presence.data(), &levels);
+  EXPECT_EQ(levels, 3);
+  EXPECT_EQ(bd, 4u);  // B's rectangle twice, C's twice
+  EXPECT_EQ(pa, 2u);
+  EXPECT_EQ(tx, 1u);
+  EXPECT_EQ(sr, 3u);  // TOP's SREF and B's twice
+  EXPECT_EQ(ar, 1u);
+  EXPECT_EQ(pt, 5u * 4 + 2 * 2 + 1);
+  EXPECT_EQ(presence[1 * 257 + 1], 1);
+  EXPECT_EQ(presence[2 * 257 + 6], 1);
+  int marked = 0;
+  for (unsigned char c : presence) marked += c;
+  EXPECT_EQ(marked, 2);  // layer 300 has no row
+}
+
+TEST(Structure, StatisticsOnADeepChainAndOnCycles) {
+  LibBuilder b;
+  b.Struct("L0").Rect(1, 0, 0, 0, 1, 1).End();
+  for (int k = 1; k < 30; ++k) {
+    std::string prev = "L" + std::to_string(k - 1);
+    b.Struct("L" + std::to_string(k)).SRef(prev.c_str(), 0, 0).SRef(prev.c_str(), 5, 0).End();
+  }
+  auto start = std::chrono::steady_clock::now();
+  uint64_t bd = 0, other = 0;
+  int levels = 1;
+  b["L29"]->CollectStats(&bd, &other, &other, &other, &other, &other, &other, nullptr, &levels);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(levels, 30);
+  EXPECT_EQ(bd, uint64_t(1) << 29);
+
+  ModelLogCapture log;
+  LibBuilder c;
+  c.Struct("SELF").Rect(1, 0, 0, 0, 1, 1).SRef("SELF", 10, 0).End();
+  c.Struct("A").Rect(1, 0, 0, 0, 1, 1).SRef("B", 0, 0).End();
+  c.Struct("B").Rect(1, 0, 0, 0, 1, 1).SRef("A", 0, 0).End();
+  bd = 0;
+  levels = 1;
+  c["SELF"]->CollectStats(&bd, &other, &other, &other, &other, &other, &other, nullptr, &levels);
+  EXPECT_EQ(bd, 1u);
+  EXPECT_EQ(levels, 1);
+  bd = 0;
+  levels = 1;
+  c["A"]->CollectStats(&bd, &other, &other, &other, &other, &other, &other, nullptr, &levels);
+  EXPECT_EQ(bd, 2u);
+  EXPECT_EQ(levels, 2);
+  EXPECT_EQ(log.Count("Cyclic reference"), 2u);  // once per walk
+}
+
+TEST(Structure, RemoveElementReleasesOrHandsOver) {
+  LibBuilder b;
+  b.Struct("LEAF").Rect(1, 0, 0, 0, 1, 1).End();
+  b.Struct("S").Rect(1, 0, 0, 0, 10, 10).Rect(1, 0, 0, 0, 20, 20).SRef("LEAF", 0, 0).End();
+  CGDSStructure* s = b["S"];
+  CGDSElement* first = (*s->layerGroups)[0]->elems[0];
+  CGDSElement* second = (*s->layerGroups)[0]->elems[1];
+  CGDSElement* ref = (*s->refs)[0];
+  // A hierarchy node for the reference, as resolution makes it.
+  auto* node = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
+  node->Init();
+  node->refElem = ref;
+  node->parent = s;
+  s->children = new std::vector<CGDSStructure*>{node};
+
+  s->RemoveElement(first, nullptr);
+  EXPECT_EQ((*s->layerGroups)[0]->elems.size(), 1u);
+  EXPECT_EQ(Counts(s, 1, 0)->boundaries, 1);
+  EXPECT_EQ(s->GetNumElements(), 3);  // the count of filed elements stays
+  // A copy of the removed boundary no longer finds it in the ring.
+  b.lib()->SetCurStructure(&b.doc(), s);
+  b.Rect(1, 0, 5, 5, 15, 15);
+  EXPECT_NE(b.last(), nullptr);
+  b.End();
+
+  CHistModif edit;
+  s->RemoveElement(ref, &edit);
+  ASSERT_NE(edit.edited, nullptr);
+  ASSERT_EQ(edit.edited->size(), 1u);
+  EXPECT_EQ((*edit.edited)[0]->element, ref);
+  EXPECT_EQ((*edit.edited)[0]->node, node);
+  EXPECT_TRUE(s->children->empty());
+  EXPECT_EQ(s->stats->srefs, 0);
+  s->RemoveElement(second, &edit);
+  EXPECT_EQ(edit.edited->size(), 2u);
+  s->RemoveElement(second, &edit);  // no longer there: nothing
+  EXPECT_EQ(edit.edited->size(), 2u);
+}
+
+TEST(Structure, RemovingARepetitionBaseKeepsItsCopies) {
+  LibBuilder b;
+  b.Struct("S").Rect(1, 0, 0, 0, 10, 10).Rect(1, 0, 100, 0, 110, 10).Rect(1, 0, 200, 0, 210, 10).End();
+  CGDSStructure* s = b["S"];
+  CGDSElement* base = (*s->repRecords)[0]->base;
+  s->RemoveElement(base, nullptr);
+  const RepElemRecord* r = (*s->repRecords)[0];
+  ASSERT_NE(r->base, nullptr);
+  EXPECT_NE(r->base, base);
+  EXPECT_EQ(r->base->UnpackXY()[0], 100);
+  EXPECT_EQ(r->base->xmin, 100);
+  ASSERT_EQ(r->offsets.size(), 1u);
+  EXPECT_EQ(r->offsets[0].dx, 100);
+  ASSERT_EQ((*s->layerGroups)[0]->elems.size(), 1u);
+  EXPECT_EQ((*s->layerGroups)[0]->elems[0], r->base);
+  EXPECT_EQ(Counts(s, 1, 0)->boundaries, 2);
+}
+
+TEST(Structure, ChangeLayerAndFindLayered) {
+  LibBuilder b;
+  b.Struct("LEAF").Text(7, 3, 0, 0, "t").Rect(1, 0, 0, 0, 1, 1).End();
+  b.Struct("TOP").SRef("LEAF", 0, 0).End();
+  CGDSStructure* leaf = b["LEAF"];
+  int16_t l = 0, d = 0;
+  EXPECT_NE(leaf->FindLayeredElement(&l, &d), nullptr);
+  EXPECT_EQ(l, 7);
+  EXPECT_EQ(d, 3);
+  CGDSElement* ref = (*b["TOP"]->refs)[0];
+  EXPECT_FALSE(ref->GetLayerDataType(&l, &d));  // not resolved yet
+  EXPECT_EQ(l, -1);
+  ref->SetRefStructure(leaf);
+  EXPECT_TRUE(ref->GetLayerDataType(&l, &d));
+  EXPECT_EQ(l, 7);
+
+  CGDSElement* rect = (*leaf->layerGroups)[1]->elems[0];
+  leaf->ChangeElementLayer(rect, 9, 2, &b.layers());
+  EXPECT_EQ(rect->layer, 9);
+  EXPECT_EQ(rect->datatype, 2);
+  EXPECT_TRUE((*leaf->layerGroups)[1]->elems.empty());
+  EXPECT_EQ(leaf->FindGroupByLayer(9, 2)->elems[0], rect);
+  EXPECT_THROW(leaf->ChangeElementLayer(rect, 10, 0, nullptr), CGDSError);  // no entry to file it under
+  EXPECT_EQ(rect->layer, 9);
+}
+
+TEST(Structure, AddElementFindsGroupsByLayer) {
+  LibBuilder b;
+  b.Struct("S").Rect(1, 0, 0, 0, 1, 1).End();
+  CGDSStructure* s = b["S"];
+  s->NewPath();
+  s->SetLayer(1);
+  s->SetDataType(0);
+  s->SetWidth(2);
+  int xs[] = {0, 10}, ys[] = {0, 0};
+  s->AllocXY(2);
+  for (int i = 0; i < 2; ++i) s->SetXY(i, &xs[i], &ys[i]);
+  EXPECT_NE(s->AddElement(nullptr, 1, 0, nullptr), nullptr);
+  EXPECT_EQ(s->layerGroups->size(), 1u);
+  s->NewText();
+  s->SetLayer(5);
+  s->SetTextType(0);
+  s->AllocXY(1);
+  s->SetXY(0, xs, ys);
+  EXPECT_THROW(s->AddElement(nullptr, 5, 0, nullptr), CGDSError);
+  EXPECT_NE(s->AddElement(nullptr, 5, 0, &b.layers()), nullptr);
+  EXPECT_EQ(s->layerGroups->size(), 2u);
+}
+
+}  // namespace
