@@ -107,6 +107,15 @@ class CGDSLib {
   void SetColRow(int cols, int rows);
   void SetTextType(int t);
 
+  // Hierarchy over the library's structures.
+  void GetRootStructures(std::vector<CGDSStructure*>& out) const;
+  void GetDeepestStructures(std::vector<CGDSStructure*>& out) const;
+  void CollectAllNodes(std::vector<CGDSStructure*>& out) const;
+  void CalcLevels();
+  CGDSStructure* ResolveStructRefs(CGDSStructure* s);
+  void CalcHierBBoxes(CGDSStructure* top);
+  void RecalcAllBBoxes();
+
   // The ring of recent boundaries of this library's build.
   RecentBoundaries& Recent() { return m_recent; }
   void ResetRecentBoundaries() { m_recent.Reset(); }

@@ -73,6 +73,7 @@ void CGDSStructure::Init() {
   inUse = 0;
   flags = kStructEmpty;
   curFiled = 0;
+  walkMark = 0;
 }
 
 void CGDSStructure::Free() {

@@ -72,7 +72,8 @@ class CGDSStructure {
   int32_t libIndex;
   uint8_t inUse;
   uint8_t flags;
-  uint8_t curFiled;  // the current element has been filed (or folded)
+  uint8_t curFiled;   // the current element has been filed (or folded)
+  uint32_t walkMark;  // the box walk that last computed this structure
 
   // Record life.
   void Init();
@@ -130,6 +131,30 @@ class CGDSStructure {
   void AddRepBBoxes(LayerCountMap* layerKeys);
   void AddRepetition(CGDSElement* base, int dx, int dy);
 
+  // Hierarchy nodes.
+  CGDSStructure* GetRoot();
+  bool IsRoot() const { return parent == nullptr; }
+  std::vector<CGDSStructure*>* GetChildren() const { return children; }
+  void AddChild(CGDSStructure* node);
+  void GetAncestors(std::vector<CGDSStructure*>& out) const;
+  void CollectDescendants(std::vector<CGDSStructure*>& out) const;
+  int GetLevel() const { return level; }
+  void RaiseLevel(int n) {
+    if (n > level) level = n;
+  }
+
+  // Hierarchy passes. References that close a cycle are not followed (one
+  // message per pass).
+  void CalcDepth(CGDSStructure* origin, int* depth);
+  void CollectHierarchy(std::map<CGDSStructure*, int>& collected, CGDSLib* library, CGDSStructure* top,
+                        int* depth);
+  int CalcBBox(LayerCountMap* collector);
+  void RecalcBBox();
+  void InvalidateBBox();
+  void CalcSBBox(CGDSLib* library);
+  void ResolveRefs(CGDSLib* library);
+  void RegisterExtents(IDocumentServices* doc);
+
   // Editing.
   void RemoveElement(CGDSElement* e, CHistModif* edit);
   void ChangeElementLayer(CGDSElement* e, int layer, int datatype, ILayerEntrySource* layers);
@@ -154,4 +179,6 @@ class CGDSStructure {
   CGDSElement* File(CGDSElement* callerLast, LayerGroup* group);
   void ReleaseCurrentIfUnfiled();
   void PromoteRepetitionBase(CGDSElement* base);
+  friend class CGDSLib;
+  void CalcSBBoxSkipping(CGDSLib* library, const std::vector<const CGDSElement*>* cyclic);
 };

@@ -21,10 +21,12 @@ inline CGDSStructure* RefTarget(CGDSLib* lib, const CGDSElement* ref) {
   return name ? lib->FindStructure(reinterpret_cast<const unsigned char*>(name)) : nullptr;
 }
 
-// Logs the first cyclic reference of one walk.
+// Logs the first cyclic reference of one walk and keeps every reference
+// found to close a cycle.
 class CycleReport {
  public:
-  void Cycle(const CGDSStructure* holder, const CGDSStructure* target) {
+  void Cycle(const CGDSStructure* holder, const CGDSElement* ref, const CGDSStructure* target) {
+    if (ref) m_cyclic.push_back(ref);
     if (m_reported) return;
     m_reported = true;
     const char* h = holder ? holder->GetName() : nullptr;
@@ -34,16 +36,19 @@ class CycleReport {
              h ? h : "?", t ? t : "?");
   }
   bool Reported() const { return m_reported; }
+  const std::vector<const CGDSElement*>& Cyclic() const { return m_cyclic; }
 
  private:
   bool m_reported = false;
+  std::vector<const CGDSElement*> m_cyclic;
 };
 
 // post(s) runs once per structure reachable from root (root included), after
-// every structure below it that is not on the path back to it.
-template <class Post>
-void WalkBelow(CGDSStructure* root, CGDSLib* lib, CycleReport& report, Post&& post) {
-  if (!root) return;
+// every structure below it that is not on the path back to it. Structures for
+// which known(s) holds were done by an earlier walk and are not entered.
+template <class Post, class Known>
+void WalkBelow(CGDSStructure* root, CGDSLib* lib, CycleReport& report, Post&& post, Known&& known) {
+  if (!root || known(root)) return;
   enum : char { kOnPath = 1, kDone = 2 };
   std::unordered_map<const CGDSStructure*, char> state;
   struct Frame {
@@ -62,8 +67,8 @@ void WalkBelow(CGDSStructure* root, CGDSLib* lib, CycleReport& report, Post&& po
       if (!t) continue;
       char& st = state[t];
       if (st == kOnPath) {
-        report.Cycle(f.s, t);
-      } else if (st == 0) {
+        report.Cycle(f.s, ref, t);
+      } else if (st == 0 && !known(t)) {
         st = kOnPath;
         path.push_back({t, 0});
       }
@@ -74,6 +79,11 @@ void WalkBelow(CGDSStructure* root, CGDSLib* lib, CycleReport& report, Post&& po
     state[s] = kDone;
     post(s);
   }
+}
+
+template <class Post>
+void WalkBelow(CGDSStructure* root, CGDSLib* lib, CycleReport& report, Post&& post) {
+  WalkBelow(root, lib, report, post, [](const CGDSStructure*) { return false; });
 }
 
 }  // namespace layoutdb

@@ -1,0 +1,303 @@
+#include "layoutdb/PaintRec.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/ModelLog.h"
+
+// ------------------------------------------------------------- point buffers
+
+int CPointBuf::Alloc(int64_t copiesWanted, int64_t points) {
+  Free();
+  pointsPerCopy = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(points, INT32_MAX)));
+  int64_t total = copiesWanted * points;
+  if (copiesWanted < 0 || points < 0 || copiesWanted > INT32_MAX || points > INT32_MAX || total > INT32_MAX) {
+    ModelLog(ModelLogLevel::Error, "Not enough memory to allocate pPts to %lld\n", static_cast<long long>(copiesWanted));
+    throw std::bad_alloc();
+  }
+  pPts = static_cast<DPoint*>(std::malloc(static_cast<size_t>(std::max<int64_t>(total, 1)) * sizeof(DPoint)));
+  if (!pPts) {
+    ModelLog(ModelLogLevel::Error, "Not enough memory to allocate pPts to %d\n", static_cast<int>(copiesWanted));
+    throw std::bad_alloc();
+  }
+  capacity = static_cast<int32_t>(copiesWanted);
+  return 1;
+}
+
+int CPointBuf::Free() {
+  std::free(pPts);
+  pPts = nullptr;
+  copies = 0;
+  capacity = 0;
+  return 1;
+}
+
+bool CPointBuf::Append(const DPoint* pts) {
+  if (copies >= capacity || !pPts) return false;
+  std::memcpy(Copy(copies), pts, sizeof(DPoint) * static_cast<size_t>(pointsPerCopy));
+  ++copies;
+  return true;
+}
+
+int64_t StackCopies(const CRTM* prtm, int32_t count) {
+  int64_t total = 1;
+  for (int32_t i = 0; i < count; ++i) {
+    const ArefBlock* a = prtm[i].aref;
+    if (!a) continue;
+    if (a->cols <= 0 || a->rows <= 0) return 0;
+    total *= int64_t(a->cols) * a->rows;
+    if (total > kMaxExpandedPoints) return kMaxExpandedPoints + 1;  // beyond every limit already
+  }
+  return total;
+}
+
+CRTM* mem_free_expand(CRTM* prtm, uint32_t oldCount, uint32_t newCount) {
+  (void)oldCount;  // the array knows its entries; deleting it releases their blocks
+  delete[] prtm;
+  CRTM* fresh = new (std::nothrow) CRTM[newCount];
+  if (!fresh) {
+    ModelLog(ModelLogLevel::Message, "No memory to allocate prtm in mem_free_expand!");
+    throw std::bad_alloc();
+  }
+  return fresh;
+}
+
+// ---------------------------------------------------------------- expansion
+
+namespace {
+
+// Appends to dst every copy of src moved to each lattice position of t,
+// column outside row, then the copies of src in order.
+void Replicate(const CPointBuf& src, CPointBuf& dst, const CRTM& t, double unit) {
+  const ArefBlock* a = t.aref;
+  if (!a) {
+    for (int32_t k = 0; k < src.copies; ++k) dst.Append(src.Copy(k));
+    return;
+  }
+  if (a->cols <= 0 || a->rows <= 0) return;
+  // Offsets by repeated additions of the steps (database units).
+  std::vector<DPoint> rowSum(static_cast<size_t>(a->rows)), colSum(static_cast<size_t>(a->cols));
+  for (int32_t j = 1; j < a->rows; ++j) rowSum[j] = {rowSum[j - 1].x + a->rowStepX, rowSum[j - 1].y + a->rowStepY};
+  for (int32_t i = 1; i < a->cols; ++i) colSum[i] = {colSum[i - 1].x + a->colStepX, colSum[i - 1].y + a->colStepY};
+  const int32_t n = src.pointsPerCopy;
+  for (int32_t i = 0; i < a->cols; ++i) {
+    for (int32_t j = 0; j < a->rows; ++j) {
+      double ox = (rowSum[j].x + colSum[i].x) * unit, oy = (rowSum[j].y + colSum[i].y) * unit;
+      for (int32_t k = 0; k < src.copies; ++k) {
+        if (dst.copies >= dst.capacity) return;
+        const DPoint* in = src.Copy(k);
+        DPoint* out = dst.Copy(dst.copies++);
+        for (int32_t p = 0; p < n; ++p) out[p] = {in[p].x + ox, in[p].y + oy};
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void CRefChain::ExpandPoints(const int32_t* xy, int size, int64_t ox, int64_t oy, double unit, FlattenState& st,
+                             const char* noMemoryText, bool errorLevel) {
+  int64_t total = StackCopies(prtm, count);
+  if (total * size > kMaxExpandedPoints) {
+    ModelLog(ModelLogLevel::Error, "Too many placed copies (%lld) of an element of %d points; it is not drawn.",
+             static_cast<long long>(total), size);
+    return;
+  }
+  if (st.scratchCapacity < static_cast<uint32_t>(size)) {
+    DPoint* grown = new (std::nothrow) DPoint[static_cast<size_t>(size)];
+    if (!grown) {
+      ModelLog(errorLevel ? ModelLogLevel::Error : ModelLogLevel::Message, noMemoryText, size);
+      return;
+    }
+    delete[] st.scratch;
+    st.scratch = grown;
+    st.scratchCapacity = static_cast<uint32_t>(size);
+  }
+  for (int k = 0; k < size; ++k)
+    st.scratch[k] = {double(xy[2 * k] + ox) * unit, double(xy[2 * k + 1] + oy) * unit};
+
+  // The working buffer holds at least one copy: the first transformed list.
+  int64_t workCopies = std::max<int64_t>(total, 1);
+  if (st.work.StoredPoints() < workCopies * size) {
+    st.work.Free();
+    st.work.Alloc(workCopies, size);
+  } else {
+    int64_t stored = st.work.StoredPoints();
+    st.work.copies = 0;
+    st.work.pointsPerCopy = size;
+    st.work.capacity = static_cast<int32_t>(stored / size);
+  }
+  const CRTM& inner = prtm[count - 1];
+  inner.Apply(st.scratch, size);
+  st.work.Append(st.scratch);
+
+  if (pcoords) {
+    pcoords->Free();
+    delete pcoords;
+    pcoords = nullptr;
+  }
+  CPointBuf* out = new CPointBuf();
+  try {
+    out->Alloc(total, size);
+  } catch (...) {
+    delete out;
+    throw;
+  }
+  Replicate(st.work, *out, inner, unit);
+  for (int32_t level = count - 2; level >= 0; --level) {
+    st.work.copies = 0;
+    for (int32_t k = 0; k < out->copies; ++k) {
+      std::memcpy(st.scratch, out->Copy(k), sizeof(DPoint) * static_cast<size_t>(size));
+      prtm[level].Apply(st.scratch, size);
+      st.work.Append(st.scratch);
+    }
+    out->copies = 0;
+    Replicate(st.work, *out, prtm[level], unit);
+    st.work.copies = 0;
+  }
+  pcoords = out;
+}
+
+void CRefChain::Expand(FlattenState& st) {
+  if (count <= 0 || !prtm || !element) return;
+  CGDSLib* lib = element->GetLib();
+  if (!lib) return;
+  const int32_t* xy = element->UnpackXY();
+  int size = static_cast<int>(element->GetNumPoints());
+  if (!xy || size == 0) return;
+  ExpandPoints(xy, size, 0, 0, lib->userUnits, st, "No memory3 to alloc pcoords for size:%d!", true);
+}
+
+void CRefChain::ExpandAt(const int offset[2], FlattenState& st) {
+  if (!offset || count <= 0 || !prtm || !element) return;
+  const int32_t* xy = element->UnpackXY();
+  int size = static_cast<int>(element->GetNumPoints());
+  if (!xy || size == 0) return;
+  ExpandPoints(xy, size, offset[0], offset[1], st.userUnitScale, st, "No memory1 to alloc pcoords for size:%d!", false);
+}
+
+void CRefChain::GetArefCounts(int* outer, int* rows, int* cols) const {
+  if (!outer || !rows || !cols || count == 0 || !prtm) return;
+  *outer = *rows = *cols = 1;
+  int64_t running = 1;
+  for (int32_t i = 0; i < count; ++i) {
+    const ArefBlock* a = prtm[i].aref;
+    if (!a) continue;
+    *outer = static_cast<int>(std::min<int64_t>(running, INT32_MAX));
+    *cols = a->cols;
+    *rows = a->rows;
+    running = std::min<int64_t>(running * std::max(a->cols, 0) * std::max(a->rows, 0), INT32_MAX);
+  }
+}
+
+void CRefChain::ReleaseBuffers(const FlattenState* st) {
+  if (pcoords) {
+    pcoords->Free();
+    delete pcoords;
+    pcoords = nullptr;
+  }
+  if (boxes && !(st && boxes == &st->boxes)) {
+    boxes->Free();
+    delete boxes;
+  }
+  boxes = nullptr;
+}
+
+// ------------------------------------------------------------ paint records
+
+CElemPaintRec::CElemPaintRec() : DBox{0, 0, 0, 0} {}
+
+void CElemPaintRec::InitPoints(int n) {
+  delete[] outline;
+  outline = nullptr;
+  outline = new DPoint[static_cast<size_t>(std::max(n, 0))]();
+  outlineCount = n;
+  layer = nullptr;
+  node = nullptr;
+  chain = nullptr;
+  level = 0;
+}
+
+void CElemPaintRec::ReleaseChain() {
+  if (!chain) return;
+  chain->ReleaseBuffers();
+  if (chain->prtm)
+    for (int32_t i = 0; i < chain->count; ++i) chain->prtm[i].FreeAref();
+  chain->prtm = nullptr;
+  chain = nullptr;
+}
+
+void CElemPaintRec::Release() {
+  delete[] outline;
+  outline = nullptr;
+  outlineCount = 0;
+  CRefChain* c = chain;
+  ReleaseChain();
+  delete c;
+}
+
+void CElemPaintRec::ReleaseAll() {
+  delete[] outline;
+  outline = nullptr;
+  outlineCount = 0;
+  CRefChain* c = chain;
+  CRTM* storage = c ? c->prtm : nullptr;
+  ReleaseChain();
+  delete[] storage;
+  delete c;
+}
+
+void CElemPaintRec::Destroy() {
+  delete[] outline;
+  outline = nullptr;
+  outlineCount = 0;
+  ReleaseChain();
+}
+
+void CTextPaintRec::ReleaseChain() {
+  if (!chain) return;
+  chain->ReleaseBuffers();
+  if (chain->prtm)
+    for (int32_t i = 0; i < chain->count; ++i) chain->prtm[i].FreeAref();
+  chain->prtm = nullptr;
+  delete chain;
+  chain = nullptr;
+}
+
+void CTextPaintRec::ReleaseAll() {
+  CRTM* storage = chain ? chain->prtm : nullptr;
+  ReleaseChain();
+  delete[] storage;
+}
+
+// -------------------------------------------------------------- walk state
+
+FlattenState::FlattenState() {
+  elemRec.InitPoints(5);
+  elemRec.chain = &chain;
+}
+
+FlattenState::~FlattenState() {
+  elemRec.chain = nullptr;  // the state's own chain: released below
+  ClearFlattenState(*this);
+}
+
+void ClearFlattenState(FlattenState& st) {
+  st.chain.ReleaseBuffers(&st);
+  st.chain.prtm = nullptr;
+  st.chain.count = 0;
+  delete[] st.scratch;
+  st.scratch = nullptr;
+  st.scratchCapacity = 0;
+  delete[] st.prtm;  // releases the blocks of all entries
+  st.prtm = nullptr;
+  st.prtmCapacity = 0;
+  st.boxWork.Free();
+  st.boxes.Free();
+  st.work.Free();
+}
