@@ -233,7 +233,7 @@ TEST(OASStream, Strings) {
   } bad[] = {
       {OasisBuilder().Str("a\tb").bytes(), false, "non-printable character 09(dec) in the a-ASCII string!",
        "OASParser::ParseAString File Error"},
-      {OasisBuilder().Str("a b").bytes(), true, "non-printable character 32(dec) in the n-ASCII string!",
+      {OasisBuilder().Str("a\x7f").bytes(), true, "non-printable character 127(dec) in the n-ASCII string!",
        "OASParser::ParseNString File Error"},
       {OasisBuilder().Str("").bytes(), true, "zero length n-string!", "OASParser::ParseNString File Error"},
   };

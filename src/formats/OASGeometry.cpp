@@ -1,0 +1,531 @@
+// Geometry, text and placement records: RECTANGLE, POLYGON, PATH, TRAPEZOID,
+// CTRAPEZOID, CIRCLE, TEXT and PLACEMENT, with their point lists and their
+// repetitions.
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <limits>
+
+#include "formats/OASReader.h"
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSLib.h"
+
+namespace {
+
+const char* const kReadTitle = "OAS Read Error";
+
+// Largest displacement a single point-list delta may carry, and the largest
+// distance of a vertex from the record's position: nothing beyond can land on
+// a 32-bit coordinate.
+constexpr int64_t kMaxDelta = int64_t(1) << 33;
+constexpr int64_t kMaxReach = int64_t(1) << 40;
+
+// Columns or rows of one array reference (16-bit fields of the element).
+constexpr uint64_t kMaxArrayAxis = 32767;
+// Most array references one regular placement repetition may be split into.
+constexpr uint64_t kMaxArrayPieces = 65536;
+
+[[noreturn]] void Undefined(const char* record, const char* variable) {
+  throw COASError::Format(kReadTitle, "%s: the modal variable %s is undefined", record, variable);
+}
+
+int32_t Coordinate(int64_t v) {
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    throw COASError::Format(kReadTitle, "coordinate %" PRId64 " out of range", v);
+  return static_cast<int32_t>(v);
+}
+
+int64_t Dimension(uint64_t v, const char* what) {
+  if (v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+    throw COASError::Format(kReadTitle, "%s %" PRIu64 " out of range", what, v);
+  return static_cast<int64_t>(v);
+}
+
+void CheckDelta(int64_t dx, int64_t dy) {
+  if (dx > kMaxDelta || dx < -kMaxDelta || dy > kMaxDelta || dy < -kMaxDelta)
+    throw COASError(kReadTitle, "point list delta out of range", 0);
+}
+
+}  // namespace
+
+// ---- common steps ----
+
+uint64_t COASReader::CheckedRepetitionCount() const {
+  uint64_t n = m_modal.repetition.Count();
+  if (n > COASRepetition::kMaxPositions)
+    throw COASError::Format(kReadTitle, "repetition of %" PRIu64 " positions is too many", n);
+  return n;
+}
+
+void COASReader::StoreShape(const std::vector<OASOffset>& shape, int64_t x, int64_t y) {
+  int n = static_cast<int>(shape.size());
+  m_lib->AllocXY(n);
+  for (int i = 0; i < n; ++i) {
+    int px = Coordinate(x + shape[i].dx);
+    int py = Coordinate(y + shape[i].dy);
+    m_lib->SetXY(i, &px, &py);
+  }
+}
+
+void COASReader::MakeBoundaries(const std::vector<OASOffset>& shape, bool repeated) {
+  if (!Building()) return;
+  uint64_t n = repeated ? CheckedRepetitionCount() : 1;
+  for (uint64_t k = 0; k < n; ++k) {
+    OASOffset at = repeated ? m_modal.repetition.At(k) : OASOffset{0, 0};
+    m_lib->NewBoundary();
+    m_lib->SetLayer(static_cast<int>(m_modal.layer));
+    m_lib->SetDataType(static_cast<int>(m_modal.datatype));
+    StoreShape(shape, m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
+    FinishElement();
+  }
+}
+
+// ---- point lists ----
+
+void COASReader::ParsePointList(OASPointList& list) {
+  list.Reset();
+  uint64_t type = m_in->ReadUnsigned();
+  if (type > 5) throw COASError::Format(kReadTitle, "point list type %" PRIu64 " is not implemented", type);
+  uint64_t count = m_in->ReadUnsigned();
+  list.type = static_cast<int>(type);
+  // Every delta takes at least one byte: memory follows the data read.
+  list.deltas.reserve(static_cast<size_t>(std::min<uint64_t>(count, 1 << 16)));
+  int64_t runX = 0, runY = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    uint64_t m;
+    int f;
+    int64_t dx = 0, dy = 0;
+    switch (type) {
+      case 0:
+      case 1: {
+        m_in->Read1Delta(m, f);
+        if (m > static_cast<uint64_t>(kMaxDelta)) CheckDelta(kMaxDelta + 1, 0);
+        int64_t v = f ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+        bool horizontal = (i % 2 == 0) == (type == 0);
+        (horizontal ? dx : dy) = v;
+        break;
+      }
+      case 2:
+        m_in->Read2Delta(m, f);
+        OASDirectionToXY(static_cast<unsigned>(f), m, dx, dy);
+        break;
+      case 3:
+        m_in->Read3Delta(m, f);
+        OASDirectionToXY(static_cast<unsigned>(f), m, dx, dy);
+        break;
+      default: {
+        GDelta g;
+        m_in->ReadGDelta(g);
+        if (g.m1 > static_cast<uint64_t>(kMaxDelta) || g.m2 > static_cast<uint64_t>(kMaxDelta)) CheckDelta(kMaxDelta + 1, 0);
+        GDeltaToXY(g, dx, dy);
+        break;
+      }
+    }
+    CheckDelta(dx, dy);
+    if (type == 5) {
+      // Double-delta: each g-delta adds to a running displacement.
+      runX += dx;
+      runY += dy;
+      CheckDelta(runX, runY);
+      dx = runX;
+      dy = runY;
+    }
+    list.deltas.push_back({dx, dy});
+  }
+}
+
+void COASReader::PointListVertices(const OASPointList& list, bool closed, std::vector<OASOffset>& out) {
+  out.clear();
+  size_t count = list.deltas.size();
+  if (list.type < 0) throw COASError::Format(kReadTitle, "point list type %d is not implemented", list.type);
+  if (closed && list.type <= 1 && (count < 2 || count % 2 != 0))
+    throw COASError::Format(kReadTitle, "wrong point list count %zu for type %d", count, list.type);
+  out.reserve(count + 3);
+  OASOffset p{0, 0};
+  out.push_back(p);
+  for (const OASOffset& d : list.deltas) {
+    p.dx += d.dx;
+    p.dy += d.dy;
+    if (p.dx > kMaxReach || p.dx < -kMaxReach || p.dy > kMaxReach || p.dy < -kMaxReach)
+      throw COASError(kReadTitle, "point list reaches out of range", 0);
+    out.push_back(p);
+  }
+  if (!closed) return;
+  // Manhattan lists imply the vertex that brings the last edge back to the
+  // start: the next edge of type 0 is horizontal (count is even), of type 1
+  // vertical.
+  if (list.type == 0) out.push_back({0, p.dy});
+  if (list.type == 1) out.push_back({p.dx, 0});
+  out.push_back({0, 0});
+}
+
+// ---- records ----
+
+void COASReader::ParseRectangle() {
+  unsigned info = m_in->ReadByte();
+  ReadLayerDatatype(info, 6101);
+  if (info & 0x40) m_modal.geometryW = Dimension(m_in->ReadUnsigned(), "width");
+  if (info & 0x20) m_modal.geometryH = Dimension(m_in->ReadUnsigned(), "height");
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  if (info & 0x80) m_modal.geometryH = m_modal.geometryW;  // square
+  bool repeated = info & 0x04;
+  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (m_modal.geometryW < 0) Undefined("RECTANGLE", "geometry-w");
+  if (m_modal.geometryH < 0) Undefined("RECTANGLE", "geometry-h");
+  int64_t w = m_modal.geometryW, h = m_modal.geometryH;
+  MakeBoundaries({{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}}, repeated);
+}
+
+void COASReader::ParsePolygon() {
+  unsigned info = m_in->ReadByte();
+  ReadLayerDatatype(info, 6201);
+  if (info & 0x20) ParsePointList(m_modal.polygonPoints);
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  bool repeated = info & 0x04;
+  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (m_modal.polygonPoints.type < 0) Undefined("POLYGON", "polygon-point-list");
+  PointListVertices(m_modal.polygonPoints, true, m_vertices);
+  MakeBoundaries(m_vertices, repeated);
+}
+
+void COASReader::ParsePath() {
+  unsigned info = m_in->ReadByte();
+  ReadLayerDatatype(info, 6301);
+  if (info & 0x40) m_modal.halfwidth = Dimension(m_in->ReadUnsigned(), "half-width");
+  if (info & 0x80) {
+    // Each end by its own scheme: 0 modal, 1 flush, 2 half the width, 3 explicit.
+    unsigned scheme = static_cast<unsigned>(m_in->ReadUnsigned() & 0x0F);
+    int32_t* ends[2] = {&m_modal.pathStartExt, &m_modal.pathEndExt};
+    for (int e = 0; e < 2; ++e) {
+      unsigned s = e == 0 ? (scheme >> 2) & 3 : scheme & 3;
+      if (s == 1) *ends[e] = 0;
+      if (s == 2) {
+        if (m_modal.halfwidth < 0) Undefined("PATH", "half-width");
+        *ends[e] = static_cast<int32_t>(m_modal.halfwidth);
+      }
+      if (s == 3) *ends[e] = OASNarrowS32(m_in->ReadSigned(), "path extension");
+    }
+  }
+  if (info & 0x20) ParsePointList(m_modal.pathPoints);
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  bool repeated = info & 0x04;
+  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (m_modal.halfwidth < 0) Undefined("PATH", "half-width");
+  if (m_modal.pathPoints.type < 0) Undefined("PATH", "path-point-list");
+  PointListVertices(m_modal.pathPoints, false, m_vertices);
+
+  int32_t bgn = m_modal.pathStartExt, end = m_modal.pathEndExt;
+  int32_t hw = static_cast<int32_t>(m_modal.halfwidth);
+  // Both ends alike: the path type says it; else explicit extensions.
+  int pathType = 4;
+  if (bgn == 0 && end == 0) pathType = 0;
+  else if (bgn == hw && end == hw) pathType = 2;
+  int32_t width = OASNarrowS32(2 * m_modal.halfwidth, "path width");
+  if (!Building()) return;
+  uint64_t n = repeated ? CheckedRepetitionCount() : 1;
+  for (uint64_t k = 0; k < n; ++k) {
+    OASOffset at = repeated ? m_modal.repetition.At(k) : OASOffset{0, 0};
+    m_lib->NewPath();
+    m_lib->SetLayer(static_cast<int>(m_modal.layer));
+    m_lib->SetDataType(static_cast<int>(m_modal.datatype));
+    m_lib->SetPathType(pathType);
+    m_lib->SetWidth(width);
+    if (pathType == 4) {
+      m_lib->SetBgnExtn(bgn);
+      m_lib->SetEndExtn(end);
+    }
+    StoreShape(m_vertices, m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
+    FinishElement();
+  }
+}
+
+void COASReader::ParseTrapezoid(unsigned type) {
+  unsigned info = m_in->ReadByte();
+  ReadLayerDatatype(info, 6401);
+  if (info & 0x40) m_modal.geometryW = Dimension(m_in->ReadUnsigned(), "width");
+  if (info & 0x20) m_modal.geometryH = Dimension(m_in->ReadUnsigned(), "height");
+  int64_t a = 0, b = 0;
+  uint64_t m;
+  int sign;
+  if (type == 23 || type == 24) {
+    m_in->Read1Delta(m, sign);
+    a = sign ? -Dimension(m, "delta-a") : Dimension(m, "delta-a");
+  }
+  if (type == 23 || type == 25) {
+    m_in->Read1Delta(m, sign);
+    b = sign ? -Dimension(m, "delta-b") : Dimension(m, "delta-b");
+  }
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  bool repeated = info & 0x04;
+  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (m_modal.geometryW < 0) Undefined("TRAPEZOID", "geometry-w");
+  if (m_modal.geometryH < 0) Undefined("TRAPEZOID", "geometry-h");
+  int64_t w = m_modal.geometryW, h = m_modal.geometryH;
+  // (x, y, w, h) is the bounding box. Horizontal: delta-a is the x of the
+  // upper left corner less that of the lower left one, delta-b the same on
+  // the right. Vertical: delta-a is the y of the lower left corner less that
+  // of the lower right one, delta-b the upper left less the upper right.
+  std::vector<OASOffset> shape;
+  if (info & 0x80) {
+    shape = {{0, std::max<int64_t>(a, 0)}, {0, h + std::min<int64_t>(b, 0)}, {w, h - std::max<int64_t>(b, 0)},
+             {w, -std::min<int64_t>(a, 0)}};
+  } else {
+    shape = {{std::max<int64_t>(a, 0), h}, {w + std::min<int64_t>(b, 0), h}, {w - std::max<int64_t>(b, 0), 0},
+             {-std::min<int64_t>(a, 0), 0}};
+  }
+  shape.push_back(shape[0]);
+  MakeBoundaries(shape, repeated);
+}
+
+void COASReader::ParseCTrapezoid() {
+  unsigned info = m_in->ReadByte();
+  ReadLayerDatatype(info, 6501);
+  if (info & 0x80) {
+    uint64_t t = m_in->ReadUnsigned();
+    if (t > 25) throw COASError::Format(kReadTitle, "FillPointList4CTrapezoid type %" PRIu64 " is not implemented", t);
+    m_ctrapezoidType = static_cast<int>(t);
+  }
+  if (info & 0x40) m_modal.geometryW = Dimension(m_in->ReadUnsigned(), "width");
+  if (info & 0x20) m_modal.geometryH = Dimension(m_in->ReadUnsigned(), "height");
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  bool repeated = info & 0x04;
+  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  int t = m_ctrapezoidType;
+  if (t < 0) throw COASError::Format(kReadTitle, "FillPointList4CTrapezoid type %d is not implemented", t);
+
+  // The types that imply one dimension set it, and its modal variable.
+  int64_t& W = m_modal.geometryW;
+  int64_t& H = m_modal.geometryH;
+  bool needW = !(t == 20 || t == 21);
+  bool needH = !(t >= 16 && t <= 19) && t != 22 && t != 23 && t != 25;
+  if (needW && W < 0) Undefined("CTRAPEZOID", "geometry-w");
+  if (needH && H < 0) Undefined("CTRAPEZOID", "geometry-h");
+  if ((t >= 16 && t <= 19) || t == 25) H = W;
+  if (t == 20 || t == 21) W = OASNarrowS32(2 * H, "width");
+  if (t == 22 || t == 23) H = OASNarrowS32(2 * W, "height");
+  int64_t w = W, h = H;
+
+  struct SizeCheck {
+    bool bad;
+    const char* fmt;
+    int64_t a, b;
+  };
+  SizeCheck check{false, nullptr, 0, 0};
+  if (t <= 3) check = {w < h, "FillPointList4CTrapezoid type %d w(%" PRId64 ") < h(%" PRId64 ")", w, h};
+  else if (t <= 7) check = {w < 2 * h, "FillPointList4CTrapezoid type %d w(%" PRId64 ") < 2*h(%" PRId64 ")", w, 2 * h};
+  else if (t <= 11) check = {h < w, "FillPointList4CTrapezoid type %d h(%" PRId64 ") < w(%" PRId64 ")", h, w};
+  else if (t <= 15) check = {h < 2 * w, "FillPointList4CTrapezoid type %d h(%" PRId64 ") < 2*w(%" PRId64 ")", h, 2 * w};
+  if (check.bad) throw COASError::Format(kReadTitle, check.fmt, t, check.a, check.b);
+
+  static const signed char kShapes[26][4][4] = {
+      // Each corner as (a, b, c, d): x = a*w + b*h, y = c*w + d*h.
+      {{0, 0, 0, 0}, {0, 0, 0, 1}, {1, -1, 0, 1}, {1, 0, 0, 0}},    // 0
+      {{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 0, 0, 1}, {1, -1, 0, 0}},    // 1
+      {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 0}},     // 2
+      {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}},     // 3
+      {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, -1, 0, 1}, {1, 0, 0, 0}},    // 4
+      {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, -1, 0, 0}, {0, 1, 0, 0}},    // 5
+      {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 0, 1}, {1, -1, 0, 0}},    // 6
+      {{0, 0, 0, 1}, {1, -1, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}},    // 7
+      {{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 0, -1, 1}, {1, 0, 0, 0}},    // 8
+      {{0, 0, 0, 0}, {0, 0, -1, 1}, {1, 0, 0, 1}, {1, 0, 0, 0}},    // 9
+      {{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 1, 0}},     // 10
+      {{0, 0, 1, 0}, {0, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 0}},     // 11
+      {{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 0, -1, 1}, {1, 0, 1, 0}},    // 12
+      {{0, 0, 1, 0}, {0, 0, -1, 1}, {1, 0, 0, 1}, {1, 0, 0, 0}},    // 13
+      {{0, 0, 0, 0}, {0, 0, -1, 1}, {1, 0, 0, 1}, {1, 0, 1, 0}},    // 14
+      {{0, 0, 1, 0}, {0, 0, 0, 1}, {1, 0, -1, 1}, {1, 0, 0, 0}},    // 15
+      {{0, 0, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}},     // 16
+      {{0, 0, 0, 0}, {0, 0, 1, 0}, {1, 0, 1, 0}, {0, 0, 0, 0}},     // 17
+      {{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}},     // 18
+      {{0, 0, 1, 0}, {1, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}},     // 19
+      {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 2, 0, 0}, {0, 0, 0, 0}},     // 20
+      {{0, 0, 0, 1}, {0, 2, 0, 1}, {0, 1, 0, 0}, {0, 0, 0, 0}},     // 21
+      {{0, 0, 0, 0}, {0, 0, 2, 0}, {1, 0, 1, 0}, {0, 0, 0, 0}},     // 22
+      {{0, 0, 1, 0}, {1, 0, 2, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}},     // 23
+      {{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 0}},     // 24
+      {{0, 0, 0, 0}, {0, 0, 1, 0}, {1, 0, 1, 0}, {1, 0, 0, 0}},     // 25
+  };
+  int corners = (t >= 16 && t <= 23) ? 3 : 4;
+  std::vector<OASOffset> shape;
+  for (int i = 0; i < corners; ++i) {
+    const signed char* c = kShapes[t][i];
+    shape.push_back({c[0] * w + c[1] * h, c[2] * w + c[3] * h});
+  }
+  shape.push_back(shape[0]);
+  MakeBoundaries(shape, repeated);
+}
+
+void COASReader::ParseCircle() {
+  unsigned info = m_in->ReadByte();
+  ReadLayerDatatype(info, 6601);
+  if (info & 0x20) m_modal.circleRadius = Dimension(m_in->ReadUnsigned(), "radius");
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  bool repeated = info & 0x04;
+  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (m_modal.circleRadius < 0) Undefined("CIRCLE", "circle-radius");
+  if (m_modal.circleRadius == 0) return;  // a circle of radius 0 covers nothing
+  // A polygon whose edges stay within half a database unit of the circle,
+  // with 8 to 1024 vertices.
+  double r = static_cast<double>(m_modal.circleRadius);
+  int n = 8;
+  if (r > 0.5) n = static_cast<int>(std::ceil(M_PI / std::acos(1.0 - 0.5 / r)));
+  n = std::min(std::max(n, 8), 1024);
+  n = (n + 3) / 4 * 4;  // keeps the shape symmetric about both axes
+  std::vector<OASOffset> shape;
+  shape.reserve(static_cast<size_t>(n) + 1);
+  for (int i = 0; i < n; ++i) {
+    double a = 2.0 * M_PI * i / n;
+    shape.push_back({static_cast<int64_t>(std::llround(r * std::cos(a))), static_cast<int64_t>(std::llround(r * std::sin(a)))});
+  }
+  shape.push_back(shape[0]);
+  MakeBoundaries(shape, repeated);
+}
+
+// ---- texts ----
+
+void COASReader::ParseText() {
+  unsigned info = m_in->ReadByte();
+  if (info & 0x40) {
+    OASNameRef& s = m_modal.textString;
+    s.defined = true;
+    s.byNumber = info & 0x20;
+    if (s.byNumber)
+      s.number = m_in->ReadUnsigned();
+    else
+      s.name = m_in->ParseAString();
+  }
+  if (info & 0x01) {
+    m_modal.textlayer = m_in->ReadUnsigned();
+    if (m_modal.textlayer > 32767) throw COASError::Format(kReadTitle, "textlayer %" PRId64 " out of range", m_modal.textlayer);
+  }
+  if (info & 0x02) {
+    m_modal.texttype = m_in->ReadUnsigned();
+    if (m_modal.texttype > 32767) throw COASError::Format(kReadTitle, "texttype %" PRId64 " out of range", m_modal.texttype);
+  }
+  if (info & 0x10) ReadCoordinate(m_modal.textX, "text-x");
+  if (info & 0x08) ReadCoordinate(m_modal.textY, "text-y");
+  bool repeated = info & 0x04;
+  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (m_modal.textlayer < 0) Undefined("TEXT", "textlayer");
+  if (m_modal.texttype < 0) Undefined("TEXT", "texttype");
+  if (!Building()) return;
+
+  const OASNameRef& text = m_modal.textString;
+  const std::string* str = &text.name;  // empty while undefined: a text without a string
+  bool pending = false;
+  if (text.defined && text.byNumber) {
+    auto it = m_textStrings.names.find(text.number);
+    pending = it == m_textStrings.names.end();
+    if (!pending) str = &it->second;
+  }
+  uint64_t n = repeated ? CheckedRepetitionCount() : 1;
+  for (uint64_t k = 0; k < n; ++k) {
+    OASOffset at = repeated ? m_modal.repetition.At(k) : OASOffset{0, 0};
+    m_lib->NewText();
+    m_lib->SetLayer(static_cast<int>(m_modal.textlayer));
+    m_lib->SetTextType(static_cast<int>(m_modal.texttype));
+    if (!pending && !str->empty()) m_lib->SetString(str->c_str());
+    StoreShape({{0, 0}}, m_modal.textX + at.dx, m_modal.textY + at.dy);
+    FinishElement();
+    if (pending && m_lastElement) m_pendingTexts.emplace_back(m_lastElement, text.number);
+  }
+}
+
+// ---- placements ----
+
+void COASReader::ParsePlacement(bool withMagAngle) {
+  unsigned info = m_in->ReadByte();
+  if (info & 0x80) {
+    OASNameRef& c = m_modal.placementCell;
+    c.defined = true;
+    c.byNumber = info & 0x40;
+    if (c.byNumber)
+      c.number = m_in->ReadUnsigned();
+    else
+      c.name = m_in->ParseNString();
+  }
+  double mag = 1.0, angle = 0.0;
+  bool hasMag = false, hasAngle = false;
+  if (withMagAngle) {
+    if (info & 0x04) {
+      mag = m_in->ReadReal();
+      if (!std::isfinite(mag)) throw COASError("bad magnif. value NaN or Inf", kReadTitle, 0);
+      if (mag <= 0.0) throw COASError::Format(kReadTitle, "bad magnif. value:%e", mag);
+      hasMag = true;
+    }
+    if (info & 0x02) {
+      angle = m_in->ReadReal();
+      if (!std::isfinite(angle)) throw COASError("bad angle value NaN or Inf", kReadTitle, 0);
+      hasAngle = true;
+    }
+  } else {
+    unsigned aa = (info >> 1) & 3;
+    angle = 90.0 * aa;
+    hasAngle = aa != 0;
+  }
+  if (info & 0x20) ReadCoordinate(m_modal.placementX, "placement-x");
+  if (info & 0x10) ReadCoordinate(m_modal.placementY, "placement-y");
+  bool repeated = info & 0x08;
+  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (!m_modal.placementCell.defined) Undefined("PLACEMENT", "placement-cell");
+  MakePlacements(m_modal.placementCell, info & 0x01, angle, hasAngle, mag, hasMag, repeated);
+}
+
+void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle, bool hasAngle, double mag, bool hasMag,
+                                bool repeated) {
+  if (!Building()) return;
+  const std::string* name = &cell.name;
+  bool pending = false;
+  if (cell.byNumber) {
+    name = CellName(cell.number);
+    pending = !name;
+  }
+  unsigned char strans[2] = {static_cast<unsigned char>(flip ? 0x80 : 0), 0};
+  auto finish = [&]() {
+    if (!pending) m_lib->SetRefName(name->c_str());
+    m_lib->SetStrans(strans, 2);
+    if (hasMag) m_lib->SetMag(mag);
+    if (hasAngle) m_lib->SetAngle(angle);
+    FinishElement();
+    if (pending && m_lastElement) m_pendingRefs.emplace_back(m_lastElement, cell.number);
+  };
+  int64_t x0 = m_modal.placementX, y0 = m_modal.placementY;
+  const COASRepetition& rep = m_modal.repetition;
+
+  if (repeated && rep.IsRegular()) {
+    // One array reference, or several where the columns or rows exceed the
+    // element's 16-bit fields; together they place exactly the same copies.
+    uint64_t colPieces = (rep.cols + kMaxArrayAxis - 1) / kMaxArrayAxis;
+    uint64_t rowPieces = (rep.rows + kMaxArrayAxis - 1) / kMaxArrayAxis;
+    if (colPieces * rowPieces > kMaxArrayPieces)
+      throw COASError::Format(kReadTitle, "placement array of %" PRIu64 " x %" PRIu64 " is too large", rep.cols, rep.rows);
+    for (uint64_t ci = 0; ci < rep.cols; ci += kMaxArrayAxis) {
+      for (uint64_t ri = 0; ri < rep.rows; ri += kMaxArrayAxis) {
+        int64_t cols = static_cast<int64_t>(std::min(kMaxArrayAxis, rep.cols - ci));
+        int64_t rows = static_cast<int64_t>(std::min(kMaxArrayAxis, rep.rows - ri));
+        int64_t ox = x0 + static_cast<int64_t>(ci) * rep.colStep.dx + static_cast<int64_t>(ri) * rep.rowStep.dx;
+        int64_t oy = y0 + static_cast<int64_t>(ci) * rep.colStep.dy + static_cast<int64_t>(ri) * rep.rowStep.dy;
+        m_lib->NewARef();
+        m_lib->SetColRow(static_cast<int>(cols), static_cast<int>(rows));
+        StoreShape({{0, 0}, {cols * rep.colStep.dx, cols * rep.colStep.dy}, {rows * rep.rowStep.dx, rows * rep.rowStep.dy}},
+                   ox, oy);
+        finish();
+      }
+    }
+    return;
+  }
+  uint64_t n = repeated ? rep.Count() : 1;
+  for (uint64_t k = 0; k < n; ++k) {
+    OASOffset at = repeated ? rep.At(k) : OASOffset{0, 0};
+    m_lib->NewSRef();
+    StoreShape({{0, 0}}, x0 + at.dx, y0 + at.dy);
+    finish();
+  }
+}

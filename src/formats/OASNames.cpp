@@ -1,0 +1,331 @@
+// START, the name records and their tables, CELL, the modal state, and the
+// records that are read only to stay in step (properties, layer names,
+// extension records); CBLOCK, whose records are inflated and read.
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+
+#include "formats/OASReader.h"
+#include "layoutdb/DocumentServices.h"
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
+#include "layoutdb/PrivateHeap.h"
+
+namespace {
+
+const char* const kReadTitle = "OAS Read Error";
+
+// The name a cell carries while its number has no name yet. It holds a
+// control character, which no n-string (every real cell name) can.
+std::string Placeholder(uint64_t number) { return "\x01" "cell#" + std::to_string(number); }
+
+const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.c_str()); }
+
+}  // namespace
+
+void COASReader::ResetModal() {
+  Modal fresh;
+  // Keep the storage of the point lists and the repetition for reuse.
+  fresh.pathPoints.deltas.swap(m_modal.pathPoints.deltas);
+  fresh.polygonPoints.deltas.swap(m_modal.polygonPoints.deltas);
+  fresh.pathPoints.Reset();
+  fresh.polygonPoints.Reset();
+  m_modal = std::move(fresh);
+}
+
+void COASReader::ReadTableOffsets() {
+  for (auto& v : m_tableOffsets) v = m_in->ReadUnsigned();
+}
+
+void COASReader::ParseStart() {
+  m_in->ParseAString();  // version
+  double unit = m_in->ReadReal();
+  uint64_t flag = m_in->ReadUnsigned();
+  if (flag == 0) {
+    ReadTableOffsets();
+    m_tableOffsetFlag = 0;
+  } else if (flag == 1) {
+    m_tableOffsetFlag = 1;
+  } else {
+    throw COASError::Format("COASReader::ParseStart File Error", "unknown table offset value %" PRIu64, flag);
+  }
+  if (!(unit > 0.0) || !std::isfinite(unit))
+    throw COASError::Format("COASReader::ParseStart File Error", "invalid unit %g in START", unit);
+
+  if (m_lib && !m_libHandedOver) {
+    m_lib->Clear();
+    delete m_lib;
+  }
+  m_unnamedCells.clear();
+  m_pendingRefs.clear();
+  m_pendingTexts.clear();
+  m_lastElement = nullptr;
+  m_haveCell = false;
+  m_lib = new CGDSLib();
+  m_libHandedOver = false;
+  // The unit is database steps per micron.
+  m_lib->userUnits = 1.0 / unit;
+  m_lib->meterUnits = 1e-6 / unit;
+  if (m_doc) {
+    m_doc->SetUserUnits(m_lib->userUnits);
+    m_doc->SetMeterUnits(m_lib->meterUnits);
+  }
+}
+
+// CELLNAME (3, 4) and TEXTSTRING (5, 6).
+void COASReader::ParseNameRecord(NameTable& table, unsigned type, bool isCellName) {
+  if (isCellName) {
+    ResetModal();
+    m_modal.xyMode = 1;
+  }
+  std::string name = isCellName ? m_in->ParseNString() : m_in->ParseAString();
+  bool explicitNumber = (type == 4 || type == 6);
+  uint64_t number = explicitNumber ? m_in->ReadUnsigned() : 0;
+  if (table.form != 0 && table.form != static_cast<int>(type))
+    throw COASError::Format(kReadTitle, "while parsing rec.type %u, already encountered rec.type %d", type, table.form);
+  table.form = static_cast<int>(type);
+  if (!explicitNumber) number = table.nextImplicit++;
+  if (!table.names.emplace(number, std::move(name)).second) {
+    if (explicitNumber) throw COASError::Format(kReadTitle, "reference_number %" PRIu64 " already occured", number);
+    throw COASError::Format(kReadTitle, "implicit reference_number %" PRIu64 " already occured", number);
+  }
+}
+
+const std::string* COASReader::CellName(uint64_t number) const {
+  auto it = m_cellNames.names.find(number);
+  return it == m_cellNames.names.end() ? nullptr : &it->second;
+}
+
+void COASReader::ParseCell(bool byNumber) {
+  ResetModal();
+  m_modal.xyMode = 1;
+  std::string name;
+  uint64_t number = 0;
+  bool named = true;
+  if (byNumber) {
+    number = m_in->ReadUnsigned();
+    if (const std::string* known = CellName(number))
+      name = *known;
+    else
+      named = false;
+  } else {
+    name = m_in->ParseNString();
+  }
+  if (!m_lib) return;
+
+  m_lib->EndStructure(m_doc);
+  auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
+  if (!s) throw CGDSError("Out of free memory for application.\n", "GDSError", 0);
+  s->Init();
+  m_lib->AddStructure(s);
+  m_haveCell = true;
+  if (!named) {
+    if (m_unnamedCells.count(number))
+      throw COASError::Format(kReadTitle, "two CELL records with reference number %" PRIu64, number);
+    name = Placeholder(number);
+    m_unnamedCells.emplace(number, s);
+  }
+  m_lib->SetStrName(Bytes(name), static_cast<int>(name.size()));
+}
+
+void COASReader::ResolvePending() {
+  if (!m_lib) return;
+  for (const auto& cell : m_unnamedCells) {
+    const std::string* name = CellName(cell.first);
+    if (!name)
+      throw COASError::Format("COASReader::ParseCell_RefNum File Error", "could not find accoc.str name for refnum %" PRIu64,
+                              cell.first);
+    if (m_lib->FindStructure(Bytes(*name)))
+      throw CGDSError::Format("Assign StrName", "CGDSLib::SetStrName Structure %s found again!", name->c_str());
+    m_lib->RenameStructure(Bytes(Placeholder(cell.first)), Bytes(*name), static_cast<int>(name->size()));
+  }
+  for (const auto& ref : m_pendingRefs) {
+    const std::string* name = CellName(ref.second);
+    if (!name)
+      throw COASError::Format(kReadTitle, "COASReader::ParsePlacement_R could not find ref %" PRIu64, ref.second);
+    int index = -1;
+    m_lib->LocateNdx4Sname(Bytes(*name), &index);
+    ref.first->SetRefNameIndex(index);
+  }
+  for (const auto& text : m_pendingTexts) {
+    auto it = m_textStrings.names.find(text.second);
+    if (it == m_textStrings.names.end())
+      throw COASError::Format(kReadTitle, "COASReader::ParseText_Rec could not find ref %" PRIu64, text.second);
+    if (!it->second.empty()) text.first->SetString(it->second.c_str());
+  }
+  m_unnamedCells.clear();
+  m_pendingRefs.clear();
+  m_pendingTexts.clear();
+  AddMissingCells();
+}
+
+// Cells that are named or placed but never defined become empty structures,
+// so that every placement names a structure of the library.
+void COASReader::AddMissingCells() {
+  std::vector<std::string> missing;
+  std::vector<std::pair<uint64_t, const std::string*>> named(m_cellNames.names.size());
+  size_t i = 0;
+  for (const auto& kv : m_cellNames.names) named[i++] = {kv.first, &kv.second};
+  std::sort(named.begin(), named.end());  // by reference number, for a stable order
+  for (const auto& n : named)
+    if (!m_lib->FindStructure(Bytes(*n.second))) missing.push_back(*n.second);
+  for (const CGDSStructure* s : m_lib->GetStructures()) {
+    if (!s->refs) continue;
+    for (const CGDSElement* e : *s->refs) {
+      const char* name = e->GetRefName();
+      if (name && !m_lib->FindStructure(name)) missing.push_back(name);
+    }
+  }
+  for (const std::string& name : missing) {
+    if (m_lib->FindStructure(Bytes(name))) continue;  // listed twice
+    m_lib->EndStructure(m_doc);
+    auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
+    if (!s) throw CGDSError("Out of free memory for application.\n", "GDSError", 0);
+    s->Init();
+    m_lib->AddStructure(s);
+    m_lib->SetStrName(Bytes(name), static_cast<int>(name.size()));
+  }
+}
+
+void COASReader::ReadInterval() {
+  uint64_t type = m_in->ReadUnsigned();
+  switch (type) {
+    case 0:
+      return;
+    case 1:
+    case 2:
+    case 3:
+      m_in->ReadUnsigned();
+      return;
+    case 4:
+      m_in->ReadUnsigned();
+      m_in->ReadUnsigned();
+      return;
+    default:
+      throw COASError::Format(kReadTitle, "COASReader::ReadInterval unknown bound type %" PRIu64 "\n", type);
+  }
+}
+
+void COASReader::ParseProperty() {
+  unsigned info = m_in->ReadByte();
+  unsigned count = info >> 4;
+  if (info & 0x04) {  // C: a name follows, by number (N) or as a string
+    if (info & 0x02)
+      m_in->ReadUnsigned();
+    else
+      m_in->ParseNString();
+  }
+  if (info & 0x08) return;  // V: the last value list is reused (a count given with it is ignored)
+  uint64_t values = count == 15 ? m_in->ReadUnsigned() : count;
+  for (uint64_t i = 0; i < values; ++i) ParsePropertyValue();
+}
+
+void COASReader::ParsePropertyValue() {
+  uint64_t type = m_in->ReadUnsigned();
+  if (type <= 7) {
+    m_in->ReadRealValue(type);
+    return;
+  }
+  switch (type) {
+    case 8:
+      m_in->ReadUnsigned();
+      return;
+    case 9:
+      m_in->ReadSigned();
+      return;
+    case 10:
+      m_in->ParseAString();
+      return;
+    case 11:
+      m_in->ParseBString();
+      return;
+    case 12:
+      m_in->ParseNString();
+      return;
+    case 13:
+    case 14:
+    case 15:
+      m_in->ReadUnsigned();
+      return;
+    default:
+      throw COASError::Format(kReadTitle, "PropertyValue type %" PRIu64 " is not implemented", type);
+  }
+}
+
+void COASReader::ReadCoordinate(int32_t& modal, const char* what) {
+  int64_t v = m_in->ReadSigned();
+  const int64_t kLimit = int64_t(1) << 40;
+  if (v > -kLimit && v < kLimit && m_modal.xyMode == 2) v += modal;
+  modal = OASNarrowS32(v, what);
+}
+
+void COASReader::ReadLayerDatatype(unsigned info, int line) {
+  if (info & 0x01) {
+    m_modal.layer = m_in->ReadUnsigned();
+    if (m_modal.layer > 32767) throw COASError::Format(kReadTitle, "layer %" PRId64 " out of range", m_modal.layer);
+  } else if (m_modal.layer < 0) {
+    throw COASError::Format(kReadTitle, "COASReader undefined layer at line:%d\n", line);
+  }
+  if (info & 0x02) {
+    m_modal.datatype = m_in->ReadUnsigned();
+    if (m_modal.datatype > 32767)
+      throw COASError::Format(kReadTitle, "datatype %" PRId64 " out of range", m_modal.datatype);
+  } else if (m_modal.datatype < 0) {
+    throw COASError::Format(kReadTitle, "COASReader undefined datatype at line:%d\n", line + 3);
+  }
+}
+
+void COASReader::ParseXGeometry() {
+  unsigned info = m_in->ReadByte();
+  m_in->ReadUnsigned();  // attribute
+  ReadLayerDatatype(info, 6399);
+  m_in->ParseBString();
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  if (info & 0x04) ParseOASRepetition(*m_in, m_modal.repetition);
+}
+
+void COASReader::ParseCBlock() {
+  uint64_t type = m_in->ReadUnsigned();
+  uint64_t uncompressed = m_in->ReadUnsigned();
+  uint64_t compressed = m_in->ReadUnsigned();
+  if (type != 0) throw COASError::Format(kReadTitle, "CBLOCK compression type %" PRIu64 " is not supported", type);
+  if (m_cblockDepth > 0) throw COASError("CBLOCK inside a CBLOCK", kReadTitle, 0);
+  COASInflateStream block(*m_in, uncompressed, compressed);
+  COASStream* outer = m_in;
+  m_in = &block;
+  ++m_cblockDepth;
+  try {
+    while (m_running && !block.AtEnd()) ParseNextRecord();
+  } catch (...) {
+    m_in = outer;
+    --m_cblockDepth;
+    throw;
+  }
+  m_in = outer;
+  --m_cblockDepth;
+  block.Finish();
+}
+
+LayerEntry* COASReader::GetLayerEntry(int layer, int datatype) {
+  if (!m_lib || static_cast<int16_t>(layer) == -1) return nullptr;
+  int32_t key = layoutdb::LayerKey(layer, datatype);
+  auto it = m_layerMap.find(key);
+  if (it != m_layerMap.end()) return it->second;
+  auto* entry = new LayerEntry{static_cast<int16_t>(layer), static_cast<int16_t>(datatype)};
+  m_layerMap.emplace(key, entry);
+  return entry;
+}
+
+LayerEntry* COASReader::CurrentLayerEntry() {
+  if (!m_lib) return nullptr;
+  int layer = m_lib->GetCurLayer();
+  if ((layer & 0xFFFF) == 0xFFFF) return nullptr;
+  return GetLayerEntry(layer, m_lib->GetCurDataType());
+}
+
+void COASReader::FinishElement() {
+  LayerEntry* entry = CurrentLayerEntry();
+  if (m_lib) m_lastElement = m_lib->EndElement(m_lastElement, entry);
+}

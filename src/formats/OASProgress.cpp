@@ -1,0 +1,3 @@
+#include "formats/OASProgress.h"
+
+double OASProgressStep() { return 0.01; }

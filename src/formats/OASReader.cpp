@@ -1,0 +1,234 @@
+// The reader frame: opening and checking the file, the magic, the record loop
+// with progress and cancel, the record dispatch and END.
+#include "formats/OASReader.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/core/AppUtils.h"
+#include "app/core/MainFrameServices.h"
+#include "formats/OASProgress.h"
+#include "layoutdb/GDSLib.h"
+
+namespace {
+
+const char kMagic[] = "%SEMI-OASIS\r\n";
+
+// Progress is looked at after this many bytes of records, not after every
+// record: the compressed position of a gzip file costs a system call.
+constexpr uint64_t kProgressCheckBytes = 64 * 1024;
+
+}  // namespace
+
+COASReader::COASReader() { ResetModal(); }
+
+COASReader::~COASReader() {
+  for (auto& kv : m_layerMap) delete kv.second;
+  m_layerMap.clear();
+  for (CGDSLib* lib : m_libs) {
+    if (!lib) continue;
+    lib->Clear();
+    delete lib;
+  }
+  if (m_lib && !m_libHandedOver) {
+    m_lib->Clear();
+    delete m_lib;
+  }
+}
+
+void COASReader::SetTopStrName(const char* name) {
+  if (name) m_topStrName = name;
+}
+
+void COASReader::SetSelection(const std::set<std::string>* selection) {
+  if (selection) m_selection = selection;
+}
+
+void COASReader::ReadFile(const char* path) {
+  if (!path) return;
+  ParseFile(path);
+}
+
+void COASReader::ParseFile(const char* path) {
+  std::error_code ec;
+  uint64_t size = std::filesystem::file_size(path, ec);
+  m_fileSize = ec ? 0 : size;
+  if (!ec) {
+    // A gzip file may need several times its size in memory.
+    uint64_t need = m_fileKind == kKindOASISGzip ? m_fileSize * 4 : m_fileSize;
+    if (!AskLoadBigFile(static_cast<int64_t>(need))) throw CGDSError("User canceled reading file.", "GDSError", 0);
+  }
+  if (m_fileSize < 15)
+    throw COASError::Format("OASParser: File Error", "file %s size (%ld bytes) is too small!", path,
+                            static_cast<long>(m_fileSize));
+  if (m_fileKind == kKindOASIS) {
+    COASfstream in;
+    if (!in.Open(path)) throw COASError::Format("OASParser: File Error", "Cannot open file %s!", path);
+    ParseRecords(in, path);
+  } else if (m_fileKind == kKindOASISGzip) {
+    CGZipOAS in;
+    if (!in.Open(path)) throw CGDSError::Format("COASReader: File Error", "Could not open file %s\n", path);
+    if (!in.IsZipped())
+      throw CGDSError::Format("ZAVIzezor: File Error", "COASReader::ParseFile file %s is not zipped!", path);
+    ParseRecords(in, path);
+  } else {
+    throw COASError::Format("COASReader: File Error", "COASReader::ParseFile file %s unknown type!", path);
+  }
+}
+
+void COASReader::ParseRecords(COASStream& in, const char* path) {
+  struct StreamGuard {
+    COASReader& r;
+    ~StreamGuard() { r.m_file = r.m_in = nullptr; }
+  } guard{*this};
+  m_file = m_in = &in;
+  m_cblockDepth = 0;
+
+  std::string title = std::string("Read File ") + GetFileBaseName(path) + " (Stage 4)";
+  if (TheMainFrame)
+    TheMainFrame->OpenProgress(title, "Wait until the process terminates or press [Cancel]", 100, kProgressStyle);
+  m_running = true;
+  m_threshold = 0.0;
+  m_nextProgressCheck = 0;
+
+  if (in.AtEnd()) throw COASError("Unexpected end of OASIS-file!", "Driver Error", 0);
+  unsigned char head[13];
+  for (auto& b : head) b = in.ReadByte();
+  if (std::memcmp(head, kMagic, 12) != 0) throw COASError("Invalid start of OASIS-file!", "File Read Error", 0);
+
+  while (m_running && !in.AtEnd()) ParseNextRecord();
+  if (m_running) {
+    // The input ended (or failed) before END: nothing is handed over.
+    if (in.Failed()) in.ReadByte();  // throws the read error
+    throw COASError("Unexpected end of OASIS-file! The END record is missing.", "Driver Error", 0);
+  }
+}
+
+void COASReader::UpdateProgress() {
+  m_nextProgressCheck = m_file->Position() + kProgressCheckBytes;
+  if (m_fileSize == 0) return;
+  m_fraction = static_cast<double>(m_file->ProgressPosition()) / static_cast<double>(m_fileSize);
+  if (m_fraction < m_threshold) return;
+  m_threshold += OASProgressStep();
+  if (!TheMainFrame) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "reading %.2f%%", m_fraction * 100.0);
+  TheMainFrame->SetStatusLine(text, 0);
+  if (!TheMainFrame->UpdateProgress(static_cast<int>(m_fraction * 100.0)) && !TheMainFrame->QueryResume())
+    throw COASError("Canceled scanning!", "File Read Error", 0);
+}
+
+void COASReader::ParseNextRecord() {
+  if (m_in->AtEnd()) throw COASError("Unexpected end of OASIS-file!", "Driver Error", 0);
+  m_recType = m_in->ReadByte();
+  if (m_file->Position() >= m_nextProgressCheck) UpdateProgress();
+  if (m_recType == 2) {
+    if (m_cblockDepth > 0) throw COASError("END record inside a CBLOCK", "OAS Read Error", 0);
+    ParseEnd();
+    if (TheMainFrame) TheMainFrame->SetStatusLine(" ", 0);
+    m_running = false;
+    return;
+  }
+  Dispatch(m_recType);
+}
+
+void COASReader::Dispatch(unsigned type) {
+  switch (type) {
+    case 0:  // PAD
+    case 29:  // PROPERTY repeating the last one
+      return;
+    case 1:
+      return ParseStart();
+    case 3:
+    case 4:
+      return ParseNameRecord(m_cellNames, type, true);
+    case 5:
+    case 6:
+      return ParseNameRecord(m_textStrings, type, false);
+    case 7:  // PROPNAME
+    case 8:
+      m_in->ParseNString();
+      if (type == 8) m_in->ReadUnsigned();
+      return;
+    case 9:  // PROPSTRING
+    case 10:
+      m_in->ParseBString();
+      if (type == 10) m_in->ReadUnsigned();
+      return;
+    case 11:  // LAYERNAME
+    case 12:
+      m_in->ParseNString();
+      ReadInterval();
+      ReadInterval();
+      return;
+    case 13:
+      return ParseCell(true);
+    case 14:
+      return ParseCell(false);
+    case 15:
+      m_modal.xyMode = 1;
+      return;
+    case 16:
+      m_modal.xyMode = 2;
+      return;
+    case 17:
+      return ParsePlacement(false);
+    case 18:
+      return ParsePlacement(true);
+    case 19:
+      return ParseText();
+    case 20:
+      return ParseRectangle();
+    case 21:
+      return ParsePolygon();
+    case 22:
+      return ParsePath();
+    case 23:
+    case 24:
+    case 25:
+      return ParseTrapezoid(type);
+    case 26:
+      return ParseCTrapezoid();
+    case 27:
+      return ParseCircle();
+    case 28:
+      return ParseProperty();
+    case 30:  // XNAME
+    case 31:
+      m_in->ReadUnsigned();
+      m_in->ParseBString();
+      if (type == 31) m_in->ReadUnsigned();
+      return;
+    case 32:  // XELEMENT
+      m_in->ReadUnsigned();
+      m_in->ParseBString();
+      return;
+    case 33:
+      return ParseXGeometry();
+    case 34:
+      return ParseCBlock();
+    default:
+      throw COASError::Format("COASReader::isValidRecordType File Error", "record type %u is unknown", type);
+  }
+}
+
+void COASReader::ParseEnd() {
+  if (!m_lib) throw COASError("END record without a START record", "OAS Read Error", 0);
+  if (m_tableOffsetFlag == 1) ReadTableOffsets();
+  // The padding string and the validation scheme; the signature and anything
+  // after it are not examined.
+  m_in->ParseBString();
+  m_in->ReadUnsigned();
+  ResolvePending();
+  if (m_lib && !m_libHandedOver) {
+    m_lib->EndStructure(m_doc);
+    m_libs.push_back(m_lib);
+    m_libHandedOver = true;
+  }
+}
+
+void COASReader::GetTopStructures(std::vector<CGDSStructure*>& out) {
+  for (CGDSLib* lib : m_libs)
+    if (lib) out.insert(out.end(), lib->GetStructures().begin(), lib->GetStructures().end());
+}

@@ -1,0 +1,191 @@
+// The OASIS reader: reads one OASIS file, plain or gzip-compressed, into a new
+// layout library through the library's builder operations.
+//
+// The file is read once, forward, record by record, with progress and cancel
+// through the main frame. CBLOCK records are inflated and their records read
+// as if they stood in the file. Name tables may stand anywhere: a reference by
+// number to a CELLNAME or TEXTSTRING that has not been read yet is resolved
+// when the END record is reached; a number that never gets a name is an error.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "formats/GDSError.h"
+#include "formats/OASRepetition.h"
+#include "formats/OASStream.h"
+#include "layoutdb/LayoutTypes.h"
+
+class CGDSLib;
+class CGDSStructure;
+class CGDSElement;
+class IDocumentServices;
+
+// A point list of a POLYGON or PATH record: its type (-1 while undefined) and
+// its vertex displacements, each already turned into (dx, dy).
+struct OASPointList {
+  int type = -1;
+  std::vector<OASOffset> deltas;
+  void Reset() {
+    type = -1;
+    deltas.clear();
+  }
+};
+
+// A cell or text named by the record, or by reference number.
+struct OASNameRef {
+  bool defined = false;
+  bool byNumber = false;
+  uint64_t number = 0;
+  std::string name;
+};
+
+class COASReader : public ILayerEntrySource {
+ public:
+  // File kinds the reader opens.
+  enum { kKindOASIS = 2, kKindOASISGzip = 4 };
+
+  COASReader();
+  ~COASReader() override;
+  COASReader(const COASReader&) = delete;
+  COASReader& operator=(const COASReader&) = delete;
+
+  void SetDocument(IDocumentServices* doc) { m_doc = doc; }
+  void SetFileKind(int kind) { m_fileKind = kind; }
+  // Stored; every cell is read whatever they say.
+  void SetTopStrName(const char* name);
+  void SetSelection(const std::set<std::string>* selection);
+
+  // Reads the file; nothing for a null path. Throws COASError or CGDSError.
+  void ReadFile(const char* path);
+
+  // Appends the root structures of every library read, in file order.
+  void GetTopStructures(std::vector<CGDSStructure*>& out);
+  const std::vector<CGDSLib*>& GetLibs() const { return m_libs; }
+  // Every layer/datatype pair used by an element, by layer key.
+  const std::map<int32_t, LayerEntry*>& GetLayerMap() const { return m_layerMap; }
+  // The entry of a pair, made on first use; null without a library or for
+  // layer -1.
+  LayerEntry* GetLayerEntry(int layer, int datatype) override;
+
+ private:
+  // ---- frame ----
+  void ParseFile(const char* path);
+  void ParseRecords(COASStream& in, const char* path);
+  void ParseNextRecord();
+  void UpdateProgress();
+  void Dispatch(unsigned type);
+  void ParseEnd();
+
+  // ---- names, tables, modal state ----
+  struct NameTable {
+    int form = 0;            // 0 none yet, else the record type of the first entry
+    uint64_t nextImplicit = 0;
+    std::unordered_map<uint64_t, std::string> names;
+  };
+  void ResetModal();
+  void ParseStart();
+  void ReadTableOffsets();
+  void ParseNameRecord(NameTable& table, unsigned type, bool nString);
+  void ParseCell(bool byNumber);
+  void ParseProperty();
+  void ParsePropertyValue();
+  void ReadInterval();
+  void ParseXGeometry();
+  void ParseCBlock();
+  // Resolves references by number left open while reading; at END.
+  void ResolvePending();
+  void AddMissingCells();
+  const std::string* CellName(uint64_t number) const;
+  // Reads a coordinate of the record into its modal variable (relative in
+  // xy-mode 2).
+  void ReadCoordinate(int32_t& modal, const char* what);
+  // Reads layer and datatype of a geometry record by its L and D bits.
+  void ReadLayerDatatype(unsigned info, int line);
+  LayerEntry* CurrentLayerEntry();
+  void FinishElement();
+  // The cell name of a placement as the builder takes it; a number without a
+  // name yet is remembered with the element and set at END.
+  void SetRefName(const OASNameRef& cell);
+  void SetTextString(const OASNameRef& text);
+
+  // ---- geometry, placements, repetitions, point lists ----
+  void ParsePlacement(bool withMagAngle);
+  void ParseText();
+  void ParseRectangle();
+  void ParsePolygon();
+  void ParsePath();
+  void ParseTrapezoid(unsigned type);
+  void ParseCTrapezoid();
+  void ParseCircle();
+  void ParsePointList(OASPointList& list);
+  // Vertices of a point list from (x, y): closed for polygons.
+  void PointListVertices(const OASPointList& list, bool closed, std::vector<OASOffset>& out);
+  // Makes one element per position of the modal repetition (or one without R).
+  void MakeBoundaries(const std::vector<OASOffset>& shape, bool repeated);
+  void MakePaths(const std::vector<OASOffset>& points, int pathType, int32_t width, int32_t bgnExtn, int32_t endExtn,
+                 bool repeated);
+  void MakeTexts(const OASNameRef& text, bool repeated);
+  void MakePlacements(const OASNameRef& cell, bool flip, double angle, bool hasAngle, double mag, bool hasMag,
+                      bool repeated);
+  void StoreShape(const std::vector<OASOffset>& shape, int64_t dx, int64_t dy);
+  uint64_t CheckedRepetitionCount() const;
+  // Elements are made only inside a cell of a library.
+  bool Building() const { return m_lib && m_haveCell; }
+
+  // ---- state ----
+  IDocumentServices* m_doc = nullptr;
+  int m_fileKind = 0;
+  CGDSLib* m_lib = nullptr;          // library being built
+  bool m_haveCell = false;           // a CELL of m_lib has been opened
+  bool m_libHandedOver = false;      // m_lib is also in m_libs
+  std::vector<CGDSLib*> m_libs;      // libraries handed over by END, owned
+  std::map<int32_t, LayerEntry*> m_layerMap;  // owned entries
+  std::string m_topStrName;
+  const std::set<std::string>* m_selection = nullptr;
+
+  COASStream* m_file = nullptr;  // the file's own stream
+  COASStream* m_in = nullptr;    // where records are read from (the file or a CBLOCK)
+  int m_cblockDepth = 0;
+  uint64_t m_fileSize = 0;
+  uint64_t m_nextProgressCheck = 0;
+  double m_fraction = 0.0;
+  double m_threshold = 0.0;
+  bool m_running = false;
+  unsigned m_recType = 0;
+
+  int m_tableOffsetFlag = 0;
+  uint64_t m_tableOffsets[12] = {};
+  NameTable m_cellNames;
+  NameTable m_textStrings;
+
+  // Cells opened by a number that has no name yet: number -> structure.
+  std::map<uint64_t, CGDSStructure*> m_unnamedCells;
+  // Placements and texts whose name or string is a number not read yet.
+  std::vector<std::pair<CGDSElement*, uint64_t>> m_pendingRefs;
+  std::vector<std::pair<CGDSElement*, uint64_t>> m_pendingTexts;
+
+  // Modal variables of the standard.
+  struct Modal {
+    int32_t placementX = 0, placementY = 0;
+    int32_t textX = 0, textY = 0;
+    int32_t geometryX = 0, geometryY = 0;
+    int64_t layer = -1, datatype = -1, textlayer = -1, texttype = -1;
+    int64_t geometryW = -1, geometryH = -1, circleRadius = -1, halfwidth = -1;
+    int32_t pathStartExt = 0, pathEndExt = 0;
+    int xyMode = 0;
+    OASNameRef placementCell;
+    OASNameRef textString;
+    COASRepetition repetition;
+    OASPointList pathPoints;
+    OASPointList polygonPoints;
+  } m_modal;
+  int m_ctrapezoidType = -1;  // kept across cells
+  std::vector<OASOffset> m_vertices;  // scratch for point lists
+  CGDSElement* m_lastElement = nullptr;
+};

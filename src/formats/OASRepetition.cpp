@@ -1,0 +1,129 @@
+#include "formats/OASRepetition.h"
+
+#include <cinttypes>
+
+#include "formats/OASStream.h"
+
+namespace {
+
+const char* const kTitle = "OAS Read Error";
+
+// No offset beyond this can place anything at a 32-bit coordinate; with at
+// most 2^28 positions an axis, every position then fits 62 bits.
+constexpr uint64_t kMaxMagnitude = uint64_t(1) << 33;
+
+[[noreturn]] void OutOfRange(int type) {
+  throw COASError::Format(kTitle, "repetition of type %d: a space or displacement out of range", type);
+}
+
+uint64_t Checked(uint64_t v, int type) {
+  if (v > kMaxMagnitude) OutOfRange(type);
+  return v;
+}
+
+// Positions along one axis: dimension + 2, bounded.
+uint64_t Positions(uint64_t dimension, int type) {
+  if (dimension > COASRepetition::kMaxPositions - 2)
+    throw COASError::Format(kTitle, "repetition of type %d: %" PRIu64 " positions is too many", type, dimension + 2);
+  return dimension + 2;
+}
+
+OASOffset ReadDisplacement(COASStream& in, int type, uint64_t grid = 1) {
+  GDelta g;
+  in.ReadGDelta(g);
+  if (g.m1 > kMaxMagnitude / grid || g.m2 > kMaxMagnitude / grid) OutOfRange(type);
+  int64_t dx, dy;
+  GDeltaToXY(g, dx, dy);
+  return {dx * static_cast<int64_t>(grid), dy * static_cast<int64_t>(grid)};
+}
+
+void AddOffset(std::vector<OASOffset>& out, OASOffset step, int type) {
+  OASOffset last = out.back();
+  OASOffset next{last.dx + step.dx, last.dy + step.dy};
+  int64_t lim = static_cast<int64_t>(kMaxMagnitude);
+  if (next.dx > lim || next.dx < -lim || next.dy > lim || next.dy < -lim) OutOfRange(type);
+  out.push_back(next);
+}
+
+// Types 4 to 7: spaces along one axis, optionally on a grid.
+void ReadSpaces(COASStream& in, COASRepetition& r, bool alongY, bool withGrid) {
+  uint64_t n = Positions(in.ReadUnsigned(), r.type);
+  uint64_t grid = withGrid ? Checked(in.ReadUnsigned(), r.type) : 1;
+  if (grid == 0) grid = 1;  // a zero grid places every copy at the origin
+  r.offsets.push_back({0, 0});
+  for (uint64_t i = 1; i < n; ++i) {
+    uint64_t space = in.ReadUnsigned();
+    if (space > kMaxMagnitude / grid) OutOfRange(r.type);
+    int64_t s = static_cast<int64_t>(space * grid);
+    AddOffset(r.offsets, alongY ? OASOffset{0, s} : OASOffset{s, 0}, r.type);
+  }
+}
+
+// Types 10 and 11: displacements, optionally on a grid.
+void ReadDisplacements(COASStream& in, COASRepetition& r, bool withGrid) {
+  uint64_t n = Positions(in.ReadUnsigned(), r.type);
+  uint64_t grid = withGrid ? Checked(in.ReadUnsigned(), r.type) : 1;
+  if (grid == 0) grid = 1;
+  r.offsets.push_back({0, 0});
+  for (uint64_t i = 1; i < n; ++i) AddOffset(r.offsets, ReadDisplacement(in, r.type, grid), r.type);
+}
+
+}  // namespace
+
+void ParseOASRepetition(COASStream& in, COASRepetition& modal) {
+  uint64_t type = in.ReadUnsigned();
+  if (type == 0) {
+    if (modal.type < 1) throw COASError::Format(kTitle, "rpt type %d is not implemented", 0);
+    return;
+  }
+  modal.Reset();
+  if (type > 11) throw COASError::Format(kTitle, "rpt type %" PRIu64 " is not implemented", type);
+  COASRepetition r;
+  r.type = static_cast<int>(type);
+  switch (r.type) {
+    case 1: {
+      uint64_t xd = in.ReadUnsigned(), yd = in.ReadUnsigned();
+      r.cols = Positions(xd, r.type);
+      r.rows = Positions(yd, r.type);
+      r.colStep = {static_cast<int64_t>(Checked(in.ReadUnsigned(), r.type)), 0};
+      r.rowStep = {0, static_cast<int64_t>(Checked(in.ReadUnsigned(), r.type))};
+      break;
+    }
+    case 2:
+      r.cols = Positions(in.ReadUnsigned(), r.type);
+      r.rows = 1;
+      r.colStep = {static_cast<int64_t>(Checked(in.ReadUnsigned(), r.type)), 0};
+      break;
+    case 3:
+      r.cols = 1;
+      r.rows = Positions(in.ReadUnsigned(), r.type);
+      r.rowStep = {0, static_cast<int64_t>(Checked(in.ReadUnsigned(), r.type))};
+      break;
+    case 4:
+    case 5:
+      ReadSpaces(in, r, false, r.type == 5);
+      break;
+    case 6:
+    case 7:
+      ReadSpaces(in, r, true, r.type == 7);
+      break;
+    case 8: {
+      uint64_t nd = in.ReadUnsigned(), md = in.ReadUnsigned();
+      r.cols = Positions(nd, r.type);
+      r.rows = Positions(md, r.type);
+      r.colStep = ReadDisplacement(in, r.type);
+      r.rowStep = ReadDisplacement(in, r.type);
+      break;
+    }
+    case 9:
+      r.cols = Positions(in.ReadUnsigned(), r.type);
+      r.rows = 1;
+      r.colStep = ReadDisplacement(in, r.type);
+      break;
+    case 10:
+    case 11:
+      ReadDisplacements(in, r, r.type == 11);
+      break;
+  }
+  modal = std::move(r);
+}

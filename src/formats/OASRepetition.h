@@ -1,0 +1,55 @@
+// OASIS repetitions (types 1 to 11), read into one modal record.
+//
+// Regular repetitions (1, 2, 3, 8, 9) keep their columns, rows and the two
+// step vectors; the others keep their list of offsets, the first one (0, 0).
+// Sizes come from the file and are untrusted: counts are 64-bit and bounded,
+// steps and offsets are checked so that every position fits 64-bit
+// arithmetic, and the offset list grows only with data actually read.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class COASStream;
+
+struct OASOffset {
+  int64_t dx;
+  int64_t dy;
+};
+
+struct COASRepetition {
+  // Most positions along one axis, and most positions a repetition of
+  // geometry may expand to (placement arrays are not expanded).
+  static constexpr uint64_t kMaxPositions = uint64_t(1) << 28;
+
+  int type = -1;  // 1..11; -1 while undefined
+  // Regular types: columns along colStep, rows along rowStep.
+  uint64_t cols = 0;
+  uint64_t rows = 0;
+  OASOffset colStep{0, 0};
+  OASOffset rowStep{0, 0};
+  // Irregular types: every position, (0, 0) first.
+  std::vector<OASOffset> offsets;
+
+  bool IsRegular() const { return type == 1 || type == 2 || type == 3 || type == 8 || type == 9; }
+  uint64_t Count() const { return IsRegular() ? cols * rows : offsets.size(); }
+  // Offset of position k (0 <= k < Count()); regular types column by column.
+  OASOffset At(uint64_t k) const {
+    if (!IsRegular()) return offsets[k];
+    uint64_t i = k / rows, j = k % rows;
+    return {static_cast<int64_t>(i) * colStep.dx + static_cast<int64_t>(j) * rowStep.dx,
+            static_cast<int64_t>(i) * colStep.dy + static_cast<int64_t>(j) * rowStep.dy};
+  }
+  void Reset() {
+    type = -1;
+    cols = rows = 0;
+    colStep = rowStep = {0, 0};
+    offsets.clear();
+    offsets.shrink_to_fit();
+  }
+};
+
+// Reads one repetition into modal: type 0 reuses it as it stands (an error
+// while it is undefined), any other type replaces it. Throws COASError for an
+// unknown type, an undefined reuse and sizes out of range; the modal record is
+// then left undefined.
+void ParseOASRepetition(COASStream& in, COASRepetition& modal);
