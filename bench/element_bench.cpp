@@ -2,7 +2,8 @@
 // 20-point polygons and 2-point paths, a third each. Prints the memory per
 // element (private-heap footprint and the exact bytes of record, coordinate
 // block and extension) and elements per second for building and packing, and
-// for unpacking.
+// for unpacking; then the same mix filed through the library's builder (the
+// readers' path: repetition check, layer groups, statistics, packing).
 //   build-release/bench/element_bench [millions of elements, default 3]
 #include <chrono>
 #include <cstdio>
@@ -10,7 +11,10 @@
 #include <random>
 #include <vector>
 
+#include "layoutdb/DocumentServices.h"
 #include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
 #include "layoutdb/PrivateHeap.h"
 
 namespace {
@@ -22,6 +26,33 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // Chunk the private heap takes for a request (one size word, 8-byte steps,
 // 32 bytes at least).
 size_t Chunk(size_t n) { return std::max<size_t>(32, (n + 15) & ~size_t(7)); }
+
+// Element i of the mix: its points in xy; returns the number of points and
+// sets path for the 2-point paths.
+int MakeShape(std::mt19937& rng, size_t i, std::vector<int32_t>& xy, bool* path) {
+  int32_t x = static_cast<int32_t>(rng() % 20000000), y = static_cast<int32_t>(rng() % 20000000);
+  *path = i % 3 == 2;
+  if (i % 3 == 0) {
+    int32_t w = 50 + rng() % 2000, h = 50 + rng() % 2000;
+    int32_t r[10] = {x, y, x + w, y, x + w, y + h, x, y + h, x, y};
+    std::copy(r, r + 10, xy.begin());
+    return 5;
+  }
+  if (i % 3 == 1) {
+    for (int k = 0; k < 20; ++k) {
+      xy[2 * k] = x + static_cast<int32_t>(rng() % 4000);
+      xy[2 * k + 1] = y + static_cast<int32_t>(rng() % 4000);
+    }
+    xy[38] = xy[0];
+    xy[39] = xy[1];
+    return 20;
+  }
+  xy[0] = x;
+  xy[1] = y;
+  xy[2] = x + static_cast<int32_t>(rng() % 10000);
+  xy[3] = y;
+  return 2;
+}
 
 }  // namespace
 
@@ -37,32 +68,13 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < count; ++i) {
     auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
     e->Init();
-    int kind = static_cast<int>(i % 3);
-    int32_t x = static_cast<int32_t>(rng() % 20000000), y = static_cast<int32_t>(rng() % 20000000);
-    int n = 0;
-    if (kind == 0) {
-      int32_t w = 50 + rng() % 2000, h = 50 + rng() % 2000;
-      int32_t r[10] = {x, y, x + w, y, x + w, y + h, x, y + h, x, y};
-      std::copy(r, r + 10, xy.begin());
-      n = 5;
-      e->SetElemType(kRecBoundary);
-    } else if (kind == 1) {
-      n = 20;
-      for (int k = 0; k < n; ++k) {
-        xy[2 * k] = x + static_cast<int32_t>(rng() % 4000);
-        xy[2 * k + 1] = y + static_cast<int32_t>(rng() % 4000);
-      }
-      xy[38] = xy[0];
-      xy[39] = xy[1];
-      e->SetElemType(kRecBoundary);
-    } else {
-      n = 2;
-      xy[0] = x;
-      xy[1] = y;
-      xy[2] = x + static_cast<int32_t>(rng() % 10000);
-      xy[3] = y;
+    bool path = false;
+    int n = MakeShape(rng, i, xy, &path);
+    if (path) {
       e->SetElemType(kRecPath);
       e->SetWidth(100);
+    } else {
+      e->SetElemType(kRecBoundary);
     }
     e->SetLayer(1);
     e->SetDataType(0);
@@ -100,5 +112,34 @@ int main(int argc, char** argv) {
     e->Clear();
     PrivateHeapFree(e);
   }
+  elems.clear();
+
+  // The same mix through the builder, into one structure.
+  LayerEntry entry{1, 0};
+  CGDSLib lib;
+  auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
+  s->Init();
+  lib.AddStructure(s);
+  lib.SetStrName(reinterpret_cast<const unsigned char*>("TOP"), 3);
+  rng.seed(1);
+  t0 = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < count; ++i) {
+    bool path = false;
+    int n = MakeShape(rng, i, xy, &path);
+    if (path) {
+      lib.NewPath();
+      lib.SetWidth(100);
+    } else {
+      lib.NewBoundary();
+    }
+    lib.SetLayer(1);
+    lib.SetDataType(0);
+    lib.AllocXY(n);
+    for (int k = 0; k < n; ++k) lib.SetXY(k, &xy[2 * k], &xy[2 * k + 1]);
+    lib.EndElement(nullptr, &entry);
+  }
+  double filed = Seconds(t0);
+  // The heap reuses the blocks freed above, so this phase takes no new pages.
+  std::printf("builder: file, box and pack %.2f M elements/s\n", count / filed / 1e6);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formats/GDSError.h"
+#include "layoutdb/HistModif.h"
 #include "layoutdb/LayoutFixtures.h"
 
 namespace {
@@ -150,6 +151,35 @@ TEST(Library, WholeLibraryIsReleased) {
   top->children = new std::vector<CGDSStructure*>{node};
   EXPECT_EQ(b->lib()->GetStructures().size(), 2u);
   delete b;
+}
+
+}  // namespace
+
+namespace {
+
+// LeakSanitizer does not see inside the private heap: building and releasing
+// the same library again and again must not make the heap grow. (Each round
+// holds about 2 MB of records, so a leak of them outgrows a heap segment.)
+TEST(Library, PrivateHeapBlocksComeBack) {
+  auto buildAndRelease = [] {
+    LibBuilder b(1.0);
+    b.Struct("LEAF");
+    for (int k = 0; k < 20000; ++k) b.Rect(k % 5, 0, 0, 0, 10 + k, 10 + k % 7);  // no two alike
+    for (int k = 0; k < 200; ++k) b.Rect(1, 1, 1000 * k, 0, 1000 * k + 5, 5);  // folded copies
+    b.Path(2, 0, 4, 2, {{0, 0}, {100, 0}}).Text(3, 0, 0, 0, "t").End();
+    b.Struct("MID").SRef("LEAF", 0, 0).ARef("LEAF", 3, 3, 0, 0, 300, 0, 0, 300).End();
+    b.Struct("TOP");
+    for (int k = 0; k < 300; ++k) b.SRef("MID", k * 10, 0);
+    b.End();
+    b.lib()->CalcHierBBoxes(b["TOP"]);
+    CHistModif edit;
+    b["TOP"]->RemoveElement((*b["TOP"]->refs)[0], &edit);
+    b["LEAF"]->RemoveElement((*b["LEAF"]->layerGroups)[1]->elems[0], nullptr);
+  };
+  buildAndRelease();
+  size_t footprint = privheap::Footprint();
+  for (int round = 0; round < 10; ++round) buildAndRelease();
+  EXPECT_LE(privheap::Footprint(), footprint);
 }
 
 }  // namespace
