@@ -57,8 +57,9 @@ uint64_t COASReader::CheckedRepetitionCount() const {
   return n;
 }
 
-void COASReader::StoreShape(const std::vector<OASOffset>& shape, int64_t x, int64_t y) {
-  int n = static_cast<int>(shape.size());
+void COASReader::StoreShape(const OASOffset* shape, size_t count, int64_t x, int64_t y) {
+  if (count > kMaxElementPoints) throw COASError::Format(kReadTitle, "%zu points are too many for one element", count);
+  int n = static_cast<int>(count);
   m_lib->AllocXY(n);
   for (int i = 0; i < n; ++i) {
     int px = Coordinate(x + shape[i].dx);
@@ -67,7 +68,7 @@ void COASReader::StoreShape(const std::vector<OASOffset>& shape, int64_t x, int6
   }
 }
 
-void COASReader::MakeBoundaries(const std::vector<OASOffset>& shape, bool repeated) {
+void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repeated) {
   if (!Building()) return;
   uint64_t n = repeated ? CheckedRepetitionCount() : 1;
   for (uint64_t k = 0; k < n; ++k) {
@@ -75,7 +76,7 @@ void COASReader::MakeBoundaries(const std::vector<OASOffset>& shape, bool repeat
     m_lib->NewBoundary();
     m_lib->SetLayer(static_cast<int>(m_modal.layer));
     m_lib->SetDataType(static_cast<int>(m_modal.datatype));
-    StoreShape(shape, m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
+    StoreShape(shape, count, m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
     FinishElement();
   }
 }
@@ -174,7 +175,8 @@ void COASReader::ParseRectangle() {
   if (m_modal.geometryW < 0) Undefined("RECTANGLE", "geometry-w");
   if (m_modal.geometryH < 0) Undefined("RECTANGLE", "geometry-h");
   int64_t w = m_modal.geometryW, h = m_modal.geometryH;
-  MakeBoundaries({{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}}, repeated);
+  const OASOffset rect[5] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+  MakeBoundaries(rect, 5, repeated);
 }
 
 void COASReader::ParsePolygon() {
@@ -187,7 +189,7 @@ void COASReader::ParsePolygon() {
   if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
   if (m_modal.polygonPoints.type < 0) Undefined("POLYGON", "polygon-point-list");
   PointListVertices(m_modal.polygonPoints, true, m_vertices);
-  MakeBoundaries(m_vertices, repeated);
+  MakeBoundaries(m_vertices.data(), m_vertices.size(), repeated);
 }
 
 void COASReader::ParsePath() {
@@ -237,7 +239,7 @@ void COASReader::ParsePath() {
       m_lib->SetBgnExtn(bgn);
       m_lib->SetEndExtn(end);
     }
-    StoreShape(m_vertices, m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
+    StoreShape(m_vertices.data(), m_vertices.size(), m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
     FinishElement();
   }
 }
@@ -269,16 +271,16 @@ void COASReader::ParseTrapezoid(unsigned type) {
   // upper left corner less that of the lower left one, delta-b the same on
   // the right. Vertical: delta-a is the y of the lower left corner less that
   // of the lower right one, delta-b the upper left less the upper right.
-  std::vector<OASOffset> shape;
+  int64_t lo = std::max<int64_t>(a, 0), hi = std::min<int64_t>(b, 0);
+  int64_t bp = std::max<int64_t>(b, 0), an = std::min<int64_t>(a, 0);
+  OASOffset shape[5];
   if (info & 0x80) {
-    shape = {{0, std::max<int64_t>(a, 0)}, {0, h + std::min<int64_t>(b, 0)}, {w, h - std::max<int64_t>(b, 0)},
-             {w, -std::min<int64_t>(a, 0)}};
+    shape[0] = {0, lo}, shape[1] = {0, h + hi}, shape[2] = {w, h - bp}, shape[3] = {w, -an};
   } else {
-    shape = {{std::max<int64_t>(a, 0), h}, {w + std::min<int64_t>(b, 0), h}, {w - std::max<int64_t>(b, 0), 0},
-             {-std::min<int64_t>(a, 0), 0}};
+    shape[0] = {lo, h}, shape[1] = {w + hi, h}, shape[2] = {w - bp, 0}, shape[3] = {-an, 0};
   }
-  shape.push_back(shape[0]);
-  MakeBoundaries(shape, repeated);
+  shape[4] = shape[0];
+  MakeBoundaries(shape, 5, repeated);
 }
 
 void COASReader::ParseCTrapezoid() {
@@ -352,13 +354,13 @@ void COASReader::ParseCTrapezoid() {
       {{0, 0, 0, 0}, {0, 0, 1, 0}, {1, 0, 1, 0}, {1, 0, 0, 0}},     // 25
   };
   int corners = (t >= 16 && t <= 23) ? 3 : 4;
-  std::vector<OASOffset> shape;
+  OASOffset shape[5];
   for (int i = 0; i < corners; ++i) {
     const signed char* c = kShapes[t][i];
-    shape.push_back({c[0] * w + c[1] * h, c[2] * w + c[3] * h});
+    shape[i] = {c[0] * w + c[1] * h, c[2] * w + c[3] * h};
   }
-  shape.push_back(shape[0]);
-  MakeBoundaries(shape, repeated);
+  shape[corners] = shape[0];
+  MakeBoundaries(shape, static_cast<size_t>(corners) + 1, repeated);
 }
 
 void COASReader::ParseCircle() {
@@ -385,7 +387,7 @@ void COASReader::ParseCircle() {
     shape.push_back({static_cast<int64_t>(std::llround(r * std::cos(a))), static_cast<int64_t>(std::llround(r * std::sin(a)))});
   }
   shape.push_back(shape[0]);
-  MakeBoundaries(shape, repeated);
+  MakeBoundaries(shape.data(), shape.size(), repeated);
 }
 
 // ---- texts ----
@@ -432,7 +434,8 @@ void COASReader::ParseText() {
     m_lib->SetLayer(static_cast<int>(m_modal.textlayer));
     m_lib->SetTextType(static_cast<int>(m_modal.texttype));
     if (!pending && !str->empty()) m_lib->SetString(str->c_str());
-    StoreShape({{0, 0}}, m_modal.textX + at.dx, m_modal.textY + at.dy);
+    const OASOffset origin{0, 0};
+    StoreShape(&origin, 1, m_modal.textX + at.dx, m_modal.textY + at.dy);
     FinishElement();
     if (pending && m_lastElement) m_pendingTexts.emplace_back(m_lastElement, text.number);
   }
@@ -514,8 +517,9 @@ void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle,
         int64_t oy = y0 + static_cast<int64_t>(ci) * rep.colStep.dy + static_cast<int64_t>(ri) * rep.rowStep.dy;
         m_lib->NewARef();
         m_lib->SetColRow(static_cast<int>(cols), static_cast<int>(rows));
-        StoreShape({{0, 0}, {cols * rep.colStep.dx, cols * rep.colStep.dy}, {rows * rep.rowStep.dx, rows * rep.rowStep.dy}},
-                   ox, oy);
+        const OASOffset corners[3] = {
+            {0, 0}, {cols * rep.colStep.dx, cols * rep.colStep.dy}, {rows * rep.rowStep.dx, rows * rep.rowStep.dy}};
+        StoreShape(corners, 3, ox, oy);
         finish();
       }
     }
@@ -525,7 +529,8 @@ void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle,
   for (uint64_t k = 0; k < n; ++k) {
     OASOffset at = repeated ? rep.At(k) : OASOffset{0, 0};
     m_lib->NewSRef();
-    StoreShape({{0, 0}}, x0 + at.dx, y0 + at.dy);
+    const OASOffset origin{0, 0};
+    StoreShape(&origin, 1, x0 + at.dx, y0 + at.dy);
     finish();
   }
 }

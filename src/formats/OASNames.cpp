@@ -311,10 +311,17 @@ void COASReader::ParseCBlock() {
 LayerEntry* COASReader::GetLayerEntry(int layer, int datatype) {
   if (!m_lib || static_cast<int16_t>(layer) == -1) return nullptr;
   int32_t key = layoutdb::LayerKey(layer, datatype);
+  if (m_lastEntry && key == m_lastKey) return m_lastEntry;
   auto it = m_layerMap.find(key);
-  if (it != m_layerMap.end()) return it->second;
-  auto* entry = new LayerEntry{static_cast<int16_t>(layer), static_cast<int16_t>(datatype)};
-  m_layerMap.emplace(key, entry);
+  LayerEntry* entry;
+  if (it != m_layerMap.end()) {
+    entry = it->second;
+  } else {
+    entry = new LayerEntry{static_cast<int16_t>(layer), static_cast<int16_t>(datatype)};
+    m_layerMap.emplace(key, entry);
+  }
+  m_lastKey = key;
+  m_lastEntry = entry;
   return entry;
 }
 

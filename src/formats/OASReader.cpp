@@ -230,5 +230,5 @@ void COASReader::ParseEnd() {
 
 void COASReader::GetTopStructures(std::vector<CGDSStructure*>& out) {
   for (CGDSLib* lib : m_libs)
-    if (lib) out.insert(out.end(), lib->GetStructures().begin(), lib->GetStructures().end());
+    if (lib) lib->GetRootStructures(out);
 }

@@ -127,13 +127,13 @@ class COASReader : public ILayerEntrySource {
   // Vertices of a point list from (x, y): closed for polygons.
   void PointListVertices(const OASPointList& list, bool closed, std::vector<OASOffset>& out);
   // Makes one element per position of the modal repetition (or one without R).
-  void MakeBoundaries(const std::vector<OASOffset>& shape, bool repeated);
+  void MakeBoundaries(const OASOffset* shape, size_t n, bool repeated);
   void MakePaths(const std::vector<OASOffset>& points, int pathType, int32_t width, int32_t bgnExtn, int32_t endExtn,
                  bool repeated);
   void MakeTexts(const OASNameRef& text, bool repeated);
   void MakePlacements(const OASNameRef& cell, bool flip, double angle, bool hasAngle, double mag, bool hasMag,
                       bool repeated);
-  void StoreShape(const std::vector<OASOffset>& shape, int64_t dx, int64_t dy);
+  void StoreShape(const OASOffset* shape, size_t n, int64_t x, int64_t y);
   uint64_t CheckedRepetitionCount() const;
   // Elements are made only inside a cell of a library.
   bool Building() const { return m_lib && m_haveCell; }
@@ -146,6 +146,8 @@ class COASReader : public ILayerEntrySource {
   bool m_libHandedOver = false;      // m_lib is also in m_libs
   std::vector<CGDSLib*> m_libs;      // libraries handed over by END, owned
   std::map<int32_t, LayerEntry*> m_layerMap;  // owned entries
+  int32_t m_lastKey = 0;                      // the entry found last
+  LayerEntry* m_lastEntry = nullptr;
   std::string m_topStrName;
   const std::set<std::string>* m_selection = nullptr;
 
