@@ -24,8 +24,7 @@ constexpr uint64_t kProgressCheckBytes = 64 * 1024;
 COASReader::COASReader() { ResetModal(); }
 
 COASReader::~COASReader() {
-  for (auto& kv : m_layerMap) delete kv.second;
-  m_layerMap.clear();
+  // The libraries first: their layer groups point to the layer entries.
   for (CGDSLib* lib : m_libs) {
     if (!lib) continue;
     lib->Clear();
@@ -35,6 +34,8 @@ COASReader::~COASReader() {
     m_lib->Clear();
     delete m_lib;
   }
+  for (auto& kv : m_layerMap) delete kv.second;
+  m_layerMap.clear();
 }
 
 void COASReader::SetTopStrName(const char* name) {
