@@ -52,7 +52,7 @@ void CheckDelta(int64_t dx, int64_t dy) {
 
 uint64_t COASReader::CheckedRepetitionCount() const {
   uint64_t n = m_modal.repetition.Count();
-  if (n > COASRepetition::kMaxPositions)
+  if (n > COASRepetition::kMaxExpanded)
     throw COASError::Format(kReadTitle, "repetition of %" PRIu64 " positions is too many", n);
   return n;
 }

@@ -17,9 +17,12 @@ struct OASOffset {
 };
 
 struct COASRepetition {
-  // Most positions along one axis, and most positions a repetition of
-  // geometry may expand to (placement arrays are not expanded).
+  // Most positions along one axis (placement arrays are not expanded, so a
+  // regular one may have this many columns and rows).
   static constexpr uint64_t kMaxPositions = uint64_t(1) << 28;
+  // Most elements one repetition of geometry may expand to: a record of a few
+  // bytes must not keep the reader busy for minutes.
+  static constexpr uint64_t kMaxExpanded = uint64_t(1) << 26;
 
   int type = -1;  // 1..11; -1 while undefined
   // Regular types: columns along colStep, rows along rowStep.

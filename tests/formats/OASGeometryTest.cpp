@@ -346,8 +346,8 @@ TEST(OASGeometry, RepeatedGeometryMakesOneElementPerPosition) {
   EXPECT_EQ(ErrorOf(B().U(B::RECTANGLE).Byte(0x7F).U(1).U(2).U(2).U(3).S(0).S(0).U(2).U(0).U(5)
                         .U(B::CELL_N).Str("B").U(B::RECTANGLE).Byte(0x7F).U(1).U(2).U(2).U(3).S(0).S(0).U(0)),
             "rpt type 0 is not implemented");
-  EXPECT_EQ(ErrorOf(B().U(B::RECTANGLE).Byte(0x7F).U(1).U(2).U(2).U(3).S(0).S(0).U(1).U(20000).U(20000).U(1).U(1)),
-            "repetition of 400080004 positions is too many");
+  EXPECT_EQ(ErrorOf(B().U(B::RECTANGLE).Byte(0x7F).U(1).U(2).U(2).U(3).S(0).S(0).U(1).U(9000).U(9000).U(1).U(1)),
+            "repetition of 81036004 positions is too many");
 }
 
 TEST(OASGeometry, RepeatedPlacementsBecomeArraysOrSingles) {
