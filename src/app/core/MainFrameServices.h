@@ -19,12 +19,22 @@ class IMainFrameServices {
   // destroys it. False without an open dialog.
   virtual bool QueryResume() = 0;
   virtual void CloseProgress() = 0;
-  // Writes text (copied, not a format) into a status-bar field; nothing for null.
+  // Writes UTF-8 text (copied, not a format) into a status-bar field; nothing
+  // for null.
   virtual void SetStatusLine(const char* text, int field) = 0;
   // Yes/No question; true for Yes.
   virtual bool AskYesNo(const std::string& caption, const std::string& message) = 0;
   // Modal message box with an OK button.
   virtual void ShowMessage(const std::string& caption, const std::string& message, bool isError) = 0;
+
+  // Loading options and the cursor while a file loads.
+  // Skip the scan stages and read the whole file (on at start).
+  virtual bool GetSkipScan() const { return true; }
+  // Height of every new layer in the 3D view (1.0 at start).
+  virtual float GetCommon3DLayerHeight() const { return 1.0f; }
+  // Shows the hourglass on the frame unless its mode cursor already is one;
+  // the open restores the mode cursor when it ends.
+  virtual void ShowBusyCursor() {}
 };
 
 // The process-wide main frame; null until the application has made it.
