@@ -226,6 +226,8 @@ TEST(OASGeometry, CirclesArePolygons) {
   ASSERT_EQ(s.size(), 3u);
   // The second rectangle is a shifted copy of the first and is listed with it.
   EXPECT_EQ(s[1].pts, Closed({{7, 8}, {37, 8}, {37, 48}, {7, 48}}));  // width and height unchanged
+  // A circle of radius 0 covers nothing and makes no element.
+  EXPECT_TRUE(ShapesOf(B().U(B::CIRCLE).Byte(0x3B).U(1).U(2).U(0).S(100).S(200)).empty());
   const Pts& c = s[2].pts;
   ASSERT_GE(c.size(), 33u);
   EXPECT_EQ(c.front(), c.back());

@@ -72,10 +72,15 @@ TEST(OASReader, CellNamesInBothForms) {
   EXPECT_EQ(cells[0]->GetNumElements(), 1);
   EXPECT_STREQ(cells[1]->GetName(), "A");
 
-  OasRead explicitForm = ReadOasis(File(B().CellName("X", 7).CellName("Y", 3).Cell(3).Cell(7)));
+  OasRead explicitForm = ReadOasis(File(B().CellName("X", 7).CellName("Y", 3).CellName("Z", 1).Cell(3).Cell(7)));
   ASSERT_TRUE(explicitForm.ok) << explicitForm.error;
-  EXPECT_STREQ(explicitForm.Lib()->GetStructures()[0]->GetName(), "Y");
-  EXPECT_STREQ(explicitForm.Lib()->GetStructures()[1]->GetName(), "X");
+  const auto& cells2 = explicitForm.Lib()->GetStructures();
+  ASSERT_EQ(cells2.size(), 3u);
+  EXPECT_STREQ(cells2[0]->GetName(), "Y");
+  EXPECT_STREQ(cells2[1]->GetName(), "X");
+  // A name without a cell still makes an (empty) structure.
+  EXPECT_STREQ(cells2[2]->GetName(), "Z");
+  EXPECT_EQ(cells2[2]->GetNumElements(), 0);
 }
 
 TEST(OASReader, NameTableErrors) {

@@ -218,10 +218,11 @@ TEST(OASStream, EndOfInputInsideEveryPrimitive) {
 
 TEST(OASStream, Strings) {
   {
-    COASMemStream s(OasisBuilder().Str("").Str("A b~").Str("TOP").Str(std::string("\0\xff", 2)).Str("").bytes());
+    COASMemStream s(OasisBuilder().Str("").Str("A b~").Str("TOP").Str(" X").Str(std::string("\0\xff", 2)).Str("").bytes());
     EXPECT_EQ(s.ParseAString(), "");
     EXPECT_EQ(s.ParseAString(), "A b~");
     EXPECT_EQ(s.ParseNString(), "TOP");
+    EXPECT_EQ(s.ParseNString(), " X");  // a space, as some writers put in names
     EXPECT_EQ(s.ParseBString(), std::string("\0\xff", 2));
     EXPECT_EQ(s.ParseBString(), "");
   }
