@@ -1,7 +1,6 @@
 // START, the name records and their tables, CELL, the modal state, and the
 // records that are read only to stay in step (properties, layer names,
 // extension records); CBLOCK, whose records are inflated and read.
-#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 
@@ -157,35 +156,6 @@ void COASReader::ResolvePending() {
   m_unnamedCells.clear();
   m_pendingRefs.clear();
   m_pendingTexts.clear();
-  AddMissingCells();
-}
-
-// Cells that are named or placed but never defined become empty structures,
-// so that every placement names a structure of the library.
-void COASReader::AddMissingCells() {
-  std::vector<std::string> missing;
-  std::vector<std::pair<uint64_t, const std::string*>> named(m_cellNames.names.size());
-  size_t i = 0;
-  for (const auto& kv : m_cellNames.names) named[i++] = {kv.first, &kv.second};
-  std::sort(named.begin(), named.end());  // by reference number, for a stable order
-  for (const auto& n : named)
-    if (!m_lib->FindStructure(Bytes(*n.second))) missing.push_back(*n.second);
-  for (const CGDSStructure* s : m_lib->GetStructures()) {
-    if (!s->refs) continue;
-    for (const CGDSElement* e : *s->refs) {
-      const char* name = e->GetRefName();
-      if (name && !m_lib->FindStructure(name)) missing.push_back(name);
-    }
-  }
-  for (const std::string& name : missing) {
-    if (m_lib->FindStructure(Bytes(name))) continue;  // listed twice
-    m_lib->EndStructure(m_doc);
-    auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
-    if (!s) throw CGDSError("Out of free memory for application.\n", "GDSError", 0);
-    s->Init();
-    m_lib->AddStructure(s);
-    m_lib->SetStrName(Bytes(name), static_cast<int>(name.size()));
-  }
 }
 
 void COASReader::ReadInterval() {

@@ -67,6 +67,9 @@ class COASReader : public ILayerEntrySource {
   // Appends the root structures of every library read, in file order.
   void GetTopStructures(std::vector<CGDSStructure*>& out);
   const std::vector<CGDSLib*>& GetLibs() const { return m_libs; }
+  // The cell names of the CELLNAME records read, by reference number. A name
+  // may have no cell: references to it stay unresolved.
+  const std::unordered_map<uint64_t, std::string>& GetCellNames() const { return m_cellNames.names; }
   // Every layer/datatype pair used by an element, by layer key.
   const std::map<int32_t, LayerEntry*>& GetLayerMap() const { return m_layerMap; }
   // The entry of a pair, made on first use; null without a library or for
@@ -100,7 +103,6 @@ class COASReader : public ILayerEntrySource {
   void ParseCBlock();
   // Resolves references by number left open while reading; at END.
   void ResolvePending();
-  void AddMissingCells();
   const std::string* CellName(uint64_t number) const;
   // Reads a coordinate of the record into its modal variable (relative in
   // xy-mode 2).

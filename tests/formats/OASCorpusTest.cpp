@@ -1,12 +1,20 @@
 // Every OASIS file of the shared corpus (real files from other tools): files
 // another reader read are read with the same structures, shapes, placements
 // and unit; files it refused are read or refused with a clear error.
+//
+// Where the two readers differ by design:
+// - A cell that is named (CELLNAME) or placed but never defined: the other
+//   reader makes an empty structure of that name, this one keeps references
+//   to it unresolved. The comparison counts each such name as a structure.
+// - A record that uses a modal variable still undefined (see
+//   kRefusedUndefinedModal).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "OASTestSupport.h"
@@ -75,17 +83,23 @@ struct Counts {
   uint64_t structures = 0, shapes = 0, placements = 0;
 };
 
-Counts CountLibrary(const CGDSLib* lib) {
+Counts CountLibrary(const CGDSLib* lib, const COASReader& reader) {
   Counts c;
+  std::set<std::string> undefined;
+  for (const auto& kv : reader.GetCellNames())
+    if (!lib->FindStructure(kv.second.c_str())) undefined.insert(kv.second);
   for (const CGDSStructure* s : lib->GetStructures()) {
     ++c.structures;
     if (s->stats)
       for (const auto& kv : s->stats->counts)
         c.shapes += static_cast<uint64_t>(kv.second->boundaries) + kv.second->boxes + kv.second->paths + kv.second->texts;
-    if (s->refs)
-      for (const CGDSElement* e : *s->refs)
-        c.placements += e->kind == kElemARef ? static_cast<uint64_t>(e->GetCols()) * static_cast<uint64_t>(e->GetRows()) : 1;
+    if (!s->refs) continue;
+    for (const CGDSElement* e : *s->refs) {
+      c.placements += e->kind == kElemARef ? static_cast<uint64_t>(e->GetCols()) * static_cast<uint64_t>(e->GetRows()) : 1;
+      if (e->GetRefName() && !lib->FindStructure(e->GetRefName())) undefined.insert(e->GetRefName());
+    }
   }
+  c.structures += undefined.size();
   return c;
 }
 
@@ -124,7 +138,7 @@ TEST(OASCorpus, EveryOasisFileReadsAsExpected) {
     EXPECT_EQ(error, "") << e.file;
     if (reader.GetLibs().size() != 1) continue;
     const CGDSLib* lib = reader.GetLibs()[0];
-    Counts c = CountLibrary(lib);
+    Counts c = CountLibrary(lib, reader);
     EXPECT_EQ(c.structures, e.structures) << e.file;
     EXPECT_EQ(c.shapes, e.shapes) << e.file;
     EXPECT_EQ(c.placements, e.placements) << e.file;

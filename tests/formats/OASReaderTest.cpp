@@ -75,12 +75,10 @@ TEST(OASReader, CellNamesInBothForms) {
   OasRead explicitForm = ReadOasis(File(B().CellName("X", 7).CellName("Y", 3).CellName("Z", 1).Cell(3).Cell(7)));
   ASSERT_TRUE(explicitForm.ok) << explicitForm.error;
   const auto& cells2 = explicitForm.Lib()->GetStructures();
-  ASSERT_EQ(cells2.size(), 3u);
+  ASSERT_EQ(cells2.size(), 2u);  // a name without a cell makes no structure
   EXPECT_STREQ(cells2[0]->GetName(), "Y");
   EXPECT_STREQ(cells2[1]->GetName(), "X");
-  // A name without a cell still makes an (empty) structure.
-  EXPECT_STREQ(cells2[2]->GetName(), "Z");
-  EXPECT_EQ(cells2[2]->GetNumElements(), 0);
+  EXPECT_EQ(explicitForm.reader->GetCellNames().at(1), "Z");
 }
 
 TEST(OASReader, NameTableErrors) {
@@ -236,7 +234,7 @@ TEST(OASReader, LayerEntriesArePerPair) {
   std::vector<CGDSStructure*> tops;
   tops.push_back(nullptr);
   r.reader->GetTopStructures(tops);
-  EXPECT_EQ(tops.size(), 3u);  // kept what it held; A and the placed, undefined B
+  EXPECT_EQ(tops.size(), 2u);  // kept what it held; the placed B is not defined
 }
 
 TEST(OASReader, RecordsBeforeStartOrCellMakeNothing) {
