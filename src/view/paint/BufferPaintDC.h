@@ -1,0 +1,107 @@
+// A drawing context on our own PixelBuffer: every raster operation works (the
+// layout picture is drawn with AND, drag feedback with XOR), nothing is
+// antialiased, and it runs on any thread. Texts are recorded, not drawn: the
+// fonts they need live on the GUI thread, which renders the records into the
+// picture afterwards (see view/PaintImage.h).
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "view/paint/PaintDC.h"
+#include "view/paint/PixelBuffer.h"
+#include "view/paint/Raster.h"
+
+class BufferPaintDC : public PaintDC {
+ public:
+  // The buffer must outlive the context; its size is read at every operation.
+  explicit BufferPaintDC(PixelBuffer& buffer);
+
+  int Width() const override { return buffer_.Width(); }
+  int Height() const override { return buffer_.Height(); }
+  PixelBuffer& Buffer() { return buffer_; }
+
+  void SetPen(const PaintPen& pen) override;
+  void SetBrush(const PaintBrush& brush) override;
+  void SetRop(PaintRop rop) override;
+  void SetBackgroundMode(BackgroundMode mode) override;
+  void SetBackgroundColour(PaintColour c) override;
+
+  void SetClipRect(int x, int y, int width, int height) override;
+  void ResetClip() override;
+
+  void DrawLine(int x0, int y0, int x1, int y1) override;
+  void Polyline(const PaintPoint* points, int count) override;
+  void Polygon(const PaintPoint* points, int count, FillRule rule = FillRule::EvenOdd) override;
+  void PolylineF(const PaintPointF* points, int count) override;
+  void PolygonF(const PaintPointF* points, int count, FillRule rule = FillRule::EvenOdd) override;
+  void FillRect(int x, int y, int width, int height) override;
+  void DrawPoint(int x, int y) override;
+  void SetPixel(int x, int y, PaintColour colour) override;
+
+  // Records the text (see the class comment).
+  void DrawText(const PaintTextOp& op) override;
+  bool GetTextExtent(const std::string& text, const PaintFont& font, int* width, int* height) override;
+  // A measurer lets texts be placed at once; without one their centring is
+  // left to the renderer of the records. Only give one that is safe on the
+  // thread that draws.
+  using TextMeasurer = std::function<bool(const std::string&, const PaintFont&, int*, int*)>;
+  void SetTextMeasurer(TextMeasurer measurer) { measurer_ = std::move(measurer); }
+
+  const std::vector<PaintTextOp>& RecordedTexts() const { return texts_; }
+  std::vector<PaintTextOp> TakeRecordedTexts();
+
+ private:
+  // Every pixel operation is dst = (dst & a) ^ x.
+  struct PixelOp {
+    uint32_t a = 0xFFFFFF;
+    uint32_t x = 0;
+    bool Noop() const { return a == 0xFFFFFF && x == 0; }
+  };
+  static PixelOp MakeOp(PaintRop rop, PaintColour colour);
+  ClipBox Clip() const;
+  void UpdatePen();
+  void UpdateBrush();
+  void FillSpan(int y, int x0, int x1);
+  void ThinLine(int x0, int y0, int x1, int y1, bool includeLast);
+  void ThinLineF(PaintPointF a, PaintPointF b);
+  void StrokePath(const PaintPoint* points, int count, bool closed);
+  void StrokePathF(const PaintPointF* points, int count, bool closed);
+  void OutlineF(const PaintPointF* points, int count, bool closed);
+  void FillRectClipped(const ClipBox& box);
+
+  PixelBuffer& buffer_;
+  bool hasClip_ = false;
+  ClipBox clipRect_;
+
+  bool penDirty_ = true;
+  PixelOp penOp_;
+  std::vector<uint8_t> dashOn_;  // one entry per pixel of the dash period; empty = solid
+  int64_t dashPhase_ = 0;        // carried from line to line
+
+  bool brushDirty_ = true;
+  PixelOp brushOp_;              // solid brush
+  bool brushPattern_ = false;
+  PixelOp patternOps_[16][16];   // [row][column] of a pattern brush
+  // What patternOps_ was built for, so switching between a pattern and a
+  // solid brush does not rebuild it.
+  struct PatternKey {
+    int pattern = -1;
+    PaintColour colour = 0;
+    PaintRop rop = PaintRop::Copy;
+    BackgroundMode mode = BackgroundMode::Transparent;
+    PaintColour background = 0;
+    bool operator==(const PatternKey& o) const {
+      return pattern == o.pattern && colour == o.colour && rop == o.rop && mode == o.mode &&
+             background == o.background;
+    }
+  } patternKey_;
+
+  ScanFiller filler_;
+  std::vector<FixPoint> fix_;
+  std::vector<PaintPointF> stroke_;
+  std::vector<PaintPointF> scratchF_;
+  std::vector<PaintPointF> clipped_;
+
+  TextMeasurer measurer_;
+  std::vector<PaintTextOp> texts_;
+};

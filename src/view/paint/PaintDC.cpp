@@ -1,0 +1,14 @@
+#include "view/paint/PaintDC.h"
+
+void PaintDC::DrawTextAt(const std::string& text, int x, int y, double angle, bool centreOnExtent) {
+  PaintTextOp op;
+  op.text = text;
+  op.x = x;
+  op.y = y;
+  op.angle = angle;
+  op.colour = textColour_;
+  op.font = font_;
+  op.rop = rop_;
+  op.centreOnExtent = centreOnExtent;
+  DrawText(op);
+}
