@@ -218,7 +218,11 @@ void BufferPaintDC::UpdateBrush() {
     const PixelOp fg = MakeOp(rop_, brush_.colour);
     const PixelOp bg = bkMode_ == BackgroundMode::Opaque ? MakeOp(rop_, bkColour_) : PixelOp{};
     for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) patternOps_[y][x] = PatternBit(brush_.pattern, x, y) ? bg : fg;
+      for (int x = 0; x < 32; ++x) {
+        const PixelOp& o = PatternBit(brush_.pattern, x, y) ? bg : fg;
+        patternA_[y][x] = o.a;
+        patternX_[y][x] = o.x;
+      }
   } else {
     brushOp_ = PixelOp{};  // no brush, or a pattern that does not exist
   }
@@ -230,10 +234,14 @@ void BufferPaintDC::FillSpan(int y, int x0, int x1) {
     ApplySpan(row + x0, x1 - x0, brushOp_.a, brushOp_.x);
     return;
   }
-  const PixelOp* ops = patternOps_[y & 15];
-  for (int x = x0; x < x1; ++x) {
-    const PixelOp& o = ops[x & 15];
-    row[x] = (row[x] & o.a) ^ o.x;
+  const uint32_t* a = patternA_[y & 15];
+  const uint32_t* x = patternX_[y & 15];
+  for (int start = x0; start < x1; start += 16) {
+    const int n = std::min(16, x1 - start);
+    uint32_t* p = row + start;
+    const uint32_t* pa = a + (start & 15);
+    const uint32_t* px = x + (start & 15);
+    for (int i = 0; i < n; ++i) p[i] = (p[i] & pa[i]) ^ px[i];
   }
 }
 
@@ -244,6 +252,31 @@ void BufferPaintDC::FillRectClipped(const ClipBox& box) {
 void BufferPaintDC::ThinLine(int x0, int y0, int x1, int y1, bool includeLast) {
   const int64_t total = LinePixelCount(x0, y0, x1, y1, includeLast);
   const int64_t period = static_cast<int64_t>(dashOn_.size());
+  if (period == 0 && (x0 == x1) != (y0 == y1)) {
+    // Axis-parallel solid line: a run of one row or one column.
+    if (penOp_.Noop()) return;
+    const ClipBox clip = Clip();
+    const bool horizontal = y0 == y1;
+    const int64_t a = horizontal ? x0 : y0, b = horizontal ? x1 : y1;
+    int64_t lo = a < b ? a : (includeLast ? b : b + 1);
+    int64_t hi = a < b ? (includeLast ? b + 1 : b) : a + 1;  // [lo, hi)
+    const int fixed = horizontal ? y0 : x0;
+    if (horizontal) {
+      if (fixed < clip.top || fixed >= clip.bottom) return;
+      lo = std::max<int64_t>(lo, clip.left);
+      hi = std::min<int64_t>(hi, clip.right);
+      if (lo < hi) ApplySpan(buffer_.Row(fixed) + lo, static_cast<int>(hi - lo), penOp_.a, penOp_.x);
+    } else {
+      if (fixed < clip.left || fixed >= clip.right) return;
+      lo = std::max<int64_t>(lo, clip.top);
+      hi = std::min<int64_t>(hi, clip.bottom);
+      for (int64_t y = lo; y < hi; ++y) {
+        uint32_t& p = buffer_.Row(static_cast<int>(y))[fixed];
+        p = (p & penOp_.a) ^ penOp_.x;
+      }
+    }
+    return;
+  }
   LineWalk w;
   if (!penOp_.Noop() && ComputeLineWalk(x0, y0, x1, y1, includeLast, Clip(), &w)) {
     uint32_t* base = buffer_.Data();

@@ -81,8 +81,11 @@ class BufferPaintDC : public PaintDC {
   bool brushDirty_ = true;
   PixelOp brushOp_;              // solid brush
   bool brushPattern_ = false;
-  PixelOp patternOps_[16][16];   // [row][column] of a pattern brush
-  // What patternOps_ was built for, so switching between a pattern and a
+  // A pattern brush's operations by row and column, each row twice over so
+  // that 16 columns from any start lie side by side.
+  uint32_t patternA_[16][32];
+  uint32_t patternX_[16][32];
+  // What the pattern tables were built for, so switching between a pattern and a
   // solid brush does not rebuild it.
   struct PatternKey {
     int pattern = -1;

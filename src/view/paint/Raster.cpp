@@ -15,6 +15,12 @@ i128 CeilDiv(i128 a, i128 b) {  // b > 0
   return -FloorDiv(-a, b);
 }
 
+int64_t CeilDiv64(int64_t a, int64_t b) {  // b > 0, no overflow
+  int64_t q = a / b;
+  if (q * b < a) ++q;
+  return q;
+}
+
 }  // namespace
 
 int64_t LinePixelCount(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool includeLast) {
@@ -28,6 +34,25 @@ bool ComputeLineWalk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool includ
   const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
   const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   const bool xMajor = adx >= ady;
+  // Both ends inside the box, as most lines are: the walk starts at the start.
+  if (x0 >= clip.left && x0 < clip.right && y0 >= clip.top && y0 < clip.bottom && x1 >= clip.left &&
+      x1 < clip.right && y1 >= clip.top && y1 < clip.bottom) {
+    const int64_t aM = xMajor ? adx : ady, am = xMajor ? ady : adx;
+    const int64_t count = includeLast ? aM + 1 : aM;
+    if (count <= 0) return false;
+    walk->first = 0;
+    walk->count = count;
+    walk->x = x0;
+    walk->y = y0;
+    walk->xMajor = xMajor;
+    walk->majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const int64_t dm = xMajor ? dy : dx;
+    walk->minorStep = dm < 0 ? -1 : (dm > 0 ? 1 : 0);
+    walk->inc = 2 * am;
+    walk->limit = 2 * aM;
+    walk->err = aM - 1;  // k(0) = 0 for aM >= 1; a lone point never steps
+    return true;
+  }
   // Work in (major, minor) coordinates.
   const int64_t M0 = xMajor ? x0 : y0, m0 = xMajor ? y0 : x0;
   const int64_t aM = xMajor ? adx : ady, am = xMajor ? ady : adx;
@@ -139,24 +164,37 @@ void ScanFiller::AddEdge(const FixPoint& a, const FixPoint& b) {
   const FixPoint& u = down ? a : b;
   const FixPoint& l = down ? b : a;
   const int64_t one = int64_t{1} << shift_;
-  const int64_t j0 = std::max<int64_t>(static_cast<int64_t>(CeilDiv(u.y, one)), clip_.top);
-  const int64_t j1 = std::min<int64_t>(static_cast<int64_t>(CeilDiv(l.y, one)), clip_.bottom);
+  const int64_t j0 = std::max<int64_t>(CeilDiv64(u.y, one), clip_.top);
+  const int64_t j1 = std::min<int64_t>(CeilDiv64(l.y, one), clip_.bottom);
   if (j0 >= j1) return;
   const int64_t dx = l.x - u.x, dy = l.y - u.y;
   const int64_t d = dy * one;
-  const i128 num = i128{u.x} * dy + (i128{j0} * one - u.y) * dx;
-  const i128 q = CeilDiv(num, d);
   const int64_t step = dx * one;
-  const int64_t sq = static_cast<int64_t>(FloorDiv(step, d));
   Edge e;
   e.j0 = static_cast<int32_t>(j0);
   e.j1 = static_cast<int32_t>(j1);
   e.wind = down ? 1 : -1;
-  e.q = static_cast<int64_t>(q);
-  e.r = static_cast<int64_t>(q * d - num);
   e.d = d;
-  e.sq = sq;
-  e.sr = step - sq * d;
+  constexpr int64_t kSmall = int64_t{1} << 30;
+  const int64_t J = j0 * one;
+  if (u.x > -kSmall && u.x < kSmall && l.x > -kSmall && l.x < kSmall && u.y > -kSmall && l.y < kSmall &&
+      J > -kSmall && J < kSmall) {
+    // Everything within 2^30: the products fit in 64 bits.
+    const int64_t num = u.x * dy + (J - u.y) * dx;
+    const int64_t q = CeilDiv64(num, d);
+    int64_t sq = step / d;
+    if (sq * d > step) --sq;  // floor
+    e.q = q;
+    e.r = q * d - num;
+    e.sq = sq;
+  } else {
+    const i128 num = i128{u.x} * dy + (i128{J} - u.y) * dx;
+    const i128 q = CeilDiv(num, d);
+    e.q = static_cast<int64_t>(q);
+    e.r = static_cast<int64_t>(q * d - num);
+    e.sq = static_cast<int64_t>(FloorDiv(step, d));
+  }
+  e.sr = step - e.sq * d;
   edges_.push_back(e);
 }
 
