@@ -38,21 +38,23 @@ void ToPixels(const PaintPointF* in, size_t n, PaintPoint* out) {
   for (size_t i = 0; i < n; ++i) out[i] = {TruncToInt32(in[i].x), TruncToInt32(in[i].y)};
 }
 
-// Saves what the fill changes of a context and puts it back.
-class FillStateSaver {
+// Saves the pen, brush, text colour, font and background of a context and
+// puts them back.
+class ContextStateSaver {
  public:
-  explicit FillStateSaver(PaintDC& dc)
+  explicit ContextStateSaver(PaintDC& dc)
       : dc_(dc), pen_(dc.GetPen()), brush_(dc.GetBrush()), text_(dc.GetTextColour()),
-        bk_(dc.GetBackgroundColour()), mode_(dc.GetBackgroundMode()) {}
-  ~FillStateSaver() {
+        bk_(dc.GetBackgroundColour()), mode_(dc.GetBackgroundMode()), font_(dc.GetFont()) {}
+  ~ContextStateSaver() {
     dc_.SetPen(pen_);
     dc_.SetBrush(brush_);
     dc_.SetTextColour(text_);
     dc_.SetBackgroundColour(bk_);
     dc_.SetBackgroundMode(mode_);
+    dc_.SetFont(font_);
   }
-  FillStateSaver(const FillStateSaver&) = delete;
-  FillStateSaver& operator=(const FillStateSaver&) = delete;
+  ContextStateSaver(const ContextStateSaver&) = delete;
+  ContextStateSaver& operator=(const ContextStateSaver&) = delete;
 
  private:
   PaintDC& dc_;
@@ -60,26 +62,7 @@ class FillStateSaver {
   PaintBrush brush_;
   PaintColour text_, bk_;
   BackgroundMode mode_;
-};
-
-// Saves the text state of a context and puts it back.
-class TextStateSaver {
- public:
-  explicit TextStateSaver(PaintDC& dc)
-      : dc_(dc), colour_(dc.GetTextColour()), font_(dc.GetFont()), mode_(dc.GetBackgroundMode()) {}
-  ~TextStateSaver() {
-    dc_.SetTextColour(colour_);
-    dc_.SetFont(font_);
-    dc_.SetBackgroundMode(mode_);
-  }
-  TextStateSaver(const TextStateSaver&) = delete;
-  TextStateSaver& operator=(const TextStateSaver&) = delete;
-
- private:
-  PaintDC& dc_;
-  PaintColour colour_;
   PaintFont font_;
-  BackgroundMode mode_;
 };
 
 // Open polyline through transformed points, by the integer path when every
@@ -258,7 +241,7 @@ void CPaintPolygon::Draw(PaintDC& dc, const CanvasPaintState& canvas, const CVie
     } else if (safe) dc.Polyline(ints, n);
     else dc.PolylineF(far.data(), n);
   } else {
-    FillStateSaver saver(dc);
+    ContextStateSaver saver(dc);
     PaintColour fill = kPaintBlack;
     const bool hasFill = LayerPaintColour(style.fillColor, &fill);
     auto fillWith = [&](const PaintBrush& brush) {
@@ -308,7 +291,7 @@ void CPaintFastText::Draw(PaintDC& dc, const CanvasPaintState& canvas, const cha
   if (!text || !position) return;
   PaintPoint at;
   {
-    TextStateSaver saver(dc);
+    ContextStateSaver saver(dc);
     PaintColour colour;
     if (!LayerPaintColour(style.fillColor, &colour)) return;
     dc.SetTextColour(colour);
@@ -335,7 +318,7 @@ void CPaintRect::DrawRect(PaintDC& dc, const CanvasPaintState& canvas, const Lay
   if (canvas.transformer && !canvas.transformer->IsIdentity()) canvas.transformer->WorldToWindowRect(x1, y1, x2, y2);
   const int l = TruncToInt32(std::min(x1, x2)), r = TruncToInt32(std::max(x1, x2));
   const int t = TruncToInt32(std::min(y1, y2)), b = TruncToInt32(std::max(y1, y2));
-  FillStateSaver saver(dc);
+  ContextStateSaver saver(dc);
   if (!outline) {
     PaintColour fill, solid;
     PaintPen none;
@@ -370,7 +353,7 @@ void CPaintRect::DrawRect(PaintDC& dc, const CanvasPaintState& canvas, const Lay
 void CPaintRawText::Draw(PaintDC& dc, const CanvasPaintState& canvas) {
   (void)canvas;
   // Frame modes 0 to 2 would draw a frame first; no label has one.
-  TextStateSaver saver(dc);
+  ContextStateSaver saver(dc);
   dc.SetFont(font);
   dc.SetBackgroundMode(BackgroundMode::Transparent);
   dc.SetTextColour(colour);

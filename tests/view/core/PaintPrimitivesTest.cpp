@@ -30,6 +30,22 @@ int CountColour(const PixelBuffer& b, PaintColour c) {
   return n;
 }
 
+PaintPen NoPen() {
+  PaintPen p;
+  p.style = PenStyle::Transparent;
+  return p;
+}
+
+// Fills the points with the polygon painter on a canvas in fill mode.
+void FillPolygon(PaintDC& dc, PaintPointF* pts, uint32_t n, const LayerStatus& style,
+                 const CViewTransformer& t = CViewTransformer()) {
+  CanvasPaintState canvas;
+  canvas.outlineOnly = false;
+  CPaintPolygon poly(canvas.pointBuffer);
+  poly.SetPoints(pts, n);
+  poly.Draw(dc, canvas, t, style, 0);
+}
+
 CViewTransformer Scaled(double s, double ox = 0, double oy = 0) {
   CViewTransformer t;
   t.scaleX = t.scaleY = s;
@@ -82,7 +98,6 @@ TEST(CPaintPath, CapsAndJoinsFollowThePathType) {
     path.SetPoints(3, bend);
     path.Draw(dc2, CViewTransformer(), style, 0);
     EXPECT_EQ(corner.At(22, 27) == kRed, d.outerCorner) << d.type;
-    path.points = nullptr;  // the points are on the stack
   }
 }
 
@@ -110,7 +125,6 @@ TEST(CPaintPath, ThinPathsDrawOnePixelWide) {
   canvas.transformer = &t;
   path.DrawOnCanvas(dc, canvas, Style(kRed, kBlue), 0);
   EXPECT_EQ(dc.GetPen(), before);
-  path.points = nullptr;
 }
 
 TEST(CPaintPath, LineFromFarOutsideCrossesThePictureAtTheRightPixels) {
@@ -128,7 +142,6 @@ TEST(CPaintPath, LineFromFarOutsideCrossesThePictureAtTheRightPixels) {
       const int expected = (x + 1) / 3;  // nearest to x / 3, never a tie
       ASSERT_EQ(buf.At(x, y) == kRed, y == expected) << x << "," << y;
     }
-  path.points = nullptr;
 }
 
 TEST(CPaintPolygon, OutlineOnlyStrokesAnOpenPolylineInTheOutlinePen) {
@@ -152,7 +165,6 @@ TEST(CPaintPolygon, OutlineOnlyStrokesAnOpenPolylineInTheOutlinePen) {
   poly.SetPoints(one, 1);
   poly.Draw(dc, canvas, CViewTransformer(), Style(kRed, kBlue), 0);
   EXPECT_EQ(buf.At(5, 9), kBlue);
-  poly.points = nullptr;
 }
 
 TEST(CPaintPolygon, FillModeUsesPatternThenSolidBrushOutlinedByTheCurrentPen) {
@@ -166,24 +178,16 @@ TEST(CPaintPolygon, FillModeUsesPatternThenSolidBrushOutlinedByTheCurrentPen) {
     BufferPaintDC dc(buf);
     dc.SetRop(PaintRop::And);
     dc.SetBackgroundMode(BackgroundMode::Transparent);
-    PaintPen none;
-    none.style = PenStyle::Transparent;
-    dc.SetPen(none);
-    PolygonPointBuffer pb;
-    CanvasPaintState canvas;
-    canvas.outlineOnly = false;
+    dc.SetPen(NoPen());
     LayerStatus style = Style(kRed, kBlue);
     style.drawHatch = c.hatch;
     style.fillSolid = c.solid;
-    CPaintPolygon poly(pb);
-    poly.SetPoints(sq, 5);
-    poly.Draw(dc, canvas, CViewTransformer(), style, 0);
+    FillPolygon(dc, sq, 5, style);
     EXPECT_EQ(CountColour(buf, kRed), c.red) << c.hatch << c.solid;
     if (c.hatch && !c.solid) {
       for (int y = 0; y < 16; ++y) EXPECT_EQ(buf.At(5, y) == kRed, !PatternBit(20, 5, y)) << y;
     }
     EXPECT_EQ(dc.GetBrush(), PaintBrush::Solid(kPaintWhite)) << "brush restored";
-    poly.points = nullptr;
   }
   // With a pen selected, each fill is outlined by it.
   PixelBuffer buf(20, 20);
@@ -191,39 +195,25 @@ TEST(CPaintPolygon, FillModeUsesPatternThenSolidBrushOutlinedByTheCurrentPen) {
   PaintPen pen;
   pen.colour = kBlue;
   dc.SetPen(pen);
-  PolygonPointBuffer pb;
-  CanvasPaintState canvas;
-  canvas.outlineOnly = false;
   LayerStatus style = Style(kRed, kBlue);
   style.fillSolid = true;
-  CPaintPolygon poly(pb);
-  poly.SetPoints(sq, 5);
-  poly.Draw(dc, canvas, CViewTransformer(), style, 0);
+  FillPolygon(dc, sq, 5, style);
   EXPECT_EQ(buf.At(16, 8), kBlue);
   EXPECT_EQ(buf.At(8, 8), kRed);
-  poly.points = nullptr;
 }
 
 TEST(CPaintPolygon, FarPolygonsFillThePictureWithoutOverflow) {
   // At a zoom of 1e8 the polygon's corners lie far beyond the integer range.
   PixelBuffer buf(40, 30);
   BufferPaintDC dc(buf);
-  PaintPen none;
-  none.style = PenStyle::Transparent;
-  dc.SetPen(none);
-  PolygonPointBuffer pb;
-  CanvasPaintState canvas;
-  canvas.outlineOnly = false;
+  dc.SetPen(NoPen());
   LayerStatus style = Style(kRed, kBlue);
   style.fillSolid = true;
   // A triangle with the edge y = x / 2 + 0.25 (window) across the picture.
   PaintPointF tri[] = {{-100, -50 + 0.25e-8}, {100, 50 + 0.25e-8}, {-100, 1000}};
-  CPaintPolygon poly(pb);
-  poly.SetPoints(tri, 3);
-  poly.Draw(dc, canvas, Scaled(1e8), style, 0);
+  FillPolygon(dc, tri, 3, style, Scaled(1e8));
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x) ASSERT_EQ(buf.At(x, y) == kRed, y >= x * 0.5 + 0.25) << x << "," << y;
-  poly.points = nullptr;
 }
 
 TEST(CPaintPolygon, PointBufferGrowsToTheLargestPolygonAndNeverShrinks) {
@@ -294,7 +284,6 @@ TEST(CPaintPolygon, DrawPixelMarksEachPixelOnceAndSkipsIndexesOutsideTheMap) {
   poly.SetPoints(two, 2);
   poly.DrawPixel(dc, canvas, CViewTransformer(), style, 0);
   EXPECT_EQ(buf.At(1, 1), kPaintWhite);
-  poly.points = nullptr;
 }
 
 TEST(CPaintFastText, RotatedTextsAreCentredOnTheirExtent) {
