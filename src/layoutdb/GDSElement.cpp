@@ -258,20 +258,22 @@ double CGDSElement::GetWidth() const {
   return p ? p->width : 1.0;
 }
 // An absolute width (given negative in the file) is handed on as stored.
+// Widths and extensions are in database units whether the width was given as
+// relative or absolute: "absolute" only keeps references' magnification off it.
 double CGDSElement::GetWidthUU() const {
   PathInfo* p = GetPathInfo();
   if (!p) return 1.0;
-  return p->relative ? p->width * GetUserUnits() : p->width;
+  return p->width * GetUserUnits();
 }
 double CGDSElement::GetBgnExtnUU() const {
   PathInfo* p = GetPathInfo();
   if (!p) return 0.0;
-  return p->relative ? p->bgnExtn * GetUserUnits() : p->bgnExtn;
+  return p->bgnExtn * GetUserUnits();
 }
 double CGDSElement::GetEndExtnUU() const {
   PathInfo* p = GetPathInfo();
   if (!p) return 0.0;
-  return p->relative ? p->endExtn * GetUserUnits() : p->endExtn;
+  return p->endExtn * GetUserUnits();
 }
 int16_t CGDSElement::GetTextType() const {
   TextInfo* t = GetTextInfo();

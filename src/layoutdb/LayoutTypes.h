@@ -14,13 +14,31 @@ struct DPoint {
   double y;
 };
 
-namespace layoutdb {
 // Key of a layer/datatype pair in every layer table: layer * 257 + datatype + 1
-// with both taken as signed 16-bit values. Unique for datatypes -1 to 255.
-// (The layer styles define the same key as the global LayerKey.)
-constexpr int32_t LayerKey(int layer, int datatype) {
-  return int32_t(int16_t(layer)) * 257 + int16_t(datatype) + 1;
-}
+// with both taken as signed 16-bit values. Unique for datatypes -1 to 255 only,
+// so maps of layers key on the pair as well (LayerMapKey).
+constexpr int32_t LayerKey(int16_t layer, int16_t datatype) { return int32_t(layer) * 257 + int32_t(datatype) + 1; }
+
+// Key of a map of layers: ordered by the layer key, then by the pair, so that
+// pairs whose layer keys coincide stay apart.
+struct LayerMapKey {
+  int32_t key;
+  int16_t layer;
+  int16_t datatype;
+
+  constexpr LayerMapKey(int16_t l, int16_t d) : key(LayerKey(l, d)), layer(l), datatype(d) {}
+  constexpr bool operator<(const LayerMapKey& o) const {
+    if (key != o.key) return key < o.key;
+    if (layer != o.layer) return layer < o.layer;
+    return datatype < o.datatype;
+  }
+  constexpr bool operator==(const LayerMapKey& o) const {
+    return key == o.key && layer == o.layer && datatype == o.datatype;
+  }
+};
+
+namespace layoutdb {
+using ::LayerKey;
 }  // namespace layoutdb
 
 // One {layer, datatype} pair met in a file. The reader that built a library

@@ -122,7 +122,7 @@ TEST(Element, AttributesFollowTheKind) {
   EXPECT_EQ(path->GetPathInfo()->relative, 0);
   path->SetWidth(100);
   EXPECT_EQ(path->GetPathInfo()->relative, 0);
-  EXPECT_EQ(path->GetWidthUU(), 100.0);  // absolute: handed on as stored
+  EXPECT_DOUBLE_EQ(path->GetWidthUU(), 0.1);  // absolute widths are database units too
   Elem rel(9, &o.owner);
   rel->SetWidth(100);
   rel->SetBgnExtn(20);

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "layoutdb/LayoutTypes.h"
+
 #include "app/core/PatternRows.h"
 
 // An RGB colour with alpha; a colour that was never set is not valid. Only red,
@@ -46,12 +48,6 @@ extern const LayerColour DefaultLayerPalette[kDefaultPaletteSize];
 
 // No fill pattern (none of the pattern tables' entries).
 constexpr int kNoPattern = -1;
-
-// layer * 257 + datatype + 1. Unique for datatypes -1 to 255 only; maps of
-// entries therefore key on the pair as well (LayerMapKey).
-constexpr int32_t LayerKey(int16_t layer, int16_t datatype) {
-  return int32_t(layer) * 257 + int32_t(datatype) + 1;
-}
 
 class LayerStatus {
  public:
@@ -102,25 +98,6 @@ class LayerStatus {
 // and pattern by the layer number, solid outline of width 1, empty description.
 // The 3D values keep the constructed ones. The caller owns the entry.
 LayerStatus* CreateDefaultLayerStatus(int16_t layer, int16_t datatype);
-
-// Key of LayerStatusMap: ordered by the layer key, then by the pair, so that
-// pairs whose layer keys coincide (datatypes outside -1 to 255) stay apart.
-struct LayerMapKey {
-  int32_t key;
-  int16_t layer;
-  int16_t datatype;
-
-  constexpr LayerMapKey(int16_t l, int16_t d) : key(LayerKey(l, d)), layer(l), datatype(d) {}
-  explicit LayerMapKey(const LayerStatus& s) : LayerMapKey(s.layer, s.datatype) {}
-  constexpr bool operator<(const LayerMapKey& o) const {
-    if (key != o.key) return key < o.key;
-    if (layer != o.layer) return layer < o.layer;
-    return datatype < o.datatype;
-  }
-  constexpr bool operator==(const LayerMapKey& o) const {
-    return key == o.key && layer == o.layer && datatype == o.datatype;
-  }
-};
 
 // Entries by pair in ascending layer-key order. The map never deletes its
 // entries; whoever fills it frees them (FreeLayerStatusMap).

@@ -193,7 +193,7 @@ TEST(LayerStatusMap, OrderedByKeyAndCollidingPairsStayApart) {
   };
   for (auto [l, d] : pairs) {
     LayerStatus* s = CreateDefaultLayerStatus(l, d);
-    EXPECT_TRUE(map.emplace(LayerMapKey(*s), s).second) << l << "," << d;
+    EXPECT_TRUE(map.emplace(LayerMapKey(s->layer, s->datatype), s).second) << l << "," << d;
   }
   ASSERT_EQ(map.size(), std::size(pairs));
   for (auto [l, d] : pairs) {

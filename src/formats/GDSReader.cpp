@@ -1,0 +1,520 @@
+#include "formats/GDSReader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/core/AppUtils.h"
+#include "app/core/MainFrameServices.h"
+#include "formats/GDSError.h"
+#include "layoutdb/DocumentServices.h"
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
+#include "layoutdb/ModelLog.h"
+#include "layoutdb/OsVirtualMemory.h"
+#include "layoutdb/PrivateHeap.h"
+
+namespace {
+
+constexpr const char* kGdsError = "GDSError";
+constexpr const char* kFileError = "ZAVIzezor: File Error";
+constexpr const char* kAddInError = "GDSReader: Add In File Error";
+constexpr const char* kDriverError = "Driver Error";
+constexpr long long kLowMemoryLimit = 49152000;
+// -200 as an exit status can carry it on Linux.
+constexpr int kLowMemoryExitStatus = (-200) & 0xFF;
+
+uint64_t FileSizeOf(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// Closes a C file on every way out.
+struct FileCloser {
+  void operator()(FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+CGDSReader::CGDSReader() { m_buf.resize(1024); }
+
+CGDSReader::~CGDSReader() {
+  for (auto& kv : m_layerMap) delete kv.second;
+  bool builtListed = false;
+  for (CGDSLib* lib : m_libs) {
+    if (lib == m_lib) builtListed = true;
+    lib->Clear();
+    delete lib;
+  }
+  if (m_lib && !builtListed) {
+    m_lib->Clear();
+    delete m_lib;
+  }
+}
+
+CGDSLib* CGDSReader::GetLib() {
+  if (!m_libs.empty()) return m_libs.front();
+  if (m_lib) return m_lib;
+  throw CGDSError("No library found", kGdsError, 0);
+}
+
+LayerEntry* CGDSReader::GetLayerEntry(int layer, int datatype) {
+  if (!m_lib || layer == -1) return nullptr;
+  LayerMapKey key(static_cast<int16_t>(layer), static_cast<int16_t>(datatype));
+  auto it = m_layerMap.find(key);
+  if (it != m_layerMap.end()) return it->second;
+  auto* entry = new LayerEntry{key.layer, key.datatype};
+  m_layerMap.emplace(key, entry);
+  return entry;
+}
+
+void CGDSReader::GetStructures(std::vector<CGDSStructure*>& out) const {
+  for (CGDSLib* lib : m_libs) lib->CollectAllNodes(out);
+}
+
+void CGDSReader::GetTopStructures(std::vector<CGDSStructure*>& out) const {
+  for (CGDSLib* lib : m_libs) lib->GetRootStructures(out);
+}
+
+void CGDSReader::ResolveReferences(CGDSStructure* structure) {
+  if (!structure) return;
+  for (CGDSLib* lib : m_libs) lib->ResolveStructRefs(structure);
+}
+
+void CGDSReader::ComputeDataRanges(IDocumentServices* doc, const std::vector<CGDSStructure*>& structures) {
+  if (!doc) return;
+  for (CGDSStructure* s : structures) {
+    if (!s || !s->GetLib()) continue;
+    s->RegisterExtents(doc);
+    int depth = 1;
+    s->CalcDepth(s, &depth);
+    s->RaiseLevel(depth);
+  }
+}
+
+void CGDSReader::ComputeHierarchyBBoxes(CGDSStructure* top) {
+  if (!top) return;
+  for (CGDSLib* lib : m_libs) lib->CalcHierBBoxes(top);
+}
+
+// ---------------------------------------------------------------------------
+// Reading driver
+
+void CGDSReader::ReadFile(const char* path) {
+  if (path) ParseFile(path);
+}
+
+void CGDSReader::ParseFile(const char* path) {
+  uint64_t fileSize = FileSizeOf(path);
+  int64_t need = static_cast<int64_t>(fileSize) * (m_fileKind == 3 ? 4 : 1);
+  if (!AskLoadBigFile(need)) throw CGDSError("User canceled reading file.", kGdsError, 0);
+  m_skippedNodes = 0;
+  m_ended = false;
+  if (m_fileKind == 1) {
+    std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "rb"));
+    if (!f) throw CGDSError::Format("GDSReader: File Error", "CGDSReader::ParseFile cannot open file %s!", path);
+    CGDSfile src(f.get());
+    ReadRecords(path, src, fileSize, false);
+  } else if (m_fileKind == 3) {
+    CGZipGDS src;
+    if (!src.Open(path, zlib::CZipper::ModeRead)) throw CGDSError::Format(kFileError, "Could not open file %s\n", path);
+    if (!src.IsZipped()) throw CGDSError::Format(kFileError, "CGDSReader::ScanFile file %s is not zipped!", path);
+    ReadRecords(path, src, fileSize, true);
+    src.Close();
+  } else {
+    throw CGDSError::Format(kFileError, "CGDSReader::ParseFile file %s unknown type!", path);
+  }
+  if (m_skippedNodes)
+    ModelLog(ModelLogLevel::Message, "Skipped %llu NODE element(s) of file %s: nodes are not drawn.",
+             static_cast<unsigned long long>(m_skippedNodes), path);
+}
+
+void CGDSReader::ReadRecords(const char* path, CGDSByteSource& src, uint64_t fileSize, bool zipped) {
+  char title[1024];
+  std::snprintf(title, sizeof title, "Read File %s (Stage 4)", GetFileBaseName(path));
+  m_progress.Open(title, "Wait until the process terminates or press [Cancel]", fileSize);
+  m_progress.SetCapAtOne(!zipped);
+  m_src = &src;
+  struct Forget {
+    CGDSByteSource** p;
+    ~Forget() { *p = nullptr; }
+  } forget{&m_src};
+  while (ReadNextRecord(src, zipped)) {
+  }
+}
+
+// Reads and handles one record; false after ENDLIB. A file that ends before
+// ENDLIB, in a record header or in a payload, is an error: the library would
+// be incomplete.
+bool CGDSReader::ReadNextRecord(CGDSByteSource& src, bool zipped) {
+  unsigned char header[4];
+  size_t got = src.Read(header, 4);
+  if (got != 4) {
+    if (src.Failed()) throw CGDSError("Read error: the GDSII file is damaged or cut short!", kDriverError, 0);
+    throw CGDSError("Unexpected end of GDSII-file!", kDriverError, 0);
+  }
+  unsigned length = (unsigned(header[0]) << 8) | header[1];
+  m_recordType = header[2];
+  m_dataType = header[3];
+  if (length < 4)
+    throw CGDSError::Format(kGdsError, "Invalid record length %u (record type %u) at byte %llu!", length,
+                            m_recordType, static_cast<unsigned long long>(src.Position() - 4));
+  m_payloadLen = static_cast<uint16_t>(length - 4);
+
+  uint64_t position = zipped ? src.ProgressPosition() : (m_bytesConsumed += length);
+  if (m_progress.Due(position)) {
+    CheckMemory();
+    if (!m_progress.Report(position, zipped ? "reading %.2f%% unzipped" : "reading %.2f%%"))
+      throw CGDSError("Canceled reading!", kFileError, 0);
+  }
+
+  if (m_recordType == kGdsEndLib) {
+    if (m_lib && m_doc && !m_addIn) m_libs.push_back(m_lib);
+    m_ended = true;
+    SkipPayload();
+    if (TheMainFrame) TheMainFrame->SetStatusLine(" ", 0);
+    return false;
+  }
+  m_payloadRead = false;
+  ParseRecord(m_recordType);
+  if (!m_payloadRead) SkipPayload();
+  return true;
+}
+
+void CGDSReader::CheckMemory() {
+  long long avail = osvm::AvailableAddressSpace();
+  if (avail < 0 || avail >= kLowMemoryLimit) return;
+  ModelLog(ModelLogLevel::Message,
+           "Canceled reading!\nNot enough memory.\nThis program will exit.\nYou may need another program from our "
+           "website:\n %s \nor contact us at %s.\n",
+           kMakerWebPage, kSupportAddress);
+  std::fflush(nullptr);
+  _exit(kLowMemoryExitStatus);
+}
+
+// ---------------------------------------------------------------------------
+// Payload access
+
+void CGDSReader::ReadPayload() {
+  m_payloadRead = true;
+  if (m_buf.size() < size_t(m_payloadLen) + 1) m_buf.resize(size_t(m_payloadLen) + 1);
+  if (m_src->Read(m_buf.data(), m_payloadLen) != m_payloadLen) {
+    if (m_src->Failed()) throw CGDSError("Read error: the GDSII file is damaged or cut short!", kDriverError, 0);
+    throw CGDSError::Format(kDriverError, "Unexpected end of GDSII-file in a record of type %u!", m_recordType);
+  }
+  m_buf[m_payloadLen] = 0;
+}
+
+// Passes over the rest of the record. Every payload is skipped, whatever its
+// data type, so the reader never falls out of step with the records.
+void CGDSReader::SkipPayload() {
+  m_payloadRead = true;
+  if (m_payloadLen && m_src->Skip(m_payloadLen) != m_payloadLen) {
+    if (m_src->Failed()) throw CGDSError("Read error: the GDSII file is damaged or cut short!", kDriverError, 0);
+    throw CGDSError::Format(kDriverError, "Unexpected end of GDSII-file in a record of type %u!", m_recordType);
+  }
+}
+
+const char* CGDSReader::PayloadString() {
+  ReadPayload();
+  return reinterpret_cast<const char*>(m_buf.data());
+}
+
+int16_t CGDSReader::Payload16(unsigned i) const {
+  const unsigned char* b = m_buf.data() + 2 * i;
+  return static_cast<int16_t>((b[0] << 8) | b[1]);
+}
+
+int32_t CGDSReader::Payload32(unsigned i) const {
+  const unsigned char* b = m_buf.data() + 4 * i;
+  return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+}
+
+double CGDSReader::PayloadReal(unsigned i) const { return GDSRealValue(m_buf.data() + 8 * i); }
+
+// The payload must hold count values of size bytes (rounded down); the whole
+// payload is read.
+void CGDSReader::CheckCount(unsigned size, unsigned count, const char* message) const {
+  if (m_payloadLen / size != count) throw CGDSError(message, kGdsError, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Record handlers
+
+void CGDSReader::ParseRecord(uint8_t type) {
+  if (m_skipStructure && type != kGdsEndStr) return;  // the loop skips the payload
+  if (m_skipElement) {  // inside a NODE element: everything up to its ENDEL
+    if (type == kGdsEndEl) m_skipElement = false;
+    return;
+  }
+  CGDSLib* lib = m_lib;
+  switch (type) {
+    case kGdsHeader:
+      return;
+    case kGdsBgnLib:
+      OnBgnLib();
+      return;
+    case kGdsLibName: {
+      const char* name = PayloadString();
+      if (*name && lib && !m_addIn) lib->SetLibName(name);
+      return;
+    }
+    case kGdsUnits:
+      OnUnits();
+      return;
+    case kGdsBgnStr:
+      OnBgnStr();
+      return;
+    case kGdsStrName:
+      OnStrName();
+      return;
+    case kGdsEndStr:
+      ParseEndStr();
+      return;
+    case kGdsBoundary:
+      if (lib) lib->NewBoundary();
+      return;
+    case kGdsPath:
+      if (lib) lib->NewPath();
+      return;
+    case kGdsSRef:
+      if (lib) lib->NewSRef();
+      return;
+    case kGdsARef:
+      if (lib) lib->NewARef();
+      return;
+    case kGdsText:
+      if (lib) lib->NewText();
+      return;
+    case kGdsBox:
+      if (lib) lib->NewBox();
+      return;
+    case kGdsNode:
+      // Nodes carry electrical connectivity, nothing a viewer draws: the
+      // element is passed over up to its ENDEL and counted for one notice.
+      m_skipElement = true;
+      ++m_skippedNodes;
+      return;
+    case kGdsLayer:
+      CheckCount(2, 1, "Incorrect number of layers in GDS file!");
+      ReadPayload();
+      if (lib) lib->SetLayer(Payload16(0));
+      return;
+    case kGdsDataType:
+      CheckCount(2, 1, "Incorrect number of datatypes in GDS file!");
+      ReadPayload();
+      if (lib) lib->SetDataType(Payload16(0));
+      return;
+    case kGdsWidth:
+      CheckCount(4, 1, "Incorrect number of widths in GDS file!");
+      ReadPayload();
+      if (lib) lib->SetWidth(Payload32(0));
+      return;
+    case kGdsXY:
+      OnXY();
+      return;
+    case kGdsEndEl:
+      ParseEndEl();
+      return;
+    case kGdsSName: {
+      const char* name = PayloadString();
+      if (*name && lib) lib->SetRefName(name);
+      return;
+    }
+    case kGdsColRow:
+      CheckCount(2, 2, "Incorrect number of COLROW!");
+      ReadPayload();
+      if (lib) lib->SetColRow(Payload16(0), Payload16(1));
+      return;
+    case kGdsTextType:
+      CheckCount(2, 1, "Incorrect number of texttypes in GDS file!");
+      ReadPayload();
+      if (lib) lib->SetTextType(Payload16(0));
+      return;
+    case kGdsPresentation:
+      ReadPayload();
+      if (lib) lib->SetPresentation(m_buf.data(), m_payloadLen);
+      return;
+    case kGdsString: {
+      const char* text = PayloadString();
+      if (*text && lib) lib->SetString(text);
+      return;
+    }
+    case kGdsStrans:
+      ReadPayload();
+      if (lib) lib->SetStrans(m_buf.data(), m_payloadLen);
+      return;
+    case kGdsMag:
+      CheckCount(8, 1, "Incorrect number of magnification factor!");
+      ReadPayload();
+      if (lib) lib->SetMag(PayloadReal(0));
+      return;
+    case kGdsAngle:
+      CheckCount(8, 1, "Incorrect number of Angles!");
+      ReadPayload();
+      if (lib) lib->SetAngle(PayloadReal(0));
+      return;
+    case kGdsPathType:
+      CheckCount(2, 1, "Incorrect number of pathtypes!");
+      ReadPayload();
+      if (lib) lib->SetPathType(Payload16(0));
+      return;
+    case kGdsNodeType:
+      CheckCount(2, 1, "Incorrect number of nodetypes!");
+      ReadPayload();
+      if (lib) lib->SetDataType(Payload16(0));
+      return;
+    case kGdsBoxType:
+      CheckCount(2, 1, "Incorrect number of boxtypes!");
+      ReadPayload();
+      if (lib) lib->SetDataType(Payload16(0));
+      return;
+    case kGdsBgnExtn:
+      CheckCount(4, 1, "Incorrect number of bgnextns in GDS file!");
+      ReadPayload();
+      if (lib) lib->SetBgnExtn(Payload32(0));
+      return;
+    case kGdsEndExtn:
+      CheckCount(4, 1, "Incorrect number of endextns in GDS file!");
+      ReadPayload();
+      if (lib) lib->SetEndExtn(Payload32(0));
+      return;
+    case kGdsPropAttr:
+      ReadPayload();
+      if (lib)
+        for (unsigned i = 0; i < m_payloadLen / 2u; ++i) lib->SetPropAttr(Payload16(i));
+      return;
+    case kGdsPropValue:
+    case kGdsElFlags: {
+      const char* text = PayloadString();
+      if (lib) lib->SetPropValue(text);
+      return;
+    }
+    default:
+      return;  // not handled: the payload is passed over
+  }
+}
+
+void CGDSReader::OnBgnLib() {
+  if (m_payloadLen != 24) throw CGDSError("Incorrect size of BGNLIB record!", kGdsError, 0);
+  if (m_addIn) {
+    if (m_libs.empty()) throw CGDSError("Could not add info to empty Library", kAddInError, 0);
+    if (!m_lib) m_lib = m_libs.front();
+  } else {
+    if (m_lib) {
+      bool listed = false;
+      for (CGDSLib* l : m_libs) listed |= l == m_lib;
+      if (!listed) {
+        m_lib->Clear();
+        delete m_lib;
+      }
+    }
+    m_lib = nullptr;
+    m_curElem = nullptr;
+    m_lib = new CGDSLib();
+  }
+  ReadPayload();
+  if (m_addIn) return;
+  // Low byte of each word: year since 1900, month, day, hour, minute, second.
+  char date[32];
+  for (int d = 0; d < 2; ++d) {
+    const unsigned char* b = m_buf.data() + 12 * d;
+    std::snprintf(date, sizeof date, "%4d-%02d-%02d %02d:%02d:%02d", b[1] + 1900, b[3], b[5], b[7], b[9], b[11]);
+    if (d == 0)
+      m_lib->SetModDate(date);
+    else
+      m_lib->SetAccDate(date);
+  }
+}
+
+void CGDSReader::OnUnits() {
+  CheckCount(8, 2, "Unexpected number of units while reading GDS file!");
+  ReadPayload();
+  double user = PayloadReal(0), metres = PayloadReal(1);
+  if (!m_lib) return;
+  if (m_addIn) {
+    if (!AlmostEqualUlps(float(user), float(m_lib->userUnits), 1) ||
+        !AlmostEqualUlps(float(metres), float(m_lib->meterUnits), 1))
+      throw CGDSError::Format(kAddInError,
+                              "Units of current Library (%g,%g)\nand added file (%g,%g) do not match!\nPlease sync "
+                              "them first.",
+                              m_lib->userUnits, m_lib->meterUnits, user, metres);
+    return;
+  }
+  m_lib->userUnits = user;
+  m_lib->meterUnits = metres;
+  if (m_doc) {
+    m_doc->SetUserUnits(user);
+    m_doc->SetMeterUnits(metres);
+  }
+}
+
+void CGDSReader::OnBgnStr() {
+  if (m_payloadLen != 24) throw CGDSError("Incorrect size of BGNSTR record!", kGdsError, 0);
+  ReadPayload();  // the structure's dates are not kept
+  if (!m_lib) return;
+  auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
+  if (!s) throw CGDSError("Out of free memory for application.\n", kGdsError, 0);
+  s->Init();
+  m_lib->AddStructure(s);
+  m_curElem = nullptr;
+}
+
+void CGDSReader::OnStrName() {
+  ReadPayload();
+  const char* name = reinterpret_cast<const char*>(m_buf.data());
+  int length = static_cast<int>(std::strlen(name));
+  if (length == 0) {
+    name = "EMPTYSTRNAME";
+    length = 12;
+  }
+  m_skipStructure = m_selection && !m_ignoreSelection && m_selection->find(std::string_view(name, size_t(length))) ==
+                                                             m_selection->end();
+  if (m_lib) m_lib->SetStrName(reinterpret_cast<const unsigned char*>(name), length);
+}
+
+void CGDSReader::ParseEndStr() {
+  if (!m_lib) return;
+  if (m_doc) m_lib->EndStructure(m_doc);
+  if (m_skipStructure) {
+    m_lib->DropLastStructure();
+    m_skipStructure = false;
+  }
+  m_curElem = nullptr;
+}
+
+void CGDSReader::OnXY() {
+  if ((m_payloadLen / 4u) % 2u) throw CGDSError("Uneven number of coord pairs!", kGdsError, 0);
+  unsigned n = m_payloadLen / 8u;
+  CGDSLib* lib = m_lib;
+  if (n > 0 && lib) lib->AllocXY(static_cast<int>(n));
+  ReadPayload();
+  if (!lib) return;
+  CGDSStructure* cur = lib->GetCurStructure();
+  bool dropRepeats = cur && cur->curElem && (cur->curElem->kind == kElemBoundary || cur->curElem->kind == kElemPath);
+  int i = 0, lastX = 0, lastY = 0;
+  for (unsigned j = 0; j < n; ++j) {
+    int x = Payload32(2 * j), y = Payload32(2 * j + 1);
+    if (j > 0 && dropRepeats && x == lastX && y == lastY) continue;
+    lib->SetXY(i, &x, &y);
+    lastX = x;
+    lastY = y;
+    ++i;
+  }
+  if (i > 0 && unsigned(i) < n) lib->LimitNumPoints(i);
+}
+
+void CGDSReader::ParseEndEl() {
+  if (!m_lib) return;
+  LayerEntry* entry = nullptr;
+  int layer = m_lib->GetCurLayer();
+  if (layer != -1) entry = GetLayerEntry(layer, m_lib->GetCurDataType());
+  m_curElem = m_lib->EndElement(m_curElem, entry);
+}

@@ -1,0 +1,141 @@
+// Reads a GDSII stream file, plain or gzip-compressed, into a CGDSLib through
+// the library's builder operations (a new structure per BGNSTR, a new element
+// per element record, properties record by record, the element's end at
+// ENDEL). With a selection, only the structures named in it are kept. The
+// reader owns the libraries it built and one LayerEntry per layer/datatype
+// pair met in the file.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/GDSStream.h"
+#include "formats/ReadProgress.h"
+#include "layoutdb/LayoutTypes.h"
+
+class CGDSLib;
+class CGDSStructure;
+class CGDSElement;
+class IDocumentServices;
+
+// Names of structures, ordered byte-wise.
+using StrNameSet = std::set<std::string, std::less<>>;
+
+// The reader's layer map, in layer-key order with colliding pairs apart.
+using ReaderLayerMap = std::map<LayerMapKey, LayerEntry*>;
+
+// GDSII record types.
+enum GdsRecordType : uint8_t {
+  kGdsHeader = 0, kGdsBgnLib = 1, kGdsLibName = 2, kGdsUnits = 3, kGdsEndLib = 4, kGdsBgnStr = 5,
+  kGdsStrName = 6, kGdsEndStr = 7, kGdsBoundary = 8, kGdsPath = 9, kGdsSRef = 10, kGdsARef = 11,
+  kGdsText = 12, kGdsLayer = 13, kGdsDataType = 14, kGdsWidth = 15, kGdsXY = 16, kGdsEndEl = 17,
+  kGdsSName = 18, kGdsColRow = 19, kGdsNode = 21, kGdsTextType = 22, kGdsPresentation = 23,
+  kGdsString = 25, kGdsStrans = 26, kGdsMag = 27, kGdsAngle = 28, kGdsRefLibs = 31, kGdsFonts = 32,
+  kGdsPathType = 33, kGdsGenerations = 34, kGdsAttrTable = 35, kGdsElFlags = 38, kGdsNodeType = 42,
+  kGdsPropAttr = 43, kGdsPropValue = 44, kGdsBox = 45, kGdsBoxType = 46, kGdsBgnExtn = 48,
+  kGdsEndExtn = 49, kGdsLibDirSize = 57, kGdsLibSecur = 59,
+};
+
+class CGDSReader : public ILayerEntrySource {
+ public:
+  CGDSReader();
+  ~CGDSReader() override;
+  CGDSReader(const CGDSReader&) = delete;
+  CGDSReader& operator=(const CGDSReader&) = delete;
+
+  // Setup, in the loader's order.
+  void SetDocument(IDocumentServices* doc) {
+    if (doc) m_doc = doc;
+  }
+  void SetFileKind(int kind) { m_fileKind = kind; }
+  void SetLoaderOption(unsigned char option) { m_loaderOption = option; }
+  void SetTopStrName(const char* name) {
+    if (name) m_topStrName = name;
+  }
+  const std::string& GetTopStrName() const { return m_topStrName; }
+  void SetSelection(const StrNameSet* selection) {
+    if (selection) m_selection = selection;
+  }
+  void SetIgnoreSelection(bool ignore) { m_ignoreSelection = ignore; }
+  void SetAddInMode(bool on) { m_addIn = on; }
+
+  // Stage 4: reads the file (file kind 1 plain, 3 gzip). Throws CGDSError.
+  void ReadFile(const char* path);
+
+  // The first completed library, else the one being built; throws
+  // "No library found" without either.
+  CGDSLib* GetLib();
+  const std::vector<CGDSLib*>& GetLibraries() const { return m_libs; }
+  bool CanChangeUnits() const { return false; }
+
+  // Post-read passes over every library, for the loader and the document:
+  // every structure followed by its hierarchy nodes; the structures no node
+  // stands under; reference resolution; data ranges, depths and levels;
+  // hierarchy boxes.
+  void GetStructures(std::vector<CGDSStructure*>& out) const;
+  void GetTopStructures(std::vector<CGDSStructure*>& out) const;
+  void ResolveReferences(CGDSStructure* structure);
+  void ComputeDataRanges(IDocumentServices* doc, const std::vector<CGDSStructure*>& structures);
+  void ComputeHierarchyBBoxes(CGDSStructure* top);
+
+  // Every layer/datatype pair of the elements read, in layer-key order.
+  const ReaderLayerMap& GetLayerMap() const { return m_layerMap; }
+  // The entry of a pair, created on first use; null without a library being
+  // built or for layer -1.
+  LayerEntry* GetLayerEntry(int layer, int datatype) override;
+
+  // ENDEL and ENDSTR handlers, also used by the document after it built an
+  // element or a structure through the builder operations.
+  void ParseEndEl();
+  void ParseEndStr();
+
+  // Number of NODE elements skipped by the last read.
+  uint64_t GetSkippedNodes() const { return m_skippedNodes; }
+
+ private:
+  void ParseFile(const char* path);
+  void ReadRecords(const char* path, CGDSByteSource& src, uint64_t fileSize, bool zipped);
+  bool ReadNextRecord(CGDSByteSource& src, bool zipped);
+  void ParseRecord(uint8_t type);
+  void ReadPayload();
+  void SkipPayload();
+  const char* PayloadString();
+  int16_t Payload16(unsigned i) const;
+  int32_t Payload32(unsigned i) const;
+  double PayloadReal(unsigned i) const;
+  void CheckCount(unsigned size, unsigned count, const char* message) const;
+  void CheckMemory();
+
+  void OnBgnLib();
+  void OnUnits();
+  void OnBgnStr();
+  void OnStrName();
+  void OnXY();
+
+  CGDSByteSource* m_src = nullptr;
+  IDocumentServices* m_doc = nullptr;
+  ReaderLayerMap m_layerMap;
+  CGDSLib* m_lib = nullptr;  // library being built
+  std::vector<CGDSLib*> m_libs;
+  std::string m_topStrName;
+  const StrNameSet* m_selection = nullptr;
+  CGDSElement* m_curElem = nullptr;
+  std::vector<unsigned char> m_buf;  // payload of the current record, zero-terminated
+  uint64_t m_bytesConsumed = 0;
+  uint64_t m_skippedNodes = 0;
+  CReadProgress m_progress;
+  int m_fileKind = 0;
+  uint16_t m_payloadLen = 0;
+  uint8_t m_recordType = 0;
+  uint8_t m_dataType = 0;
+  unsigned char m_loaderOption = 0;
+  bool m_payloadRead = false;
+  bool m_skipStructure = false;
+  bool m_skipElement = false;  // inside a NODE element
+  bool m_ended = false;        // ENDLIB seen
+  bool m_ignoreSelection = false;
+  bool m_addIn = false;
+};

@@ -1,0 +1,39 @@
+// Progress of one file read or scan: the modal progress dialog of the main
+// frame, the status text in field 0, cancel and resume. The dialog, the status
+// bar and the callers' memory checks are touched only when the read position
+// passes the next threshold (about every 1 % of small files, every 128,000
+// bytes of large ones). Without a main frame nothing is shown and nothing can
+// be cancelled.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class CReadProgress {
+ public:
+  // The step for a file of this size: min(0.01, 128000 / size), 0.01 for 0.
+  static double StepFor(uint64_t fileSize);
+
+  // Opens the progress dialog (when the main frame exists) and resets the
+  // threshold; the step is StepFor(fileSize).
+  void Open(const std::string& title, const std::string& message, uint64_t fileSize);
+  void SetStep(double step) { m_step = step; }
+  double GetStep() const { return m_step; }
+
+  // True when position has passed the threshold; the caller then calls Report.
+  bool Due(uint64_t position) const { return Fraction(position) >= m_threshold; }
+  double Fraction(uint64_t position) const;
+  // Writes the status text (a printf format taking the percent as a double),
+  // moves the threshold one step on and asks the dialog. Returns false when
+  // the user cancelled and refused to resume.
+  bool Report(uint64_t position, const char* statusFormat);
+
+ private:
+  uint64_t m_size = 0;
+  double m_step = 0.01;
+  double m_threshold = 0.0;
+  bool m_capAtOne = true;
+
+ public:
+  // gzip input measures compressed bytes, whose fraction is not capped at 1.
+  void SetCapAtOne(bool cap) { m_capAtOne = cap; }
+};

@@ -1,0 +1,448 @@
+#include "formats/GDSReader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "formats/GDSError.h"
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
+#include "layoutdb/LayoutCounts.h"
+#include "layoutdb/ModelLogCapture.h"
+#include "support/GdsBuilder.h"
+#include "support/RecordingDocument.h"
+#include "support/ScriptedMainFrame.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Bytes = GdsBuilder::Bytes;
+
+struct Fixture {
+  TempDir dir;
+  RecordingDocument doc;
+  CGDSReader reader;
+
+  std::string Write(const Bytes& bytes, bool gzip = false) {
+    if (!gzip) return dir.Write("f.gds", bytes);
+    std::string p = dir.Path("f.gds.gz");
+    gzFile f = gzopen(p.c_str(), "wb");
+    gzwrite(f, bytes.data(), static_cast<unsigned>(bytes.size()));
+    gzclose(f);
+    return p;
+  }
+  CGDSLib* Read(const Bytes& bytes, bool gzip = false) {
+    std::string p = Write(bytes, gzip);
+    reader.SetDocument(&doc);
+    reader.SetFileKind(gzip ? 3 : 1);
+    reader.ReadFile(p.c_str());
+    return reader.GetLib();
+  }
+};
+
+// The message of the CGDSError that reading bytes raises ("" when none).
+std::string ReadError(const Bytes& bytes, int kind = 1) {
+  Fixture f;
+  std::string p = f.Write(bytes, kind == 3);
+  f.reader.SetDocument(&f.doc);
+  f.reader.SetFileKind(kind);
+  try {
+    f.reader.ReadFile(p.c_str());
+  } catch (const CGDSError& e) {
+    return e.GetMessage();
+  }
+  return "";
+}
+
+// A library with one structure TOP holding whatever body adds.
+template <class Body>
+Bytes OneStructure(Body body) {
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("TOP");
+  body(g);
+  return g.EndStr().EndLib().Take();
+}
+
+std::vector<CGDSElement*> Elements(const CGDSStructure* s) {
+  std::vector<CGDSElement*> out;
+  if (s->layerGroups)
+    for (auto* grp : *s->layerGroups) out.insert(out.end(), grp->elems.begin(), grp->elems.end());
+  if (s->refs) out.insert(out.end(), s->refs->begin(), s->refs->end());
+  return out;
+}
+
+TEST(GDSReader, ReadsEveryElementKindWithItsAttributes) {
+  Fixture f;
+  GdsBuilder g;
+  g.Begin("MYLIB", 0.001, 1e-9);
+  g.BgnStr().StrName("SUB").Rect(1, 0, 0, 0, 10, 10).EndStr();
+  g.BgnStr().StrName("TOP");
+  g.Path().Layer(2).DataType(3).PathType(4).Width(20).BgnExtn(5).EndExtn(6).XY({{0, 0}, {100, 0}}).EndEl();
+  g.Box().Layer(3).BoxType(7).XY({{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 0}}).EndEl();
+  g.Text().Layer(4).TextType(9).Presentation(0x0016).Strans(0x8000).Mag(2.0).Angle(90).XY({{7, 8}})
+      .StringRec("hello").EndEl();
+  g.SRef().SName("SUB").Strans(0x8000).Angle(180).XY({{50, 50}}).EndEl();
+  g.ARef().SName("SUB").ColRow(3, 2).XY({{0, 0}, {300, 0}, {0, 200}}).EndEl();
+  g.Boundary().Layer(1).DataType(0).PropAttr(1).PropValue("net").XY({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).EndEl();
+  g.EndStr().EndLib();
+  CGDSLib* lib = f.Read(g.Take());
+
+  EXPECT_STREQ(lib->GetLibName(), "MYLIB");
+  EXPECT_DOUBLE_EQ(lib->userUnits, 0.001);
+  EXPECT_DOUBLE_EQ(lib->meterUnits, 1e-9);
+  EXPECT_DOUBLE_EQ(f.doc.userUnits, 0.001);
+  EXPECT_DOUBLE_EQ(f.doc.meterUnits, 1e-9);
+  ASSERT_EQ(lib->GetStructures().size(), 2u);
+  CGDSStructure* top = lib->FindStructure("TOP");
+  ASSERT_NE(top, nullptr);
+
+  int seen = 0;
+  for (CGDSElement* e : Elements(top)) {
+    switch (e->kind) {
+      case kElemPath:
+        EXPECT_EQ(e->layer, 2);
+        EXPECT_EQ(e->GetDataType(), 3);
+        EXPECT_EQ(e->GetPathType(), 4);
+        EXPECT_EQ(e->GetWidth(), 20);
+        EXPECT_EQ(e->GetPathInfo()->bgnExtn, 5);
+        EXPECT_EQ(e->GetPathInfo()->endExtn, 6);
+        EXPECT_EQ(e->GetNumPoints(), 2u);
+        ++seen;
+        break;
+      case kElemBox:
+        EXPECT_EQ(e->GetDataType(), 7);
+        ++seen;
+        break;
+      case kElemText:
+        EXPECT_STREQ(e->GetString(), "hello");
+        EXPECT_EQ(e->GetTextType(), 9);
+        EXPECT_EQ(e->GetHJustify(), 2);
+        EXPECT_EQ(e->GetVJustify(), 1);
+        EXPECT_TRUE(e->IsReflected());
+        EXPECT_EQ(e->GetMag(), 2.0);
+        EXPECT_EQ(e->GetAngle(), 90.0);
+        ++seen;
+        break;
+      case kElemSRef:
+        EXPECT_STREQ(e->GetRefName(), "SUB");
+        EXPECT_EQ(e->GetAngle(), 180.0);
+        ++seen;
+        break;
+      case kElemARef:
+        EXPECT_EQ(e->GetCols(), 3);
+        EXPECT_EQ(e->GetRows(), 2);
+        EXPECT_EQ(e->GetNumPoints(), 3u);
+        ++seen;
+        break;
+      case kElemBoundary:
+        EXPECT_EQ(e->GetNumPoints(), 4u);
+        ++seen;
+        break;
+    }
+  }
+  EXPECT_EQ(seen, 6);
+
+  // One layer entry per pair, in layer-key order; texts use their text type.
+  std::vector<std::pair<int, int>> pairs;
+  for (auto& kv : f.reader.GetLayerMap()) pairs.push_back({kv.second->layer, kv.second->datatype});
+  EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{1, 0}, {2, 3}, {3, 7}, {4, 9}}));
+
+  LayoutCounts c;
+  CountLibrary(*lib, &c);
+  EXPECT_EQ(c.shapes, 5u);
+  EXPECT_EQ(c.placements, 7u);
+}
+
+TEST(GDSReader, RecordSizeErrors) {
+  struct Case {
+    uint8_t type;
+    GdsBuilder::RecordData dt;
+    Bytes payload;
+    const char* message;
+  };
+  const Bytes b2(2, 0), b4(4, 0), b6(6, 0), b8(8, 0), b12(12, 0), b20(20, 0);
+  const Case cases[] = {
+      {kGdsLayer, GdsBuilder::kInt16, b4, "Incorrect number of layers in GDS file!"},
+      {kGdsDataType, GdsBuilder::kInt16, {}, "Incorrect number of datatypes in GDS file!"},
+      {kGdsWidth, GdsBuilder::kInt32, b2, "Incorrect number of widths in GDS file!"},
+      {kGdsColRow, GdsBuilder::kInt16, b2, "Incorrect number of COLROW!"},
+      {kGdsTextType, GdsBuilder::kInt16, b4, "Incorrect number of texttypes in GDS file!"},
+      {kGdsMag, GdsBuilder::kReal8, b4, "Incorrect number of magnification factor!"},
+      {kGdsAngle, GdsBuilder::kReal8, b12 /* rounds down to 1: passes */, ""},
+      {kGdsAngle, GdsBuilder::kReal8, b2, "Incorrect number of Angles!"},
+      {kGdsPathType, GdsBuilder::kInt16, b4, "Incorrect number of pathtypes!"},
+      {kGdsNodeType, GdsBuilder::kInt16, b4, "Incorrect number of nodetypes!"},
+      {kGdsBoxType, GdsBuilder::kInt16, b4, "Incorrect number of boxtypes!"},
+      {kGdsBgnExtn, GdsBuilder::kInt32, b8, "Incorrect number of bgnextns in GDS file!"},
+      {kGdsEndExtn, GdsBuilder::kInt32, b2, "Incorrect number of endextns in GDS file!"},
+      {kGdsXY, GdsBuilder::kInt32, b12, "Uneven number of coord pairs!"},
+      {kGdsXY, GdsBuilder::kInt32, Bytes(10, 0), ""},  // two ints and a half: one point
+      {kGdsLayer, GdsBuilder::kInt16, Bytes(3, 0), ""},  // rounds down; the third byte is skipped
+      {kGdsUnits, GdsBuilder::kReal8, b8, "Unexpected number of units while reading GDS file!"},
+      {kGdsBgnStr, GdsBuilder::kInt16, b20, "Incorrect size of BGNSTR record!"},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes = OneStructure([&](GdsBuilder& g) {
+      g.Boundary().Layer(1).DataType(0).Record(c.type, c.dt, c.payload);
+      g.XY({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).EndEl();
+    });
+    EXPECT_EQ(ReadError(bytes), c.message) << "record " << int(c.type) << " of " << c.payload.size() << " bytes";
+  }
+  GdsBuilder bad;
+  bad.Header().Record(kGdsBgnLib, GdsBuilder::kInt16, Bytes(22, 0)).EndLib();
+  EXPECT_EQ(ReadError(bad.Take()), "Incorrect size of BGNLIB record!");
+}
+
+TEST(GDSReader, BrokenFilesAreClearErrors) {
+  Bytes good = OneStructure([](GdsBuilder& g) { g.Rect(1, 0, 0, 0, 10, 10); });
+  // Cut before ENDLIB, inside a header, inside a payload.
+  Bytes noEnd(good.begin(), good.end() - 4);
+  Bytes halfHeader(good.begin(), good.end() - 2);
+  Bytes inPayload(good.begin(), good.begin() + 60);
+  EXPECT_EQ(ReadError(noEnd), "Unexpected end of GDSII-file!");
+  EXPECT_EQ(ReadError(halfHeader), "Unexpected end of GDSII-file!");
+  EXPECT_NE(ReadError(inPayload).find("Unexpected end of GDSII-file"), std::string::npos);
+  EXPECT_EQ(ReadError(noEnd, 3), "Unexpected end of GDSII-file!");
+
+  // A record length below the header size.
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("A").Record(kGdsBoundary, 0, {}, 2).EndStr().EndLib();
+  EXPECT_NE(ReadError(g.Take()).find("Invalid record length 2"), std::string::npos);
+
+  // A truncated gzip stream.
+  Fixture f;
+  std::string gz = f.Write(good, true);
+  std::ifstream in(gz, std::ios::binary);
+  Bytes zipped((std::istreambuf_iterator<char>(in)), {});
+  std::string cut = f.dir.Write("cut.gz", Bytes(zipped.begin(), zipped.begin() + static_cast<long>(zipped.size() / 2)));
+  f.reader.SetFileKind(3);
+  try {
+    f.reader.ReadFile(cut.c_str());
+    ADD_FAILURE() << "a cut gzip file read without an error";
+  } catch (const CGDSError& e) {
+    EXPECT_FALSE(e.GetMessage().empty());
+  }
+}
+
+TEST(GDSReader, OpeningErrors) {
+  Fixture f;
+  std::string plain = f.Write(OneStructure([](GdsBuilder&) {}));
+  struct Case {
+    int kind;
+    std::string path;
+    std::string message;
+    std::string title;
+  } cases[] = {
+      {1, f.dir.Path("none.gds"), "CGDSReader::ParseFile cannot open file " + f.dir.Path("none.gds") + "!",
+       "GDSReader: File Error"},
+      {3, f.dir.Path("none.gds"), "Could not open file " + f.dir.Path("none.gds") + "\n", "ZAVIzezor: File Error"},
+      {3, plain, "CGDSReader::ScanFile file " + plain + " is not zipped!", "ZAVIzezor: File Error"},
+      {2, plain, "CGDSReader::ParseFile file " + plain + " unknown type!", "ZAVIzezor: File Error"},
+  };
+  for (const auto& c : cases) {
+    CGDSReader r;
+    r.SetFileKind(c.kind);
+    try {
+      r.ReadFile(c.path.c_str());
+      ADD_FAILURE() << c.message;
+    } catch (const CGDSError& e) {
+      EXPECT_EQ(e.GetMessage(), c.message);
+      EXPECT_EQ(e.GetTitle(), c.title);
+    }
+  }
+  CGDSReader empty;
+  empty.ReadFile(nullptr);  // does nothing
+  EXPECT_THROW(empty.GetLib(), CGDSError);
+}
+
+TEST(GDSReader, GzipInputReadsTheSameLibrary) {
+  Bytes bytes = OneStructure([](GdsBuilder& g) {
+    for (int i = 0; i < 50; ++i) g.Rect(1, 0, i * 100, 0, i * 100 + 50, 70 + i);
+  });
+  Fixture plain, zipped;
+  LayoutCounts a, b;
+  CountLibrary(*plain.Read(bytes), &a);
+  CountLibrary(*zipped.Read(bytes, true), &b);
+  EXPECT_EQ(a.boundaries, 50u);
+  EXPECT_EQ(b.boundaries, 50u);
+  EXPECT_EQ(b.structures, 1u);
+}
+
+TEST(GDSReader, SelectionSkipsOtherStructures) {
+  GdsBuilder g;
+  g.Begin();
+  g.BgnStr().StrName("KEEP").Rect(1, 0, 0, 0, 1, 1).EndStr();
+  // Records inside a skipped structure are passed over without their checks.
+  g.BgnStr().StrName("DROP").Rect(2, 0, 0, 0, 1, 1).Record(kGdsLayer, 2, Bytes(6, 0)).EndStr();
+  g.BgnStr().StrName("").Rect(3, 0, 0, 0, 1, 1).EndStr();
+  g.EndLib();
+  Bytes bytes = g.Take();
+
+  StrNameSet selection = {"KEEP", "EMPTYSTRNAME"};
+  Fixture f;
+  std::string p = f.Write(bytes);
+  f.reader.SetDocument(&f.doc);
+  f.reader.SetFileKind(1);
+  f.reader.SetSelection(&selection);
+  f.reader.ReadFile(p.c_str());
+  CGDSLib* lib = f.reader.GetLib();
+  ASSERT_EQ(lib->GetStructures().size(), 2u);
+  EXPECT_NE(lib->FindStructure("KEEP"), nullptr);
+  EXPECT_NE(lib->FindStructure("EMPTYSTRNAME"), nullptr);
+  EXPECT_EQ(lib->FindStructure("DROP"), nullptr);
+  for (auto& kv : f.reader.GetLayerMap()) EXPECT_NE(kv.second->layer, 2);
+
+  // Ignoring the selection builds everything (and so meets the bad record).
+  Fixture all;
+  p = all.Write(bytes);
+  all.reader.SetFileKind(1);
+  all.reader.SetDocument(&all.doc);
+  all.reader.SetSelection(&selection);
+  all.reader.SetIgnoreSelection(true);
+  EXPECT_THROW(all.reader.ReadFile(p.c_str()), CGDSError);
+}
+
+TEST(GDSReader, DatesUnitsAndLibraryRestarts) {
+  Fixture f;
+  GdsBuilder g;
+  // Year word 110 shows as 2010, a full year 2010 (07 DA) as 2118.
+  g.Header().Units(5.0, 5.0)  // before BGNLIB: dropped
+      .BgnLib({110, 3, 4, 5, 6, 7, 2010, 0x0C01, 2, 3, 4, 5})
+      .LibName("FIRST")
+      .BgnLib({100, 1, 1, 0, 0, 0, 100, 1, 1, 0, 0, 0})  // a second BGNLIB starts over
+      .BgnLib({110, 3, 4, 5, 6, 7, 2010, 0x0C01, 2, 3, 4, 5})
+      .LibName("SECOND")
+      .Units(0.01, 1e-8)
+      .EndLib();
+  CGDSLib* lib = f.Read(g.Take());
+  EXPECT_STREQ(lib->GetModDate(), "2010-03-04 05:06:07");
+  EXPECT_STREQ(lib->GetAccDate(), "2118-01-02 03:04:05");
+  EXPECT_STREQ(lib->GetLibName(), "SECOND");
+  EXPECT_DOUBLE_EQ(lib->userUnits, 0.01);
+  EXPECT_EQ(f.doc.calls, (std::vector<std::string>{"SetUserUnits", "SetMeterUnits"}));
+}
+
+TEST(GDSReader, XYRules) {
+  Fixture f;
+  Bytes bytes = OneStructure([](GdsBuilder& g) {
+    g.Boundary().Layer(1).DataType(0).XY({{1, 1}, {1, 1}, {2, 2}, {2, 2}, {1, 5}, {1, 1}}).EndEl();
+    g.SRef().SName("TOP2").XY({{3, 3}, {3, 3}}).EndEl();  // a reference keeps repeated points
+  });
+  CGDSLib* lib = f.Read(bytes);
+  for (CGDSElement* e : Elements(lib->FindStructure("TOP"))) {
+    if (e->kind == kElemBoundary) {
+      EXPECT_EQ(e->GetNumPoints(), 4u);
+      const int32_t* xy = e->UnpackXY();
+      EXPECT_EQ(std::vector<int32_t>(xy, xy + 8), (std::vector<int32_t>{1, 1, 2, 2, 1, 5, 1, 1}));
+    } else {
+      EXPECT_EQ(e->GetNumPoints(), 2u);
+    }
+  }
+}
+
+TEST(GDSReader, CollidingLayerKeysStayApart) {
+  Fixture f;
+  Bytes bytes = OneStructure([](GdsBuilder& g) {
+    g.Rect(0, 257, 0, 0, 1, 1).Rect(1, 0, 5, 5, 9, 9).Rect(-3, -2, 0, 0, 2, 2);
+    g.Boundary().Layer(-1).DataType(0).XY({{0, 0}, {1, 0}, {0, 1}, {0, 0}}).EndEl();  // layer -1: no entry
+  });
+  f.Read(bytes);
+  std::vector<std::pair<int, int>> pairs;
+  for (auto& kv : f.reader.GetLayerMap()) pairs.push_back({kv.second->layer, kv.second->datatype});
+  EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{-3, -2}, {0, 257}, {1, 0}}));
+  EXPECT_EQ(f.reader.GetLayerEntry(0, 257), f.reader.GetLayerEntry(0, 257));
+  EXPECT_NE(f.reader.GetLayerEntry(0, 257), f.reader.GetLayerEntry(1, 0));
+  EXPECT_EQ(f.reader.GetLayerEntry(-1, 0), nullptr);
+}
+
+TEST(GDSReader, NodesAreSkippedWithOneNotice) {
+  ModelLogCapture log;
+  Fixture f;
+  Bytes bytes = OneStructure([](GdsBuilder& g) {
+    g.Node().Layer(5).NodeType(1).XY({{0, 0}, {1, 1}}).EndEl();
+    g.Rect(1, 0, 0, 0, 1, 1);
+    g.Node().Layer(5).NodeType(1).XY({{0, 0}}).EndEl();
+  });
+  CGDSLib* lib = f.Read(bytes);
+  LayoutCounts c;
+  CountLibrary(*lib, &c);
+  EXPECT_EQ(c.shapes, 1u);
+  EXPECT_EQ(f.reader.GetSkippedNodes(), 2u);
+  EXPECT_EQ(log.Count("NODE"), 1u);
+}
+
+TEST(GDSReader, UnknownRecordsArePassedOverInStep) {
+  Fixture f;
+  Bytes bytes = OneStructure([](GdsBuilder& g) {
+    g.Record(200, 0, {0xAA, 0xBB});  // data type 0 yet a payload: still skipped
+    g.Record(30, 6, {'x', 0});
+    g.Record(kGdsAttrTable, 6, {'a', 't'}).Record(kGdsRefLibs, 6, Bytes(4, 'r'));
+    g.Rect(1, 0, 0, 0, 1, 1);
+  });
+  LayoutCounts c;
+  CountLibrary(*f.Read(bytes), &c);
+  EXPECT_EQ(c.boundaries, 1u);
+}
+
+TEST(GDSReader, RepeatedStructureNameFails) {
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("A").EndStr().BgnStr().StrName("A").EndStr().EndLib();
+  EXPECT_EQ(ReadError(g.Take()), "CGDSLib::SetStrName Structure A found again!");
+}
+
+TEST(GDSReader, CancelThenResumeOrRefuse) {
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("TOP");
+  for (int i = 0; i < 300; ++i) g.Rect(1, 0, i, 0, i + 1, 1);
+  Bytes bytes = g.EndStr().EndLib().Take();
+
+  {  // Cancel, then yes: reading goes on.
+    ScriptedMainFrame frame;
+    ScopedMainFrame use(&frame);
+    frame.updateAnswers = {true, false};
+    frame.resumeAnswers = {true};
+    Fixture f;
+    LayoutCounts c;
+    CountLibrary(*f.Read(bytes), &c);
+    EXPECT_EQ(c.boundaries, 300u);
+    EXPECT_EQ(frame.Count("QueryResume"), 1);
+    EXPECT_EQ(frame.calls.front().op, "OpenProgress");
+    EXPECT_EQ(frame.calls.front().text, "Read File f.gds (Stage 4)|Wait until the process terminates or press [Cancel]");
+    EXPECT_EQ(frame.calls.front().value, 100 * 1000 + 127);
+    // The first status text comes with the first record (six bytes of the whole file).
+    bool sawStatus = false;
+    for (auto& call : frame.calls)
+      if (call.op == "SetStatusLine" && call.text.rfind("reading ", 0) == 0) sawStatus = true;
+    EXPECT_TRUE(sawStatus);
+    EXPECT_EQ(frame.calls.back().op, "SetStatusLine");  // " " at ENDLIB
+    EXPECT_EQ(frame.calls.back().text, " ");
+  }
+  {  // Cancel, then no: "Canceled reading!".
+    ScriptedMainFrame frame;
+    ScopedMainFrame use(&frame);
+    frame.updateAnswers = {true, true, false};
+    frame.resumeAnswers = {false};
+    Fixture f;
+    std::string p = f.Write(bytes);
+    f.reader.SetFileKind(1);
+    try {
+      f.reader.ReadFile(p.c_str());
+      ADD_FAILURE() << "no cancel";
+    } catch (const CGDSError& e) {
+      EXPECT_EQ(e.GetMessage(), "Canceled reading!");
+      EXPECT_EQ(e.GetTitle(), "ZAVIzezor: File Error");
+    }
+  }
+}
+
+TEST(GDSReader, ProgressStepFollowsTheFileSize) {
+  EXPECT_DOUBLE_EQ(CReadProgress::StepFor(10000), 0.01);
+  EXPECT_DOUBLE_EQ(CReadProgress::StepFor(25600000), 0.005);
+  EXPECT_DOUBLE_EQ(CReadProgress::StepFor(0), 0.01);
+}
+
+}  // namespace
