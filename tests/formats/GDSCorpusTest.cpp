@@ -6,12 +6,16 @@
 //   its own meta data; the independent reader hides it, this viewer shows it
 //   as the ordinary GDSII structure it is. The comparison leaves it out, with
 //   the placements it holds.
+// - A reference to a structure the file never defines: the independent reader
+//   makes an empty structure of that name, this viewer keeps the reference
+//   unresolved. The comparison counts each such name as a structure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,15 +86,22 @@ Observed Observe(const CGDSLib& lib) {
         o.counts.placements -= e->kind == kElemSRef ? 1 : uint64_t(std::max(0, e->GetCols() * e->GetRows()));
   }
   // Structures no other structure places, the meta-data structure's own
-  // placements not counting.
+  // placements not counting; names placed but never defined.
   std::vector<std::string> names;
+  std::set<std::string> undefined;
   std::vector<char> placed(lib.GetStructures().size(), 0);
   for (const CGDSStructure* s : lib.GetStructures()) {
     if (!s->refs || std::string(s->GetName()) == kContextCell) continue;
-    for (const CGDSElement* e : *s->refs)
-      if (CGDSStructure* t = e->GetRefName() ? lib.FindStructure(e->GetRefName()) : nullptr)
-        if (t != s) placed[size_t(t->libIndex)] = 1;
+    for (const CGDSElement* e : *s->refs) {
+      if (!e->GetRefName()) continue;
+      CGDSStructure* t = lib.FindStructure(e->GetRefName());
+      if (!t)
+        undefined.insert(e->GetRefName());
+      else if (t != s)
+        placed[size_t(t->libIndex)] = 1;
+    }
   }
+  o.counts.structures += undefined.size();
   for (const CGDSStructure* s : lib.GetStructures())
     if (!placed[size_t(s->libIndex)] && std::string(s->GetName()) != kContextCell) names.push_back(s->GetName());
   std::sort(names.begin(), names.end());
