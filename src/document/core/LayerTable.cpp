@@ -46,7 +46,7 @@ void CLayerTable::Set(LayerStatus* entry) {
     old = m_cells[i].exchange(entry, std::memory_order_acq_rel);
   } else {
     std::lock_guard<std::mutex> hold(m_lock);
-    LayerStatus*& slot = m_overflow[LayerMapKey(*entry)];
+    LayerStatus*& slot = m_overflow[LayerMapKey(entry->layer, entry->datatype)];
     old = slot;
     slot = entry;
   }
