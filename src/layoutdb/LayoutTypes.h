@@ -27,6 +27,10 @@ struct LayerMapKey {
   int16_t datatype;
 
   constexpr LayerMapKey(int16_t l, int16_t d) : key(LayerKey(l, d)), layer(l), datatype(d) {}
+  // The key of anything with a layer and a datatype (a LayerStatus, a LayerEntry).
+  template <class Layered>
+  explicit constexpr LayerMapKey(const Layered& s)
+      : LayerMapKey(static_cast<int16_t>(s.layer), static_cast<int16_t>(s.datatype)) {}
   constexpr bool operator<(const LayerMapKey& o) const {
     if (key != o.key) return key < o.key;
     if (layer != o.layer) return layer < o.layer;
