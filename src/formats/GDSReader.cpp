@@ -68,10 +68,17 @@ CGDSLib* CGDSReader::GetLib() {
 LayerEntry* CGDSReader::GetLayerEntry(int layer, int datatype) {
   if (!m_lib || layer == -1) return nullptr;
   LayerMapKey key(static_cast<int16_t>(layer), static_cast<int16_t>(datatype));
+  if (m_lastEntry && key == m_lastKey) return m_lastEntry;  // runs of one layer are common
   auto it = m_layerMap.find(key);
-  if (it != m_layerMap.end()) return it->second;
-  auto* entry = new LayerEntry{key.layer, key.datatype};
-  m_layerMap.emplace(key, entry);
+  LayerEntry* entry;
+  if (it != m_layerMap.end()) {
+    entry = it->second;
+  } else {
+    entry = new LayerEntry{key.layer, key.datatype};
+    m_layerMap.emplace(key, entry);
+  }
+  m_lastKey = key;
+  m_lastEntry = entry;
   return entry;
 }
 

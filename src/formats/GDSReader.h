@@ -118,6 +118,8 @@ class CGDSReader : public ILayerEntrySource {
   CGDSByteSource* m_src = nullptr;
   IDocumentServices* m_doc = nullptr;
   ReaderLayerMap m_layerMap;
+  LayerMapKey m_lastKey{0, 0};
+  LayerEntry* m_lastEntry = nullptr;
   CGDSLib* m_lib = nullptr;  // library being built
   std::vector<CGDSLib*> m_libs;
   std::string m_topStrName;

@@ -14,6 +14,7 @@ void CReadProgress::Open(const std::string& title, const std::string& message, u
   m_size = fileSize;
   m_step = StepFor(fileSize);
   m_threshold = 0.0;
+  UpdateNextPosition();
   if (TheMainFrame) TheMainFrame->OpenProgress(title, message, 100, kProgressStyle);
 }
 
@@ -23,9 +24,28 @@ double CReadProgress::Fraction(uint64_t position) const {
   return m_capAtOne && f > 1.0 ? 1.0 : f;
 }
 
+// Due() compares byte positions only; the fraction is computed when a step is
+// reached. Rounding can make Due() one byte early, never late.
+void CReadProgress::UpdateNextPosition() {
+  if (m_size == 0 || m_threshold <= 0.0) {
+    m_nextPosition = 0;
+    return;
+  }
+  double pos = m_threshold * static_cast<double>(m_size);
+  if ((m_capAtOne && m_threshold > 1.0) || pos >= 1.8e19) {  // never reached
+    m_nextPosition = UINT64_MAX;
+    return;
+  }
+  uint64_t p = static_cast<uint64_t>(pos);
+  while (p > 0 && Fraction(p - 1) >= m_threshold) --p;
+  while (Fraction(p) < m_threshold) ++p;
+  m_nextPosition = p;
+}
+
 bool CReadProgress::Report(uint64_t position, const char* statusFormat) {
   double f = Fraction(position);
   m_threshold += m_step;
+  UpdateNextPosition();
   if (!TheMainFrame) return true;
   char text[64];
   std::snprintf(text, sizeof text, statusFormat, f * 100.0);

@@ -20,7 +20,7 @@ class CReadProgress {
   double GetStep() const { return m_step; }
 
   // True when position has passed the threshold; the caller then calls Report.
-  bool Due(uint64_t position) const { return Fraction(position) >= m_threshold; }
+  bool Due(uint64_t position) const { return position >= m_nextPosition; }
   double Fraction(uint64_t position) const;
   // Writes the status text (a printf format taking the percent as a double),
   // moves the threshold one step on and asks the dialog. Returns false when
@@ -31,6 +31,8 @@ class CReadProgress {
   uint64_t m_size = 0;
   double m_step = 0.01;
   double m_threshold = 0.0;
+  uint64_t m_nextPosition = 0;  // first position whose fraction reaches the threshold
+  void UpdateNextPosition();
   bool m_capAtOne = true;
 
  public:

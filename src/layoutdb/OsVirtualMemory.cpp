@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,9 +18,32 @@ size_t PageSize() {
 // Linux maps at page granularity.
 size_t AllocationGranularity() { return PageSize(); }
 
-void* ReserveCommit(size_t size, bool /*topDown*/) {
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+
+void* MapAnonymous(size_t size) {
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   return p == MAP_FAILED ? nullptr : p;
+}
+}  // namespace
+
+void* ReserveCommit(size_t size, bool /*topDown*/) {
+  if (size < 2 * kHugePage || size % kHugePage != 0) return MapAnonymous(size);
+  // Large ranges start on a huge-page boundary and ask for huge pages: the
+  // heap's segments are filled front to back by millions of small records, and
+  // 2 MiB pages spare the process one page fault per 4 KiB.
+  char* raw = static_cast<char*>(MapAnonymous(size + kHugePage));
+  if (!raw) return nullptr;
+  uintptr_t a = reinterpret_cast<uintptr_t>(raw);
+  char* base = reinterpret_cast<char*>((a + kHugePage - 1) & ~(kHugePage - 1));
+  size_t head = static_cast<size_t>(base - raw);
+  if (head) munmap(raw, head);
+  size_t tail = kHugePage - head;
+  if (tail) munmap(base + size, tail);
+#ifdef MADV_HUGEPAGE
+  madvise(base, size, MADV_HUGEPAGE);
+#endif
+  return base;
 }
 
 bool Release(void* base, size_t size) { return munmap(base, size) == 0; }
