@@ -1,0 +1,214 @@
+#include "document/BriselDoc.h"
+
+#include <wx/frame.h>
+#include <wx/settings.h>
+#include <wx/thread.h>
+
+#include <cstring>
+
+#include "app/core/MainFrameServices.h"
+#include "document/Loader.h"
+#include "document/ViewServices.h"
+#include "document/core/ViewText.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CWBriselDoc, wxDocument);
+
+namespace {
+// 2^-23: the feature sizes never fall below it.
+constexpr double kInitialFeatureSize = 1.1920928955078125e-07;
+
+// A layer entry made on demand: the default attributes, and 0 for the 3D
+// placement, which only the loader's stacking gives.
+LayerStatus* MakeOnDemandEntry(int16_t layer, int16_t datatype) {
+  LayerStatus* e = CreateDefaultLayerStatus(layer, datatype);
+  e->zOrder = 0;
+  e->height = 0.0f;
+  e->zLevel = 0.0f;
+  return e;
+}
+}  // namespace
+
+CWBriselDoc::CWBriselDoc() : wxDocument(nullptr) { Init(); }
+
+CWBriselDoc::~CWBriselDoc() { FreeAll(); }
+
+void CWBriselDoc::Init() {
+  m_filePath.reset();
+  m_featureSizeX = m_featureSizeY = kInitialFeatureSize;
+  m_minZoomBase = 10.0;
+  m_loader = std::make_unique<CLoader>();
+  m_activeTopIndex = -1;
+  m_dataRanges.clear();
+  m_fileType = kFileUnknown;
+  m_loaded = false;
+  m_view3DFrame = nullptr;
+  m_userUnits = m_meterUnits = kDocUnset;
+}
+
+void CWBriselDoc::FreeAll() {
+  if (m_view3DFrame) {
+    // Its destruction clears the pointer; clear it here too in case it does not.
+    delete m_view3DFrame;
+    m_view3DFrame = nullptr;
+  }
+  m_filePath.reset();
+  m_topList.clear();
+  m_layerSet.clear();
+  m_layerTable.Clear();
+  if (m_loader) {
+    m_loader->FreeAll();
+    m_loader.reset();
+  }
+  m_dataRanges.clear();
+  if (TheMainFrame) {
+    TheMainFrame->SetStatusLine(" ", 0);
+    TheMainFrame->SetStatusLine(" ", 2);
+  }
+}
+
+void CWBriselDoc::SetFileName(const char* path) {
+  if (path) m_filePath = std::make_unique<std::string>(path);
+}
+
+LayerStatus* CWBriselDoc::GetOrCreateLayerStatus(short layer, short datatype) {
+  return m_layerTable.GetOrCreate(layer, datatype, MakeOnDemandEntry);
+}
+
+void CWBriselDoc::ApplyLayers(const LayerStatusMap* layers) {
+  if (!layers) return;
+  for (const auto& [key, given] : *layers) {
+    if (!given) continue;
+    auto it = m_layerSet.find(LayerMapKey(given->layer, given->datatype));
+    if (it == m_layerSet.end() || !it->second) continue;
+    LayerStatus* mine = it->second;
+    if (!mine->IsEqual(*given) || mine->description != given->description) mine->Assign(*given);
+  }
+}
+
+double CWBriselDoc::GetUserUnitInMeters() const { return m_userUnits > 0 ? m_meterUnits / m_userUnits : 0.0; }
+
+void CWBriselDoc::ExtendDataRange(const double* box, const CGDSStructure* structure) {
+  if (!box || !structure) return;
+  // A structure of another library, or one the top list does not know, has no
+  // range here.
+  int i = structure->libIndex;
+  if (i < 0 || static_cast<size_t>(i) >= m_dataRanges.size()) return;
+  m_dataRanges[i].Unite(box[0], box[1], box[2], box[3]);
+}
+
+void CWBriselDoc::UpdateMinFeatureSize(const CGDSStructure* structure) {
+  if (!structure || !structure->GetLib()) return;
+  const CGDSLib* lib = structure->GetLib();
+  double u = lib->userUnits;
+  double cx = lib->minStepX == INT32_MAX ? u : u * lib->minStepX;
+  double cy = lib->minStepY == INT32_MAX ? u : u * lib->minStepY;
+  if (cx > m_featureSizeX) m_featureSizeX = cx;
+  if (cy > m_featureSizeY) m_featureSizeY = cy;
+}
+
+DataRange* CWBriselDoc::GetDataRange() {
+  if (m_activeTopIndex < 0 || static_cast<size_t>(m_activeTopIndex) >= m_dataRanges.size()) return nullptr;
+  return &m_dataRanges[m_activeTopIndex];
+}
+
+void CWBriselDoc::RecalcDataRange() {
+  CGDSStructure* s = GetActiveTopStructure();
+  if (!s || m_dataRanges.empty()) return;
+  DPoint lo, hi;
+  if (!s->GetBBox(&lo, &hi)) return;
+  int i = s->libIndex;
+  if (i < 0 || static_cast<size_t>(i) >= m_topList.size() || static_cast<size_t>(i) >= m_dataRanges.size()) return;
+  m_dataRanges[i] = DataRange{lo.x, lo.y, hi.x, hi.y};
+}
+
+void CWBriselDoc::ComputeZoomLimits() {
+  double screen = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+  ZoomLimits z = ComputeZoomLimitsFor(GetDataRange(), m_featureSizeX, m_featureSizeY, screen, m_minZoomBase);
+  m_maxZoom = z.maxZoom;
+  m_minZoom = z.minZoom;
+}
+
+void CWBriselDoc::GetTopStructures(std::vector<CGDSStructure*>& out) {
+  if (m_loader && m_filePath) m_loader->GetTopStructures(m_filePath->c_str(), out, m_fileType);
+}
+
+void CWBriselDoc::SetActiveTopIndex(int index) {
+  if (index >= 0 && static_cast<size_t>(index) < m_topList.size()) m_activeTopIndex = index;
+}
+
+CGDSStructure* CWBriselDoc::GetActiveTopStructure() {
+  if (m_activeTopIndex < 0 || static_cast<size_t>(m_activeTopIndex) >= m_topList.size()) return nullptr;
+  return m_topList[m_activeTopIndex].structure;
+}
+
+const char* CWBriselDoc::GetActiveTopStructureName() {
+  CGDSStructure* s = GetActiveTopStructure();
+  return s ? s->GetName() : nullptr;
+}
+
+int CWBriselDoc::FindTopIndexByName(const char* name) const {
+  if (!name) return -1;
+  for (size_t i = 0; i < m_topList.size(); ++i) {
+    const CGDSStructure* s = m_topList[i].structure;
+    const char* n = s ? s->GetName() : nullptr;
+    if (n && std::strcmp(n, name) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void CWBriselDoc::BuildTopList(CLoader* loader, const char* path) {
+  if (!loader || !path) return;
+  std::vector<CGDSStructure*> tops;
+  loader->GetTopStructures(path, tops, m_fileType);
+  for (CGDSStructure* s : tops) m_topList.push_back(TopStructureEntry{s});
+  m_dataRanges.assign(tops.size(), DataRange{});
+}
+
+void CWBriselDoc::RegisterStructures(const char* path, const std::vector<CGDSStructure*>& structures) {
+  if (m_loader && path) m_loader->ComputeDataRanges(this, path, structures);
+}
+
+CGDSLib* CWBriselDoc::GetLib() { return m_loader && m_filePath ? m_loader->GetLib(m_filePath->c_str()) : nullptr; }
+
+const char* CWBriselDoc::GetLibModDate() {
+  CGDSLib* lib = GetLib();
+  return lib ? lib->GetModDate() : nullptr;
+}
+
+const char* CWBriselDoc::GetLibAccessDate() {
+  CGDSLib* lib = GetLib();
+  return lib ? lib->GetAccDate() : nullptr;
+}
+
+void CWBriselDoc::UpdateTitle(CGDSStructure* structure) {
+  if (!structure) return;
+  std::optional<std::string> title = StructureTitle(GetFilePath(), structure->GetName());
+  if (title) SetViewTitle(wxString::FromUTF8(title->c_str()));
+}
+
+void CWBriselDoc::SetTitleFromFile(const wxString& path, CGDSStructure* structure) {
+  std::string title = OpenTitle(path.utf8_string(), structure ? structure->GetName() : nullptr);
+  SetViewTitle(wxString::FromUTF8(title.c_str()));
+}
+
+void CWBriselDoc::SetViewTitle(const wxString& title) {
+  if (wxIsMainThread()) {
+    ApplyViewTitle(title);
+    return;
+  }
+  // Windows are the GUI thread's: queue the title (as bytes of our own, so no
+  // string storage is shared between the threads) and set it there.
+  std::string bytes = title.utf8_string();
+  CallAfter([this, bytes]() { ApplyViewTitle(wxString::FromUTF8(bytes.c_str())); });
+}
+
+void CWBriselDoc::ApplyViewTitle(const wxString& title) {
+  if (auto* view = dynamic_cast<IDocumentView*>(GetFirstView())) view->SetFrameTitle(title);
+}
+
+void CWBriselDoc::ShowUnitsInStatus() {
+  if (!TheMainFrame) return;
+  TheMainFrame->SetStatusLine(UnitStatusText(GetUserUnitInMeters()).c_str(), 1);
+}

@@ -1,0 +1,147 @@
+// The document of one opened layout file. It owns the loader (and through it
+// the readers and the library), the attributes of every layer/datatype pair,
+// the top list with one data range per structure, the units, feature sizes and
+// zoom limits of its views, and the window of its 3D view. Opened once,
+// never loaded a second time; everything goes when it is destroyed.
+//
+// Threads: the GUI thread creates, opens, changes and destroys it. The drawing
+// thread of a view reads the layer table, the top list, the data ranges and
+// the active index without a lock, creates missing layer entries on demand
+// and asks for the view title; nothing that changes what a view draws may run
+// while that view draws.
+#pragma once
+#include <wx/docview.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/FileKind.h"
+#include "document/core/DocumentTypes.h"
+#include "document/core/LayerTable.h"
+#include "layers/core/LayerStatus.h"
+#include "layoutdb/DocumentServices.h"
+
+class CLoader;
+class wxFrame;
+
+class CWBriselDoc : public wxDocument, public IDocumentServices {
+ public:
+  CWBriselDoc();
+  ~CWBriselDoc() override;
+  CWBriselDoc(const CWBriselDoc&) = delete;
+  CWBriselDoc& operator=(const CWBriselDoc&) = delete;
+
+  // The loader of this document's file; null only while being destroyed.
+  CLoader* GetLoader() const { return m_loader.get(); }
+  // Keeps a copy of the path (the key of the loader's readers); null is ignored.
+  void SetFileName(const char* path);
+  // The path as the loader received it, or null.
+  const char* GetFilePath() const { return m_filePath ? m_filePath->c_str() : nullptr; }
+  FileType GetFileType() const { return m_fileType; }
+  void SetFileType(FileType kind) { m_fileType = kind; }
+  bool IsLoaded() const { return m_loaded; }
+  void SetLoaded(bool loaded) { m_loaded = loaded; }
+
+  // Layer attributes. Any pair is safe: pairs outside layers 0-255 and
+  // datatypes -1 to 255 are kept apart from the table's cells.
+  LayerStatus* GetLayerStatus(short layer, short datatype) override { return m_layerTable.Get(layer, datatype); }
+  // The existing entry, or a new one with the layer's default attributes and 0
+  // for its 3D placement; never null. The new entry is not in the layer set.
+  LayerStatus* GetOrCreateLayerStatus(short layer, short datatype) override;
+  // Stores the entry under its own pair; null is ignored.
+  void SetLayerStatus(LayerStatus* entry) { m_layerTable.Set(entry); }
+  // The entries of the pairs met while loading (the table's objects).
+  LayerStatusMap& GetLayerSet() { return m_layerSet; }
+  const CLayerTable& GetLayerTable() const { return m_layerTable; }
+  // Copies every given entry that differs in anything (its description
+  // included) into the layer set's entry of the same pair; pairs the set
+  // lacks are skipped. Only while no view of the document draws.
+  void ApplyLayers(const LayerStatusMap* layers);
+
+  // Units of the file: FLT_MAX until a reader sets them.
+  double GetUserUnits() const override { return m_userUnits; }
+  double GetMeterUnits() const override { return m_meterUnits; }
+  void SetUserUnits(double units) override { m_userUnits = units; }
+  void SetMeterUnits(double units) override { m_meterUnits = units; }
+  // Size of one user unit in metres; 0 when the user unit is not positive.
+  double GetUserUnitInMeters() const;
+
+  // Data ranges, feature sizes and zoom limits.
+  void ExtendDataRange(const double* box, const CGDSStructure* structure) override;
+  void UpdateMinFeatureSize(const CGDSStructure* structure) override;
+  // The range of the active top structure, or null.
+  DataRange* GetDataRange();
+  // Replaces the active range by the active structure's own box.
+  void RecalcDataRange();
+  void ComputeZoomLimits();
+  double GetMaxZoom() const { return m_maxZoom; }
+  double GetMinZoom() const { return m_minZoom; }
+  double GetFeatureSizeX() const { return m_featureSizeX; }
+  double GetFeatureSizeY() const { return m_featureSizeY; }
+
+  // Top list: entry i and data range i belong to library index i.
+  void GetTopStructures(std::vector<CGDSStructure*>& out) override;
+  const std::vector<TopStructureEntry>& GetTopList() const { return m_topList; }
+  const std::vector<DataRange>& GetDataRanges() const { return m_dataRanges; }
+  int GetActiveTopIndex() const { return m_activeTopIndex; }
+  // Changes the index only to a valid one.
+  void SetActiveTopIndex(int index);
+  CGDSStructure* GetActiveTopStructure() override;
+  const char* GetActiveTopStructureName() override;
+  // Index of the first top structure named exactly so, or -1.
+  int FindTopIndexByName(const char* name) const;
+  // One entry and one empty range per top structure of the file.
+  void BuildTopList(CLoader* loader, const char* path);
+  // Registers the data ranges and depths of the structures.
+  void RegisterStructures(const char* path, const std::vector<CGDSStructure*>& structures);
+
+  // View title and unit display.
+  void UpdateTitle(CGDSStructure* structure);
+  void SetTitleFromFile(const wxString& path, CGDSStructure* structure);
+  // Titles the child frame of the first view; from another thread the title
+  // is handed to the GUI thread.
+  void SetViewTitle(const wxString& title);
+  void ShowUnitsInStatus();
+
+  // The 3D view window, deleted with the document; the window clears this
+  // pointer when it goes.
+  wxFrame* GetView3DFrame() const { return m_view3DFrame; }
+  void SetView3DFrame(wxFrame* frame) { m_view3DFrame = frame; }
+
+  // The rest of what the layout model and the readers ask of the document.
+  CGDSLib* GetLib() override;
+  CGDSStructure* GetOverlayStructure() override { return nullptr; }
+  const char* GetLibModDate() override;
+  const char* GetLibAccessDate() override;
+  // The name registry of the first pass belongs to the scan stages; with the
+  // scan skipped it stays empty.
+  void AddStrName(const char*, CGDSScanStructure*) override {}
+  void AddStrRefName(const char*, const void*) override {}
+  void MarkUnreferenced() override {}
+
+ private:
+  void Init();
+  void FreeAll();
+  void ApplyViewTitle(const wxString& title);
+
+  CLayerTable m_layerTable;
+  std::unique_ptr<CLoader> m_loader;
+  std::unique_ptr<std::string> m_filePath;
+  std::vector<TopStructureEntry> m_topList;
+  std::vector<DataRange> m_dataRanges;
+  double m_featureSizeX = 0;
+  double m_featureSizeY = 0;
+  LayerStatusMap m_layerSet;
+  double m_maxZoom = 1.0;
+  double m_minZoom = 1.0;
+  double m_minZoomBase = 10.0;
+  int m_activeTopIndex = -1;
+  bool m_loaded = false;
+  FileType m_fileType = kFileUnknown;
+  wxFrame* m_view3DFrame = nullptr;
+  double m_userUnits = kDocUnset;
+  double m_meterUnits = kDocUnset;
+
+  wxDECLARE_DYNAMIC_CLASS(CWBriselDoc);
+};

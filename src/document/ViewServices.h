@@ -1,0 +1,12 @@
+// What the document needs of its view. The view class of the layout view
+// implements this next to wxView; the document reaches it through its first
+// view and does without when the view does not implement it.
+#pragma once
+#include <wx/string.h>
+
+class IDocumentView {
+ public:
+  virtual ~IDocumentView() = default;
+  // Sets the title of the view's child frame; nothing without a canvas.
+  virtual void SetFrameTitle(const wxString& title) = 0;
+};
