@@ -172,14 +172,7 @@ void CLoader::ComputeDataRanges(CWBriselDoc* document, const char* path,
     LogLoadMessage(wxString::Format("CLoader Unsupported file type:%d", kind));
     return;
   }
-  if (!LibrariesFor(path, kind)) return;
-  for (CGDSStructure* s : structures) {
-    if (!s || !s->GetLib()) continue;
-    s->RegisterExtents(document);
-    int depth = 1;
-    s->CalcDepth(s, &depth);
-    s->RaiseLevel(depth);
-  }
+  if (LibrariesFor(path, kind)) CGDSReader::ComputeDataRanges(document, structures);
 }
 
 void CLoader::CreateLayers(CWBriselDoc* document, LayerStatusMap& layerSet) {

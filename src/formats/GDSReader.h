@@ -78,7 +78,8 @@ class CGDSReader : public ILayerEntrySource {
   void GetStructures(std::vector<CGDSStructure*>& out) const;
   void GetTopStructures(std::vector<CGDSStructure*>& out) const;
   void ResolveReferences(CGDSStructure* structure);
-  void ComputeDataRanges(IDocumentServices* doc, const std::vector<CGDSStructure*>& structures);
+  // Uses nothing of the reader, so it serves OASIS libraries as well.
+  static void ComputeDataRanges(IDocumentServices* doc, const std::vector<CGDSStructure*>& structures);
   void ComputeHierarchyBBoxes(CGDSStructure* top);
 
   // Every layer/datatype pair of the elements read, in layer-key order.
