@@ -185,6 +185,8 @@ TEST(Loader, FailedReadsAreReportedAndLeaveNothingRegistered) {
   TempDir dir;
   GdsBuilder cut;
   cut.Begin().BgnStr().StrName("A").Boundary().Layer(1);  // ends inside an element
+  GdsBuilder noEnd;
+  noEnd.Begin().BgnStr().StrName("A").Rect(1, 0, 0, 0, 5, 5).EndStr();  // no ENDLIB
   GdsBuilder badUnits;
   badUnits.Header().BgnLib().LibName("L").Reals(3, {0.001}).EndLib();
   struct Case {
@@ -193,6 +195,7 @@ TEST(Loader, FailedReadsAreReportedAndLeaveNothingRegistered) {
     const char* message;
   } cases[] = {
       {"cut.gds", cut.Take(), "Error:"},
+      {"noend.gds", noEnd.Take(), "Error:"},
       {"units.gds", badUnits.Take(), "Error:Unexpected number of units while reading GDS file!\n"},
   };
   for (auto& c : cases) {
