@@ -41,7 +41,7 @@ uint64_t SatAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX
 
 }  // namespace
 
-StructStats* NewStructStats() { return new StructStats{{}, {}, 0, 0, 0}; }
+StructStats* NewStructStats() { return new StructStats{{}, {}, 0, 0, 0, 0, nullptr}; }
 
 void DeleteMapValues(LayerCountMap& map) {
   for (auto& kv : map) {
@@ -263,11 +263,18 @@ void CGDSStructure::SetPropAttr(int attr) {
 CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group) {
   CGDSElement* e = curElem;
   if (lib && e->kind == kElemBoundary) {
-    // Repetition check against the last boundaries filed in this library.
+    // Repetition check against the last boundaries filed in this library. A
+    // shifted copy has a box of the same size: that settles most candidates
+    // without decoding their points.
+    e->EnsureBBox();
     RecentBoundaries& ring = lib->Recent();
     for (int k = 0; k < RecentBoundaries::kSize && ring.slot[k]; ++k) {
       CGDSElement* base = ring.slot[k];
       if (base->kind != kElemBoundary || base->layer != e->layer || base->GetDataType() != e->GetDataType())
+        continue;
+      if ((base->flags & e->flags & kElemBoxValid) &&
+          (int64_t(base->xmax) - base->xmin != int64_t(e->xmax) - e->xmin ||
+           int64_t(base->ymax) - base->ymin != int64_t(e->ymax) - e->ymin))
         continue;
       bool isCopy = false;
       int off[2] = {0, 0};
@@ -560,8 +567,14 @@ void CGDSStructure::CountElement(const CGDSElement* e) {
   }
   int16_t d = e->GetDataType();
   int32_t key = layoutdb::LayerKey(e->layer, d);
-  LayerCount*& c = st->counts[key];
-  if (!c) c = new LayerCount{e->layer, d, 0, 0, 0, 0};
+  LayerCount* c = st->lastCount;
+  if (!c || st->lastKey != key) {
+    LayerCount*& slot = st->counts[key];
+    if (!slot) slot = new LayerCount{e->layer, d, 0, 0, 0, 0};
+    c = slot;
+    st->lastKey = key;
+    st->lastCount = c;
+  }
   switch (e->kind) {
     case kElemPath: ++c->paths; break;
     case kElemBoundary: ++c->boundaries; break;

@@ -35,6 +35,8 @@ struct StructStats {
   int32_t srefs;
   int32_t arefs;
   int64_t points;
+  int32_t lastKey;         // the entry of counts used last, to spare lookups
+  LayerCount* lastCount;   // in runs of one layer
 };
 
 StructStats* NewStructStats();

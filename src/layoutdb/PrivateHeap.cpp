@@ -38,7 +38,7 @@
 namespace {
 
 constexpr size_t kHeader = 8;
-constexpr size_t kMinChunk = 32;
+constexpr size_t kMinChunk = 16;
 constexpr size_t kSmallLimit = 256;      // largest chunk of the exact bins
 constexpr size_t kDiscardMin = 65536;    // freed chunks this big return their pages
 constexpr size_t kSegmentSize = 8u << 20;

@@ -4,7 +4,8 @@
 // Contract:
 //  - every block is aligned to 8 bytes and carries one 8-byte size word;
 //  - requests are padded to (n + 15) rounded down to a multiple of 8, at least
-//    32 bytes; PrivateHeapAlloc(0) gives a distinct, usable block;
+//    16 bytes (the record sizes of the layout model make 16- and 24-byte
+//    chunks common); PrivateHeapAlloc(0) gives a distinct, usable block;
 //  - a padded request of 256 KiB or more gets a mapping of its own, returned to
 //    the system as soon as it is freed;
 //  - null when the system refuses memory or n >= 2^64 - 128;
