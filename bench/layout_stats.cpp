@@ -20,6 +20,7 @@
 #include "document/FileKind.h"
 #include "formats/GDSError.h"
 #include "formats/GDSReader.h"
+#include "formats/OASReader.h"
 #include "layoutdb/DocumentServices.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -75,6 +76,7 @@ int Run(const char* path) {
   StatsDocument doc;
   auto start = std::chrono::steady_clock::now();
   std::unique_ptr<CGDSReader> gds;
+  std::unique_ptr<COASReader> oas;
   CGDSLib* lib = nullptr;
   if (kind == kFileGDSII || kind == kFileGDSIIGzip) {
     gds = std::make_unique<CGDSReader>();
@@ -82,6 +84,13 @@ int Run(const char* path) {
     gds->SetFileKind(kind);
     gds->ReadFile(path);
     lib = gds->GetLib();
+  } else if (kind == kFileOASIS || kind == kFileOASISGzip) {
+    oas = std::make_unique<COASReader>();
+    oas->SetDocument(&doc);
+    oas->SetFileKind(kind);
+    oas->ReadFile(path);
+    if (oas->GetLibs().empty()) return Fail("no library read");
+    lib = oas->GetLibs()[0];
   } else {
     return Fail(kindMessage.empty() ? "file kind not recognised" : kindMessage);
   }
@@ -90,11 +99,13 @@ int Run(const char* path) {
   LayoutCounts c;
   CountLibrary(*lib, &c);
 
-  // Hierarchy: resolution, depths and the box of the first top structure.
-  for (CGDSStructure* s : lib->GetStructures()) gds->ResolveReferences(s);
+  // Hierarchy: resolution, depths and the box of the first top structure,
+  // through the library as the GDSII reader's passes do.
+  for (CGDSStructure* s : lib->GetStructures()) lib->ResolveStructRefs(s);
   std::vector<CGDSStructure*> all;
-  gds->GetStructures(all);
-  gds->ComputeDataRanges(&doc, all);
+  lib->CollectAllNodes(all);
+  CGDSReader passes;
+  passes.ComputeDataRanges(&doc, all);
   std::vector<CGDSStructure*> tops = FindUnplacedStructures(*lib);
   std::sort(tops.begin(), tops.end(),
             [](CGDSStructure* a, CGDSStructure* b) { return std::string(a->GetName()) < b->GetName(); });
@@ -104,7 +115,7 @@ int Run(const char* path) {
   for (size_t i = 0; i < tops.size() && i < 8; ++i) topNames += (i ? "," : "") + std::string(tops[i]->GetName());
   std::string bbox = "none";
   if (!tops.empty()) {
-    gds->ComputeHierarchyBBoxes(tops.front());
+    lib->CalcHierBBoxes(tops.front());
     DPoint lo, hi;
     if (tops.front()->GetBBox(&lo, &hi)) {
       double u = lib->userUnits > 0 ? lib->userUnits : 1.0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/GDSReader.h"
 #include "formats/OASReader.h"
 #include "layoutdb/GDSLib.h"
 #include "support/OasisBuilder.h"
@@ -172,6 +173,12 @@ void ReadOasis(const std::string& path, int kind) {
   r.ReadFile(path.c_str());
 }
 
+void ReadGds(const std::string& path, int kind) {
+  CGDSReader r;
+  r.SetFileKind(kind);
+  r.ReadFile(path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,20 +190,22 @@ int main(int argc, char** argv) {
   std::string oasPath = dir.Write("layout.oas", oas);
   std::string gdsPath = dir.Write("layout.gds", gds);
   std::string gzPath = dir.Path("layout.oas.gz");
-  {
-    gzFile f = gzopen(gzPath.c_str(), "wb");
-    gzwrite(f, oas.data(), static_cast<unsigned>(oas.size()));
-    gzclose(f);
+  std::string gdsGzPath = dir.Path("layout.gds.gz");
+  for (auto& f : {std::make_pair(&gzPath, &oas), std::make_pair(&gdsGzPath, &gds)}) {
+    gzFile z = gzopen(f.first->c_str(), "wb");
+    gzwrite(z, f.second->data(), static_cast<unsigned>(f.second->size()));
+    gzclose(z);
   }
-  const int runs = 3;
+  const int runs = 5;
   std::printf("%zu shapes in %zu cells\n", shapes, layout.size());
   try {
     Report("OASIS", BestSeconds(runs, [&] { ReadOasis(oasPath, COASReader::kKindOASIS); }), shapes, oas.size());
     Report("OASIS gzip", BestSeconds(runs, [&] { ReadOasis(gzPath, COASReader::kKindOASISGzip); }), shapes, oas.size());
+    Report("GDSII", BestSeconds(runs, [&] { ReadGds(gdsPath, 1); }), shapes, gds.size());
+    Report("GDSII gzip", BestSeconds(1, [&] { ReadGds(gdsGzPath, 3); }), shapes, gds.size());
   } catch (const CLayoutErrorBase& e) {
     std::fprintf(stderr, "read failed: %s\n", e.GetMessage().c_str());
     return 1;
   }
-  (void)gds;
   return 0;
 }

@@ -73,6 +73,13 @@ class CGDSByteSource {
   }
   // Skips n bytes; returns how many were skipped.
   size_t Skip(size_t n);
+  // The bytes already buffered and not yet taken (possibly none), for
+  // decoders that look ahead; Consume(n) takes n of them.
+  const unsigned char* Peek(size_t* available) const {
+    *available = static_cast<size_t>(m_end - m_pos);
+    return m_pos;
+  }
+  void Consume(size_t n) { m_pos += n; }
 
   // True when no further byte can be read (clean end or error).
   bool AtEnd();

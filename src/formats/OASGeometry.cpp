@@ -71,13 +71,14 @@ void COASReader::StoreShape(const OASOffset* shape, size_t count, int64_t x, int
 void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repeated) {
   if (!Building()) return;
   uint64_t n = repeated ? CheckedRepetitionCount() : 1;
+  LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.layer), static_cast<int>(m_modal.datatype));
   for (uint64_t k = 0; k < n; ++k) {
     OASOffset at = repeated ? m_modal.repetition.At(k) : OASOffset{0, 0};
     m_lib->NewBoundary();
     m_lib->SetLayer(static_cast<int>(m_modal.layer));
     m_lib->SetDataType(static_cast<int>(m_modal.datatype));
     StoreShape(shape, count, m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
-    FinishElement();
+    FinishElement(entry);
   }
 }
 
@@ -90,74 +91,84 @@ void COASReader::ParsePointList(OASPointList& list) {
   uint64_t count = m_in->ReadUnsigned();
   list.type = static_cast<int>(type);
   // Every delta takes at least one byte: memory follows the data read.
-  list.deltas.reserve(static_cast<size_t>(std::min<uint64_t>(count, 1 << 16)));
-  int64_t runX = 0, runY = 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    uint64_t m;
-    int f;
-    int64_t dx = 0, dy = 0;
-    switch (type) {
-      case 0:
-      case 1: {
+  std::vector<OASOffset>& pts = list.points;
+  pts.reserve(static_cast<size_t>(std::min<uint64_t>(count, 1 << 16)) + 1);
+  pts.push_back({0, 0});
+  int64_t x = 0, y = 0;
+  auto add = [&](int64_t dx, int64_t dy) {
+    CheckDelta(dx, dy);
+    x += dx;
+    y += dy;
+    if (x > kMaxReach || x < -kMaxReach || y > kMaxReach || y < -kMaxReach)
+      throw COASError(kReadTitle, "point list reaches out of range", 0);
+    pts.push_back({x, y});
+  };
+  uint64_t m;
+  int f;
+  int64_t dx, dy;
+  switch (type) {
+    case 0:
+    case 1:
+      // Manhattan: edges alternate, horizontal first for type 0.
+      for (uint64_t i = 0; i < count; ++i) {
         m_in->Read1Delta(m, f);
         if (m > static_cast<uint64_t>(kMaxDelta)) CheckDelta(kMaxDelta + 1, 0);
         int64_t v = f ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
-        bool horizontal = (i % 2 == 0) == (type == 0);
-        (horizontal ? dx : dy) = v;
-        break;
+        if ((i % 2 == 0) == (type == 0))
+          add(v, 0);
+        else
+          add(0, v);
       }
-      case 2:
-        m_in->Read2Delta(m, f);
+      break;
+    case 2:
+    case 3:
+      for (uint64_t i = 0; i < count; ++i) {
+        if (type == 2)
+          m_in->Read2Delta(m, f);
+        else
+          m_in->Read3Delta(m, f);
+        if (m > static_cast<uint64_t>(kMaxDelta)) CheckDelta(kMaxDelta + 1, 0);
         OASDirectionToXY(static_cast<unsigned>(f), m, dx, dy);
-        break;
-      case 3:
-        m_in->Read3Delta(m, f);
-        OASDirectionToXY(static_cast<unsigned>(f), m, dx, dy);
-        break;
-      default: {
+        add(dx, dy);
+      }
+      break;
+    default: {
+      // Type 5 (double-delta): each g-delta adds to a running displacement.
+      int64_t runX = 0, runY = 0;
+      for (uint64_t i = 0; i < count; ++i) {
         GDelta g;
         m_in->ReadGDelta(g);
         if (g.m1 > static_cast<uint64_t>(kMaxDelta) || g.m2 > static_cast<uint64_t>(kMaxDelta)) CheckDelta(kMaxDelta + 1, 0);
         GDeltaToXY(g, dx, dy);
-        break;
+        if (type == 5) {
+          runX += dx;
+          runY += dy;
+          CheckDelta(runX, runY);
+          dx = runX;
+          dy = runY;
+        }
+        add(dx, dy);
       }
+      break;
     }
-    CheckDelta(dx, dy);
-    if (type == 5) {
-      // Double-delta: each g-delta adds to a running displacement.
-      runX += dx;
-      runY += dy;
-      CheckDelta(runX, runY);
-      dx = runX;
-      dy = runY;
-    }
-    list.deltas.push_back({dx, dy});
   }
 }
 
-void COASReader::PointListVertices(const OASPointList& list, bool closed, std::vector<OASOffset>& out) {
-  out.clear();
-  size_t count = list.deltas.size();
+const std::vector<OASOffset>& COASReader::PointListVertices(const OASPointList& list, bool closed) {
   if (list.type < 0) throw COASError::Format(kReadTitle, "point list type %d is not implemented", list.type);
-  if (closed && list.type <= 1 && (count < 2 || count % 2 != 0))
+  if (!closed) return list.points;
+  size_t count = list.points.size() - 1;
+  if (list.type <= 1 && (count < 2 || count % 2 != 0))
     throw COASError::Format(kReadTitle, "wrong point list count %zu for type %d", count, list.type);
-  out.reserve(count + 3);
-  OASOffset p{0, 0};
-  out.push_back(p);
-  for (const OASOffset& d : list.deltas) {
-    p.dx += d.dx;
-    p.dy += d.dy;
-    if (p.dx > kMaxReach || p.dx < -kMaxReach || p.dy > kMaxReach || p.dy < -kMaxReach)
-      throw COASError(kReadTitle, "point list reaches out of range", 0);
-    out.push_back(p);
-  }
-  if (!closed) return;
+  m_vertices.assign(list.points.begin(), list.points.end());
   // Manhattan lists imply the vertex that brings the last edge back to the
   // start: the next edge of type 0 is horizontal (count is even), of type 1
   // vertical.
-  if (list.type == 0) out.push_back({0, p.dy});
-  if (list.type == 1) out.push_back({p.dx, 0});
-  out.push_back({0, 0});
+  const OASOffset last = list.points.back();
+  if (list.type == 0) m_vertices.push_back({0, last.dy});
+  if (list.type == 1) m_vertices.push_back({last.dx, 0});
+  m_vertices.push_back({0, 0});
+  return m_vertices;
 }
 
 // ---- records ----
@@ -188,8 +199,8 @@ void COASReader::ParsePolygon() {
   bool repeated = info & 0x04;
   if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
   if (m_modal.polygonPoints.type < 0) Undefined("POLYGON", "polygon-point-list");
-  PointListVertices(m_modal.polygonPoints, true, m_vertices);
-  MakeBoundaries(m_vertices.data(), m_vertices.size(), repeated);
+  const std::vector<OASOffset>& vertices = PointListVertices(m_modal.polygonPoints, true);
+  MakeBoundaries(vertices.data(), vertices.size(), repeated);
 }
 
 void COASReader::ParsePath() {
@@ -217,7 +228,7 @@ void COASReader::ParsePath() {
   if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
   if (m_modal.halfwidth < 0) Undefined("PATH", "half-width");
   if (m_modal.pathPoints.type < 0) Undefined("PATH", "path-point-list");
-  PointListVertices(m_modal.pathPoints, false, m_vertices);
+  const std::vector<OASOffset>& vertices = PointListVertices(m_modal.pathPoints, false);
 
   int32_t bgn = m_modal.pathStartExt, end = m_modal.pathEndExt;
   int32_t hw = static_cast<int32_t>(m_modal.halfwidth);
@@ -228,6 +239,7 @@ void COASReader::ParsePath() {
   int32_t width = OASNarrowS32(2 * m_modal.halfwidth, "path width");
   if (!Building()) return;
   uint64_t n = repeated ? CheckedRepetitionCount() : 1;
+  LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.layer), static_cast<int>(m_modal.datatype));
   for (uint64_t k = 0; k < n; ++k) {
     OASOffset at = repeated ? m_modal.repetition.At(k) : OASOffset{0, 0};
     m_lib->NewPath();
@@ -239,8 +251,8 @@ void COASReader::ParsePath() {
       m_lib->SetBgnExtn(bgn);
       m_lib->SetEndExtn(end);
     }
-    StoreShape(m_vertices.data(), m_vertices.size(), m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
-    FinishElement();
+    StoreShape(vertices.data(), vertices.size(), m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
+    FinishElement(entry);
   }
 }
 
@@ -428,6 +440,8 @@ void COASReader::ParseText() {
     if (!pending) str = &it->second;
   }
   uint64_t n = repeated ? CheckedRepetitionCount() : 1;
+  // A text files under its text type as the datatype.
+  LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.textlayer), static_cast<int>(m_modal.texttype));
   for (uint64_t k = 0; k < n; ++k) {
     OASOffset at = repeated ? m_modal.repetition.At(k) : OASOffset{0, 0};
     m_lib->NewText();
@@ -436,7 +450,7 @@ void COASReader::ParseText() {
     if (!pending && !str->empty()) m_lib->SetString(str->c_str());
     const OASOffset origin{0, 0};
     StoreShape(&origin, 1, m_modal.textX + at.dx, m_modal.textY + at.dy);
-    FinishElement();
+    FinishElement(entry);
     if (pending && m_lastElement) m_pendingTexts.emplace_back(m_lastElement, text.number);
   }
 }
@@ -496,7 +510,7 @@ void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle,
     m_lib->SetStrans(strans, 2);
     if (hasMag) m_lib->SetMag(mag);
     if (hasAngle) m_lib->SetAngle(angle);
-    FinishElement();
+    FinishElement(nullptr);  // references have no layer
     if (pending && m_lastElement) m_pendingRefs.emplace_back(m_lastElement, cell.number);
   };
   int64_t x0 = m_modal.placementX, y0 = m_modal.placementY;

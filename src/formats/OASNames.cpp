@@ -26,8 +26,8 @@ const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const
 void COASReader::ResetModal() {
   Modal fresh;
   // Keep the storage of the point lists and the repetition for reuse.
-  fresh.pathPoints.deltas.swap(m_modal.pathPoints.deltas);
-  fresh.polygonPoints.deltas.swap(m_modal.polygonPoints.deltas);
+  fresh.pathPoints.points.swap(m_modal.pathPoints.points);
+  fresh.polygonPoints.points.swap(m_modal.polygonPoints.points);
   fresh.pathPoints.Reset();
   fresh.polygonPoints.Reset();
   m_modal = std::move(fresh);
@@ -281,7 +281,8 @@ void COASReader::ParseCBlock() {
 LayerEntry* COASReader::GetLayerEntry(int layer, int datatype) {
   if (!m_lib || static_cast<int16_t>(layer) == -1) return nullptr;
   int32_t key = layoutdb::LayerKey(layer, datatype);
-  if (m_lastEntry && key == m_lastKey) return m_lastEntry;
+  EntryCacheSlot& slot = m_entryCache[static_cast<uint32_t>(key) & 63];
+  if (slot.entry && slot.key == key) return slot.entry;
   auto it = m_layerMap.find(key);
   LayerEntry* entry;
   if (it != m_layerMap.end()) {
@@ -290,19 +291,10 @@ LayerEntry* COASReader::GetLayerEntry(int layer, int datatype) {
     entry = new LayerEntry{static_cast<int16_t>(layer), static_cast<int16_t>(datatype)};
     m_layerMap.emplace(key, entry);
   }
-  m_lastKey = key;
-  m_lastEntry = entry;
+  slot = {key, entry};
   return entry;
 }
 
-LayerEntry* COASReader::CurrentLayerEntry() {
-  if (!m_lib) return nullptr;
-  int layer = m_lib->GetCurLayer();
-  if ((layer & 0xFFFF) == 0xFFFF) return nullptr;
-  return GetLayerEntry(layer, m_lib->GetCurDataType());
-}
-
-void COASReader::FinishElement() {
-  LayerEntry* entry = CurrentLayerEntry();
+void COASReader::FinishElement(LayerEntry* entry) {
   if (m_lib) m_lastElement = m_lib->EndElement(m_lastElement, entry);
 }

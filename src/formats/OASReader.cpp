@@ -8,7 +8,6 @@
 
 #include "app/core/AppUtils.h"
 #include "app/core/MainFrameServices.h"
-#include "formats/OASProgress.h"
 #include "layoutdb/GDSLib.h"
 
 namespace {
@@ -87,10 +86,10 @@ void COASReader::ParseRecords(COASStream& in, const char* path) {
   m_cblockDepth = 0;
 
   std::string title = std::string("Read File ") + GetFileBaseName(path) + " (Stage 4)";
-  if (TheMainFrame)
-    TheMainFrame->OpenProgress(title, "Wait until the process terminates or press [Cancel]", 100, kProgressStyle);
+  m_progress = CReadProgress();
+  m_progress.Open(title, "Wait until the process terminates or press [Cancel]", m_fileSize);
+  m_progress.SetCapAtOne(m_fileKind != kKindOASISGzip);
   m_running = true;
-  m_threshold = 0.0;
   m_nextProgressCheck = 0;
 
   if (in.AtEnd()) throw COASError("Unexpected end of OASIS-file!", "Driver Error", 0);
@@ -108,15 +107,8 @@ void COASReader::ParseRecords(COASStream& in, const char* path) {
 
 void COASReader::UpdateProgress() {
   m_nextProgressCheck = m_file->Position() + kProgressCheckBytes;
-  if (m_fileSize == 0) return;
-  m_fraction = static_cast<double>(m_file->ProgressPosition()) / static_cast<double>(m_fileSize);
-  if (m_fraction < m_threshold) return;
-  m_threshold += OASProgressStep();
-  if (!TheMainFrame) return;
-  char text[64];
-  std::snprintf(text, sizeof text, "reading %.2f%%", m_fraction * 100.0);
-  TheMainFrame->SetStatusLine(text, 0);
-  if (!TheMainFrame->UpdateProgress(static_cast<int>(m_fraction * 100.0)) && !TheMainFrame->QueryResume())
+  uint64_t position = m_file->ProgressPosition();
+  if (m_progress.Due(position) && !m_progress.Report(position, "reading %.2f%%"))
     throw COASError("Canceled scanning!", "File Read Error", 0);
 }
 

@@ -19,6 +19,7 @@
 #include "formats/GDSError.h"
 #include "formats/OASRepetition.h"
 #include "formats/OASStream.h"
+#include "formats/ReadProgress.h"
 #include "layoutdb/LayoutTypes.h"
 
 class CGDSLib;
@@ -27,13 +28,14 @@ class CGDSElement;
 class IDocumentServices;
 
 // A point list of a POLYGON or PATH record: its type (-1 while undefined) and
-// its vertex displacements, each already turned into (dx, dy).
+// its vertices relative to the record's position, (0, 0) first, one more
+// than the deltas read.
 struct OASPointList {
   int type = -1;
-  std::vector<OASOffset> deltas;
+  std::vector<OASOffset> points;
   void Reset() {
     type = -1;
-    deltas.clear();
+    points.clear();
   }
 };
 
@@ -109,8 +111,9 @@ class COASReader : public ILayerEntrySource {
   void ReadCoordinate(int32_t& modal, const char* what);
   // Reads layer and datatype of a geometry record by its L and D bits.
   void ReadLayerDatatype(unsigned info, int line);
-  LayerEntry* CurrentLayerEntry();
-  void FinishElement();
+  // Files the current element with the layer entry of its pair (null for a
+  // reference).
+  void FinishElement(LayerEntry* entry);
   // The cell name of a placement as the builder takes it; a number without a
   // name yet is remembered with the element and set at END.
   void SetRefName(const OASNameRef& cell);
@@ -126,8 +129,9 @@ class COASReader : public ILayerEntrySource {
   void ParseCTrapezoid();
   void ParseCircle();
   void ParsePointList(OASPointList& list);
-  // Vertices of a point list from (x, y): closed for polygons.
-  void PointListVertices(const OASPointList& list, bool closed, std::vector<OASOffset>& out);
+  // Vertices of a point list relative to (x, y); closed for polygons, with
+  // the implied vertex of Manhattan lists and the closing one.
+  const std::vector<OASOffset>& PointListVertices(const OASPointList& list, bool closed);
   // Makes one element per position of the modal repetition (or one without R).
   void MakeBoundaries(const OASOffset* shape, size_t n, bool repeated);
   void MakePaths(const std::vector<OASOffset>& points, int pathType, int32_t width, int32_t bgnExtn, int32_t endExtn,
@@ -148,8 +152,12 @@ class COASReader : public ILayerEntrySource {
   bool m_libHandedOver = false;      // m_lib is also in m_libs
   std::vector<CGDSLib*> m_libs;      // libraries handed over by END, owned
   std::map<int32_t, LayerEntry*> m_layerMap;  // owned entries
-  int32_t m_lastKey = 0;                      // the entry found last
-  LayerEntry* m_lastEntry = nullptr;
+  // Entries found lately, by the low bits of their key.
+  struct EntryCacheSlot {
+    int32_t key;
+    LayerEntry* entry;
+  };
+  EntryCacheSlot m_entryCache[64] = {};
   std::string m_topStrName;
   const std::set<std::string>* m_selection = nullptr;
 
@@ -157,9 +165,8 @@ class COASReader : public ILayerEntrySource {
   COASStream* m_in = nullptr;    // where records are read from (the file or a CBLOCK)
   int m_cblockDepth = 0;
   uint64_t m_fileSize = 0;
-  uint64_t m_nextProgressCheck = 0;
-  double m_fraction = 0.0;
-  double m_threshold = 0.0;
+  uint64_t m_nextProgressCheck = 0;  // file position of the next look at progress
+  CReadProgress m_progress;
   bool m_running = false;
   unsigned m_recType = 0;
 
@@ -190,6 +197,6 @@ class COASReader : public ILayerEntrySource {
     OASPointList polygonPoints;
   } m_modal;
   int m_ctrapezoidType = -1;  // kept across cells
-  std::vector<OASOffset> m_vertices;  // scratch for point lists
+  std::vector<OASOffset> m_vertices;  // scratch for closed point lists
   CGDSElement* m_lastElement = nullptr;
 };

@@ -57,30 +57,25 @@ void COASStream::ThrowEnd() const {
 // Continues an integer whose first byte had bit 7 set. Every byte of the
 // integer is consumed before a value beyond 64 bits is refused; leading-zero
 // padding of any length is accepted.
-uint64_t COASStream::DecodeTail(uint64_t value, int shift, const char* what) {
-  bool overflow = false;
-  for (;;) {
+uint64_t COASStream::DecodeTail(uint64_t value, const char* what) {
+  for (int shift = 7; shift < 63; shift += 7) {
     unsigned char b = ReadByte();
-    uint64_t bits = b & 0x7F;
-    if (shift < 64) {
-      if (shift > 57 && (bits >> (64 - shift)) != 0) overflow = true;
-      value |= bits << shift;
-      shift += 7;
-    } else if (bits != 0) {
-      overflow = true;
-    }
-    if (!(b & 0x80)) break;
+    value |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return value;
+  }
+  return DecodeBeyond63(value, ReadByte(), what);
+}
+
+// The tenth byte and later: only bit 63 may still be set.
+uint64_t COASStream::DecodeBeyond63(uint64_t value, unsigned char b, const char* what) {
+  bool overflow = (b & 0x7E) != 0;
+  value |= static_cast<uint64_t>(b & 1) << 63;
+  while (b & 0x80) {
+    b = ReadByte();
+    if (b & 0x7F) overflow = true;
   }
   if (overflow) throw COASError::Format(kReadTitle, "%s beyond 64 bits", what);
   return value;
-}
-
-uint64_t COASStream::ReadUnsignedMore(unsigned char first) { return DecodeTail(first & 0x7F, 7, "unsigned integer"); }
-
-uint64_t COASStream::ReadUnsignedAs(const char* what) {
-  unsigned char b = ReadByte();
-  if (!(b & 0x80)) return b;
-  return DecodeTail(b & 0x7F, 7, what);
 }
 
 void COASStream::ReadGDelta(GDelta& g) {

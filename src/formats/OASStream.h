@@ -58,11 +58,7 @@ class COASStream {
   void ReadByte(unsigned char& b) { b = ReadByte(); }
 
   // Unsigned integer of any length whose value fits 64 bits.
-  uint64_t ReadUnsigned() {
-    unsigned char b = ReadByte();
-    if (!(b & 0x80)) return b;
-    return ReadUnsignedMore(b);
-  }
+  uint64_t ReadUnsigned() { return ReadUnsignedAs("unsigned integer"); }
   // Signed integer (bit 0 of the first byte is the sign), magnitude below 2^63.
   int64_t ReadSigned() {
     uint64_t u = ReadUnsignedAs("signed integer");
@@ -131,9 +127,27 @@ class COASStream {
   [[noreturn]] void ThrowEnd() const;
 
  private:
-  uint64_t ReadUnsignedMore(unsigned char first);
-  uint64_t ReadUnsignedAs(const char* what);
-  uint64_t DecodeTail(uint64_t value, int shift, const char* what);
+  uint64_t ReadUnsignedAs(const char* what) {
+    // Fast path: an integer of up to 9 bytes wholly in the buffer.
+    size_t available;
+    const unsigned char* p = m_src->Peek(&available);
+    if (available >= 9) {
+      uint64_t v = 0;
+      for (int i = 0; i < 9; ++i) {
+        v |= static_cast<uint64_t>(p[i] & 0x7F) << (7 * i);
+        if (!(p[i] & 0x80)) {
+          m_src->Consume(static_cast<size_t>(i) + 1);
+          return v;
+        }
+      }
+    }
+    unsigned char b = ReadByte();
+    if (!(b & 0x80)) return b;
+    return DecodeTail(b & 0x7F, what);
+  }
+  // Continues an integer after a first byte with bit 7 set.
+  uint64_t DecodeTail(uint64_t value, const char* what);
+  uint64_t DecodeBeyond63(uint64_t value, unsigned char b, const char* what);
   template <class Check>
   std::string ParseString(Check check);
 

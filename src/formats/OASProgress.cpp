@@ -1,3 +1,0 @@
-#include "formats/OASProgress.h"
-
-double OASProgressStep() { return 0.01; }
