@@ -240,9 +240,9 @@ TEST(OASGeometry, CirclesArePolygons) {
 }
 
 TEST(OASGeometry, Texts) {
-  OasRead r = ReadOasis(B().Magic().Start().TextString("by number").Cell("A")
+  OasRead r = ReadOasis(B().Magic().Start().TextString("by number", 9).Cell("A")
                             .U(B::TEXT).Byte(0x5B).Str("plain").U(3).U(7).S(1).S(2)
-                            .U(B::TEXT).Byte(0x7B).U(0).U(3).U(7).S(3).S(4)
+                            .U(B::TEXT).Byte(0x7B).U(9).U(3).U(7).S(3).S(4)
                             .U(B::TEXT).Byte(0x10).S(5)  // modal string, layer, type
                             .End());
   ASSERT_TRUE(r.ok) << r.error;
