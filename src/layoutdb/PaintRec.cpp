@@ -67,13 +67,22 @@ CRTM* mem_free_expand(CRTM* prtm, uint32_t oldCount, uint32_t newCount) {
   return fresh;
 }
 
+bool CPointBuf::Prepare(int64_t copiesWanted, int64_t points) {
+  if (points <= 0 || copiesWanted < 0) return false;
+  if (StoredPoints() < copiesWanted * points) {
+    Alloc(copiesWanted, points);
+  } else {
+    const int64_t stored = StoredPoints();
+    pointsPerCopy = static_cast<int32_t>(points);
+    capacity = static_cast<int32_t>(stored / points);
+  }
+  copies = 0;
+  return true;
+}
+
 // ---------------------------------------------------------------- expansion
 
-namespace {
-
-// Appends to dst every copy of src moved to each lattice position of t,
-// column outside row, then the copies of src in order.
-void Replicate(const CPointBuf& src, CPointBuf& dst, const CRTM& t, double unit) {
+void ReplicateByAref(const CPointBuf& src, CPointBuf& dst, const CRTM& t, double unit) {
   const ArefBlock* a = t.aref;
   if (!a) {
     for (int32_t k = 0; k < src.copies; ++k) dst.Append(src.Copy(k));
@@ -98,40 +107,39 @@ void Replicate(const CPointBuf& src, CPointBuf& dst, const CRTM& t, double unit)
   }
 }
 
-}  // namespace
+bool CRefChain::GrowScratch(int size, FlattenState& st, const char* noMemoryText, bool errorLevel) {
+  if (st.scratchCapacity >= static_cast<uint32_t>(size)) return true;
+  DPoint* grown = new (std::nothrow) DPoint[static_cast<size_t>(size)];
+  if (!grown) {
+    ModelLog(errorLevel ? ModelLogLevel::Error : ModelLogLevel::Message, noMemoryText, size);
+    return false;
+  }
+  delete[] st.scratch;
+  st.scratch = grown;
+  st.scratchCapacity = static_cast<uint32_t>(size);
+  return true;
+}
+
+bool CRefChain::FitsExpansion(int size) const {
+  int64_t total = StackCopies(prtm, count);
+  if (total * size <= kMaxExpandedPoints) return true;
+  ModelLog(ModelLogLevel::Error, "Too many placed copies (%lld) of an element of %d points; it is not drawn.",
+           static_cast<long long>(total), size);
+  return false;
+}
 
 void CRefChain::ExpandPoints(const int32_t* xy, int size, int64_t ox, int64_t oy, double unit, FlattenState& st,
                              const char* noMemoryText, bool errorLevel) {
-  int64_t total = StackCopies(prtm, count);
-  if (total * size > kMaxExpandedPoints) {
-    ModelLog(ModelLogLevel::Error, "Too many placed copies (%lld) of an element of %d points; it is not drawn.",
-             static_cast<long long>(total), size);
-    return;
-  }
-  if (st.scratchCapacity < static_cast<uint32_t>(size)) {
-    DPoint* grown = new (std::nothrow) DPoint[static_cast<size_t>(size)];
-    if (!grown) {
-      ModelLog(errorLevel ? ModelLogLevel::Error : ModelLogLevel::Message, noMemoryText, size);
-      return;
-    }
-    delete[] st.scratch;
-    st.scratch = grown;
-    st.scratchCapacity = static_cast<uint32_t>(size);
-  }
+  if (!FitsExpansion(size) || !GrowScratch(size, st, noMemoryText, errorLevel)) return;
   for (int k = 0; k < size; ++k)
     st.scratch[k] = {double(xy[2 * k] + ox) * unit, double(xy[2 * k + 1] + oy) * unit};
+  ExpandScratch(size, unit, st);
+}
 
+void CRefChain::ExpandScratch(int size, double unit, FlattenState& st) {
+  const int64_t total = StackCopies(prtm, count);
   // The working buffer holds at least one copy: the first transformed list.
-  int64_t workCopies = std::max<int64_t>(total, 1);
-  if (st.work.StoredPoints() < workCopies * size) {
-    st.work.Free();
-    st.work.Alloc(workCopies, size);
-  } else {
-    int64_t stored = st.work.StoredPoints();
-    st.work.copies = 0;
-    st.work.pointsPerCopy = size;
-    st.work.capacity = static_cast<int32_t>(stored / size);
-  }
+  st.work.Prepare(std::max<int64_t>(total, 1), size);
   const CRTM& inner = prtm[count - 1];
   inner.Apply(st.scratch, size);
   st.work.Append(st.scratch);
@@ -148,7 +156,7 @@ void CRefChain::ExpandPoints(const int32_t* xy, int size, int64_t ox, int64_t oy
     delete out;
     throw;
   }
-  Replicate(st.work, *out, inner, unit);
+  ReplicateByAref(st.work, *out, inner, unit);
   for (int32_t level = count - 2; level >= 0; --level) {
     st.work.copies = 0;
     for (int32_t k = 0; k < out->copies; ++k) {
@@ -157,10 +165,24 @@ void CRefChain::ExpandPoints(const int32_t* xy, int size, int64_t ox, int64_t oy
       st.work.Append(st.scratch);
     }
     out->copies = 0;
-    Replicate(st.work, *out, prtm[level], unit);
+    ReplicateByAref(st.work, *out, prtm[level], unit);
     st.work.copies = 0;
   }
   pcoords = out;
+}
+
+void CRefChain::ExpandInto(const DPoint& origin, const std::vector<RepOffset>& offsets, FlattenState& st,
+                           bool includeOrigin) {
+  if (offsets.empty() || count <= 0 || !prtm) return;
+  if (offsets.size() >= static_cast<size_t>(INT32_MAX)) return;
+  const int size = static_cast<int>(offsets.size()) + (includeOrigin ? 1 : 0);
+  if (!FitsExpansion(size)) return;
+  if (!GrowScratch(size, st, "No memory2 to alloc pcoords for size:%d!", false)) throw std::bad_alloc();
+  int k = 0;
+  if (includeOrigin) st.scratch[k++] = origin;
+  for (const RepOffset& o : offsets)
+    st.scratch[k++] = {o.dx * st.userUnitScale + origin.x, o.dy * st.userUnitScale + origin.y};
+  ExpandScratch(size, st.userUnitScale, st);
 }
 
 void CRefChain::Expand(FlattenState& st) {

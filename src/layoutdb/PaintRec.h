@@ -8,8 +8,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "layoutdb/BBox.h"
+#include "layoutdb/GDSStructure.h"
 #include "layoutdb/LayoutTypes.h"
 #include "layoutdb/RTM.h"
 
@@ -35,6 +37,10 @@ class CPointBuf {
   DPoint* Copy(int32_t k) const { return pPts + static_cast<int64_t>(k) * pointsPerCopy; }
   // Appends one copy of pointsPerCopy points; false when full.
   bool Append(const DPoint* pts);
+  // Room for copies x points points with no copy stored: the storage held
+  // is kept when it is large enough, else replaced (as Alloc). False for no
+  // points.
+  bool Prepare(int64_t copies, int64_t points);
   int64_t StoredPoints() const { return static_cast<int64_t>(pointsPerCopy) * capacity; }
 };
 
@@ -53,6 +59,12 @@ class CRefChain {
   // The element moved by an integer offset (database units) first; the
   // walk's unit scale converts.
   void ExpandAt(const int offset[2], FlattenState& st);
+  // Every placed copy of a list of points: the origin (user units, when
+  // includeOrigin) followed by the origin moved by each offset (database
+  // units, converted with the walk's unit scale). Copy k holds the points of
+  // instance k in the order of the transform stack.
+  void ExpandInto(const DPoint& origin, const std::vector<RepOffset>& offsets, FlattenState& st,
+                  bool includeOrigin);
   // outer groups of cols x rows copies (innermost array level).
   void GetArefCounts(int* outer, int* rows, int* cols) const;
   // Releases pcoords (boxes only when it is not the state's).
@@ -61,7 +73,16 @@ class CRefChain {
  private:
   void ExpandPoints(const int32_t* xy, int size, int64_t ox, int64_t oy, double unit, FlattenState& st,
                     const char* noMemoryText, bool errorLevel);
+  // Expands the size points in the state's scratch through the stack.
+  void ExpandScratch(int size, double unit, FlattenState& st);
+  bool GrowScratch(int size, FlattenState& st, const char* noMemoryText, bool errorLevel);
+  bool FitsExpansion(int size) const;
 };
+
+// Appends to dst every copy of src moved to each lattice position of t's
+// array block (steps times unit), column outside row, each position taking
+// the copies of src in order; without a block the copies of src themselves.
+void ReplicateByAref(const CPointBuf& src, CPointBuf& dst, const CRTM& t, double unit);
 
 // Number of placed copies of a stack: the product of the array counts, 64-bit
 // (0 when a count is 0 or less).

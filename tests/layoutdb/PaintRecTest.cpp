@@ -166,6 +166,33 @@ TEST(PaintRec, ExpandAtUsesTheWalkScale) {
   EXPECT_EQ(c.chain.pcoords, nullptr);
 }
 
+TEST(PaintRec, ExpandIntoPlacesTheOffsetPointsOfEveryInstance) {
+  // Under a shift by (100, 0) of a 2 x 1 array of column step 10 (database
+  // units of 0.5): two instances of the origin and its copies.
+  Chain c(nullptr, {Shift(100, 0), Array(2, 1, 10, 0)});
+  c.st.userUnitScale = 0.5;
+  const std::vector<RepOffset> offsets = {{4, 0}, {0, 6}};
+  c.chain.ExpandInto({1, 1}, offsets, c.st, true);
+  ASSERT_NE(c.chain.pcoords, nullptr);
+  ASSERT_EQ(c.chain.pcoords->copies, 2);
+  const std::vector<std::pair<double, double>> want[2] = {{{101, 1}, {103, 1}, {101, 4}},
+                                                           {{106, 1}, {108, 1}, {106, 4}}};
+  for (int k = 0; k < 2; ++k) {
+    std::vector<DPoint> got = c.Copy(k);
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(got[i].x, want[k][i].first) << k << " " << i;
+      EXPECT_DOUBLE_EQ(got[i].y, want[k][i].second) << k << " " << i;
+    }
+  }
+  c.chain.ExpandInto({1, 1}, offsets, c.st, false);  // without the origin
+  EXPECT_EQ(c.chain.pcoords->pointsPerCopy, 2);
+  EXPECT_DOUBLE_EQ(c.Copy(1)[0].x, 108);
+  c.chain.ReleaseBuffers();
+  c.chain.ExpandInto({1, 1}, {}, c.st, true);
+  EXPECT_EQ(c.chain.pcoords, nullptr);
+}
+
 TEST(PaintRec, RecordsAndStateReleaseWhatTheyOwn) {
   CElemPaintRec rec;
   rec.InitPoints(5);

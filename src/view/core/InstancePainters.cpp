@@ -1,0 +1,259 @@
+// The instance painters: one element of a referenced structure in every place
+// its reference chain puts it. Each first decides from the box of all
+// instances whether anything shows, then draws one pixel (all instances below
+// the resolution), a crossed box (array outline mode) or the instances in
+// full (all of them, or in edges mode only those on the border of their
+// array).
+#include <algorithm>
+#include <cmath>
+
+#include "layoutdb/GDSLib.h"
+#include "view/core/LayoutRenderer.h"
+
+namespace {
+
+double BoxSize(const DBox& b) { return std::max(std::fabs(b.x2 - b.x1), std::fabs(b.y2 - b.y1)); }
+
+DBox CopyBox(const CPointBuf& buf, int32_t i, int32_t n) {
+  DBox b;
+  CalcPointsBBox(buf.Copy(i), n, &b);
+  return b;
+}
+
+DBox Grown(DBox b, double v) { return {b.x1 - v, b.y1 - v, b.x2 + v, b.y2 + v}; }
+
+}  // namespace
+
+bool CLayoutRenderer::RecordGates(const LayerStatus* style, int depth) const {
+  return style && style->visible && top_ && top_->inUse && depth <= settings_.drawDepth;
+}
+
+void CLayoutRenderer::PrepareEdgesFilter(const CRefChain& chain) {
+  int outer = 1, rows = 1, cols = 1;
+  chain.GetArefCounts(&outer, &rows, &cols);
+  edgeCols_ = std::max(cols, 1);
+  edgeRows_ = std::max(rows, 1);
+  edgeInner_ = int64_t(edgeCols_) * edgeRows_;
+}
+
+bool CLayoutRenderer::EdgesPass(int64_t i) const {
+  if (settings_.arrayMode != kArrayEdges || edgeInner_ <= 1) return true;
+  // Instance i within its innermost array: the rows of a column are
+  // consecutive. Under nested arrays every copy of the innermost array
+  // shows its own border.
+  const int64_t j = i % edgeInner_;
+  const int64_t col = j / edgeRows_, row = j % edgeRows_;
+  return col == 0 || col == edgeCols_ - 1 || row == 0 || row == edgeRows_ - 1;
+}
+
+void CLayoutRenderer::DrawCrossBox(const DBox& b, const LayerStatus& style) {
+  PaintPointF* pts = FittedBuffer(8);
+  const double xs[8] = {b.x1, b.x2, b.x2, b.x1, b.x1, b.x2, b.x2, b.x1};
+  const double ys[8] = {b.y1, b.y1, b.y2, b.y2, b.y1, b.y2, b.y1, b.y2};
+  for (int i = 0; i < 8; ++i) pts[i] = Fitted(xs[i], ys[i]);
+  CPaintPolygon poly(canvas_.pointBuffer);
+  poly.SetPoints(pts, 8);
+  poly.Draw(*dc_, canvas_, view_.Current(), style, 0);
+  poly.points = nullptr;
+}
+
+void CLayoutRenderer::PaintRefPolygon(CElemPaintRec& rec) {
+  CRefChain* chain = rec.chain;
+  if (!chain || !rec.layer) return;
+  const LayerStatus& style = *rec.layer;
+  const DBox box{rec.x1, rec.y1, rec.x2, rec.y2};
+  if (!BoxOverlaps(box, visible_)) return;
+  PaintPenSaver saver(*dc_);
+  SelectLayerPen(style);
+  const double t = Threshold();
+  if (t > BoxSize(box)) {
+    if (InsideVisible(box.x1, box.y1)) MarkPoint(box.x1, box.y1, true);
+    return;
+  }
+  if (settings_.arrayMode == kArrayOutline) {
+    DrawCrossBox(box, style);
+    return;
+  }
+  chain->Expand(flat_);
+  const CPointBuf* pts = chain->pcoords;
+  if (!pts || pts->copies == 0 || !chain->boxes) return;
+  PrepareEdgesFilter(*chain);
+  const int32_t n = pts->pointsPerCopy;
+  const CPointBuf& corners = *chain->boxes;
+  if (t > BoxSize(CopyBox(corners, 0, 4))) {
+    for (int32_t i = 0; i < pts->copies; ++i) {
+      if (!EdgesPass(i)) continue;
+      const DPoint& p = pts->Copy(i)[0];
+      if (InsideVisible(p.x, p.y)) MarkPoint(p.x, p.y, true);
+    }
+    return;
+  }
+  PaintPointF* fitted = FittedBuffer(static_cast<size_t>(n));
+  CPaintPolygon poly(canvas_.pointBuffer);
+  for (int32_t i = 0; i < pts->copies; ++i) {
+    if (!EdgesPass(i) || i >= corners.copies || !BoxOverlaps(CopyBox(corners, i, 4), visible_)) continue;
+    const DPoint* in = pts->Copy(i);
+    for (int32_t k = 0; k < n; ++k) fitted[k] = Fitted(in[k].x, in[k].y);
+    poly.SetPoints(fitted, static_cast<uint32_t>(n));
+    poly.Draw(*dc_, canvas_, view_.Current(), style, 0);
+  }
+  poly.points = nullptr;
+}
+
+void CLayoutRenderer::PaintRefPath(CElemPaintRec& rec) {
+  CRefChain* chain = rec.chain;
+  if (!chain || !rec.layer) return;
+  const LayerStatus& style = *rec.layer;
+  const DBox box{rec.x1, rec.y1, rec.x2, rec.y2};
+  if (!BoxOverlaps(box, visible_)) return;
+  PaintPenSaver saver(*dc_);
+  SelectLayerPen(style);
+  const double t = Threshold();
+  // Paths leave the pixel map alone: their marks may fall on marked pixels.
+  if (t > BoxSize(box)) {
+    if (InsideVisible(box.x1, box.y1)) MarkPoint(box.x1, box.y1, false);
+    return;
+  }
+  if (settings_.arrayMode == kArrayOutline) {
+    DrawCrossBox(box, style);
+    return;
+  }
+  chain->Expand(flat_);
+  const CPointBuf* pts = chain->pcoords;
+  if (!pts || pts->copies == 0 || !chain->boxes) return;
+  PrepareEdgesFilter(*chain);
+  const int32_t n = pts->pointsPerCopy;
+  const CPointBuf& corners = *chain->boxes;
+  if (t > BoxSize(CopyBox(corners, 0, 4))) {
+    for (int32_t i = 0; i < pts->copies; ++i) {
+      const DPoint& p = pts->Copy(i)[0];
+      if (EdgesPass(i) && InsideVisible(p.x, p.y)) MarkPoint(p.x, p.y, false);
+    }
+    return;
+  }
+  PaintPointF* fitted = FittedBuffer(static_cast<size_t>(n));
+  CPaintPath path;
+  path.width = rec.width * paintScale_;
+  path.pathType = rec.pathType;
+  for (int32_t i = 0; i < pts->copies; ++i) {
+    if (!EdgesPass(i) || i >= corners.copies || !BoxOverlaps(CopyBox(corners, i, 4), visible_)) continue;
+    const DPoint* in = pts->Copy(i);
+    double length = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      fitted[k] = Fitted(in[k].x, in[k].y);
+      if (k > 0) length += std::fabs(in[k].x - in[k - 1].x) + std::fabs(in[k].y - in[k - 1].y);
+    }
+    AdjustPathEnds(fitted, static_cast<uint32_t>(n), rec.pathType, rec.bgnExtn, rec.endExtn, paintScale_,
+                   length == 0);
+    path.SetPoints(n, fitted);
+    path.DrawOnCanvas(*dc_, canvas_, style, 0);
+  }
+  path.points = nullptr;
+}
+
+void CLayoutRenderer::PaintRefText(const CTextPaintRec& rec, const LayerStatus& style) {
+  CRefChain* chain = rec.chain;
+  if (!chain || rec.text.empty()) return;
+  int w = 0, h = 0;
+  Measure(rec.text, &w, &h);
+  const double v = std::max(textHeight_, w) / view_.Current().scaleX;
+  const DBox box{rec.box.x1, rec.box.y1, rec.box.x2, rec.box.y2};
+  const DBox textBox = Grown(box, v);
+  if (!BoxOverlaps(textBox, visible_)) return;
+  PaintPenSaver saver(*dc_);
+  SelectLayerPen(style);
+  const double t = Threshold();
+  if (t > BoxSize(textBox)) {
+    if (InsideVisible(box.x1, box.y1)) MarkPoint(box.x1, box.y1, false);
+    return;
+  }
+  if (settings_.arrayMode == kArrayOutline) {
+    DrawCrossBox(box, style);
+    return;
+  }
+  chain->Expand(flat_);
+  const CPointBuf* pts = chain->pcoords;
+  if (!pts || pts->copies == 0 || !chain->boxes) return;
+  PrepareEdgesFilter(*chain);
+  const CPointBuf& corners = *chain->boxes;
+  CPaintFastText painter;
+  painter.font = &textFont_;
+  painter.element = chain->element;
+  painter.SetAngle(rec.angle);
+  for (int32_t i = 0; i < pts->copies; ++i) {
+    if (!EdgesPass(i)) continue;
+    const DPoint& p = pts->Copy(i)[0];
+    if (t > v) {
+      if (InsideVisible(p.x, p.y)) MarkPoint(p.x, p.y, false);
+      continue;
+    }
+    if (i >= corners.copies || !BoxOverlaps(Grown(CopyBox(corners, i, 4), v), visible_)) continue;
+    PaintPointF at = Fitted(p.x, p.y);
+    painter.position = &at;
+    painter.Draw(*dc_, canvas_, rec.text.c_str(), style, 0);
+  }
+}
+
+void CLayoutRenderer::PaintRefRepeatPolygons(CElemPaintRec& rec, const CGDSElement* base,
+                                              const std::vector<RepOffset>& offsets) {
+  CRefChain* chain = rec.chain;
+  int fx = 0, fy = 0;
+  if (!chain || !rec.layer || offsets.empty() || !base->GetFirstXY(&fx, &fy)) return;
+  const LayerStatus& style = *rec.layer;
+  const DBox box{rec.x1, rec.y1, rec.x2, rec.y2};
+  const DPoint origin{fx * flat_.userUnitScale, fy * flat_.userUnitScale};
+  PaintPenSaver saver(*dc_);
+  SelectLayerPen(style);
+  const double t = Threshold();
+  if (t > BoxSize(box)) {
+    // All instances of the base lie within one pixel, so the copies of the
+    // first instance stand for the copies of all of them.
+    chain->ExpandInto(origin, offsets, flat_, false);
+    if (const CPointBuf* pts = chain->pcoords) {
+      const int32_t m = pts->copies > 0 ? pts->pointsPerCopy : 0;
+      for (int32_t k = 0; k < m; ++k) {
+        const DPoint& p = pts->pPts[k];
+        if (InsideVisible(p.x, p.y)) MarkPoint(p.x, p.y, true);
+      }
+    }
+    chain->ReleaseBuffers(&flat_);
+    chain->boxes = &flat_.boxes;
+    return;
+  }
+  if (settings_.arrayMode == kArrayOutline) {
+    chain->ExpandInto(origin, offsets, flat_, true);
+    if (const CPointBuf* pts = chain->pcoords) {
+      if (pts->copies > 0) {
+        const DPoint q0 = pts->pPts[0];
+        for (int32_t k = 1; k < pts->pointsPerCopy; ++k) {
+          const double dx = pts->pPts[k].x - q0.x, dy = pts->pPts[k].y - q0.y;
+          DrawCrossBox({box.x1 + dx, box.y1 + dy, box.x2 + dx, box.y2 + dy}, style);
+        }
+      }
+    }
+    chain->ReleaseBuffers(&flat_);
+    chain->boxes = &flat_.boxes;
+    return;
+  }
+  CPaintPolygon poly(canvas_.pointBuffer);
+  PrepareEdgesFilter(*chain);
+  for (const RepOffset& o : offsets) {
+    const int offset[2] = {o.dx, o.dy};
+    chain->ExpandAt(offset, flat_);
+    const CPointBuf* pts = chain->pcoords;
+    if (pts) {
+      const int32_t n = pts->pointsPerCopy;
+      PaintPointF* fitted = FittedBuffer(static_cast<size_t>(n));
+      for (int32_t i = 0; i < pts->copies; ++i) {
+        if (!EdgesPass(i) || !BoxOverlaps(CopyBox(*pts, i, n), visible_)) continue;
+        const DPoint* in = pts->Copy(i);
+        for (int32_t k = 0; k < n; ++k) fitted[k] = Fitted(in[k].x, in[k].y);
+        poly.SetPoints(fitted, static_cast<uint32_t>(n));
+        poly.Draw(*dc_, canvas_, view_.Current(), style, 0);
+      }
+    }
+    chain->ReleaseBuffers(&flat_);
+    chain->boxes = &flat_.boxes;
+  }
+  poly.points = nullptr;
+}

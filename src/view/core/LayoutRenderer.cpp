@@ -1,0 +1,390 @@
+// The structure paint: preparation, the top structure's own elements, tiny
+// elements and structures as single pixels, and the hand-over of the top
+// structure's references to the reference expansion.
+#include "view/core/LayoutRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/ModelLog.h"
+
+CLayoutRenderer::CLayoutRenderer(CLayerTable& layers, const ViewState& view, const ViewDataRange& range,
+                                 const LayoutRenderSettings& settings)
+    : layers_(layers), view_(view), range_(range), settings_(settings) {}
+
+LayoutRenderResult CLayoutRenderer::Paint(PaintDC& dc, CGDSStructure* top, CGDSStructure* overlay,
+                                          RenderStop* stop) {
+  dc_ = &dc;
+  stop_ = stop;
+  result_ = LayoutRenderResult();
+  cycleReported_ = nestingReported_ = false;
+  PrepareTextFont(dc);
+  if (top) {
+    PreparePaintState(dc);
+    const BackgroundMode mode = dc.GetBackgroundMode();
+    const PaintRop rop = dc.GetRop();
+    dc.SetBackgroundMode(BackgroundMode::Transparent);
+    dc.SetRop(PaintRop::And);
+    if (unitSize_ == kUnsetBox && top->GetLib()) unitSize_ = top->GetLib()->userUnits;
+    PaintStructure(top);
+    if (overlay && !(stop_ && stop_->Stopped())) PaintStructure(overlay);
+    dc.SetRop(rop);
+    dc.SetBackgroundMode(mode);
+  }
+  // The decode buffers of this thread grow with the largest element; a paint
+  // does not keep them.
+  FreePointScratchBuffers();
+  result_.stopped = stop_ && stop_->Stopped();
+  dc_ = nullptr;
+  stop_ = nullptr;
+  top_ = nullptr;
+  return result_;
+}
+
+void CLayoutRenderer::PrepareTextFont(PaintDC& dc) {
+  textFont_ = settings_.textFont;
+  const double size = std::trunc(textFont_.pointSize * view_.Current().scaleX);
+  textFont_.pointSize = std::isfinite(size) ? static_cast<int>(std::clamp(size, 0.0, 1e6)) : 0;
+  int w = 0, h = 0;
+  const PaintFont saved = dc.GetFont();
+  dc.SetFont(textFont_);
+  Measure("WWW", &w, &h);
+  dc.SetFont(saved);
+  textHeight_ = h;
+}
+
+void CLayoutRenderer::Measure(const std::string& text, int* w, int* h) {
+  if (dc_ && dc_->GetTextExtent(text, textFont_, w, h)) return;
+  // The context cannot measure on this thread: a typical sans-serif extent
+  // (the point size at 96 pixels per inch, glyphs 0.6 of that wide).
+  *h = std::max(1, static_cast<int>(std::lround(textFont_.pointSize * 4.0 / 3.0)));
+  *w = static_cast<int>(std::min<double>(text.size() * *h * 0.6, 1e9));
+}
+
+void CLayoutRenderer::PreparePaintState(PaintDC& dc) {
+  paintScale_ = view_.fitScale;
+  fitHeight_ = view_.fitHeight;
+  width_ = std::max(0, dc.Width());
+  height_ = std::max(0, dc.Height());
+  PaintPointF a{0, 0}, b{0, 0};
+  view_.ScreenToWorld(&range_, PaintPoint{0, 0}, &a);
+  view_.ScreenToWorld(&range_, PaintPoint{width_ - 1, height_ - 1}, &b);
+  visible_ = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  canvas_.outlineOnly = settings_.outlineOnly;
+  canvas_.transformer = &view_.Current();
+  canvas_.clientWidth = width_;
+}
+
+bool CLayoutRenderer::Stop() {
+  ++result_.elements;
+  return stop_ && stop_->Check();
+}
+
+double CLayoutRenderer::Threshold() const {
+  return settings_.Resolution() / (view_.Current().scaleX * paintScale_);
+}
+
+bool CLayoutRenderer::PixelOf(double x, double y, PaintPoint* out) const {
+  PaintPointF p = Fitted(x, y);
+  const CViewTransformer& t = view_.Current();
+  if (!t.IsIdentity()) t.WorldToWindow(p);
+  // A point off the picture has no pixel: its index would wrap into another
+  // row of the map.
+  if (!(p.x >= 0 && p.x < width_ && p.y >= 0 && p.y < height_)) return false;
+  *out = {static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)};
+  return true;
+}
+
+bool CLayoutRenderer::MarkPoint(double x, double y, bool useMap) {
+  PaintPoint p;
+  if (!PixelOf(x, y, &p)) return false;
+  if (useMap) {
+    uint8_t& m = pixelMap_[static_cast<size_t>(p.y) * static_cast<size_t>(width_) + static_cast<size_t>(p.x)];
+    if (m) return false;
+    m = 1;
+  }
+  dc_->DrawPoint(p.x, p.y);
+  return true;
+}
+
+void CLayoutRenderer::SelectLayerPen(const LayerStatus& style) {
+  dc_->SetPen(LayerOutlinePen(style));
+  dc_->SetRop(PaintRop::And);
+}
+
+PaintPointF* CLayoutRenderer::FittedBuffer(size_t n) {
+  if (fitted_.size() < n) fitted_.resize(n);
+  return fitted_.data();
+}
+
+const RepElemRecord* CLayoutRenderer::RepeatsOf(const CGDSStructure* s, CGDSElement* e) const {
+  if (!s || !e || !s->repRecords || !s->repIndex) return nullptr;
+  auto it = s->repIndex->find(e);
+  if (it == s->repIndex->end() || it->second < 0 || static_cast<size_t>(it->second) >= s->repRecords->size())
+    return nullptr;
+  const RepElemRecord* rep = (*s->repRecords)[static_cast<size_t>(it->second)];
+  return rep && rep->base && !rep->offsets.empty() ? rep : nullptr;
+}
+
+// ------------------------------------------------------------ structure
+
+void CLayoutRenderer::PaintStructure(CGDSStructure* s) {
+  const double scale = view_.Current().scaleX * paintScale_;
+  if (!s || !(scale > 0) || !std::isfinite(scale)) return;
+  DPoint lo, hi;
+  if (!s->GetBBox(&lo, &hi)) return;
+  top_ = s;
+  pixelMap_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+  canvas_.pixelMap = pixelMap_.data();
+  canvas_.pixelMapSize = static_cast<int64_t>(pixelMap_.size());
+  const DBox box{lo.x, lo.y, hi.x, hi.y};
+  if (BoxOverlaps(box, visible_)) {
+    result_.drawn = true;
+    result_.deepestLevel = std::max(result_.deepestLevel, 1);
+    const double t = Threshold();
+    bool go = true;
+    if (t > std::max(hi.x - lo.x, hi.y - lo.y)) {
+      go = PaintTinyStructure(s);
+    } else if (s->layerGroups) {
+      PaintPenSaver saver(*dc_);
+      for (LayerGroup* g : *s->layerGroups) {
+        if (!g) continue;
+        for (CGDSElement* e : g->elems) {
+          if (Stop()) break;
+          if (!e || !(e->flags & kElemBoxValid) || (e->flags & kElemRefEmpty)) continue;
+          PaintTopElement(s, e, t);
+        }
+        if (stop_ && stop_->Stopped()) break;
+      }
+    }
+    if (go && !(stop_ && stop_->Stopped())) PaintTopReferences(s);
+  }
+  pixelMap_.clear();
+  pixelMap_.shrink_to_fit();
+  canvas_.pixelMap = nullptr;
+  canvas_.pixelMapSize = 0;
+  ClearFlattenState(flat_);
+}
+
+bool CLayoutRenderer::PaintTinyStructure(CGDSStructure* s) {
+  if (!InsideVisible(s->x1, s->y1)) return true;
+  int16_t l = -1, d = -1;
+  CGDSElement* e = s->FindLayeredElement(&l, &d);
+  LayerStatus* style = e ? layers_.Get(l, d) : nullptr;
+  if (!style) return false;  // nothing to take a colour from: the paint ends
+  PaintPoint p;
+  const bool valid = PixelOf(s->x1, s->y1, &p);
+  if (valid && Marked(p)) return true;
+  PaintPenSaver saver(*dc_);
+  SelectLayerPen(*style);  // the structure's dot shows even on a hidden layer
+  MarkPoint(s->x1, s->y1, true);
+  if (const RepElemRecord* rep = RepeatsOf(s, e)) PaintRepeatDots(e, *rep, *style);
+  return true;
+}
+
+void CLayoutRenderer::PaintTopElement(CGDSStructure* s, CGDSElement* e, double t) {
+  DPoint lo, hi;
+  if (!e->GetBBox(&lo, &hi)) return;
+  double size;
+  if (e->kind == kElemText) {
+    if (!settings_.drawText) return;
+    const char* text = e->GetString();
+    if (!text || !*text) return;
+    int w = 0, h = 0;
+    Measure(text, &w, &h);
+    size = std::max(w, textHeight_) / view_.Current().scaleX;
+  } else {
+    size = std::max(hi.x - lo.x, hi.y - lo.y);
+  }
+  if (t > size) {
+    PaintTinyElement(s, e);
+    return;
+  }
+  if (e->IsRef()) return;  // drawn with the references
+  LayerStatus* style = layers_.Get(e->layer, e->GetDataType());
+  if (!style || !style->visible) return;
+  if (e->kind != kElemText && !RepeatsOf(s, e)) {
+    // Off the picture, outline pen included, nothing of it would show.
+    double margin = (double(std::min<uint32_t>(style->outlineWidth, 0xFFFF)) + 2) * t / settings_.Resolution();
+    if (e->kind == kElemPath)
+      margin += e->GetWidthUU() / 2 + std::max(std::fabs(e->GetBgnExtnUU()), std::fabs(e->GetEndExtnUU()));
+    if (!BoxOverlaps({lo.x - margin, lo.y - margin, hi.x + margin, hi.y + margin}, visible_)) return;
+  }
+  PaintPenSaver saver(*dc_);
+  SelectLayerPen(*style);
+  switch (e->kind) {
+    case kElemBoundary:
+      PaintPolygonElement(e, *style);
+      PaintRepeatsOf(s, e, *style, t);
+      break;
+    case kElemBox: PaintPolygonElement(e, *style); break;
+    case kElemPath: PaintPathElement(e, *style); break;
+    case kElemText: PaintTextElement(e, *style); break;
+    default: ModelLog(ModelLogLevel::Message, "Unknown elem type!"); break;
+  }
+}
+
+void CLayoutRenderer::PaintTinyElement(CGDSStructure* s, CGDSElement* e) {
+  DPoint lo;
+  e->GetBBox(&lo, nullptr);
+  const RepElemRecord* rep = e->kind == kElemBoundary ? RepeatsOf(s, e) : nullptr;
+  const bool inside = InsideVisible(lo.x, lo.y);
+  if (!inside && !rep) return;
+  int16_t l = -1, d = -1;
+  if (!e->GetLayerDataType(&l, &d)) {
+    ModelLog(ModelLogLevel::Message, "could not find first real layer!");
+    return;
+  }
+  LayerStatus* style = layers_.Get(l, d);
+  if (!style || !style->visible) return;
+  if (inside) {
+    PaintPoint p;
+    // A pixel already set stands for this element and its copies too.
+    if (PixelOf(lo.x, lo.y, &p) && Marked(p)) return;
+  }
+  PaintPenSaver saver(*dc_);
+  SelectLayerPen(*style);
+  if (inside) MarkPoint(lo.x, lo.y, true);
+  if (rep) PaintRepeatDots(e, *rep, *style);
+}
+
+// ------------------------------------------------------------- elements
+
+void CLayoutRenderer::PaintPolygonElement(CGDSElement* e, const LayerStatus& style) {
+  CGDSLib* lib = e->GetLib();
+  if (!lib) return;
+  unitSize_ = lib->userUnits;
+  const int32_t* xy = e->UnpackXY();
+  const uint32_t n = e->GetNumPoints();
+  if (!xy || n == 0) return;
+  PaintPointF* pts = FittedBuffer(n);
+  for (uint32_t i = 0; i < n; ++i) pts[i] = Fitted(xy[2 * i] * unitSize_, xy[2 * i + 1] * unitSize_);
+  CPaintPolygon poly(canvas_.pointBuffer);
+  poly.SetPoints(pts, n);
+  poly.Draw(*dc_, canvas_, view_.Current(), style, 0);
+  poly.points = nullptr;  // ours
+}
+
+namespace {
+
+// Lengthens a flush path end by d (fitted units) away from its neighbour:
+// along y when the two differ in y, else along x.
+void ExtendEnd(PaintPointF& end, const PaintPointF& next, double d) {
+  if (end.y != next.y) end.y += end.y <= next.y ? -d : d;
+  else end.x += end.x <= next.x ? -d : d;
+}
+
+}  // namespace
+
+void AdjustPathEnds(PaintPointF* pts, uint32_t n, int pathType, double bgn, double end, double paintScale,
+                    bool zeroLength) {
+  if (n < 2) return;
+  if (pathType == 4) {
+    if (bgn != 0) ExtendEnd(pts[0], pts[1], bgn * paintScale);
+    if (end != 0) ExtendEnd(pts[n - 1], pts[n - 2], end * paintScale);
+  }
+  // A path of square ends whose points coincide still shows.
+  if (zeroLength && pathType == 2) pts[1].x += 1;
+}
+
+void CLayoutRenderer::PaintPathElement(CGDSElement* e, const LayerStatus& style) {
+  CGDSLib* lib = e->GetLib();
+  if (!lib) return;
+  unitSize_ = lib->userUnits;
+  const int32_t* xy = e->UnpackXY();
+  const uint32_t n = e->GetNumPoints();
+  if (!xy || n == 0) return;
+  PaintPointF* pts = FittedBuffer(n);
+  int64_t length = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    pts[i] = Fitted(xy[2 * i] * unitSize_, xy[2 * i + 1] * unitSize_);
+    if (i > 0)
+      length += std::llabs(int64_t(xy[2 * i]) - xy[2 * i - 2]) + std::llabs(int64_t(xy[2 * i + 1]) - xy[2 * i - 1]);
+  }
+  AdjustPathEnds(pts, n, e->GetPathType(), e->GetBgnExtnUU(), e->GetEndExtnUU(), paintScale_, length == 0);
+  CPaintPath path;
+  path.width = e->GetWidthUU() * paintScale_;
+  path.pathType = e->GetPathType();
+  path.SetPoints(static_cast<int32_t>(std::min<uint32_t>(n, INT32_MAX)), pts);
+  path.Draw(*dc_, view_.Current(), style, 0);
+  path.points = nullptr;
+}
+
+void CLayoutRenderer::PaintTextElement(CGDSElement* e, const LayerStatus& style) {
+  if (!settings_.drawText || e->GetNumPoints() != 1) return;
+  CGDSLib* lib = e->GetLib();
+  if (!lib) return;
+  unitSize_ = lib->userUnits;
+  const char* text = e->GetString();
+  int x = 0, y = 0;
+  if (!text || !e->GetFirstXY(&x, &y)) return;
+  PaintPointF at = Fitted(x * unitSize_, y * unitSize_);
+  CPaintFastText painter;
+  painter.position = &at;
+  painter.font = &textFont_;
+  painter.element = e;
+  painter.SetAngle(e->GetAngle());
+  painter.Draw(*dc_, canvas_, text, style, 0);
+}
+
+// ------------------------------------------------------ repeated copies
+
+void CLayoutRenderer::PaintRepeatsOf(CGDSStructure* s, CGDSElement* e, const LayerStatus& style, double t) {
+  const RepElemRecord* rep = RepeatsOf(s, e);
+  if (!rep || Stop()) return;
+  PaintPenSaver saver(*dc_);
+  SelectLayerPen(style);
+  DPoint lo, hi;
+  e->GetBBox(&lo, &hi);
+  if (t > std::max(hi.x - lo.x, hi.y - lo.y)) PaintRepeatDots(e, *rep, style);
+  else PaintRepeats(e, *rep, style);
+}
+
+void CLayoutRenderer::PaintRepeats(CGDSElement* e, const RepElemRecord& rep, const LayerStatus& style) {
+  CGDSLib* lib = e->GetLib();
+  if (!lib) return;
+  unitSize_ = lib->userUnits;
+  const int32_t* xy = e->UnpackXY();
+  const uint32_t n = e->GetNumPoints();
+  if (!xy || n == 0) return;
+  PaintPointF* pts = FittedBuffer(n);
+  CPaintPolygon poly(canvas_.pointBuffer);
+  for (const RepOffset& o : rep.offsets) {
+    for (uint32_t i = 0; i < n; ++i)
+      pts[i] = Fitted(double(int64_t(xy[2 * i]) + o.dx) * unitSize_, double(int64_t(xy[2 * i + 1]) + o.dy) * unitSize_);
+    poly.SetPoints(pts, n);
+    poly.Draw(*dc_, canvas_, view_.Current(), style, 0);
+  }
+  poly.points = nullptr;
+}
+
+void CLayoutRenderer::PaintRepeatDots(CGDSElement* e, const RepElemRecord& rep, const LayerStatus& style) {
+  (void)style;  // the dots take the pen already selected
+  CGDSLib* lib = e->GetLib();
+  int x = 0, y = 0;
+  if (!lib || !e->GetFirstXY(&x, &y)) return;
+  unitSize_ = lib->userUnits;
+  for (const RepOffset& o : rep.offsets)
+    MarkPoint(double(int64_t(x) + o.dx) * unitSize_, double(int64_t(y) + o.dy) * unitSize_, true);
+}
+
+// ------------------------------------------------------------ references
+
+void CLayoutRenderer::PaintTopReferences(CGDSStructure* s) {
+  std::vector<CGDSStructure*>* nodes = s->GetChildren();
+  if (!nodes) return;
+  for (CGDSStructure* node : *nodes) {
+    if (stop_ && stop_->Stopped()) break;
+    CGDSElement* r = node ? node->refElem : nullptr;
+    if (!r || !r->GetRefStructure() || (r->kind != kElemSRef && r->kind != kElemARef)) continue;
+    stack_.clear();
+    stack_.emplace_back();
+    if (r->kind == kElemSRef) stack_.back().SetFromSRef(r);
+    else stack_.back().SetFromARef(r);
+    path_.assign(1, s);
+    PaintRefStructure(r->GetRefStructure(), 2);
+  }
+  stack_.clear();
+  path_.clear();
+}

@@ -1,0 +1,209 @@
+// The layout renderer: draws the active top structure of a document into a
+// drawing context, its own elements first, then everything its references
+// place, instance by instance, to the chosen depth. Every shape is drawn with
+// its layer's style under the AND raster operation, so overlapping layers
+// darken each other; an element or a whole structure smaller than the
+// resolution becomes one pixel in its layer's colour, each pixel at most once
+// per paint.
+//
+// Runs on whichever thread draws (the drawing thread or, for synchronous
+// drawing, the GUI thread): it touches no window and keeps all of its working
+// storage in the renderer object, so two canvases drawing at once each use
+// their own renderer.
+#pragma once
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/core/LayerTable.h"
+#include "layoutdb/BBox.h"
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSStructure.h"
+#include "layoutdb/PaintRec.h"
+#include "layoutdb/RTM.h"
+#include "view/core/PaintPrimitives.h"
+#include "view/core/ViewTransformer.h"
+#include "view/paint/PaintDC.h"
+
+// How elements placed through array references are shown.
+enum ArrayDisplayMode : int32_t {
+  kArrayFill = 0,     // every instance in full
+  kArrayEdges = 1,    // only the instances on the border of their array
+  kArrayOutline = 2,  // one crossed box over the extent of all instances
+};
+
+// The canvas's display settings the renderer reads; the canvas fills one for
+// every drawing.
+struct LayoutRenderSettings {
+  int32_t minFeature = 0;        // smallest feature to draw in full, pixels
+  int32_t drawDepth = INT32_MAX;  // deepest reference level drawn (top = 1)
+  int32_t arrayMode = kArrayFill;
+  bool outlineOnly = true;  // polygons as outlines only
+  bool drawText = true;     // text elements drawn
+  PaintFont textFont;       // the text font at zoom 1; scaled with the zoom
+
+  // Pixels below which an element is drawn as one pixel: at least 1.
+  double Resolution() const { return minFeature > 1 ? double(minFeature) : 1.0; }
+};
+
+// Stop requests of a drawing thread: a check is counted at every element and
+// every reference visited, and every 128th check (the first included) asks
+// the test. The counter lives as long as the thread and is never reset.
+class RenderStop {
+ public:
+  explicit RenderStop(std::function<bool()> test) : test_(std::move(test)) {}
+  // True once a stop was requested.
+  bool Check() {
+    if (stopped_) return true;
+    if ((counter_++ & 127) == 0 && test_ && test_()) stopped_ = true;
+    return stopped_;
+  }
+  bool Stopped() const { return stopped_; }
+  int64_t Checks() const { return counter_; }
+
+ private:
+  std::function<bool()> test_;
+  int64_t counter_ = 0;
+  bool stopped_ = false;
+};
+
+// What one paint leaves behind for the canvas.
+struct LayoutRenderResult {
+  bool drawn = false;        // a structure paint ran (a valid box in a scale)
+  bool stopped = false;      // ended by a stop request
+  int32_t deepestLevel = 0;  // deepest reference level any element was met at
+  int64_t elements = 0;      // elements visited, references included
+};
+
+class CLayoutRenderer {
+ public:
+  // view gives the fit (scale, fitted height) and the current view state;
+  // range is the data range whose lower-left corner is the origin of fitted
+  // coordinates. All must outlive the renderer's paints.
+  CLayoutRenderer(CLayerTable& layers, const ViewState& view, const ViewDataRange& range,
+                  const LayoutRenderSettings& settings);
+  CLayoutRenderer(const CLayoutRenderer&) = delete;
+  CLayoutRenderer& operator=(const CLayoutRenderer&) = delete;
+
+  // Paints the top structure and then, when given, the overlay structure into
+  // dc; stop is the drawing thread's, null for synchronous drawing (no
+  // checks). The context's raster operation and background mode are put back.
+  LayoutRenderResult Paint(PaintDC& dc, CGDSStructure* top, CGDSStructure* overlay = nullptr,
+                           RenderStop* stop = nullptr);
+
+  // State a paint leaves for the rulers and the next paint.
+  const DBox& VisibleWorld() const { return visible_; }
+  // User units per database unit of the library last drawn; kUnsetBox until
+  // a paint has met a library.
+  double CachedUnitSize() const { return unitSize_; }
+  const PaintFont& TextFont() const { return textFont_; }
+  int TextHeight() const { return textHeight_; }
+
+ private:
+  // ---- structure paint (LayoutRenderer.cpp)
+  void PreparePaintState(PaintDC& dc);
+  void PrepareTextFont(PaintDC& dc);
+  void PaintStructure(CGDSStructure* s);
+  bool PaintTinyStructure(CGDSStructure* s);
+  void PaintTopElement(CGDSStructure* s, CGDSElement* e, double t);
+  void PaintTinyElement(CGDSStructure* s, CGDSElement* e);
+  void PaintTopReferences(CGDSStructure* s);
+  void PaintPolygonElement(CGDSElement* e, const LayerStatus& style);
+  void PaintPathElement(CGDSElement* e, const LayerStatus& style);
+  void PaintTextElement(CGDSElement* e, const LayerStatus& style);
+  void PaintRepeatsOf(CGDSStructure* s, CGDSElement* e, const LayerStatus& style, double t);
+  void PaintRepeats(CGDSElement* e, const RepElemRecord& rep, const LayerStatus& style);
+  void PaintRepeatDots(CGDSElement* e, const RepElemRecord& rep, const LayerStatus& style);
+  const RepElemRecord* RepeatsOf(const CGDSStructure* s, CGDSElement* e) const;
+
+  // ---- reference expansion (RefExpansion.cpp)
+  void PaintRefStructure(CGDSStructure* s, int depth);
+  void PaintRefElement(CGDSElement* e, int depth);
+  void PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, int depth);
+  // The instance corner sets of e under the stack into flat_.boxes; false
+  // (nothing to draw) when e has no box or too many instances.
+  bool ExpandCorners(const CGDSElement* e, double unit);
+  LayerStatus* RefLayerStatus(const CGDSElement* e, bool repeated);
+  void FillRecord(CElemPaintRec& rec, LayerStatus* style, int depth, const CGDSElement* e);
+
+  // ---- instance painters (InstancePainters.cpp)
+  bool RecordGates(const LayerStatus* style, int depth) const;
+  void PaintRefPolygon(CElemPaintRec& rec);
+  void PaintRefPath(CElemPaintRec& rec);
+  void PaintRefText(const CTextPaintRec& rec, const LayerStatus& style);
+  void PaintRefRepeatPolygons(CElemPaintRec& rec, const CGDSElement* base, const std::vector<RepOffset>& offsets);
+  void DrawCrossBox(const DBox& box, const LayerStatus& style);
+  // Whether instance i of the chain is drawn in the current array mode.
+  bool EdgesPass(int64_t i) const;
+  void PrepareEdgesFilter(const CRefChain& chain);
+
+  // ---- shared helpers (LayoutRenderer.cpp)
+  bool Stop();
+  double Threshold() const;
+  PaintPointF Fitted(double x, double y) const {
+    return {(x - range_.x1) * paintScale_, fitHeight_ - (y - range_.y1) * paintScale_};
+  }
+  bool InsideVisible(double x, double y) const {
+    return x >= visible_.x1 && x <= visible_.x2 && y >= visible_.y1 && y <= visible_.y2;
+  }
+  // The window pixel of a user point; false when it lies outside the picture.
+  bool PixelOf(double x, double y, PaintPoint* out) const;
+  bool Marked(const PaintPoint& p) const {
+    return pixelMap_[static_cast<size_t>(p.y) * static_cast<size_t>(width_) + static_cast<size_t>(p.x)] != 0;
+  }
+  // A one-pixel mark at a user point in the current pen: false when it lies
+  // outside the picture or (with useMap) is already marked.
+  bool MarkPoint(double x, double y, bool useMap);
+  void SelectLayerPen(const LayerStatus& style);
+  void Measure(const std::string& text, int* w, int* h);
+  // Points of one shape in fitted coordinates, for the polygon painter.
+  PaintPointF* FittedBuffer(size_t n);
+
+  CLayerTable& layers_;
+  const ViewState& view_;
+  const ViewDataRange& range_;
+  const LayoutRenderSettings& settings_;
+
+  // Per paint.
+  PaintDC* dc_ = nullptr;
+  RenderStop* stop_ = nullptr;
+  LayoutRenderResult result_;
+  CGDSStructure* top_ = nullptr;
+  double paintScale_ = 1.0;
+  double fitHeight_ = 0;
+  int width_ = 0, height_ = 0;
+  DBox visible_{0, 0, 0, 0};
+  double unitSize_ = kUnsetBox;
+  PaintFont textFont_;
+  int textHeight_ = 0;
+  std::vector<uint8_t> pixelMap_;
+  CanvasPaintState canvas_;
+  FlattenState flat_;
+
+  // The reference walk: transforms of the current levels (index 0
+  // outermost) and the structures on the path from the top.
+  std::vector<CRTM> stack_;
+  std::vector<const CGDSStructure*> path_;
+  bool cycleReported_ = false;
+  bool nestingReported_ = false;
+
+  // Edges filter of the element being painted.
+  int64_t edgeInner_ = 1;
+  int32_t edgeCols_ = 1, edgeRows_ = 1;
+
+  std::vector<PaintPointF> fitted_;
+};
+
+// The ends of a path in fitted coordinates before it is drawn: with path
+// type 4 the first and last points move away from their neighbours by the
+// begin and end extensions (user units) times the paint scale, along y when
+// the end segment is not horizontal, else along x; a type-2 path of length 0
+// gets its second point one unit to the right, so that it shows.
+void AdjustPathEnds(PaintPointF* pts, uint32_t n, int pathType, double bgn, double end, double paintScale,
+                    bool zeroLength);
+
+// Deepest reference nesting the walk follows; deeper references are left out
+// with one notice per paint.
+constexpr int kMaxRefNesting = 1000;

@@ -1,0 +1,201 @@
+// The reference expansion: walks what the top structure references, depth
+// first, with one transform per level, and hands every element with the
+// corners of all its placed instances to the instance painters. An instance
+// is carried by the four corners of the element's box; the points themselves
+// are expanded only when a painter draws the full shapes.
+#include <algorithm>
+
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/ModelLog.h"
+#include "view/core/LayoutRenderer.h"
+
+void CLayoutRenderer::PaintRefStructure(CGDSStructure* s, int depth) {
+  if (!s || (!s->layerGroups && !s->refs)) return;
+  if (std::find(path_.begin(), path_.end(), s) != path_.end()) {
+    if (!cycleReported_) {
+      const CGDSStructure* holder = path_.back();
+      ModelLog(ModelLogLevel::Message,
+               "Cyclic reference: structure %s places %s, which already contains it; that reference is not drawn.",
+               holder->GetName() ? holder->GetName() : "?", s->GetName() ? s->GetName() : "?");
+      cycleReported_ = true;
+    }
+    return;
+  }
+  if (path_.size() > static_cast<size_t>(kMaxRefNesting)) {
+    if (!nestingReported_) {
+      ModelLog(ModelLogLevel::Message, "References nested deeper than %d levels are not drawn.", kMaxRefNesting);
+      nestingReported_ = true;
+    }
+    return;
+  }
+  path_.push_back(s);
+  auto stopped = [this] { return stop_ && stop_->Stopped(); };
+  auto follow = [&](CGDSElement* r) {
+    stack_.emplace_back();
+    if (r->kind == kElemSRef) stack_.back().SetFromSRef(r);
+    else if (r->kind == kElemARef) stack_.back().SetFromARef(r);
+    else ModelLog(ModelLogLevel::Message, "Unknown Elem type for ref. structure\n");
+    CGDSStructure* target = r->GetRefStructure();
+    if (target && !Stop()) PaintRefStructure(target, depth + 1);
+    stack_.pop_back();
+  };
+  if (s->layerGroups) {
+    for (LayerGroup* g : *s->layerGroups) {
+      if (!g) continue;
+      for (CGDSElement* e : g->elems) {
+        if (stopped()) break;
+        if (!e) continue;
+        if (e->IsRef()) {
+          follow(e);
+          continue;
+        }
+        if (Stop()) break;
+        PaintRefElement(e, depth);
+        if (e->kind == kElemBoundary)
+          if (const RepElemRecord* rep = RepeatsOf(s, e)) PaintRefRepeats(e, *rep, depth);
+      }
+      if (stopped()) break;
+    }
+  }
+  if (s->refs && !stopped()) {
+    for (CGDSElement* r : *s->refs) {
+      if (r && r->IsRef()) follow(r);
+      if (stopped()) break;
+    }
+  }
+  path_.pop_back();
+}
+
+LayerStatus* CLayoutRenderer::RefLayerStatus(const CGDSElement* e, bool repeated) {
+  const int16_t l = e->layer, d = e->GetDataType();
+  LayerStatus* style = layers_.Get(l, d);
+  if (style) return style;
+  if (repeated) ModelLog(ModelLogLevel::Message, "unidentified layer %d %d??\n", l, d);
+  else ModelLog(ModelLogLevel::Message, "unidentified layer %d??\n", l);
+  return layers_.GetOrCreate(l, d, CreateDefaultLayerStatus);
+}
+
+bool CLayoutRenderer::ExpandCorners(const CGDSElement* e, double unit) {
+  const int32_t k = static_cast<int32_t>(stack_.size());
+  const int64_t n = StackCopies(stack_.data(), k);
+  if (n <= 0) return false;
+  if (n * 4 > kMaxExpandedPoints) {
+    ModelLog(ModelLogLevel::Error, "Too many placed copies (%lld) of an element; it is not drawn.",
+             static_cast<long long>(n));
+    return false;
+  }
+  DPoint lo, hi;
+  if (!e->GetBBox(&lo, &hi)) return false;
+  DPoint corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+  CPointBuf& a = flat_.boxWork;
+  CPointBuf& b = flat_.boxes;
+  a.Prepare(n, 4);
+  b.Prepare(n, 4);
+  stack_[static_cast<size_t>(k - 1)].Apply(corners, 4);
+  a.Append(corners);
+  ReplicateByAref(a, b, stack_[static_cast<size_t>(k - 1)], unit);
+  for (int32_t level = k - 2; level >= 0; --level) {
+    const CRTM& t = stack_[static_cast<size_t>(level)];
+    a.copies = 0;
+    for (int32_t i = 0; i < b.copies; ++i) {
+      a.Append(b.Copy(i));
+      t.Apply(a.Copy(a.copies - 1), 4);
+    }
+    b.copies = 0;
+    ReplicateByAref(a, b, t, unit);
+  }
+  return b.copies > 0;
+}
+
+void CLayoutRenderer::FillRecord(CElemPaintRec& rec, LayerStatus* style, int depth, const CGDSElement* e) {
+  (void)e;
+  DBox all = kEmptyBox;
+  const CPointBuf& b = flat_.boxes;
+  for (int32_t i = 0; i < b.copies; ++i) {
+    DBox one;
+    CalcPointsBBox(b.Copy(i), 4, &one);
+    BoxUnion(all, one);
+  }
+  rec.x1 = all.x1, rec.y1 = all.y1, rec.x2 = all.x2, rec.y2 = all.y2;
+  if (rec.outline && rec.outlineCount >= 5) {
+    const DPoint ring[5] = {{all.x1, all.y1}, {all.x2, all.y1}, {all.x2, all.y2}, {all.x1, all.y2}, {all.x1, all.y1}};
+    std::copy(ring, ring + 5, rec.outline);
+  }
+  rec.layer = style;
+  rec.level = depth;
+  rec.chain = &flat_.chain;
+}
+
+void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
+  const int32_t k = static_cast<int32_t>(stack_.size());
+  if (k == 0 || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  result_.deepestLevel = std::max(result_.deepestLevel, depth);
+  if (e->kind == kElemText && !settings_.drawText) return;
+  LayerStatus* style = RefLayerStatus(e, false);
+  // The painters draw nothing of a hidden layer, below the drawing depth or
+  // while the top structure is not in use: those instances are not expanded.
+  if (!RecordGates(style, depth)) return;
+  if (!ExpandCorners(e, e->GetUserUnits())) return;
+  CRefChain& chain = flat_.chain;
+  chain.pcoords = nullptr;
+  chain.boxes = &flat_.boxes;
+  chain.prtm = stack_.data();
+  chain.count = k;
+  chain.element = e;
+  CElemPaintRec& rec = flat_.elemRec;
+  switch (e->kind) {
+    case kElemPath:
+      FillRecord(rec, style, depth, e);
+      rec.width = e->GetWidthUU();
+      rec.pathType = e->GetPathType();
+      rec.bgnExtn = e->GetBgnExtnUU();
+      rec.endExtn = e->GetEndExtnUU();
+      PaintRefPath(rec);
+      break;
+    case kElemText: {
+      CTextPaintRec text;
+      FillRecord(rec, style, depth, e);
+      text.box.x1 = rec.x1, text.box.y1 = rec.y1, text.box.x2 = rec.x2, text.box.y2 = rec.y2;
+      text.box.layer = style;
+      text.SetText(e->GetString());
+      text.angle = e->GetAngle();
+      text.level = depth;
+      text.chain = &chain;
+      PaintRefText(text, *style);
+      text.chain = nullptr;  // the state's
+      break;
+    }
+    case kElemBoundary:
+    case kElemBox:
+      FillRecord(rec, style, depth, e);
+      PaintRefPolygon(rec);
+      break;
+    default: ModelLog(ModelLogLevel::Message, "Unknown Elem type!"); break;
+  }
+  chain.ReleaseBuffers(&flat_);
+  chain.prtm = nullptr;
+  chain.count = 0;
+  rec.chain = nullptr;
+}
+
+void CLayoutRenderer::PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, int depth) {
+  const int32_t k = static_cast<int32_t>(stack_.size());
+  if (k == 0 || rep.offsets.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  LayerStatus* style = RefLayerStatus(e, true);
+  if (!RecordGates(style, depth)) return;
+  flat_.userUnitScale = e->GetUserUnits();
+  if (!ExpandCorners(e, flat_.userUnitScale)) return;
+  CRefChain& chain = flat_.chain;
+  chain.pcoords = nullptr;
+  chain.boxes = &flat_.boxes;
+  chain.prtm = stack_.data();
+  chain.count = k;
+  chain.element = e;
+  CElemPaintRec& rec = flat_.elemRec;
+  FillRecord(rec, style, depth, e);
+  PaintRefRepeatPolygons(rec, e, rep.offsets);
+  chain.ReleaseBuffers(&flat_);
+  chain.prtm = nullptr;
+  chain.count = 0;
+  rec.chain = nullptr;
+}

@@ -1,0 +1,376 @@
+#include "view/core/LayoutRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "layoutdb/LayoutFixtures.h"
+#include "layoutdb/ModelLogCapture.h"
+#include "support/PngWriter.h"
+#include "view/paint/BufferPaintDC.h"
+
+namespace {
+
+constexpr PaintColour kRed = 0xFF8080, kGreen = 0x80FF80, kBlue = 0x8080FF, kGrey = 0x606060;
+
+// A 100 x 100 picture of user units 1:1 (one database unit a pixel, origin at
+// the bottom left): user (x, y) is pixel (x, 100 - y).
+struct Scene {
+  LibBuilder b{1.0};
+  CLayerTable layers;
+  ViewState view;
+  ViewDataRange range{0, 0, 100, 100};
+  LayoutRenderSettings settings;
+  PixelBuffer pic;
+
+  explicit Scene(int size = 100) : pic(size, size) {
+    view.fitScale = 1;
+    view.fitHeight = static_cast<int16_t>(size);
+    settings.outlineOnly = false;
+  }
+
+  // A visible layer filled solid in one colour, outlined in the same.
+  LayerStatus* Layer(int16_t layer, PaintColour c, bool visible = true) {
+    auto* s = new LayerStatus();
+    s->layer = layer;
+    s->datatype = 0;
+    s->visible = visible;
+    s->fillSolid = true;
+    s->fillColor = s->outlineColor = s->solidBrush = LayerColour::Rgb(PaintRed(c), PaintGreen(c), PaintBlue(c));
+    layers.Set(s);
+    return s;
+  }
+
+  LayoutRenderResult Render(const char* top, RenderStop* stop = nullptr) {
+    CGDSStructure* t = b[top];
+    b.lib()->CalcLevels();
+    b.lib()->CalcHierBBoxes(t);
+    t->inUse = 1;
+    pic.Fill(kPaintWhite);
+    BufferPaintDC dc(pic);
+    CLayoutRenderer r(layers, view, range, settings);
+    LayoutRenderResult res = r.Paint(dc, t, nullptr, stop);
+    EXPECT_EQ(dc.GetRop(), PaintRop::Copy);  // put back
+    return res;
+  }
+
+  // The pixel of a user point.
+  PaintColour At(int x, int y) const { return pic.At(x, pic.Height() - y); }
+  int Count(PaintColour c) const {
+    int n = 0;
+    for (int y = 0; y < pic.Height(); ++y)
+      for (int x = 0; x < pic.Width(); ++x) n += pic.At(x, y) == c;
+    return n;
+  }
+  int NonWhite() const { return pic.Width() * pic.Height() - Count(kPaintWhite); }
+};
+
+TEST(LayoutRenderer, TopElementsAreAndedOnVisibleLayersOnly) {
+  Scene s;
+  s.Layer(1, kRed);
+  s.Layer(2, kGreen);
+  s.Layer(3, kBlue, false);
+  s.b.Struct("TOP")
+      .Rect(1, 0, 10, 10, 40, 40)
+      .Rect(2, 0, 30, 30, 60, 60)
+      .Rect(3, 0, 70, 10, 90, 30)   // hidden
+      .Rect(4, 0, 70, 50, 90, 70)   // no layer entry
+      .Box(2, 0, 10, 70, 20, 80)
+      .End();
+  LayoutRenderResult res = s.Render("TOP");
+  EXPECT_TRUE(res.drawn);
+  EXPECT_EQ(s.At(20, 20), kRed);
+  EXPECT_EQ(s.At(50, 50), kGreen);
+  EXPECT_EQ(s.At(35, 35), kRed & kGreen);  // overlap darkens
+  EXPECT_EQ(s.At(15, 75), kGreen);         // a box
+  EXPECT_EQ(s.At(80, 20), kPaintWhite);
+  EXPECT_EQ(s.At(80, 60), kPaintWhite);
+  EXPECT_EQ(s.layers.Get(4, 0), nullptr);  // not created at top level
+}
+
+TEST(LayoutRenderer, PathsWithExtensionsAndZeroLengthSquareEnds) {
+  Scene s;
+  s.Layer(1, kRed);
+  s.b.Struct("TOP").Path(1, 0, 4, 0, {{10, 50}, {40, 50}}).Path(1, 0, 4, 2, {{70, 20}, {70, 20}}).End();
+  s.Render("TOP");
+  EXPECT_EQ(s.At(25, 50), kRed);
+  EXPECT_EQ(s.At(25, 56), kPaintWhite);
+  EXPECT_NE(s.At(70, 20), kPaintWhite);  // shows although of length 0
+
+  PaintPointF pts[3] = {{10, 10}, {10, 20}, {30, 20}};
+  AdjustPathEnds(pts, 3, 4, 2, 3, 1.0, false);
+  EXPECT_DOUBLE_EQ(pts[0].y, 8);   // vertical first segment: lengthened in y
+  EXPECT_DOUBLE_EQ(pts[2].x, 33);  // horizontal last segment: in x
+}
+
+TEST(LayoutRenderer, AZoomedViewMapsThroughTheViewState) {
+  Scene s;
+  s.Layer(1, kRed);
+  s.b.Struct("LEAF").Rect(1, 0, 0, 0, 10, 10).End();
+  s.b.Struct("TOP").Rect(1, 0, 10, 10, 20, 20).SRef("LEAF", 40, 10).End();
+  CViewTransformer zoom;  // twice as large, moved up by 100 pixels
+  zoom.scaleX = zoom.scaleY = 2;
+  zoom.offsetY = -100;
+  s.view.history.InsertAfterCurrent(zoom);
+  s.Render("TOP");
+  EXPECT_EQ(s.pic.At(30, 70), kRed);        // user (15, 15)
+  EXPECT_EQ(s.pic.At(90, 70), kRed);        // user (45, 15), through the reference
+  EXPECT_EQ(s.pic.At(15, 85), kPaintWhite);  // where (15, 15) is unzoomed
+}
+
+// LEAF is a 10 x 4 bar with its origin at the bottom left; placed at (50, 50).
+TEST(LayoutRenderer, ReferencesLandWhereTheirTransformSays) {
+  struct Case {
+    double angle, mag;
+    bool reflect;
+    int inX, inY;    // a user point inside the placed bar
+    int outX, outY;  // one the unturned bar would cover
+  } cases[] = {
+      {0, 1, false, 58, 52, 45, 52},
+      {90, 1, false, 48, 58, 58, 52},   // turned up, to the left of the origin
+      {0, 1, true, 58, 48, 58, 52},     // mirrored below the x axis
+      {0, 2, false, 68, 56, 45, 52},    // twice as large
+      {180, 1, true, 42, 52, 58, 52},   // mirrored, then turned: to the left
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    s.Layer(1, kRed);
+    s.b.Struct("LEAF").Rect(1, 0, 0, 0, 10, 4).End();
+    s.b.Struct("TOP").SRef("LEAF", 50, 50, c.angle, c.mag, c.reflect).Rect(1, 0, 0, 0, 1, 1).End();
+    s.Render("TOP");
+    EXPECT_EQ(s.At(c.inX, c.inY), kRed) << c.angle << " " << c.mag << " " << c.reflect;
+    EXPECT_EQ(s.At(c.outX, c.outY), kPaintWhite) << c.angle << " " << c.mag << " " << c.reflect;
+  }
+}
+
+// A 10 x 10 array of 4 x 4 squares with a pitch of 8 from (10, 10).
+struct ArrayScene : Scene {
+  explicit ArrayScene(int mode) {
+    Layer(1, kRed);
+    settings.arrayMode = mode;
+    b.Struct("LEAF").Rect(1, 0, 0, 0, 4, 4).End();
+    b.Struct("TOP").ARef("LEAF", 10, 10, 10, 10, 90, 10, 10, 90).End();
+    Render("TOP");
+  }
+  int FilledCentres() const {
+    int n = 0;
+    for (int c = 0; c < 10; ++c)
+      for (int r = 0; r < 10; ++r) n += At(12 + 8 * c, 12 + 8 * r) == kRed;
+    return n;
+  }
+};
+
+TEST(LayoutRenderer, ArrayDisplayModes) {
+  EXPECT_EQ(ArrayScene(kArrayFill).FilledCentres(), 100);
+  ArrayScene edges(kArrayEdges);
+  EXPECT_EQ(edges.FilledCentres(), 36);
+  EXPECT_EQ(edges.At(12, 44), kRed);               // first column
+  EXPECT_EQ(edges.At(44, 44), kPaintWhite);        // inside
+  EXPECT_EQ(edges.At(84, 52), kRed);               // last column
+  ArrayScene outline(kArrayOutline);
+  // One crossed box over the whole array (10..86): its border runs through
+  // the gaps between the squares, and so do its diagonals.
+  EXPECT_NE(outline.At(48, 10), kPaintWhite);
+  EXPECT_NE(outline.At(10, 48), kPaintWhite);
+  EXPECT_NE(outline.At(47, 47), kPaintWhite);
+  EXPECT_EQ(ArrayScene(kArrayFill).At(48, 10), kPaintWhite);
+}
+
+TEST(LayoutRenderer, EdgesModeOfASingleReferenceDrawsIt) {
+  Scene s;
+  s.Layer(1, kRed);
+  s.settings.arrayMode = kArrayEdges;
+  s.b.Struct("LEAF").Rect(1, 0, 0, 0, 10, 10).End();
+  s.b.Struct("TOP").SRef("LEAF", 20, 20).End();
+  s.Render("TOP");
+  EXPECT_EQ(s.At(25, 25), kRed);
+}
+
+// Three equal squares in a row are filed as one repeated boundary.
+TEST(LayoutRenderer, RepeatedBoundariesAtTopAndThroughArrays) {
+  for (int mode : {kArrayFill, kArrayOutline}) {
+    Scene s;
+    s.Layer(1, kRed);
+    s.settings.arrayMode = mode;
+    s.b.Struct("LEAF").Rect(1, 0, 0, 0, 4, 4).Rect(1, 0, 10, 0, 14, 4).Rect(1, 0, 20, 0, 24, 4).End();
+    s.b.Struct("TOP").Rect(1, 0, 0, 80, 4, 84).Rect(1, 0, 10, 80, 14, 84).ARef("LEAF", 1, 2, 10, 10, 10, 10, 10, 50).End();
+    ASSERT_NE(s.b["LEAF"]->repRecords, nullptr);
+    ASSERT_NE(s.b["TOP"]->repRecords, nullptr);
+    s.Render("TOP");
+    EXPECT_EQ(s.At(12, 82), kRed) << mode;  // the top's copy, always in full
+    for (int x : {10, 20, 30})
+      for (int y : {10, 30}) {
+        // Fill: each copy of each instance; outline: the corner of each
+        // copy's crossed box.
+        EXPECT_EQ(s.At(x + (mode == kArrayFill ? 2 : 0), y + (mode == kArrayFill ? 2 : 0)), kRed) << mode << x << y;
+      }
+  }
+  Scene tiny;
+  tiny.Layer(1, kRed);
+  tiny.settings.minFeature = 6;
+  tiny.b.Struct("LEAF").Rect(1, 0, 0, 0, 4, 4).Rect(1, 0, 10, 0, 14, 4).Rect(1, 0, 20, 0, 24, 4).End();
+  tiny.b.Struct("TOP").ARef("LEAF", 1, 2, 10, 10, 10, 10, 10, 12).Rect(1, 0, 0, 80, 20, 99).End();
+  tiny.Render("TOP");
+  for (int x : {10, 20, 30}) EXPECT_EQ(tiny.At(x, 10), kRed) << x;  // the copies of the first instance only
+  EXPECT_EQ(tiny.Count(kRed) - 21 * 20, 3);
+}
+
+TEST(LayoutRenderer, DrawingDepthLimitsReferencedElementsOnly) {
+  for (int depth : {1, 2, 3}) {
+    Scene s;
+    s.Layer(1, kRed);
+    s.settings.drawDepth = depth;
+    s.b.Struct("B").Rect(1, 0, 0, 0, 10, 10).End();
+    s.b.Struct("A").Rect(1, 0, 0, 0, 10, 10).SRef("B", 20, 0).End();
+    s.b.Struct("TOP").Rect(1, 0, 0, 0, 10, 10).SRef("A", 0, 40).End();
+    LayoutRenderResult res = s.Render("TOP");
+    EXPECT_EQ(s.At(5, 5), kRed) << depth;                                  // the top's own
+    EXPECT_EQ(s.At(5, 45), depth >= 2 ? kRed : kPaintWhite) << depth;      // A's
+    EXPECT_EQ(s.At(25, 45), depth >= 3 ? kRed : kPaintWhite) << depth;     // B's, inside A
+    EXPECT_EQ(res.deepestLevel, 3) << depth;  // walked to B whatever is drawn
+  }
+}
+
+TEST(LayoutRenderer, ReferencedElementOfAnUnknownLayerGetsAnEntryAndIsDrawn) {
+  Scene s;
+  s.settings.outlineOnly = true;  // the default style has no fill
+  s.b.Struct("LEAF").Rect(7, 0, 0, 0, 10, 10).End();
+  s.b.Struct("TOP").SRef("LEAF", 20, 20).End();
+  ModelLogCapture log;
+  s.Render("TOP");
+  ASSERT_NE(s.layers.Get(7, 0), nullptr);
+  EXPECT_EQ(log.Count("unidentified layer 7??"), 1u);
+  EXPECT_NE(s.At(20, 25), kPaintWhite);
+  EXPECT_EQ(s.At(25, 25), kPaintWhite);
+  s.Render("TOP");
+  EXPECT_EQ(log.Count("unidentified layer"), 1u);
+}
+
+TEST(LayoutRenderer, CyclicReferencesDoNotHang) {
+  Scene s;
+  s.Layer(1, kRed);
+  s.Layer(2, kGreen);
+  s.b.Struct("A").Rect(1, 0, 0, 0, 10, 10).SRef("B", 20, 0).End();
+  s.b.Struct("B").Rect(2, 0, 0, 0, 10, 10).SRef("A", 0, 20).SRef("B", 5, 5).End();
+  s.b.Struct("TOP").SRef("A", 10, 10).End();
+  ModelLogCapture log;
+  LayoutRenderResult res = s.Render("TOP");
+  EXPECT_EQ(s.At(15, 15), kRed);
+  EXPECT_EQ(s.At(35, 15), kGreen);
+  EXPECT_LE(res.deepestLevel, 4);
+}
+
+TEST(LayoutRenderer, ElementsBelowTheResolutionBecomeOnePixel) {
+  Scene s;
+  s.Layer(1, kRed);
+  s.Layer(2, kGreen);
+  s.Layer(3, kBlue, false);
+  s.settings.minFeature = 5;  // anything under 5 pixels is a dot
+  s.b.Struct("LEAF").Rect(1, 0, 0, 0, 3, 3).End();
+  s.b.Struct("TOP")
+      .Rect(1, 0, 10, 10, 13, 13)
+      .Rect(2, 0, 10, 10, 12, 11)  // same pixel: the first one keeps it
+      .Rect(3, 0, 20, 10, 23, 13)  // hidden
+      .Rect(2, 0, 60, 60, 90, 90)
+      .ARef("LEAF", 3, 1, 30, 30, 60, 30, 30, 30)  // 3 tiny instances, 10 apart
+      .End();
+  s.Render("TOP");
+  EXPECT_EQ(s.At(10, 10), kRed);
+  EXPECT_EQ(s.At(11, 11), kPaintWhite);
+  EXPECT_EQ(s.At(20, 10), kPaintWhite);
+  for (int x : {30, 40, 50}) EXPECT_EQ(s.At(x, 30), kRed) << x;
+  EXPECT_EQ(s.At(31, 31), kPaintWhite);
+  EXPECT_EQ(s.Count(kRed), 4);
+  EXPECT_EQ(s.At(75, 75), kGreen);
+}
+
+TEST(LayoutRenderer, AStructureBelowTheResolutionIsOnePixelEvenOnAHiddenLayer) {
+  Scene s;
+  s.Layer(1, kRed, false);
+  s.settings.minFeature = 50;
+  s.b.Struct("TOP").Rect(1, 0, 20, 20, 30, 30).Rect(1, 0, 40, 40, 45, 45).End();
+  s.Render("TOP");
+  EXPECT_EQ(s.At(20, 20), kRed);
+  EXPECT_EQ(s.NonWhite(), 1);
+}
+
+TEST(LayoutRenderer, AStructureOutsideTheViewDrawsNothing) {
+  Scene s;
+  s.Layer(1, kRed);
+  s.b.Struct("TOP").Rect(1, 0, 200, 200, 300, 300).End();
+  LayoutRenderResult res = s.Render("TOP");
+  EXPECT_FALSE(res.drawn);
+  EXPECT_EQ(s.NonWhite(), 0);
+}
+
+TEST(LayoutRenderer, TheStopTestIsAskedEvery128ChecksAndStopsThePaint) {
+  // 1000 rectangles of the top structure (widths 1 to 9, so that none is
+  // folded into a repetition of another), then 1000 references to a leaf.
+  Scene s(400);
+  s.range = {0, 0, 400, 400};
+  s.Layer(1, kRed);
+  s.b.Struct("LEAF").Rect(1, 0, 0, 0, 3, 3).End();
+  s.b.Struct("TOP");
+  std::vector<std::pair<int, int>> corners;
+  for (int i = 0; i < 1000; ++i) {
+    const int x = (i % 40) * 10, y = (i / 40) * 8;
+    s.b.Rect(1, 0, x, y, x + 1 + i % 9, y + 3);
+    corners.push_back({x, y});
+  }
+  for (int i = 0; i < 1000; ++i) {
+    const int x = (i % 40) * 10, y = 200 + (i / 40) * 8;
+    s.b.SRef("LEAF", x, y);
+    corners.push_back({x, y});
+  }
+  s.b.End();
+  auto drawn = [&] {
+    int n = 0;
+    for (auto& c : corners) n += s.At(c.first, std::max(c.second, 1)) == kRed;
+    return n;
+  };
+
+  int asked = 0;
+  RenderStop never([&] { return ++asked, false; });
+  LayoutRenderResult all = s.Render("TOP", &never);
+  EXPECT_FALSE(all.stopped);
+  EXPECT_EQ(never.Checks(), 2000);  // each element, of the top and of each leaf
+  EXPECT_EQ(asked, 16);             // at checks 0, 128, ..., 1920
+  EXPECT_EQ(drawn(), 2000);
+
+  for (int stopAt : {1, 2, 12}) {  // the stop test answers yes at its n-th question
+    int n = 0;
+    RenderStop stop([&] { return ++n == stopAt; });
+    LayoutRenderResult res = s.Render("TOP", &stop);
+    EXPECT_TRUE(res.stopped);
+    EXPECT_EQ(drawn(), (stopAt - 1) * 128) << stopAt;
+    EXPECT_EQ(stop.Checks(), (stopAt - 1) * 128 + 1);
+  }
+}
+
+// A scene to look at: set QUARNEL_RENDER_PNG to a file name.
+TEST(LayoutRenderer, WritesASceneToLookAt) {
+  const char* path = std::getenv("QUARNEL_RENDER_PNG");
+  if (!path) GTEST_SKIP() << "set QUARNEL_RENDER_PNG to write the scene";
+  Scene s(320);
+  s.range = {0, 0, 320, 320};
+  s.Layer(1, kRed);
+  s.Layer(2, kGreen);
+  s.Layer(3, kBlue);
+  s.Layer(4, kGrey);
+  s.b.Struct("CELL").Rect(1, 0, 0, 0, 12, 6).Rect(2, 0, 4, 0, 8, 14).Path(3, 0, 2, 0, {{0, 10}, {12, 10}}).End();
+  s.b.Struct("ROW").ARef("CELL", 6, 1, 0, 0, 96, 0, 0, 0).End();
+  s.b.Struct("TOP")
+      .Rect(4, 0, 5, 5, 315, 315)
+      .ARef("ROW", 1, 5, 20, 20, 20, 20, 20, 120)
+      .SRef("CELL", 200, 40, 90, 3)
+      .SRef("CELL", 220, 160, 0, 4, true)
+      .ARef("CELL", 8, 8, 20, 160, 180, 160, 20, 300)
+      .End();
+  s.settings.arrayMode = kArrayEdges;
+  s.Render("TOP");
+  ASSERT_TRUE(WritePng(s.pic, path));
+}
+
+}  // namespace
