@@ -57,86 +57,71 @@ void CLayoutRenderer::DrawCrossBox(const DBox& b, const LayerStatus& style) {
   poly.points = nullptr;
 }
 
-void CLayoutRenderer::PaintRefPolygon(CElemPaintRec& rec) {
+const CPointBuf* CLayoutRenderer::ExpandInstances(CElemPaintRec& rec, bool useMap) {
   CRefChain* chain = rec.chain;
-  if (!chain || !rec.layer) return;
   const LayerStatus& style = *rec.layer;
   const DBox box{rec.x1, rec.y1, rec.x2, rec.y2};
-  if (!BoxOverlaps(box, visible_)) return;
-  PaintPenSaver saver(*dc_);
-  SelectLayerPen(style);
   const double t = Threshold();
   if (t > BoxSize(box)) {
-    if (InsideVisible(box.x1, box.y1)) MarkPoint(box.x1, box.y1, true);
-    return;
+    if (InsideVisible(box.x1, box.y1)) MarkPoint(box.x1, box.y1, useMap);
+    return nullptr;
   }
   if (settings_.arrayMode == kArrayOutline) {
     DrawCrossBox(box, style);
-    return;
+    return nullptr;
   }
   chain->Expand(flat_);
   const CPointBuf* pts = chain->pcoords;
-  if (!pts || pts->copies == 0 || !chain->boxes) return;
+  if (!pts || pts->copies == 0 || !chain->boxes) return nullptr;
   PrepareEdgesFilter(*chain);
-  const int32_t n = pts->pointsPerCopy;
-  const CPointBuf& corners = *chain->boxes;
-  if (t > BoxSize(CopyBox(corners, 0, 4))) {
+  if (t > BoxSize(CopyBox(*chain->boxes, 0, 4))) {
+    // Each instance is below the resolution: a pixel at its first point.
     for (int32_t i = 0; i < pts->copies; ++i) {
-      if (!EdgesPass(i)) continue;
       const DPoint& p = pts->Copy(i)[0];
-      if (InsideVisible(p.x, p.y)) MarkPoint(p.x, p.y, true);
+      if (EdgesPass(i) && InsideVisible(p.x, p.y)) MarkPoint(p.x, p.y, useMap);
     }
-    return;
+    return nullptr;
   }
+  return pts;
+}
+
+bool CLayoutRenderer::InstanceShows(const CRefChain& chain, int32_t i) const {
+  return EdgesPass(i) && i < chain.boxes->copies && BoxOverlaps(CopyBox(*chain.boxes, i, 4), visible_);
+}
+
+void CLayoutRenderer::PaintRefPolygon(CElemPaintRec& rec) {
+  if (!rec.chain || !rec.layer || !BoxOverlaps(DBox{rec.x1, rec.y1, rec.x2, rec.y2}, visible_)) return;
+  PaintPenSaver saver(*dc_);
+  SelectLayerPen(*rec.layer);
+  const CPointBuf* pts = ExpandInstances(rec, true);
+  if (!pts) return;
+  const int32_t n = pts->pointsPerCopy;
   PaintPointF* fitted = FittedBuffer(static_cast<size_t>(n));
   CPaintPolygon poly(canvas_.pointBuffer);
   for (int32_t i = 0; i < pts->copies; ++i) {
-    if (!EdgesPass(i) || i >= corners.copies || !BoxOverlaps(CopyBox(corners, i, 4), visible_)) continue;
+    if (!InstanceShows(*rec.chain, i)) continue;
     const DPoint* in = pts->Copy(i);
     for (int32_t k = 0; k < n; ++k) fitted[k] = Fitted(in[k].x, in[k].y);
     poly.SetPoints(fitted, static_cast<uint32_t>(n));
-    poly.Draw(*dc_, canvas_, view_.Current(), style, 0);
+    poly.Draw(*dc_, canvas_, view_.Current(), *rec.layer, 0);
   }
   poly.points = nullptr;
 }
 
 void CLayoutRenderer::PaintRefPath(CElemPaintRec& rec) {
-  CRefChain* chain = rec.chain;
-  if (!chain || !rec.layer) return;
-  const LayerStatus& style = *rec.layer;
-  const DBox box{rec.x1, rec.y1, rec.x2, rec.y2};
-  if (!BoxOverlaps(box, visible_)) return;
+  if (!rec.chain || !rec.layer || !BoxOverlaps(DBox{rec.x1, rec.y1, rec.x2, rec.y2}, visible_)) return;
   PaintPenSaver saver(*dc_);
-  SelectLayerPen(style);
-  const double t = Threshold();
+  SelectLayerPen(*rec.layer);
   // Paths leave the pixel map alone: their marks may fall on marked pixels.
-  if (t > BoxSize(box)) {
-    if (InsideVisible(box.x1, box.y1)) MarkPoint(box.x1, box.y1, false);
-    return;
-  }
-  if (settings_.arrayMode == kArrayOutline) {
-    DrawCrossBox(box, style);
-    return;
-  }
-  chain->Expand(flat_);
-  const CPointBuf* pts = chain->pcoords;
-  if (!pts || pts->copies == 0 || !chain->boxes) return;
-  PrepareEdgesFilter(*chain);
+  const CPointBuf* pts = ExpandInstances(rec, false);
+  if (!pts) return;
   const int32_t n = pts->pointsPerCopy;
-  const CPointBuf& corners = *chain->boxes;
-  if (t > BoxSize(CopyBox(corners, 0, 4))) {
-    for (int32_t i = 0; i < pts->copies; ++i) {
-      const DPoint& p = pts->Copy(i)[0];
-      if (EdgesPass(i) && InsideVisible(p.x, p.y)) MarkPoint(p.x, p.y, false);
-    }
-    return;
-  }
   PaintPointF* fitted = FittedBuffer(static_cast<size_t>(n));
   CPaintPath path;
   path.width = rec.width * paintScale_;
   path.pathType = rec.pathType;
   for (int32_t i = 0; i < pts->copies; ++i) {
-    if (!EdgesPass(i) || i >= corners.copies || !BoxOverlaps(CopyBox(corners, i, 4), visible_)) continue;
+    if (!InstanceShows(*rec.chain, i)) continue;
     const DPoint* in = pts->Copy(i);
     double length = 0;
     for (int32_t k = 0; k < n; ++k) {
@@ -146,7 +131,7 @@ void CLayoutRenderer::PaintRefPath(CElemPaintRec& rec) {
     AdjustPathEnds(fitted, static_cast<uint32_t>(n), rec.pathType, rec.bgnExtn, rec.endExtn, paintScale_,
                    length == 0);
     path.SetPoints(n, fitted);
-    path.DrawOnCanvas(*dc_, canvas_, style, 0);
+    path.DrawOnCanvas(*dc_, canvas_, *rec.layer, 0);
   }
   path.points = nullptr;
 }

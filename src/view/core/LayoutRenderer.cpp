@@ -18,7 +18,7 @@ LayoutRenderResult CLayoutRenderer::Paint(PaintDC& dc, CGDSStructure* top, CGDSS
   dc_ = &dc;
   stop_ = stop;
   result_ = LayoutRenderResult();
-  cycleReported_ = nestingReported_ = false;
+  cycleReported_ = nestingReported_ = tooManyReported_ = false;
   PrepareTextFont(dc);
   if (top) {
     PreparePaintState(dc);
@@ -251,13 +251,18 @@ void CLayoutRenderer::PaintTinyElement(CGDSStructure* s, CGDSElement* e) {
 
 // ------------------------------------------------------------- elements
 
-void CLayoutRenderer::PaintPolygonElement(CGDSElement* e, const LayerStatus& style) {
+const int32_t* CLayoutRenderer::ElementPoints(CGDSElement* e, uint32_t* n) {
   CGDSLib* lib = e->GetLib();
-  if (!lib) return;
+  if (!lib) return nullptr;
   unitSize_ = lib->userUnits;
-  const int32_t* xy = e->UnpackXY();
-  const uint32_t n = e->GetNumPoints();
-  if (!xy || n == 0) return;
+  *n = e->GetNumPoints();
+  return *n ? e->UnpackXY() : nullptr;
+}
+
+void CLayoutRenderer::PaintPolygonElement(CGDSElement* e, const LayerStatus& style) {
+  uint32_t n = 0;
+  const int32_t* xy = ElementPoints(e, &n);
+  if (!xy) return;
   PaintPointF* pts = FittedBuffer(n);
   for (uint32_t i = 0; i < n; ++i) pts[i] = Fitted(xy[2 * i] * unitSize_, xy[2 * i + 1] * unitSize_);
   CPaintPolygon poly(canvas_.pointBuffer);
@@ -289,12 +294,9 @@ void AdjustPathEnds(PaintPointF* pts, uint32_t n, int pathType, double bgn, doub
 }
 
 void CLayoutRenderer::PaintPathElement(CGDSElement* e, const LayerStatus& style) {
-  CGDSLib* lib = e->GetLib();
-  if (!lib) return;
-  unitSize_ = lib->userUnits;
-  const int32_t* xy = e->UnpackXY();
-  const uint32_t n = e->GetNumPoints();
-  if (!xy || n == 0) return;
+  uint32_t n = 0;
+  const int32_t* xy = ElementPoints(e, &n);
+  if (!xy) return;
   PaintPointF* pts = FittedBuffer(n);
   int64_t length = 0;
   for (uint32_t i = 0; i < n; ++i) {
@@ -342,12 +344,9 @@ void CLayoutRenderer::PaintRepeatsOf(CGDSStructure* s, CGDSElement* e, const Lay
 }
 
 void CLayoutRenderer::PaintRepeats(CGDSElement* e, const RepElemRecord& rep, const LayerStatus& style) {
-  CGDSLib* lib = e->GetLib();
-  if (!lib) return;
-  unitSize_ = lib->userUnits;
-  const int32_t* xy = e->UnpackXY();
-  const uint32_t n = e->GetNumPoints();
-  if (!xy || n == 0) return;
+  uint32_t n = 0;
+  const int32_t* xy = ElementPoints(e, &n);
+  if (!xy) return;
   PaintPointF* pts = FittedBuffer(n);
   CPaintPolygon poly(canvas_.pointBuffer);
   for (const RepOffset& o : rep.offsets) {

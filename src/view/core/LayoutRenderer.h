@@ -110,6 +110,9 @@ class CLayoutRenderer {
   void PaintTopElement(CGDSStructure* s, CGDSElement* e, double t);
   void PaintTinyElement(CGDSStructure* s, CGDSElement* e);
   void PaintTopReferences(CGDSStructure* s);
+  // The element's points after the cached unit size was set from its
+  // library; null without library or points.
+  const int32_t* ElementPoints(CGDSElement* e, uint32_t* n);
   void PaintPolygonElement(CGDSElement* e, const LayerStatus& style);
   void PaintPathElement(CGDSElement* e, const LayerStatus& style);
   void PaintTextElement(CGDSElement* e, const LayerStatus& style);
@@ -126,10 +129,18 @@ class CLayoutRenderer {
   // (nothing to draw) when e has no box or too many instances.
   bool ExpandCorners(const CGDSElement* e, double unit);
   LayerStatus* RefLayerStatus(const CGDSElement* e, bool repeated);
+  // The state's chain over e under the current stack, and its release.
+  CRefChain& StartChain(CGDSElement* e);
+  void EndChain();
   void FillRecord(CElemPaintRec& rec, LayerStatus* style, int depth, const CGDSElement* e);
 
   // ---- instance painters (InstancePainters.cpp)
   bool RecordGates(const LayerStatus* style, int depth) const;
+  // The steps the polygon and path painters share: a pixel for all
+  // instances, the crossed box, or a pixel per instance; the expanded points
+  // when the instances are to be drawn in full, else null.
+  const CPointBuf* ExpandInstances(CElemPaintRec& rec, bool useMap);
+  bool InstanceShows(const CRefChain& chain, int32_t i) const;
   void PaintRefPolygon(CElemPaintRec& rec);
   void PaintRefPath(CElemPaintRec& rec);
   void PaintRefText(const CTextPaintRec& rec, const LayerStatus& style);
@@ -188,6 +199,7 @@ class CLayoutRenderer {
   std::vector<const CGDSStructure*> path_;
   bool cycleReported_ = false;
   bool nestingReported_ = false;
+  bool tooManyReported_ = false;
 
   // Edges filter of the element being painted.
   int64_t edgeInner_ = 1;

@@ -80,8 +80,10 @@ bool CLayoutRenderer::ExpandCorners(const CGDSElement* e, double unit) {
   const int64_t n = StackCopies(stack_.data(), k);
   if (n <= 0) return false;
   if (n * 4 > kMaxExpandedPoints) {
-    ModelLog(ModelLogLevel::Error, "Too many placed copies (%lld) of an element; it is not drawn.",
-             static_cast<long long>(n));
+    if (!tooManyReported_)
+      ModelLog(ModelLogLevel::Error, "Too many placed copies (%lld) of an element; it is not drawn.",
+               static_cast<long long>(n));
+    tooManyReported_ = true;
     return false;
   }
   DPoint lo, hi;
@@ -126,22 +128,34 @@ void CLayoutRenderer::FillRecord(CElemPaintRec& rec, LayerStatus* style, int dep
   rec.chain = &flat_.chain;
 }
 
-void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
-  const int32_t k = static_cast<int32_t>(stack_.size());
-  if (k == 0 || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
-  result_.deepestLevel = std::max(result_.deepestLevel, depth);
-  if (e->kind == kElemText && !settings_.drawText) return;
-  LayerStatus* style = RefLayerStatus(e, false);
-  // The painters draw nothing of a hidden layer, below the drawing depth or
-  // while the top structure is not in use: those instances are not expanded.
-  if (!RecordGates(style, depth)) return;
-  if (!ExpandCorners(e, e->GetUserUnits())) return;
+CRefChain& CLayoutRenderer::StartChain(CGDSElement* e) {
   CRefChain& chain = flat_.chain;
   chain.pcoords = nullptr;
   chain.boxes = &flat_.boxes;
   chain.prtm = stack_.data();
-  chain.count = k;
+  chain.count = static_cast<int32_t>(stack_.size());
   chain.element = e;
+  return chain;
+}
+
+void CLayoutRenderer::EndChain() {
+  // The stack and the corner sets stay the walk's: only the expanded points go.
+  flat_.chain.ReleaseBuffers(&flat_);
+  flat_.chain.prtm = nullptr;
+  flat_.chain.count = 0;
+  flat_.elemRec.chain = nullptr;
+}
+
+void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
+  if (stack_.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  result_.deepestLevel = std::max(result_.deepestLevel, depth);
+  LayerStatus* style = RefLayerStatus(e, false);
+  if (e->kind == kElemText && !settings_.drawText) return;
+  // The painters draw nothing of a hidden layer, below the drawing depth or
+  // while the top structure is not in use: those instances are not expanded.
+  if (!RecordGates(style, depth)) return;
+  if (!ExpandCorners(e, e->GetUserUnits())) return;
+  CRefChain& chain = StartChain(e);
   CElemPaintRec& rec = flat_.elemRec;
   switch (e->kind) {
     case kElemPath:
@@ -172,30 +186,18 @@ void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
       break;
     default: ModelLog(ModelLogLevel::Message, "Unknown Elem type!"); break;
   }
-  chain.ReleaseBuffers(&flat_);
-  chain.prtm = nullptr;
-  chain.count = 0;
-  rec.chain = nullptr;
+  EndChain();
 }
 
 void CLayoutRenderer::PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, int depth) {
-  const int32_t k = static_cast<int32_t>(stack_.size());
-  if (k == 0 || rep.offsets.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  if (stack_.empty() || rep.offsets.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
   LayerStatus* style = RefLayerStatus(e, true);
   if (!RecordGates(style, depth)) return;
   flat_.userUnitScale = e->GetUserUnits();
   if (!ExpandCorners(e, flat_.userUnitScale)) return;
-  CRefChain& chain = flat_.chain;
-  chain.pcoords = nullptr;
-  chain.boxes = &flat_.boxes;
-  chain.prtm = stack_.data();
-  chain.count = k;
-  chain.element = e;
+  StartChain(e);
   CElemPaintRec& rec = flat_.elemRec;
   FillRecord(rec, style, depth, e);
   PaintRefRepeatPolygons(rec, e, rep.offsets);
-  chain.ReleaseBuffers(&flat_);
-  chain.prtm = nullptr;
-  chain.count = 0;
-  rec.chain = nullptr;
+  EndChain();
 }

@@ -256,10 +256,16 @@ TEST(LayoutRenderer, CyclicReferencesDoNotHang) {
   s.b.Struct("B").Rect(2, 0, 0, 0, 10, 10).SRef("A", 0, 20).SRef("B", 5, 5).End();
   s.b.Struct("TOP").SRef("A", 10, 10).End();
   ModelLogCapture log;
+  s.Render("TOP");
+  // The hierarchy pass leaves the references that close a cycle unresolved;
+  // resolved anyway, the paint still ends.
+  for (const char* name : {"A", "B"})
+    for (CGDSElement* r : *s.b[name]->refs) r->SetRefStructure(s.b.lib()->FindStructure(r->GetRefName()));
   LayoutRenderResult res = s.Render("TOP");
   EXPECT_EQ(s.At(15, 15), kRed);
   EXPECT_EQ(s.At(35, 15), kGreen);
   EXPECT_LE(res.deepestLevel, 4);
+  EXPECT_EQ(log.Count("that reference is not drawn"), 1u);
 }
 
 TEST(LayoutRenderer, ElementsBelowTheResolutionBecomeOnePixel) {
