@@ -1,0 +1,131 @@
+#include "layers/core/CsvFields.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The field as the user should see it in a message: quoted, cut when long.
+std::string Shown(std::string_view field) {
+  constexpr size_t kShown = 40;
+  std::string s = "\"";
+  s.append(field.substr(0, kShown));
+  if (field.size() > kShown) s += "...";
+  return s + "\"";
+}
+
+// A whole number; out-of-range numbers saturate at the 64-bit limits, so that
+// the caller's range check rejects them.
+bool ReadInteger(std::string_view s, int64_t& value) {
+  s = Trim(s);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s.front() < '0' || s.front() > '9') return false;
+  uint64_t magnitude = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude);
+  if (end != s.data() + s.size()) {
+    // Digits too many for 64 bits still make a number; anything else does not.
+    for (const char* p = end; p != s.data() + s.size(); ++p) {
+      if (*p < '0' || *p > '9') return false;
+    }
+  }
+  if (ec == std::errc::result_out_of_range || magnitude > uint64_t(std::numeric_limits<int64_t>::max())) {
+    value = negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  } else {
+    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseCsvInteger(const std::string& field, const char* column, int64_t lo, int64_t hi, int64_t& value,
+                     std::string& error) {
+  int64_t v = 0;
+  if (!ReadInteger(field, v)) {
+    error = std::string(column) + ": " + Shown(field) + " is not a whole number";
+    return false;
+  }
+  if (v < lo || v > hi) {
+    error = std::string(column) + ": " + Shown(Trim(field)) + " is outside " + std::to_string(lo) + " to " +
+            std::to_string(hi);
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool ParseCsvFloat(const std::string& field, const char* column, float& value, std::string& error) {
+  std::string_view s = Trim(field);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  float v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec == std::errc::invalid_argument || end != s.data() + s.size()) {
+    error = std::string(column) + ": " + Shown(field) + " is not a number";
+    return false;
+  }
+  if (ec == std::errc::result_out_of_range || !std::isfinite(v)) {
+    error = std::string(column) + ": " + Shown(Trim(field)) + " is out of range";
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool ParseCsvColour(const std::string& field, const char* column, LayerColour& colour, std::string& error) {
+  int64_t rgb[3] = {0, 0, 0};
+  std::string_view rest = Trim(field);
+  int n = 0;
+  bool ok = true;
+  while (ok && !rest.empty()) {
+    size_t cut = 0;
+    while (cut < rest.size() && !IsBlank(rest[cut])) ++cut;
+    if (n == 3 || !ReadInteger(rest.substr(0, cut), rgb[n]) || rgb[n] < 0 || rgb[n] > 255) ok = false;
+    ++n;
+    rest = Trim(rest.substr(cut));
+  }
+  if (!ok || n != 3) {
+    error = std::string(column) + ": " + Shown(field) + " is not three numbers from 0 to 255";
+    return false;
+  }
+  colour = LayerColour::Rgb(uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2]));
+  return true;
+}
+
+std::string FormatCsvColour(const LayerColour& colour) {
+  return std::to_string(colour.red) + " " + std::to_string(colour.green) + " " + std::to_string(colour.blue);
+}
+
+std::string FormatCsvFloat(float value) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+std::string FormatCsvText(const std::string& text) {
+  std::string plain = text;
+  for (char& c : plain) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  if (plain.find(',') == std::string::npos && (plain.empty() || plain.front() != '"')) return plain;
+  std::string quoted = "\"";
+  for (char c : plain) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}

@@ -1,0 +1,27 @@
+// Reading and writing the single fields of the layer files: whole numbers in a
+// range, floats, colours and free text. The parsers take blanks around a value,
+// never the locale's number format, and say what is wrong in error, naming the
+// column.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "layers/core/LayerStatus.h"
+
+// A whole number from lo to hi (optional sign, blanks around it). Numbers of
+// any length are read through 64 bits and checked before they are narrowed.
+bool ParseCsvInteger(const std::string& field, const char* column, int64_t lo, int64_t hi, int64_t& value,
+                     std::string& error);
+// A finite number that fits a float ("1.5", "2", "1e-3").
+bool ParseCsvFloat(const std::string& field, const char* column, float& value, std::string& error);
+// Three whole numbers from 0 to 255 separated by blanks; an opaque colour.
+bool ParseCsvColour(const std::string& field, const char* column, LayerColour& colour, std::string& error);
+
+// "red green blue".
+std::string FormatCsvColour(const LayerColour& colour);
+// The shortest text that reads back as the same float ("0.1", "2", "1e+20").
+std::string FormatCsvFloat(float value);
+// Free text as one field: as it is, unless it holds the delimiter or begins
+// with a double quote; then it is quoted with inner quotes doubled. Line ends
+// inside the text become blanks, since a field cannot span lines.
+std::string FormatCsvText(const std::string& text);

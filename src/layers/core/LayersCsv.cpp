@@ -1,0 +1,227 @@
+#include "layers/core/LayersCsv.h"
+
+#include <cstring>
+#include <filesystem>
+#include <unordered_set>
+
+#include "layers/core/CsvFields.h"
+
+const char* const kLayersCsvHeader =
+    "Visible, Layer#, DataType, Fill Solid Color, Draw Hatch, Fill Color, Fill Pattern Id,"
+    "Outline Color, Outline Type, Outline Width, Description\n";
+
+namespace {
+
+// Detail lines reported for one file before only the count is given.
+constexpr int kMaxReportedLines = 10;
+
+const char* Flag(bool on) { return on ? "1" : "0"; }
+
+// Only the single character 0 clears a flag.
+bool ReadFlag(const std::string& field) { return field != "0"; }
+
+bool SkippedLine(const std::string& line) {
+  // Blank lines, and the empty rows spreadsheet programs write (delimiters only).
+  if (line.find_first_not_of(" \t,") == std::string::npos) return true;
+  if (line.compare(0, 2, "//") == 0) return true;
+  static const char kHeader[] = "visible";
+  if (line.size() < sizeof kHeader - 1) return false;
+  for (size_t k = 0; k + 1 < sizeof kHeader; ++k) {
+    const char c = line[k];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kHeader[k]) return false;
+  }
+  return true;
+}
+
+// Drops a UTF-8 byte-order mark that spreadsheet programs put before the first line.
+void SkipByteOrderMark(std::istream& in) {
+  std::streambuf* buf = in.rdbuf();
+  if (!buf || buf->sgetc() != 0xEF) return;
+  char bom[3];
+  const std::streamsize got = buf->sgetn(bom, 3);
+  if (got == 3 && std::memcmp(bom, "\xEF\xBB\xBF", 3) == 0) return;
+  for (std::streamsize i = got; i > 0; --i) buf->sungetc();
+}
+
+}  // namespace
+
+std::string FormatLayerColumns(const LayerStatus& s) {
+  std::string row;
+  row += Flag(s.visible);
+  row += ',' + std::to_string(s.layer);
+  row += ',' + std::to_string(s.datatype);
+  row += ',';
+  row += Flag(s.fillSolid);
+  row += ',';
+  row += Flag(s.drawHatch);
+  row += ',' + FormatCsvColour(s.fillColor);
+  row += ',' + std::to_string(s.HasPattern() ? s.patternIndex : 0);
+  row += ',' + FormatCsvColour(s.outlineColor);
+  row += ',' + std::to_string(s.outlineType);
+  row += ',' + std::to_string(s.outlineWidth);
+  row += ',';
+  if (s.description) row += FormatCsvText(*s.description);
+  return row;
+}
+
+bool ParseLayerColumns(const CCSVTokenizer& row, LayerCsvColumns& out, std::string& error) {
+  int64_t v = 0;
+  out.visible = ReadFlag(row.GetField(0));
+  if (!ParseCsvInteger(row.GetField(1), "Layer#", INT16_MIN, INT16_MAX, v, error)) return false;
+  out.layer = static_cast<int16_t>(v);
+  if (!ParseCsvInteger(row.GetField(2), "DataType", INT16_MIN, INT16_MAX, v, error)) return false;
+  out.datatype = static_cast<int16_t>(v);
+  out.fillSolid = ReadFlag(row.GetField(3));
+  out.drawHatch = ReadFlag(row.GetField(4));
+  if (!ParseCsvColour(row.GetField(5), "Fill Color", out.fillColor, error)) return false;
+  if (!ParseCsvInteger(row.GetField(6), "Fill Pattern Id", 0, kPatternCount - 1, v, error)) return false;
+  out.patternId = static_cast<int>(v);
+  if (!ParseCsvColour(row.GetField(7), "Outline Color", out.outlineColor, error)) return false;
+  if (!ParseCsvInteger(row.GetField(8), "Outline Type", kOutlineSolid, kOutlineDotDash, v, error)) return false;
+  out.outlineType = static_cast<uint32_t>(v);
+  // The pen width the painters accept.
+  if (!ParseCsvInteger(row.GetField(9), "Outline Width", 0, 0x7FFF, v, error)) return false;
+  out.outlineWidth = static_cast<uint32_t>(v);
+  out.description = row.GetField(10);
+  return true;
+}
+
+void ApplyLayerColumns(const LayerCsvColumns& c, LayerStatus& s) {
+  s.visible = c.visible;
+  s.fillSolid = c.fillSolid;
+  s.drawHatch = c.drawHatch;
+  s.fillColor = c.fillColor;
+  s.solidBrush = c.fillColor;
+  // An entry without a pattern stays without one.
+  if (s.HasPattern()) s.patternIndex = c.patternId;
+  s.outlineColor = c.outlineColor;
+  s.outlineType = c.outlineType;
+  s.outlineWidth = c.outlineWidth;
+  if (!c.description.empty()) s.description = c.description;
+}
+
+bool ReadCsvRows(std::istream& in, const std::string& fileName, int32_t minFields,
+                 const std::function<bool(const CCSVTokenizer&, std::string& error)>& parseRow,
+                 const CsvMessageSink& report) {
+  auto say = [&](const std::string& text) {
+    if (report) report(text);
+  };
+  SkipByteOrderMark(in);
+  CCSVTokenizer tokens(&in, ",", kLayersCsvMaxLine);
+  std::string line, error;
+  int lineNumber = 0, rows = 0, badLines = 0;
+  bool more = true;
+  while (more) {
+    more = tokens.ReadLine(line);
+    ++lineNumber;
+    auto where = [&] { return fileName + " line " + std::to_string(lineNumber) + ": "; };
+    if (tokens.LineTooLong()) {
+      say(where() + "longer than " + std::to_string(kLayersCsvMaxLine) + " characters; this is not a layers file");
+      ++badLines;
+      break;
+    }
+    if (SkippedLine(line)) continue;
+    ++rows;
+    error.clear();
+    bool ok;
+    if (tokens.QuoteLeftOpen()) {
+      ok = false;
+      error = "a double quote is left open";
+    } else if (tokens.FieldCount() < minFields) {
+      ok = false;
+      error = std::to_string(tokens.FieldCount()) + " fields where " + std::to_string(minFields) + " are needed";
+    } else {
+      ok = parseRow(tokens, error);
+    }
+    if (!ok && ++badLines <= kMaxReportedLines) say(where() + error);
+  }
+  if (badLines > 0) {
+    say(fileName + ": " + std::to_string(badLines) + (badLines == 1 ? " line" : " lines") +
+        " could not be read; no layer was changed.");
+    return false;
+  }
+  if (rows == 0) {
+    say(fileName + " holds no layer rows; no layer was changed.");
+    return false;
+  }
+  return true;
+}
+
+void ReportUnmatchedRows(int rowsUnmatched, const CsvMessageSink& report) {
+  if (rowsUnmatched <= 0 || !report) return;
+  report(rowsUnmatched == 1 ? std::string("1 row names a layer that this layout does not have; it was skipped.")
+                            : std::to_string(rowsUnmatched) +
+                                  " rows name layers that this layout does not have; they were skipped.");
+}
+
+bool OpenCsvForReading(const std::string& path, std::ifstream& in, const CsvMessageSink& report) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::in | std::ios::binary);
+  if (in.is_open()) return true;
+  if (report) report("Error opening file:" + path);
+  return false;
+}
+
+bool OpenCsvForWriting(const std::string& path, std::ofstream& out, const CsvMessageSink& report) {
+  out.open(path, std::ios::out | std::ios::trunc);
+  if (out.is_open()) return true;
+  if (report) report("Error opening file:" + path);
+  return false;
+}
+
+bool CloseCsvAfterWriting(const std::string& path, std::ofstream& out, const CsvMessageSink& report) {
+  out.close();
+  if (!out.fail()) return true;
+  if (report) report("Error writing file:" + path);
+  return false;
+}
+
+void WriteLayersCsv(std::ostream& out, const LayerStatusMap& layers) {
+  out << kLayersCsvHeader;
+  for (const auto& [key, entry] : layers) {
+    if (entry) out << FormatLayerColumns(*entry) << '\n';
+  }
+}
+
+bool WriteLayersCsv(const std::string& path, const LayerStatusMap& layers, const CsvMessageSink& report) {
+  std::ofstream out;
+  if (!OpenCsvForWriting(path, out, report)) return false;
+  WriteLayersCsv(out, layers);
+  return CloseCsvAfterWriting(path, out, report);
+}
+
+LayersCsvReadResult ReadLayersCsv(std::istream& in, const std::string& fileName, LayerStatusMap& layers,
+                                  const CsvMessageSink& report) {
+  LayersCsvReadResult result;
+  std::vector<LayerCsvColumns> rows;
+  const bool ok = ReadCsvRows(
+      in, fileName, kLayersCsvColumns,
+      [&rows](const CCSVTokenizer& row, std::string& error) {
+        LayerCsvColumns columns;
+        if (!ParseLayerColumns(row, columns, error)) return false;
+        rows.push_back(std::move(columns));
+        return true;
+      },
+      report);
+  result.rows = static_cast<int>(rows.size());
+  if (!ok) return result;
+  std::unordered_set<LayerStatus*> seen;
+  for (const LayerCsvColumns& row : rows) {
+    LayerStatus* entry = FindLayerStatus(layers, row.layer, row.datatype);
+    if (!entry) {
+      ++result.rowsUnmatched;
+      continue;
+    }
+    ApplyLayerColumns(row, *entry);
+    if (seen.insert(entry).second) result.changed.push_back(entry);
+  }
+  result.applied = true;
+  ReportUnmatchedRows(result.rowsUnmatched, report);
+  return result;
+}
+
+LayersCsvReadResult ReadLayersCsv(const std::string& path, LayerStatusMap& layers, const CsvMessageSink& report) {
+  std::ifstream in;
+  if (!OpenCsvForReading(path, in, report)) return LayersCsvReadResult();
+  return ReadLayersCsv(in, path, layers, report);
+}

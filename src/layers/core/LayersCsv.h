@@ -1,0 +1,100 @@
+// The layers CSV file: the display attributes of a map of layer entries, one
+// comma-separated row of eleven columns per entry after a header line.
+//
+//   Visible, Layer#, DataType, Fill Solid Color, Draw Hatch, Fill Color,
+//   Fill Pattern Id, Outline Color, Outline Type, Outline Width, Description
+//
+// Flags are "1" or "0", colours "red green blue" (0..255), the pattern id is
+// the pattern's index (0 when the entry has none), the outline type a pen-style
+// number 100..104. The 3D layers file shares these eleven columns and adds
+// three; the row parsing and formatting below serve both.
+//
+// Reading is all or nothing: every row is checked before any entry changes,
+// and a file with a bad row changes nothing. Rows only change entries the map
+// already holds; rows for other pairs are skipped (and counted).
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "layers/core/CSVTokenizer.h"
+#include "layers/core/LayerStatus.h"
+
+// Receives the texts to show the user (error and notice lines), one a call.
+using CsvMessageSink = std::function<void(const std::string& message)>;
+
+// The header of the layers file, with its line end.
+extern const char* const kLayersCsvHeader;
+// Number of columns of a layers row.
+constexpr int32_t kLayersCsvColumns = 11;
+// Longest line a layers file may have.
+constexpr size_t kLayersCsvMaxLine = 65536;
+
+// The values of the eleven columns of one row.
+struct LayerCsvColumns {
+  bool visible = true;
+  int16_t layer = 0;
+  int16_t datatype = 0;
+  bool fillSolid = false;
+  bool drawHatch = false;
+  LayerColour fillColor;
+  int patternId = 0;
+  LayerColour outlineColor;
+  uint32_t outlineType = kOutlineSolid;
+  uint32_t outlineWidth = 1;
+  std::string description;  // empty: the entry keeps its own
+};
+
+// The eleven columns of entry joined by "," without a line end.
+std::string FormatLayerColumns(const LayerStatus& entry);
+// Parses the first eleven fields of the tokenizer's current line; false with
+// the reason in error (a text naming the column) when a field is not valid.
+bool ParseLayerColumns(const CCSVTokenizer& row, LayerCsvColumns& out, std::string& error);
+// Writes the columns into entry: flags, colours (the solid brush takes the fill
+// colour), the pattern when the entry has one, outline type and width, and the
+// description when the row has one.
+void ApplyLayerColumns(const LayerCsvColumns& columns, LayerStatus& entry);
+
+// What a read did. When applied is false nothing was changed.
+struct LayersCsvReadResult {
+  bool applied = false;
+  int rows = 0;           // data rows of the file, when it was read
+  int rowsUnmatched = 0;  // rows for pairs the map does not hold
+  // The entries that rows changed, each once, in the order of their first row.
+  std::vector<LayerStatus*> changed;
+};
+
+// Reads the data rows of a layers-style file. Blank lines (blanks and commas
+// only), comment lines
+// ("//...") and header lines ("Visible..." in any case) are skipped; every
+// other line must have at least minFields fields and pass parseRow, which
+// stores what it parsed. Bad lines are reported through report ("Line N: ..."
+// under the file name); false when there was any, or when the file has no data
+// rows. Reading stops at a line longer than kLayersCsvMaxLine.
+bool ReadCsvRows(std::istream& in, const std::string& fileName, int32_t minFields,
+                 const std::function<bool(const CCSVTokenizer&, std::string& error)>& parseRow,
+                 const CsvMessageSink& report);
+// Reports rows that named pairs the layers do not hold.
+void ReportUnmatchedRows(int rowsUnmatched, const CsvMessageSink& report);
+
+// Opens path for reading; reports "Error opening file:<path>" when it cannot.
+bool OpenCsvForReading(const std::string& path, std::ifstream& in, const CsvMessageSink& report);
+// Opens path for writing, replacing it; reports "Error opening file:<path>".
+bool OpenCsvForWriting(const std::string& path, std::ofstream& out, const CsvMessageSink& report);
+// Closes out and reports "Error writing file:<path>" when anything failed.
+bool CloseCsvAfterWriting(const std::string& path, std::ofstream& out, const CsvMessageSink& report);
+
+// Writes the header and one row per entry of layers (null entries skipped).
+void WriteLayersCsv(std::ostream& out, const LayerStatusMap& layers);
+// The same into a file; false after reporting when it cannot be written.
+bool WriteLayersCsv(const std::string& path, const LayerStatusMap& layers, const CsvMessageSink& report);
+
+// Reads a layers file (or a 3D layers file: its first eleven columns) into the
+// entries of layers. fileName names the input in messages.
+LayersCsvReadResult ReadLayersCsv(std::istream& in, const std::string& fileName, LayerStatusMap& layers,
+                                  const CsvMessageSink& report);
+LayersCsvReadResult ReadLayersCsv(const std::string& path, LayerStatusMap& layers, const CsvMessageSink& report);
