@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <unordered_set>
 
 #include "layers/core/CsvFields.h"
 
@@ -192,32 +191,8 @@ bool WriteLayersCsv(const std::string& path, const LayerStatusMap& layers, const
 
 LayersCsvReadResult ReadLayersCsv(std::istream& in, const std::string& fileName, LayerStatusMap& layers,
                                   const CsvMessageSink& report) {
-  LayersCsvReadResult result;
-  std::vector<LayerCsvColumns> rows;
-  const bool ok = ReadCsvRows(
-      in, fileName, kLayersCsvColumns,
-      [&rows](const CCSVTokenizer& row, std::string& error) {
-        LayerCsvColumns columns;
-        if (!ParseLayerColumns(row, columns, error)) return false;
-        rows.push_back(std::move(columns));
-        return true;
-      },
-      report);
-  result.rows = static_cast<int>(rows.size());
-  if (!ok) return result;
-  std::unordered_set<LayerStatus*> seen;
-  for (const LayerCsvColumns& row : rows) {
-    LayerStatus* entry = FindLayerStatus(layers, row.layer, row.datatype);
-    if (!entry) {
-      ++result.rowsUnmatched;
-      continue;
-    }
-    ApplyLayerColumns(row, *entry);
-    if (seen.insert(entry).second) result.changed.push_back(entry);
-  }
-  result.applied = true;
-  ReportUnmatchedRows(result.rowsUnmatched, report);
-  return result;
+  return ReadLayerRows<LayerCsvColumns>(in, fileName, kLayersCsvColumns, layers, report, ParseLayerColumns,
+                                        ApplyLayerColumns);
 }
 
 LayersCsvReadResult ReadLayersCsv(const std::string& path, LayerStatusMap& layers, const CsvMessageSink& report) {

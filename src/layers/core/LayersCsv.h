@@ -19,6 +19,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "layers/core/CSVTokenizer.h"
@@ -80,6 +81,42 @@ bool ReadCsvRows(std::istream& in, const std::string& fileName, int32_t minField
                  const CsvMessageSink& report);
 // Reports rows that named pairs the layers do not hold.
 void ReportUnmatchedRows(int rowsUnmatched, const CsvMessageSink& report);
+
+// Reads the rows of a layers-style file with parse (Row has the layer and
+// datatype of LayerCsvColumns) and, when every row is good, applies each to
+// the entry of its pair with apply.
+template <class Row>
+LayersCsvReadResult ReadLayerRows(std::istream& in, const std::string& fileName, int32_t minFields,
+                                  LayerStatusMap& layers, const CsvMessageSink& report,
+                                  bool (*parse)(const CCSVTokenizer&, Row&, std::string&),
+                                  void (*apply)(const Row&, LayerStatus&)) {
+  LayersCsvReadResult result;
+  std::vector<Row> rows;
+  const bool ok = ReadCsvRows(
+      in, fileName, minFields,
+      [&rows, parse](const CCSVTokenizer& tokens, std::string& error) {
+        Row row;
+        if (!parse(tokens, row, error)) return false;
+        rows.push_back(std::move(row));
+        return true;
+      },
+      report);
+  if (!ok) return result;
+  result.rows = static_cast<int>(rows.size());
+  std::unordered_set<const LayerStatus*> changed;
+  for (const Row& row : rows) {
+    LayerStatus* entry = FindLayerStatus(layers, row.layer, row.datatype);
+    if (!entry) {
+      ++result.rowsUnmatched;
+      continue;
+    }
+    apply(row, *entry);
+    if (changed.insert(entry).second) result.changed.push_back(entry);
+  }
+  result.applied = true;
+  ReportUnmatchedRows(result.rowsUnmatched, report);
+  return result;
+}
 
 // Opens path for reading; reports "Error opening file:<path>" when it cannot.
 bool OpenCsvForReading(const std::string& path, std::ifstream& in, const CsvMessageSink& report);
