@@ -153,40 +153,47 @@ void ReportUnmatchedRows(int rowsUnmatched, const CsvMessageSink& report) {
                                   " rows name layers that this layout does not have; they were skipped.");
 }
 
-bool OpenCsvForReading(const std::string& path, std::ifstream& in, const CsvMessageSink& report) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::in | std::ios::binary);
-  if (in.is_open()) return true;
-  if (report) report("Error opening file:" + path);
-  return false;
-}
-
-bool OpenCsvForWriting(const std::string& path, std::ofstream& out, const CsvMessageSink& report) {
-  out.open(path, std::ios::out | std::ios::trunc);
-  if (out.is_open()) return true;
-  if (report) report("Error opening file:" + path);
-  return false;
-}
-
-bool CloseCsvAfterWriting(const std::string& path, std::ofstream& out, const CsvMessageSink& report) {
+bool WriteCsvFile(const std::string& path, const std::function<void(std::ostream&)>& write,
+                  const CsvMessageSink& report) {
+  std::ofstream out(path, std::ios::out | std::ios::trunc);
+  if (!out.is_open()) {
+    if (report) report("Error opening file:" + path);
+    return false;
+  }
+  write(out);
   out.close();
   if (!out.fail()) return true;
   if (report) report("Error writing file:" + path);
   return false;
 }
 
-void WriteLayersCsv(std::ostream& out, const LayerStatusMap& layers) {
-  out << kLayersCsvHeader;
+LayersCsvReadResult ReadCsvFile(const std::string& path,
+                                const std::function<LayersCsvReadResult(std::istream&, const std::string&)>& read,
+                                const CsvMessageSink& report) {
+  std::ifstream in;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::in | std::ios::binary);
+  if (!in.is_open()) {
+    if (report) report("Error opening file:" + path);
+    return LayersCsvReadResult();
+  }
+  return read(in, path);
+}
+
+void WriteLayerRows(std::ostream& out, const LayerStatusMap& layers, const char* header,
+                    std::string (*format)(const LayerStatus&)) {
+  out << header;
   for (const auto& [key, entry] : layers) {
-    if (entry) out << FormatLayerColumns(*entry) << '\n';
+    if (entry) out << format(*entry) << '\n';
   }
 }
 
+void WriteLayersCsv(std::ostream& out, const LayerStatusMap& layers) {
+  WriteLayerRows(out, layers, kLayersCsvHeader, FormatLayerColumns);
+}
+
 bool WriteLayersCsv(const std::string& path, const LayerStatusMap& layers, const CsvMessageSink& report) {
-  std::ofstream out;
-  if (!OpenCsvForWriting(path, out, report)) return false;
-  WriteLayersCsv(out, layers);
-  return CloseCsvAfterWriting(path, out, report);
+  return WriteCsvFile(path, [&layers](std::ostream& out) { WriteLayersCsv(out, layers); }, report);
 }
 
 LayersCsvReadResult ReadLayersCsv(std::istream& in, const std::string& fileName, LayerStatusMap& layers,
@@ -196,7 +203,7 @@ LayersCsvReadResult ReadLayersCsv(std::istream& in, const std::string& fileName,
 }
 
 LayersCsvReadResult ReadLayersCsv(const std::string& path, LayerStatusMap& layers, const CsvMessageSink& report) {
-  std::ifstream in;
-  if (!OpenCsvForReading(path, in, report)) return LayersCsvReadResult();
-  return ReadLayersCsv(in, path, layers, report);
+  return ReadCsvFile(
+      path, [&](std::istream& in, const std::string& name) { return ReadLayersCsv(in, name, layers, report); },
+      report);
 }

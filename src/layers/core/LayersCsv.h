@@ -118,12 +118,21 @@ LayersCsvReadResult ReadLayerRows(std::istream& in, const std::string& fileName,
   return result;
 }
 
-// Opens path for reading; reports "Error opening file:<path>" when it cannot.
-bool OpenCsvForReading(const std::string& path, std::ifstream& in, const CsvMessageSink& report);
-// Opens path for writing, replacing it; reports "Error opening file:<path>".
-bool OpenCsvForWriting(const std::string& path, std::ofstream& out, const CsvMessageSink& report);
-// Closes out and reports "Error writing file:<path>" when anything failed.
-bool CloseCsvAfterWriting(const std::string& path, std::ofstream& out, const CsvMessageSink& report);
+// Opens path for writing (replacing the file), lets write fill it and closes
+// it; false after reporting "Error opening file:<path>" or "Error writing
+// file:<path>".
+bool WriteCsvFile(const std::string& path, const std::function<void(std::ostream&)>& write,
+                  const CsvMessageSink& report);
+// Opens path for reading and hands it to read with the path as the name for
+// messages; nothing read after reporting "Error opening file:<path>".
+LayersCsvReadResult ReadCsvFile(const std::string& path,
+                                const std::function<LayersCsvReadResult(std::istream&, const std::string&)>& read,
+                                const CsvMessageSink& report);
+
+// Writes header, then format of every entry of layers in key order (null
+// entries skipped), each with a line end.
+void WriteLayerRows(std::ostream& out, const LayerStatusMap& layers, const char* header,
+                    std::string (*format)(const LayerStatus&));
 
 // Writes the header and one row per entry of layers (null entries skipped).
 void WriteLayersCsv(std::ostream& out, const LayerStatusMap& layers);

@@ -1,7 +1,5 @@
 #include "view3d/core/Layers3DCsv.h"
 
-#include <fstream>
-
 #include "layers/core/CsvFields.h"
 
 const char* const k3DLayersCsvHeader =
@@ -32,17 +30,11 @@ void Apply3DLayerColumns(const Layer3DCsvColumns& c, LayerStatus& s) {
 }
 
 void Write3DLayersCsv(std::ostream& out, const LayerStatusMap& layers) {
-  out << k3DLayersCsvHeader;
-  for (const auto& [key, entry] : layers) {
-    if (entry) out << Format3DLayerColumns(*entry) << '\n';
-  }
+  WriteLayerRows(out, layers, k3DLayersCsvHeader, Format3DLayerColumns);
 }
 
 bool Write3DLayersCsv(const std::string& path, const LayerStatusMap& layers, const CsvMessageSink& report) {
-  std::ofstream out;
-  if (!OpenCsvForWriting(path, out, report)) return false;
-  Write3DLayersCsv(out, layers);
-  return CloseCsvAfterWriting(path, out, report);
+  return WriteCsvFile(path, [&layers](std::ostream& out) { Write3DLayersCsv(out, layers); }, report);
 }
 
 LayersCsvReadResult Read3DLayersCsv(std::istream& in, const std::string& fileName, LayerStatusMap& layers,
@@ -52,7 +44,7 @@ LayersCsvReadResult Read3DLayersCsv(std::istream& in, const std::string& fileNam
 }
 
 LayersCsvReadResult Read3DLayersCsv(const std::string& path, LayerStatusMap& layers, const CsvMessageSink& report) {
-  std::ifstream in;
-  if (!OpenCsvForReading(path, in, report)) return LayersCsvReadResult();
-  return Read3DLayersCsv(in, path, layers, report);
+  return ReadCsvFile(
+      path, [&](std::istream& in, const std::string& name) { return Read3DLayersCsv(in, name, layers, report); },
+      report);
 }
