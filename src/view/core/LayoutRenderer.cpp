@@ -18,7 +18,7 @@ LayoutRenderResult CLayoutRenderer::Paint(PaintDC& dc, CGDSStructure* top, CGDSS
   dc_ = &dc;
   stop_ = stop;
   result_ = LayoutRenderResult();
-  cycleReported_ = nestingReported_ = tooManyReported_ = false;
+  cycleReported_ = nestingReported_ = hullReported_ = false;
   PrepareTextFont(dc);
   if (top) {
     PreparePaintState(dc);
@@ -143,9 +143,8 @@ void CLayoutRenderer::PaintStructure(CGDSStructure* s) {
     result_.drawn = true;
     result_.deepestLevel = std::max(result_.deepestLevel, 1);
     const double t = Threshold();
-    bool go = true;
     if (t > std::max(hi.x - lo.x, hi.y - lo.y)) {
-      go = PaintTinyStructure(s);
+      PaintTinyStructure(s);
     } else if (s->layerGroups) {
       PaintPenSaver saver(*dc_);
       for (LayerGroup* g : *s->layerGroups) {
@@ -158,7 +157,7 @@ void CLayoutRenderer::PaintStructure(CGDSStructure* s) {
         if (stop_ && stop_->Stopped()) break;
       }
     }
-    if (go && !(stop_ && stop_->Stopped())) PaintTopReferences(s);
+    if (!(stop_ && stop_->Stopped())) PaintTopReferences(s);
   }
   pixelMap_.clear();
   pixelMap_.shrink_to_fit();
@@ -167,20 +166,21 @@ void CLayoutRenderer::PaintStructure(CGDSStructure* s) {
   ClearFlattenState(flat_);
 }
 
-bool CLayoutRenderer::PaintTinyStructure(CGDSStructure* s) {
-  if (!InsideVisible(s->x1, s->y1)) return true;
+void CLayoutRenderer::PaintTinyStructure(CGDSStructure* s) {
+  if (!InsideVisible(s->x1, s->y1)) return;
   int16_t l = -1, d = -1;
   CGDSElement* e = s->FindLayeredElement(&l, &d);
   LayerStatus* style = e ? layers_.Get(l, d) : nullptr;
-  if (!style) return false;  // nothing to take a colour from: the paint ends
+  // Nothing of its own to take a colour from (a structure of references
+  // only): its references still make their pixels.
+  if (!style) return;
   PaintPoint p;
   const bool valid = PixelOf(s->x1, s->y1, &p);
-  if (valid && Marked(p)) return true;
+  if (valid && Marked(p)) return;
   PaintPenSaver saver(*dc_);
   SelectLayerPen(*style);  // the structure's dot shows even on a hidden layer
   MarkPoint(s->x1, s->y1, true);
   if (const RepElemRecord* rep = RepeatsOf(s, e)) PaintRepeatDots(e, *rep, *style);
-  return true;
 }
 
 void CLayoutRenderer::PaintTopElement(CGDSStructure* s, CGDSElement* e, double t) {

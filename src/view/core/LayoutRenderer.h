@@ -106,7 +106,7 @@ class CLayoutRenderer {
   void PreparePaintState(PaintDC& dc);
   void PrepareTextFont(PaintDC& dc);
   void PaintStructure(CGDSStructure* s);
-  bool PaintTinyStructure(CGDSStructure* s);
+  void PaintTinyStructure(CGDSStructure* s);
   void PaintTopElement(CGDSStructure* s, CGDSElement* e, double t);
   void PaintTinyElement(CGDSStructure* s, CGDSElement* e);
   void PaintTopReferences(CGDSStructure* s);
@@ -125,9 +125,15 @@ class CLayoutRenderer {
   void PaintRefStructure(CGDSStructure* s, int depth);
   void PaintRefElement(CGDSElement* e, int depth);
   void PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, int depth);
-  // The instance corner sets of e under the stack into flat_.boxes; false
-  // (nothing to draw) when e has no box or too many instances.
-  bool ExpandCorners(const CGDSElement* e, double unit);
+  // The instance corner sets of e under the stack into flat_.boxes.
+  enum class Corners { None, Listed, TooMany };
+  Corners ExpandCorners(const CGDSElement* e, double unit);
+  // The box of all instances of a box under the stack, found level by level
+  // without listing them (exact for axis-parallel placements, else larger).
+  DBox PlacedHull(DBox box, double unit) const;
+  // All instances of an element with too many instances to list: one pixel
+  // when their box is below the resolution, else the crossed box over them.
+  void PaintHull(const DBox& hull, const LayerStatus& style, bool useMap);
   LayerStatus* RefLayerStatus(const CGDSElement* e, bool repeated);
   // The state's chain over e under the current stack, and its release.
   CRefChain& StartChain(CGDSElement* e);
@@ -199,7 +205,7 @@ class CLayoutRenderer {
   std::vector<const CGDSStructure*> path_;
   bool cycleReported_ = false;
   bool nestingReported_ = false;
-  bool tooManyReported_ = false;
+  bool hullReported_ = false;
 
   // Edges filter of the element being painted.
   int64_t edgeInner_ = 1;
@@ -215,6 +221,10 @@ class CLayoutRenderer {
 // gets its second point one unit to the right, so that it shows.
 void AdjustPathEnds(PaintPointF* pts, uint32_t n, int pathType, double bgn, double end, double paintScale,
                     bool zeroLength);
+
+// Most instances of one element whose corners a paint lists one by one;
+// an element placed more often is drawn by the box of all its instances.
+constexpr int64_t kMaxListedInstances = int64_t(1) << 21;
 
 // Deepest reference nesting the walk follows; deeper references are left out
 // with one notice per paint.

@@ -75,19 +75,13 @@ LayerStatus* CLayoutRenderer::RefLayerStatus(const CGDSElement* e, bool repeated
   return layers_.GetOrCreate(l, d, CreateDefaultLayerStatus);
 }
 
-bool CLayoutRenderer::ExpandCorners(const CGDSElement* e, double unit) {
+CLayoutRenderer::Corners CLayoutRenderer::ExpandCorners(const CGDSElement* e, double unit) {
   const int32_t k = static_cast<int32_t>(stack_.size());
   const int64_t n = StackCopies(stack_.data(), k);
-  if (n <= 0) return false;
-  if (n * 4 > kMaxExpandedPoints) {
-    if (!tooManyReported_)
-      ModelLog(ModelLogLevel::Error, "Too many placed copies (%lld) of an element; it is not drawn.",
-               static_cast<long long>(n));
-    tooManyReported_ = true;
-    return false;
-  }
   DPoint lo, hi;
-  if (!e->GetBBox(&lo, &hi)) return false;
+  if (n <= 0 || !e->GetBBox(&lo, &hi)) return Corners::None;
+  // Listing every instance of a large array would take gigabytes.
+  if (n > kMaxListedInstances) return Corners::TooMany;
   DPoint corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
   CPointBuf& a = flat_.boxWork;
   CPointBuf& b = flat_.boxes;
@@ -106,7 +100,42 @@ bool CLayoutRenderer::ExpandCorners(const CGDSElement* e, double unit) {
     b.copies = 0;
     ReplicateByAref(a, b, t, unit);
   }
-  return b.copies > 0;
+  return b.copies > 0 ? Corners::Listed : Corners::None;
+}
+
+DBox CLayoutRenderer::PlacedHull(DBox box, double unit) const {
+  for (size_t level = stack_.size(); level-- > 0;) {
+    const CRTM& t = stack_[level];
+    DPoint c[4] = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2}};
+    t.Apply(c, 4);
+    CalcPointsBBox(c, 4, &box);
+    if (const ArefBlock* a = t.aref) {
+      // The last column and row of the lattice (steps in the holder's units).
+      const double cx = (a->cols - 1) * a->colStepX * unit, cy = (a->cols - 1) * a->colStepY * unit;
+      const double rx = (a->rows - 1) * a->rowStepX * unit, ry = (a->rows - 1) * a->rowStepY * unit;
+      const DBox first = box;
+      for (const DPoint& d : {DPoint{cx, cy}, DPoint{rx, ry}, DPoint{cx + rx, cy + ry}})
+        BoxUnion(box, {first.x1 + d.x, first.y1 + d.y, first.x2 + d.x, first.y2 + d.y});
+    }
+  }
+  return box;
+}
+
+void CLayoutRenderer::PaintHull(const DBox& hull, const LayerStatus& style, bool useMap) {
+  if (!BoxOverlaps(hull, visible_)) return;
+  PaintPenSaver saver(*dc_);
+  SelectLayerPen(style);
+  if (Threshold() > std::max(hull.x2 - hull.x1, hull.y2 - hull.y1)) {
+    if (InsideVisible(hull.x1, hull.y1)) MarkPoint(hull.x1, hull.y1, useMap);
+    return;
+  }
+  if (!hullReported_) {
+    ModelLog(ModelLogLevel::Message,
+             "An element is placed more than %lld times; it is drawn as the outline of all its places.",
+             static_cast<long long>(kMaxListedInstances));
+    hullReported_ = true;
+  }
+  DrawCrossBox(hull, style);
 }
 
 void CLayoutRenderer::FillRecord(CElemPaintRec& rec, LayerStatus* style, int depth, const CGDSElement* e) {
@@ -154,7 +183,14 @@ void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
   // The painters draw nothing of a hidden layer, below the drawing depth or
   // while the top structure is not in use: those instances are not expanded.
   if (!RecordGates(style, depth)) return;
-  if (!ExpandCorners(e, e->GetUserUnits())) return;
+  const Corners corners = ExpandCorners(e, e->GetUserUnits());
+  if (corners == Corners::TooMany) {
+    DPoint lo, hi;
+    e->GetBBox(&lo, &hi);
+    const bool shape = e->kind == kElemBoundary || e->kind == kElemBox;
+    PaintHull(PlacedHull({lo.x, lo.y, hi.x, hi.y}, e->GetUserUnits()), *style, shape);
+  }
+  if (corners != Corners::Listed) return;
   CRefChain& chain = StartChain(e);
   CElemPaintRec& rec = flat_.elemRec;
   switch (e->kind) {
@@ -194,7 +230,18 @@ void CLayoutRenderer::PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, 
   LayerStatus* style = RefLayerStatus(e, true);
   if (!RecordGates(style, depth)) return;
   flat_.userUnitScale = e->GetUserUnits();
-  if (!ExpandCorners(e, flat_.userUnitScale)) return;
+  const Corners corners = ExpandCorners(e, flat_.userUnitScale);
+  if (corners == Corners::TooMany) {
+    // The base with all its copies, under every instance.
+    DPoint lo, hi;
+    e->GetBBox(&lo, &hi);
+    DBox group{lo.x, lo.y, hi.x, hi.y};
+    const double u = flat_.userUnitScale;
+    for (const RepOffset& o : rep.offsets)
+      BoxUnion(group, {lo.x + o.dx * u, lo.y + o.dy * u, hi.x + o.dx * u, hi.y + o.dy * u});
+    PaintHull(PlacedHull(group, u), *style, true);
+  }
+  if (corners != Corners::Listed) return;
   StartChain(e);
   CElemPaintRec& rec = flat_.elemRec;
   FillRecord(rec, style, depth, e);

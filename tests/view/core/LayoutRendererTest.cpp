@@ -178,6 +178,36 @@ TEST(LayoutRenderer, ArrayDisplayModes) {
   EXPECT_EQ(ArrayScene(kArrayFill).At(48, 10), kPaintWhite);
 }
 
+// 3000 x 1000 squares, more than are listed one by one: the view shows the
+// box of them all, outlined with its diagonals, or one pixel when it is tiny.
+TEST(LayoutRenderer, AnArrayOfMillionsIsDrawnByTheBoxOfAllItsInstances) {
+  for (double scale : {1.0 / 40, 1.0 / 10000}) {
+    Scene s;
+    s.Layer(1, kRed);
+    s.settings.outlineOnly = true;
+    s.view.fitScale = scale;
+    const double o = scale > 0.001 ? 0 : -500000;  // the tiny array in the middle
+    s.range = {o, o, o + 100 / scale, o + 100 / scale};
+    s.b.Struct("LEAF").Rect(1, 0, 0, 0, 1, 1).Rect(1, 0, 0, 0, 1, 2).End();
+    s.b.Struct("TOP").ARef("LEAF", 3000, 1000, 400, 400, 6400, 400, 400, 2400).End();
+    ModelLogCapture log;
+    s.Render("TOP");
+    if (scale > 0.001) {
+      // Squares at 400 + 2 i, 400 + 2 j: the box runs from 400 to 6399 by
+      // 400 to 2400, 10 to 160 by 10 to 60 pixels.
+      EXPECT_EQ(s.At(10, 10), kRed);
+      EXPECT_EQ(s.At(159, 10), kPaintWhite);  // beyond the picture: 100 wide
+      EXPECT_EQ(s.At(50, 10), kRed);          // bottom edge
+      EXPECT_EQ(s.At(40, 20), kRed);          // on the diagonal
+      EXPECT_EQ(s.At(50, 30), kPaintWhite);   // inside, off the diagonals
+      EXPECT_EQ(log.Count("drawn as the outline of all its places"), 1u);
+    } else {
+      EXPECT_EQ(s.NonWhite(), 1);
+      EXPECT_EQ(s.pic.At(50, 49), kRed);  // (400, 400) is pixel (50.04, 49.96)
+    }
+  }
+}
+
 TEST(LayoutRenderer, EdgesModeOfASingleReferenceDrawsIt) {
   Scene s;
   s.Layer(1, kRed);
@@ -300,6 +330,18 @@ TEST(LayoutRenderer, AStructureBelowTheResolutionIsOnePixelEvenOnAHiddenLayer) {
   s.Render("TOP");
   EXPECT_EQ(s.At(20, 20), kRed);
   EXPECT_EQ(s.NonWhite(), 1);
+}
+
+TEST(LayoutRenderer, ATinyStructureOfReferencesOnlyStillShowsTheirPixels) {
+  Scene s;
+  s.Layer(1, kRed);
+  s.settings.minFeature = 50;
+  s.b.Struct("LEAF").Rect(1, 0, 0, 0, 5, 5).End();
+  s.b.Struct("TOP").SRef("LEAF", 20, 20).SRef("LEAF", 30, 20).End();
+  s.Render("TOP");
+  EXPECT_EQ(s.At(20, 20), kRed);
+  EXPECT_EQ(s.At(30, 20), kRed);
+  EXPECT_EQ(s.NonWhite(), 2);
 }
 
 TEST(LayoutRenderer, AStructureOutsideTheViewDrawsNothing) {
