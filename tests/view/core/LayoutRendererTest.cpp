@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "layoutdb/LayoutFixtures.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr PaintColour kRed = 0xFF8080, kGreen = 0x80FF80, kBlue = 0x8080FF, kGrey = 0x606060;
+constexpr PaintColour kRed = 0xFF8080, kGreen = 0x80FF80, kBlue = 0x8080FF, kLightGrey = 0xE0E0E0;
 
 // A 100 x 100 picture of user units 1:1 (one database unit a pixel, origin at
 // the bottom left): user (x, y) is pixel (x, 100 - y).
@@ -397,6 +398,33 @@ TEST(LayoutRenderer, TheStopTestIsAskedEvery128ChecksAndStopsThePaint) {
   }
 }
 
+// Two canvases drawing the same layout at once, each with its renderer, get
+// the picture one drawing alone gets.
+TEST(LayoutRenderer, TwoDrawingThreadsShareNothing) {
+  Scene s(200);
+  s.range = {0, 0, 200, 200};
+  s.Layer(1, kRed);
+  s.Layer(2, kGreen);
+  s.b.Struct("CELL").Rect(1, 0, 0, 0, 6, 3).Path(2, 0, 1, 0, {{0, 0}, {6, 6}, {0, 6}}).End();
+  s.b.Struct("TOP").ARef("CELL", 20, 20, 5, 5, 185, 5, 5, 185, 30).Rect(2, 0, 0, 0, 200, 10).End();
+  s.Render("TOP");
+  const PixelBuffer alone = s.pic;
+  PixelBuffer pics[2] = {PixelBuffer(200, 200), PixelBuffer(200, 200)};
+  std::vector<std::thread> threads;
+  for (PixelBuffer& pic : pics)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        pic.Fill(kPaintWhite);
+        BufferPaintDC dc(pic);
+        CLayoutRenderer r(s.layers, s.view, s.range, s.settings);
+        r.Paint(dc, s.b["TOP"]);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_TRUE(pics[0] == alone);
+  EXPECT_TRUE(pics[1] == alone);
+}
+
 // A scene to look at: set QUARNEL_RENDER_PNG to a file name.
 TEST(LayoutRenderer, WritesASceneToLookAt) {
   const char* path = std::getenv("QUARNEL_RENDER_PNG");
@@ -406,7 +434,7 @@ TEST(LayoutRenderer, WritesASceneToLookAt) {
   s.Layer(1, kRed);
   s.Layer(2, kGreen);
   s.Layer(3, kBlue);
-  s.Layer(4, kGrey);
+  s.Layer(4, kLightGrey);
   s.b.Struct("CELL").Rect(1, 0, 0, 0, 12, 6).Rect(2, 0, 4, 0, 8, 14).Path(3, 0, 2, 0, {{0, 10}, {12, 10}}).End();
   s.b.Struct("ROW").ARef("CELL", 6, 1, 0, 0, 96, 0, 0, 0).End();
   s.b.Struct("TOP")
