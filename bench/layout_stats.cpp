@@ -29,32 +29,6 @@
 
 namespace {
 
-// The least document the readers need: it keeps the units.
-class StatsDocument : public IDocumentServices {
- public:
-  double GetUserUnits() const override { return user; }
-  double GetMeterUnits() const override { return metres; }
-  void SetUserUnits(double u) override { user = u; }
-  void SetMeterUnits(double u) override { metres = u; }
-  LayerStatus* GetLayerStatus(short, short) override { return nullptr; }
-  LayerStatus* GetOrCreateLayerStatus(short, short) override { return nullptr; }
-  CGDSLib* GetLib() override { return nullptr; }
-  CGDSStructure* GetActiveTopStructure() override { return nullptr; }
-  const char* GetActiveTopStructureName() override { return nullptr; }
-  CGDSStructure* GetOverlayStructure() override { return nullptr; }
-  void GetTopStructures(std::vector<CGDSStructure*>&) override {}
-  const char* GetLibModDate() override { return nullptr; }
-  const char* GetLibAccessDate() override { return nullptr; }
-  void ExtendDataRange(const double*, const CGDSStructure*) override {}
-  void UpdateMinFeatureSize(const CGDSStructure*) override {}
-  void AddStrName(const char*, CGDSScanStructure*) override {}
-  void AddStrRefName(const char*, const void*) override {}
-  void MarkUnreferenced() override {}
-
-  double user = FLT_MAX;
-  double metres = FLT_MAX;
-};
-
 void QuietLog(ModelLogLevel, const char*) {}
 
 double PeakRssMb() {
@@ -73,7 +47,7 @@ int Fail(const std::string& message) {
 int Run(const char* path) {
   std::string kindMessage;
   int kind = GetFileType(path, [&](const std::string& text) { kindMessage = text; });
-  StatsDocument doc;
+  CUnitsDocument doc;
   auto start = std::chrono::steady_clock::now();
   std::unique_ptr<CGDSReader> gds;
   std::unique_ptr<COASReader> oas;

@@ -149,6 +149,7 @@ void CGDSReader::ReadRecords(const char* path, CGDSByteSource& src, uint64_t fil
   m_progress.Open(title, "Wait until the process terminates or press [Cancel]", fileSize);
   m_progress.SetCapAtOne(!zipped);
   m_src = &src;
+  m_nextZipCheck = 0;
   struct Forget {
     CGDSByteSource** p;
     ~Forget() { *p = nullptr; }
@@ -175,8 +176,18 @@ bool CGDSReader::ReadNextRecord(CGDSByteSource& src, bool zipped) {
                             m_recordType, static_cast<unsigned long long>(src.Position() - 4));
   m_payloadLen = static_cast<uint16_t>(length - 4);
 
-  uint64_t position = zipped ? src.ProgressPosition() : (m_bytesConsumed += length);
-  if (m_progress.Due(position)) {
+  // The compressed position of gzip input costs a system call: it is asked
+  // for once per 64 KiB of decompressed records.
+  uint64_t position;
+  if (!zipped) {
+    position = m_bytesConsumed += length;
+  } else if (src.Position() >= m_nextZipCheck) {
+    m_nextZipCheck = src.Position() + 65536;
+    position = src.ProgressPosition();
+  } else {
+    position = 0;
+  }
+  if (position && m_progress.Due(position)) {
     CheckMemory();
     if (!m_progress.Report(position, zipped ? "reading %.2f%% unzipped" : "reading %.2f%%"))
       throw CGDSError("Canceled reading!", kFileError, 0);

@@ -128,6 +128,7 @@ class CGDSReader : public ILayerEntrySource {
   CGDSElement* m_curElem = nullptr;
   std::vector<unsigned char> m_buf;  // payload of the current record, zero-terminated
   uint64_t m_bytesConsumed = 0;
+  uint64_t m_nextZipCheck = 0;  // decompressed position of the next progress check
   uint64_t m_skippedNodes = 0;
   CReadProgress m_progress;
   int m_fileKind = 0;

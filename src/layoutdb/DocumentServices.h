@@ -4,6 +4,7 @@
 // nothing) and never look at the document otherwise. Tests use a recording
 // implementation.
 #pragma once
+#include <cfloat>
 #include <vector>
 
 class CGDSLib;
@@ -50,4 +51,31 @@ class IDocumentServices {
   virtual void AddStrName(const char* name, CGDSScanStructure* scanStructure) = 0;
   virtual void AddStrRefName(const char* name, const void* marker) = 0;
   virtual void MarkUnreferenced() = 0;
+};
+
+// A document that keeps the two units and does nothing else: for tools and
+// tests that read layouts without the application.
+class CUnitsDocument : public IDocumentServices {
+ public:
+  double userUnits = FLT_MAX;
+  double meterUnits = FLT_MAX;
+
+  double GetUserUnits() const override { return userUnits; }
+  double GetMeterUnits() const override { return meterUnits; }
+  void SetUserUnits(double units) override { userUnits = units; }
+  void SetMeterUnits(double units) override { meterUnits = units; }
+  LayerStatus* GetLayerStatus(short, short) override { return nullptr; }
+  LayerStatus* GetOrCreateLayerStatus(short, short) override { return nullptr; }
+  CGDSLib* GetLib() override { return nullptr; }
+  CGDSStructure* GetActiveTopStructure() override { return nullptr; }
+  const char* GetActiveTopStructureName() override { return nullptr; }
+  CGDSStructure* GetOverlayStructure() override { return nullptr; }
+  void GetTopStructures(std::vector<CGDSStructure*>&) override {}
+  const char* GetLibModDate() override { return nullptr; }
+  const char* GetLibAccessDate() override { return nullptr; }
+  void ExtendDataRange(const double*, const CGDSStructure*) override {}
+  void UpdateMinFeatureSize(const CGDSStructure*) override {}
+  void AddStrName(const char*, CGDSScanStructure*) override {}
+  void AddStrRefName(const char*, const void*) override {}
+  void MarkUnreferenced() override {}
 };

@@ -18,7 +18,7 @@
 #include "layoutdb/PrivateHeap.h"
 
 // A document that records what the model tells it.
-class TestDocument : public IDocumentServices {
+class TestDocument : public CUnitsDocument {
  public:
   struct Range {
     double box[4];
@@ -26,28 +26,10 @@ class TestDocument : public IDocumentServices {
   };
   std::vector<Range> ranges;
   std::vector<const CGDSStructure*> featureUpdates;
-  double userUnits = 3.4028234663852886e38, meterUnits = 3.4028234663852886e38;
-
-  double GetUserUnits() const override { return userUnits; }
-  double GetMeterUnits() const override { return meterUnits; }
-  void SetUserUnits(double u) override { userUnits = u; }
-  void SetMeterUnits(double u) override { meterUnits = u; }
-  LayerStatus* GetLayerStatus(short, short) override { return nullptr; }
-  LayerStatus* GetOrCreateLayerStatus(short, short) override { return nullptr; }
-  CGDSLib* GetLib() override { return nullptr; }
-  CGDSStructure* GetActiveTopStructure() override { return nullptr; }
-  const char* GetActiveTopStructureName() override { return nullptr; }
-  CGDSStructure* GetOverlayStructure() override { return nullptr; }
-  void GetTopStructures(std::vector<CGDSStructure*>&) override {}
-  const char* GetLibModDate() override { return nullptr; }
-  const char* GetLibAccessDate() override { return nullptr; }
   void ExtendDataRange(const double* box, const CGDSStructure* s) override {
     if (box && s) ranges.push_back({{box[0], box[1], box[2], box[3]}, s->libIndex});
   }
   void UpdateMinFeatureSize(const CGDSStructure* s) override { featureUpdates.push_back(s); }
-  void AddStrName(const char*, CGDSScanStructure*) override {}
-  void AddStrRefName(const char*, const void*) override {}
-  void MarkUnreferenced() override {}
 };
 
 // One layer entry per (layer, datatype) pair, as a reader keeps them.
