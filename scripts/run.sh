@@ -6,10 +6,4 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$root/build-release" -j"$(nproc)"
-viewer="$root/build-release/src/quarnel"
-if [ -x "$viewer" ]; then
-  exec "$viewer" "$@"
-fi
-echo "The viewer application is not built yet. Built so far:"
-find "$root/build-release" -maxdepth 3 -type f \( -name '*.a' -o -perm -u+x \) \
-  ! -path '*/CMakeFiles/*' -printf '  %P\n' | sort
+exec "$root/build-release/src/quarnel" "$@"

@@ -1,11 +1,13 @@
 #include "document/BriselDoc.h"
 
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/thread.h>
 
 #include <cstring>
 
+#include "app/core/AppUtils.h"
 #include "app/core/MainFrameServices.h"
 #include "document/Loader.h"
 #include "document/ViewServices.h"
@@ -211,4 +213,87 @@ void CWBriselDoc::ApplyViewTitle(const wxString& title) {
 void CWBriselDoc::ShowUnitsInStatus() {
   if (!TheMainFrame) return;
   TheMainFrame->SetStatusLine(UnitStatusText(GetUserUnitInMeters()).c_str(), 1);
+}
+
+void CWBriselDoc::MarkStructureTree(CGDSStructure* structure, bool mark) {
+  if (!structure) return;
+  structure->inUse = mark;
+  std::vector<CGDSStructure*> below;
+  structure->CollectDescendants(below);
+  for (CGDSStructure* s : below) {
+    if (s) s->inUse = mark;
+  }
+}
+
+void CWBriselDoc::SelectAll(std::vector<CGDSStructure*>& selected) {
+  std::vector<CGDSStructure*> all;
+  if (m_loader && m_filePath) m_loader->GetStructures(m_filePath->c_str(), all);
+  for (CGDSStructure* s : all) {
+    if (s && s->IsRoot()) selected.push_back(s);
+  }
+  if (!selected.empty()) SetActiveTopIndex(selected.front()->libIndex);
+}
+
+bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
+  if (!TheMainFrame) return false;
+  TheMainFrame->SetStatusLine(" ", 2);
+  if (wxPath.empty()) return false;
+  const std::string path = wxPath.utf8_string();
+  if (!FileExists(path.c_str())) {
+    wxLogMessage("File %s does not exist!", wxPath);
+    return false;
+  }
+  TheMainFrame->ShowBusyCursor();
+  auto fail = [] {
+    TheMainFrame->CloseProgress();
+    TheMainFrame->RestoreModeCursor();
+    return false;
+  };
+  TheMainFrame->SetStatusLine(("Scanning " + path).c_str(), 0);
+  FileType kind = CLoader::GetFileType(path.c_str());
+  if (kind < kFileGDSII || kind > kFileOASISGzip) {
+    wxLogMessage("Unsupported file type %d", kind);
+    return fail();
+  }
+  if (!m_loader->LoadFile(this, path.c_str(), kind)) return fail();
+
+  std::vector<CGDSStructure*> tops;
+  if (m_filePath) m_loader->GetTopStructures(m_filePath->c_str(), tops, m_fileType);
+  CGDSStructure* chosen = nullptr;
+  if (!tops.empty()) {
+    chosen = tops.front();
+    m_activeTopIndex = 0;
+  }
+  TheMainFrame->CloseProgress();
+  TheMainFrame->SetStatusLine("processing...", 2);
+  if (chosen) {
+    m_loader->ComputeHierarchyBBoxes(this, path.c_str(), chosen);
+  } else {
+    m_loader->ResolveReferences(this, path.c_str());
+  }
+  std::vector<CGDSStructure*> selected;
+  SelectAll(selected);
+  for (CGDSStructure* s : selected) MarkStructureTree(s, true);
+  BuildTopList(m_loader.get(), path.c_str());
+  m_loader->CreateLayers(this, m_layerSet);
+  if (TheMainFrame->GetOnlyLoad()) {
+    if (chosen) SetTitleFromFile(wxPath, chosen);
+  } else {
+    RegisterStructures(path.c_str(), selected);
+    CGDSStructure* shown = chosen ? chosen : (selected.empty() ? nullptr : selected.front());
+    if (shown) {
+      TheMainFrame->UpdateDocControls();
+      SetTitleFromFile(wxPath, shown);
+    }
+  }
+  ComputeZoomLimits();
+  TheMainFrame->SetStatusLine(("Done Loading file:" + path).c_str(), 2);
+  TheMainFrame->RestoreModeCursor();
+  m_loaded = true;
+  TheMainFrame->CloseProgress();
+  if (wxView* view = GetFirstView()) {
+    if (wxWindow* frame = view->GetFrame()) frame->Show(true);
+    view->Activate(true);
+  }
+  return true;
 }

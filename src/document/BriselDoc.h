@@ -32,6 +32,15 @@ class CWBriselDoc : public wxDocument, public IDocumentServices {
   CWBriselDoc(const CWBriselDoc&) = delete;
   CWBriselDoc& operator=(const CWBriselDoc&) = delete;
 
+  // Opens the file at the path: reads it, chooses the structures to show,
+  // builds the top list, data ranges and layer entries, titles and shows the
+  // view. False when the file cannot be opened; the framework then discards
+  // the document. The load-selection dialog is not there yet: every open
+  // goes the non-interactive road (the first top structure is shown).
+  bool OnOpenDocument(const wxString& path) override;
+  // Marks the structure and every hierarchy node below it; nothing for null.
+  static void MarkStructureTree(CGDSStructure* structure, bool mark);
+
   // The loader of this document's file; null only while being destroyed.
   CLoader* GetLoader() const { return m_loader.get(); }
   // Keeps a copy of the path (the key of the loader's readers); null is ignored.
@@ -121,6 +130,8 @@ class CWBriselDoc : public wxDocument, public IDocumentServices {
   void MarkUnreferenced() override {}
 
  private:
+  // Appends every root of the file to selected and makes the first active.
+  void SelectAll(std::vector<CGDSStructure*>& selected);
   void Init();
   void FreeAll();
   void ApplyViewTitle(const wxString& title);

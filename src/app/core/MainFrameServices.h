@@ -35,6 +35,11 @@ class IMainFrameServices {
   // Shows the hourglass on the frame unless its mode cursor already is one;
   // the open restores the mode cursor when it ends.
   virtual void ShowBusyCursor() {}
+  virtual void RestoreModeCursor() {}
+  // Load without drawing (the preference "Only load (no view)"), off at start.
+  virtual bool GetOnlyLoad() const { return false; }
+  // Enables the commands that need an open document, or disables them.
+  virtual void UpdateDocControls() {}
 };
 
 // The process-wide main frame; null until the application has made it.

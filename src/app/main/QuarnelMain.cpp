@@ -1,0 +1,4 @@
+// The program's entry: the toolkit creates the one application object.
+#include "app/shell/BriselApp.h"
+
+wxIMPLEMENT_APP(CWBriselApp);

@@ -1,0 +1,51 @@
+#include "view/BriselView.h"
+
+#include "view/BriselScrWindow.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CWBriselView, wxView);
+
+IViewHost* TheViewHost = nullptr;
+const char* const kAppName = "Quarnel";
+
+bool CWBriselView::OnCreate(wxDocument* doc, long) {
+  if (!TheViewHost) return false;
+  m_childFrame = TheViewHost->CreateChildFrame(doc, this);
+  if (!m_childFrame) return false;
+  SetFrame(m_childFrame);
+  m_childFrame->SetTitle("            ");
+  m_canvas = TheViewHost->CreateCanvas(this, m_childFrame);
+  // Shown by the document once it has loaded.
+  m_childFrame->Show(false);
+  Activate(true);
+  return true;
+}
+
+void CWBriselView::OnUpdate(wxView*, wxObject*) {
+  if (m_canvas) m_canvas->Refresh(true);
+}
+
+void CWBriselView::SetFrameTitle(const wxString& title) {
+  if (m_canvas) m_canvas->SetParentTitle(title);
+}
+
+bool CWBriselView::OnClose(bool deleteWindow) {
+  if (!GetDocument() || !GetDocument()->Close()) return false;
+  if (m_canvas) {
+    m_canvas->ClearBackground();
+    m_canvas->DetachView();
+    m_canvas = nullptr;
+  }
+  wxDocMDIChildFrame* frame = m_childFrame;
+  if (frame) frame->SetTitle(kAppName);
+  m_childFrame = nullptr;
+  SetFrame(nullptr);
+  Activate(false);
+  if (deleteWindow && frame) {
+    // The frame must not try to close this view again on its way out.
+    frame->SetView(nullptr);
+    frame->SetDocument(nullptr);
+    SetDocChildFrame(nullptr);
+    frame->Destroy();
+  }
+  return true;
+}

@@ -1,0 +1,54 @@
+// The view of every layout document: it makes the MDI child frame and the
+// canvas that show the document, passes update requests to the canvas and
+// detaches and closes them when the document closes. It draws nothing itself.
+#pragma once
+#include <wx/docmdi.h>
+#include <wx/colour.h>
+#include <wx/docview.h>
+
+#include "document/ViewServices.h"
+
+class CWBriselScrWindow;
+class CWBriselView;
+
+// What views and canvases need of the application shell: the child frame
+// and the canvas of a new view, and the drawing options. The main frame
+// provides them and sets TheViewHost.
+class IViewHost {
+ public:
+  virtual ~IViewHost() = default;
+  virtual wxDocMDIChildFrame* CreateChildFrame(wxDocument* doc, wxView* view) = 0;
+  virtual CWBriselScrWindow* CreateCanvas(CWBriselView* view, wxDocMDIChildFrame* frame) = 0;
+  virtual const wxColour& GetBgColour() const = 0;
+  virtual int GetMinFeature() const = 0;
+  virtual bool GetOnlyLoad() const = 0;
+  // The canvas most recently activated for its document.
+  virtual void SetCurrentCanvas(CWBriselScrWindow* canvas) = 0;
+};
+// Null while no main frame exists: views cannot be created then.
+extern IViewHost* TheViewHost;
+
+// The application's name, the title a closed view leaves on its frame.
+extern const char* const kAppName;
+
+class CWBriselView : public wxView, public IDocumentView {
+ public:
+  CWBriselView() = default;
+
+  void OnDraw(wxDC*) override {}
+  void OnUpdate(wxView* sender, wxObject* hint) override;
+  bool OnCreate(wxDocument* doc, long flags) override;
+  bool OnClose(bool deleteWindow) override;
+  void SetFrameTitle(const wxString& title) override;
+
+  CWBriselScrWindow* GetCanvas() const { return m_canvas; }
+  wxDocMDIChildFrame* GetChildFrame() const { return m_childFrame; }
+  // The canvas is going: forget it.
+  void DetachCanvas() { m_canvas = nullptr; }
+
+ private:
+  wxDocMDIChildFrame* m_childFrame = nullptr;
+  CWBriselScrWindow* m_canvas = nullptr;
+
+  wxDECLARE_DYNAMIC_CLASS(CWBriselView);
+};
