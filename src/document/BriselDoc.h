@@ -63,6 +63,7 @@ class CWBriselDoc : public wxDocument, public IDocumentServices {
   // The entries of the pairs met while loading (the table's objects).
   LayerStatusMap& GetLayerSet() { return m_layerSet; }
   const CLayerTable& GetLayerTable() const { return m_layerTable; }
+  CLayerTable& GetLayerTable() { return m_layerTable; }
   // Copies every given entry that differs in anything (its description
   // included) into the layer set's entry of the same pair; pairs the set
   // lacks are skipped. Only while no view of the document draws.

@@ -5,14 +5,16 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <climits>
+#include <new>
+
 #include "app/core/MainFrameServices.h"
 #include "document/BriselDoc.h"
-#include "layoutdb/GDSElement.h"
-#include "layoutdb/GDSLib.h"
+#include "app/core/AppUtils.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselView.h"
 #include "view/PaintImage.h"
-#include "view/core/PaintPrimitives.h"
+#include "view/core/LayoutRenderer.h"
 #include "view/paint/BufferPaintDC.h"
 
 // clang-format off
@@ -148,41 +150,23 @@ void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
   if (m_hasKept) dc.DrawBitmap(m_kept, 0, 0, false);
 }
 
-void CWBriselScrWindow::PaintLayout(PaintDC& dc, PixelBuffer& picture) {
+void CWBriselScrWindow::PaintLayout(PaintDC& dc, PixelBuffer&) {
   CWBriselDoc* doc = m_doc;
   CGDSStructure* top = doc ? doc->GetActiveTopStructure() : nullptr;
   DataRange* r = doc ? doc->GetDataRange() : nullptr;
-  if (!top || !r || r->IsEmpty() || !top->layerGroups) return;
-  const CGDSLib* lib = top->GetLib();
-  double unit = lib ? lib->userUnits : doc->GetUserUnits();
-  const double s = m_state.fitScale;
-  const double fh = m_state.fitHeight;
-  CanvasPaintState canvas;
-  canvas.outlineOnly = m_outlineOnly;
-  canvas.transformer = &m_state.Current();
-  canvas.clientWidth = picture.Width();
-  std::vector<PaintPointF> pts;
-  dc.SetRop(PaintRop::And);
-  dc.SetBackgroundMode(BackgroundMode::Transparent);
-  // The top structure's own boundaries and boxes.
-  for (LayerGroup* group : *top->layerGroups) {
-    if (!group) continue;
-    for (CGDSElement* e : group->elems) {
-      if (!e || (e->kind != kElemBoundary && e->kind != kElemBox)) continue;
-      LayerStatus* style = doc->GetOrCreateLayerStatus(e->layer, e->datatype);
-      if (!style || !style->visible) continue;
-      unsigned n = e->GetNumPoints();
-      const int32_t* xy = e->UnpackXY();
-      if (!xy || n == 0) continue;
-      pts.resize(n);
-      for (unsigned i = 0; i < n; ++i) {
-        pts[i].x = (xy[2 * i] * unit - r->x1) * s;
-        pts[i].y = fh - (xy[2 * i + 1] * unit - r->y1) * s;
-      }
-      CPaintPolygon poly(canvas.pointBuffer);
-      poly.SetPoints(pts.data(), n);
-      poly.Draw(dc, canvas, m_state.Current(), *style, 0);
-    }
+  if (!top || !r || r->IsEmpty()) return;
+  m_range = ViewDataRange{r->x1, r->y1, r->x2, r->y2};
+  LayoutRenderSettings settings;
+  settings.minFeature = m_minFeature;
+  int depth = TheViewHost ? TheViewHost->GetDepth() : 0;
+  settings.drawDepth = depth > 0 ? depth : INT32_MAX;
+  settings.arrayMode = m_arrayMode;
+  settings.outlineOnly = m_outlineOnly;
+  settings.drawText = m_text;
+  CLayoutRenderer renderer(doc->GetLayerTable(), m_state, m_range, settings);
+  try {
+    renderer.Paint(dc, top, doc->GetOverlayStructure());
+  } catch (const std::bad_alloc&) {
+    ExitOutOfMemory();
   }
-  dc.SetRop(PaintRop::Copy);
 }

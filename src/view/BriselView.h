@@ -22,6 +22,8 @@ class IViewHost {
   virtual const wxColour& GetBgColour() const = 0;
   virtual int GetMinFeature() const = 0;
   virtual bool GetOnlyLoad() const = 0;
+  // The hierarchy depth to draw to; 0 while not set.
+  virtual int GetDepth() const = 0;
   // The canvas most recently activated for its document.
   virtual void SetCurrentCanvas(CWBriselScrWindow* canvas) = 0;
 };

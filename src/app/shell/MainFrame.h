@@ -70,7 +70,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, publi
   bool GetProgressivePaint() const { return m_progressivePaint; }
   int GetMinFeature() const override { return m_minFeature; }
   int GetInteractionMode() const { return m_mode; }
-  int GetDepth() const { return m_depth; }
+  int GetDepth() const override { return m_depth; }
   void SetDepth(int depth) { m_depth = depth; }
   CWBriselScrWindow* GetCurrentCanvas() const { return m_currentCanvas; }
   void SetCurrentCanvas(CWBriselScrWindow* canvas) override { m_currentCanvas = canvas; }
