@@ -5,12 +5,22 @@
 // implementation.
 #pragma once
 #include <cfloat>
+#include <cstdint>
 #include <vector>
 
 class CGDSLib;
 class CGDSStructure;
 class CGDSScanStructure;
 class LayerStatus;
+
+// What the model's walks read of a layer entry. The layer styles own the
+// entry type; the document reads it for the model, so the model links nothing
+// of them.
+struct LayerFields {
+  bool visible;
+  int16_t layer;
+  int16_t datatype;
+};
 
 class IDocumentServices {
  public:
@@ -29,6 +39,8 @@ class IDocumentServices {
   // The existing entry or a new one with the layer's default attributes; one
   // atomic step, safe from the drawing and the GUI thread at once.
   virtual LayerStatus* GetOrCreateLayerStatus(short layer, short datatype) = 0;
+  // The visible flag, layer and datatype of an entry this document handed out.
+  virtual LayerFields GetLayerFields(const LayerStatus& entry) const = 0;
 
   // The library of the document's file, or null.
   virtual CGDSLib* GetLib() = 0;
@@ -66,6 +78,7 @@ class CUnitsDocument : public IDocumentServices {
   void SetMeterUnits(double units) override { meterUnits = units; }
   LayerStatus* GetLayerStatus(short, short) override { return nullptr; }
   LayerStatus* GetOrCreateLayerStatus(short, short) override { return nullptr; }
+  LayerFields GetLayerFields(const LayerStatus&) const override { return {false, 0, 0}; }
   CGDSLib* GetLib() override { return nullptr; }
   CGDSStructure* GetActiveTopStructure() override { return nullptr; }
   const char* GetActiveTopStructureName() override { return nullptr; }

@@ -136,14 +136,36 @@ void CRefChain::ExpandPoints(const int32_t* xy, int size, int64_t ox, int64_t oy
   ExpandScratch(size, unit, st);
 }
 
-void CRefChain::ExpandScratch(int size, double unit, FlattenState& st) {
-  const int64_t total = StackCopies(prtm, count);
+namespace {
+
+// Every placed copy of the size points in st.scratch (user units, not yet
+// transformed) through prtm[0..count), into out, which has room for all of
+// them; work is the working buffer.
+void ExpandThrough(const CRTM* prtm, int32_t count, int size, int64_t total, double unit, FlattenState& st,
+                   CPointBuf& work, CPointBuf& out) {
   // The working buffer holds at least one copy: the first transformed list.
-  st.work.Prepare(std::max<int64_t>(total, 1), size);
+  work.Prepare(std::max<int64_t>(total, 1), size);
   const CRTM& inner = prtm[count - 1];
   inner.Apply(st.scratch, size);
-  st.work.Append(st.scratch);
+  work.Append(st.scratch);
+  ReplicateByAref(work, out, inner, unit);
+  for (int32_t level = count - 2; level >= 0; --level) {
+    work.copies = 0;
+    for (int32_t k = 0; k < out.copies; ++k) {
+      std::memcpy(st.scratch, out.Copy(k), sizeof(DPoint) * static_cast<size_t>(size));
+      prtm[level].Apply(st.scratch, size);
+      work.Append(st.scratch);
+    }
+    out.copies = 0;
+    ReplicateByAref(work, out, prtm[level], unit);
+    work.copies = 0;
+  }
+}
 
+}  // namespace
+
+void CRefChain::ExpandScratch(int size, double unit, FlattenState& st) {
+  const int64_t total = StackCopies(prtm, count);
   if (pcoords) {
     pcoords->Free();
     delete pcoords;
@@ -152,23 +174,27 @@ void CRefChain::ExpandScratch(int size, double unit, FlattenState& st) {
   CPointBuf* out = new CPointBuf();
   try {
     out->Alloc(total, size);
+    ExpandThrough(prtm, count, size, total, unit, st, st.work, *out);
   } catch (...) {
     delete out;
     throw;
   }
-  ReplicateByAref(st.work, *out, inner, unit);
-  for (int32_t level = count - 2; level >= 0; --level) {
-    st.work.copies = 0;
-    for (int32_t k = 0; k < out->copies; ++k) {
-      std::memcpy(st.scratch, out->Copy(k), sizeof(DPoint) * static_cast<size_t>(size));
-      prtm[level].Apply(st.scratch, size);
-      st.work.Append(st.scratch);
-    }
-    out->copies = 0;
-    ReplicateByAref(st.work, *out, prtm[level], unit);
-    st.work.copies = 0;
-  }
   pcoords = out;
+}
+
+int32_t CRefChain::ExpandBox(const DBox& box, FlattenState& st) {
+  boxes = &st.boxes;
+  st.boxes.copies = 0;
+  if (count <= 0 || !prtm || !FitsExpansion(4)) return 0;
+  if (!GrowScratch(4, st, "No memory3 to alloc pcoords for size:%d!", true)) return 0;
+  const int64_t total = StackCopies(prtm, count);
+  st.scratch[0] = {box.x1, box.y1};
+  st.scratch[1] = {box.x2, box.y1};
+  st.scratch[2] = {box.x2, box.y2};
+  st.scratch[3] = {box.x1, box.y2};
+  st.boxes.Prepare(total, 4);
+  ExpandThrough(prtm, count, 4, total, st.userUnitScale, st, st.boxWork, st.boxes);
+  return st.boxes.copies;
 }
 
 void CRefChain::ExpandInto(const DPoint& origin, const std::vector<RepOffset>& offsets, FlattenState& st,

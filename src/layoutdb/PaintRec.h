@@ -59,6 +59,10 @@ class CRefChain {
   // The element moved by an integer offset (database units) first; the
   // walk's unit scale converts.
   void ExpandAt(const int offset[2], FlattenState& st);
+  // The box outline (four corners a copy, user units) placed by the same
+  // rules into the state's boxes buffer, which boxes then points to; lattice
+  // steps scale by the walk's unit scale. Returns the number of copies.
+  int32_t ExpandBox(const DBox& box, FlattenState& st);
   // Every placed copy of a list of points: the origin (user units, when
   // includeOrigin) followed by the origin moved by each offset (database
   // units, converted with the walk's unit scale). Copy k holds the points of
