@@ -283,6 +283,7 @@ void FlattenElementAt(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const
     return;
   }
   FlattenState& st = *w.state;
+  st.userUnitScale = e->GetUserUnits();  // as FlattenElement left it for e
   CElemPaintRec& r = st.elemRec;
   CopyStack(st, stack);
   r.chain = &st.chain;

@@ -32,6 +32,14 @@ bool ToGrid(double dbu, cl::cInt* out) {
 // Integer division toward zero keeps the truncation of the output exact.
 int64_t GridToDbu(cl::cInt g) { return static_cast<int64_t>(g / static_cast<cl::cInt>(kSub)); }
 
+// Placed points in database units: the integer part, except that a value
+// within noise of an integer is that integer (4000 x u / u may come out as
+// 3999.9999999999995 and must stay 4000).
+double ToDbu(double v, double s) {
+  double d = v / s, r = std::round(d);
+  return std::fabs(d - r) <= 1e-6 ? r : std::trunc(d);
+}
+
 bool InInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 cl::Path Rect(cl::cInt x1, cl::cInt y1, cl::cInt x2, cl::cInt y2) {
@@ -116,7 +124,7 @@ int32_t* CMClipper::Scratch(size_t points) {
 bool CMClipper::ConvertUser(double s) {
   int32_t* out = Scratch(m_user.size());
   for (size_t i = 0; i < m_user.size(); ++i) {
-    double x = std::trunc(m_user[i].x / s), y = std::trunc(m_user[i].y / s);
+    double x = ToDbu(m_user[i].x, s), y = ToDbu(m_user[i].y, s);
     if (!(x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX)) {
       ModelLog(ModelLogLevel::Message, "A clipped element lies outside the coordinate range; it is not written.");
       return false;
