@@ -38,6 +38,31 @@ void ReleaseStateChain(FlattenState& st, CElemPaintRec& r) {
   r.chain = &st.chain;
 }
 
+// Fills the state's element record for e placed through stack, runs emit on
+// it and releases the record's chain whatever happens.
+template <class Emit>
+void PlaceRecord(FlattenState& st, const std::vector<const CRTM*>& stack, CGDSElement* e, CGDSStructure* node,
+                 int level, LayerStatus* entry, Emit&& emit) {
+  CElemPaintRec& r = st.elemRec;
+  CopyStack(st, stack);
+  r.chain = &st.chain;
+  st.chain.pcoords = nullptr;
+  st.chain.boxes = nullptr;
+  st.chain.prtm = st.prtm;
+  st.chain.count = static_cast<int32_t>(stack.size());
+  st.chain.element = e;
+  r.level = level;
+  r.node = node;
+  r.layer = entry;
+  try {
+    emit(r);
+  } catch (...) {
+    ReleaseStateChain(st, r);
+    throw;
+  }
+  ReleaseStateChain(st, r);
+}
+
 // The entry of e's pair, created when the document has none.
 LayerStatus* LayerOf(IDocumentServices* doc, const CGDSElement* e, const char* missingText) {
   if (!doc) return nullptr;
@@ -225,7 +250,6 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
   LayerStatus* entry = LayerOf(w.doc, e, "unidentified layer %d??\n");
   if (!entry) return;
 
-  CElemPaintRec& r = st.elemRec;
   switch (e->kind) {
     case kElemBoundary:
     case kElemBox:
@@ -237,39 +261,25 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
       ModelLog(ModelLogLevel::Message, "Unknown Elem type!");
       return;
   }
-  CopyStack(st, stack);
-  r.chain = &st.chain;
-  st.chain.pcoords = nullptr;
-  st.chain.prtm = st.prtm;
-  st.chain.count = static_cast<int32_t>(stack.size());
-  st.chain.element = e;
-  r.level = level;
-  r.node = node;
-  r.layer = entry;
-  try {
+  PlaceRecord(st, stack, e, node, level, entry, [&](CElemPaintRec& r) {
     DPoint lo{}, hi{};
     e->GetBBox(&lo, &hi);
     int32_t copies = st.chain.ExpandBox(DBox{lo.x, lo.y, hi.x, hi.y}, st);
-    if (copies > 0) {
-      DBox all = kEmptyBox;
-      for (int32_t k = 0; k < copies; ++k) BoxUnion(all, CopyBox(st.boxes.Copy(k), 4));
-      r.x1 = all.x1, r.y1 = all.y1, r.x2 = all.x2, r.y2 = all.y2;
-      DPoint* o = r.outline;
-      if (o && r.outlineCount >= 5) {
-        o[0] = {all.x1, all.y1};
-        o[1] = {all.x2, all.y1};
-        o[2] = {all.x2, all.y2};
-        o[3] = {all.x1, all.y2};
-        o[4] = {all.x1, all.y1};
-      }
+    if (copies <= 0) return;  // no copies, or too many to place (logged)
+    DBox all = kEmptyBox;
+    for (int32_t k = 0; k < copies; ++k) BoxUnion(all, CopyBox(st.boxes.Copy(k), 4));
+    r.x1 = all.x1, r.y1 = all.y1, r.x2 = all.x2, r.y2 = all.y2;
+    DPoint* o = r.outline;
+    if (o && r.outlineCount >= 5) {
+      o[0] = {all.x1, all.y1};
+      o[1] = {all.x2, all.y1};
+      o[2] = {all.x2, all.y2};
+      o[3] = {all.x1, all.y2};
+      o[4] = {all.x1, all.y1};
     }
     int16_t filter = e->layer;
     FlatEmit(w, &r, &filter);
-  } catch (...) {
-    ReleaseStateChain(st, r);
-    throw;
-  }
-  ReleaseStateChain(st, r);
+  });
 }
 
 void FlattenElementAt(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const std::vector<const CRTM*>& stack,
@@ -284,25 +294,10 @@ void FlattenElementAt(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const
   }
   FlattenState& st = *w.state;
   st.userUnitScale = e->GetUserUnits();  // as FlattenElement left it for e
-  CElemPaintRec& r = st.elemRec;
-  CopyStack(st, stack);
-  r.chain = &st.chain;
-  st.chain.pcoords = nullptr;
-  st.chain.boxes = nullptr;
-  st.chain.prtm = st.prtm;
-  st.chain.count = static_cast<int32_t>(stack.size());
-  st.chain.element = e;
-  r.level = level;
-  r.node = node;
-  r.layer = entry;
-  try {
+  PlaceRecord(st, stack, e, node, level, entry, [&](CElemPaintRec& r) {
     int16_t filter = e->layer;
     FlatEmitAt(w, &r, &filter, offsets);
-  } catch (...) {
-    ReleaseStateChain(st, r);
-    throw;
-  }
-  ReleaseStateChain(st, r);
+  });
 }
 
 void FlatEmit(FlattenWalk& w, CElemPaintRec* r, const int16_t* layerFilter) {
