@@ -58,6 +58,9 @@ class CWBriselDoc : public wxDocument, public IDocumentServices {
   // The existing entry, or a new one with the layer's default attributes and 0
   // for its 3D placement; never null. The new entry is not in the layer set.
   LayerStatus* GetOrCreateLayerStatus(short layer, short datatype) override;
+  LayerFields GetLayerFields(const LayerStatus& entry) const override {
+    return {entry.visible, entry.layer, entry.datatype};
+  }
   // Stores the entry under its own pair; null is ignored.
   void SetLayerStatus(LayerStatus* entry) { m_layerTable.Set(entry); }
   // The entries of the pairs met while loading (the table's objects).
