@@ -245,8 +245,10 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
   FlattenState& st = *w.state;
   st.userUnitScale = e->GetUserUnits();
   if (e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  // Written only when they change: hierarchy nodes are shared with the
+  // drawing thread, which reads them.
   if (w.root) w.root->RaiseLevel(level);
-  if (node && w.root) node->inUse = w.root->inUse;
+  if (node && w.root && node->inUse != w.root->inUse) node->inUse = w.root->inUse;
   LayerStatus* entry = LayerOf(w.doc, e, "unidentified layer %d??\n");
   if (!entry) return;
 
