@@ -122,9 +122,16 @@ void CWBriselApp::OnFatalException() {
   wxMessageBox(msg, "Message", wxOK | wxCENTRE);
 }
 
+wxConfigBase* OpenSettingsStore() {
+  // On Linux the store is a file: without the local (per-user) file it would
+  // only read the global one and never keep the history.
+  return new wxConfig("Quarnel", "Orvenco", wxEmptyString, wxEmptyString,
+                      wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+}
+
 bool CWBriselApp::LoadAppConfig() {
   delete m_config;
-  m_config = new wxConfig("Quarnel", "Orvenco", wxEmptyString, wxEmptyString, wxCONFIG_USE_GLOBAL_FILE);
+  m_config = OpenSettingsStore();
   if (!m_config) return false;
   if (m_docManager) m_docManager->FileHistoryLoad(*m_config);
   return true;

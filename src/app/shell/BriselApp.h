@@ -65,6 +65,10 @@ void RegisterLayoutTemplates(wxDocManager* manager);
 // argument.
 std::vector<int> ServerPortsFromArgs(const std::vector<std::string>& args);
 
+// The settings store of the program (vendor "Orvenco", application
+// "Quarnel"), read and written per user; it keeps the file history.
+wxConfigBase* OpenSettingsStore();
+
 // The main frame at 80 % of the screen with its status line, not shown; it
 // is TheMainFrame from now on.
 CWMainFrame* CreateMainFrame(wxDocManager* manager);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/config.h>
 #include <wx/dcmemory.h>
 #include <wx/docview.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -226,6 +228,33 @@ TEST(ShellStartUp, ServerOptionPorts) {
   }
 }
 
+TEST(ShellStartUp, FileHistoryPersistsInTheSettingsStore) {
+  TempDir home;
+  std::string savedHome = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", home.Root().c_str(), 1);
+  {
+    wxDocManager manager;
+    manager.AddFileToHistory("/data/a.gds");
+    manager.AddFileToHistory("/data/b.oas");
+    std::unique_ptr<wxConfigBase> store(OpenSettingsStore());
+    manager.FileHistorySave(*store);
+  }
+  {
+    wxDocManager manager;
+    std::unique_ptr<wxConfigBase> store(OpenSettingsStore());
+    manager.FileHistoryLoad(*store);
+    wxString value;
+    EXPECT_TRUE(store->Read("file1", &value));
+    EXPECT_EQ(value, "/data/b.oas");  // most recent first
+    EXPECT_TRUE(store->Read("file9", &value));
+    EXPECT_EQ(value, "");
+    ASSERT_EQ(manager.GetHistoryFilesCount(), 2u);
+    EXPECT_EQ(manager.GetHistoryFile(0), "/data/b.oas");
+    EXPECT_EQ(manager.GetHistoryFile(1), "/data/a.gds");
+  }
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
 // TOP (first in the file) holds a 100 x 50 rectangle on layer 1 and places
 // LEAF, a 20 x 20 rectangle on layer 2.
 std::vector<unsigned char> SmallChip() {
@@ -286,6 +315,28 @@ TEST_F(Shell, OpeningAGdsFileMakesADocumentWithAViewThatDraws) {
   EXPECT_TRUE(manager->CloseDocument(doc));
   Flush();
   EXPECT_TRUE(manager->GetDocuments().IsEmpty());
+}
+
+TEST_F(Shell, AViewClosedWithoutItsWindowLetsGoOfTheCanvas) {
+  TempDir dir;
+  std::string path = dir.Write("chip.gds", SmallChip());
+  wxDocument* doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
+  ASSERT_NE(doc, nullptr);
+  auto* view = dynamic_cast<CWBriselView*>(doc->GetFirstView());
+  ASSERT_NE(view, nullptr);
+  wxDocMDIChildFrame* child = view->GetChildFrame();
+  CWBriselScrWindow* canvas = view->GetCanvas();
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(canvas, nullptr);
+
+  EXPECT_TRUE(view->Close(false));
+  EXPECT_EQ(view->GetCanvas(), nullptr);
+  EXPECT_EQ(view->GetChildFrame(), nullptr);
+  EXPECT_EQ(canvas->GetView(), nullptr);
+  EXPECT_EQ(child->GetTitle(), "Quarnel");
+  view->SetFrameTitle("chip.gds:TOP");  // nothing: the view has no canvas
+  view->OnUpdate(nullptr, nullptr);
+  EXPECT_EQ(child->GetTitle(), "Quarnel");
 }
 
 TEST_F(Shell, AFileThatIsNoLayoutLeavesNoDocument) {
