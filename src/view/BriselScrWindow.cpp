@@ -96,7 +96,6 @@ void CWBriselScrWindow::OnPaint(wxPaintEvent&) {
 void CWBriselScrWindow::OnDraw(wxDC& dc) {
   // Pictures are drawn on the GUI thread for now, whatever the progressive
   // setting says.
-  wxBusyCursor busy;
   DrawSynchronously(dc);
 }
 
@@ -132,6 +131,7 @@ void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
   if (client.x <= 0 || client.y <= 0) return;
 
   if (!m_hasKept) {
+    wxBusyCursor busy;
     m_drawing = true;
     PixelBuffer picture(client.x, client.y, ToPaint(m_bgColour));
     BufferPaintDC pdc(picture);
