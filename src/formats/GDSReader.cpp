@@ -1,14 +1,11 @@
 #include "formats/GDSReader.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "app/core/AppUtils.h"
-#include "app/core/MainFrameServices.h"
 #include "formats/GDSError.h"
 #include "layoutdb/DocumentServices.h"
 #include "layoutdb/GDSElement.h"
@@ -23,27 +20,13 @@ namespace {
 constexpr const char* kGdsError = "GDSError";
 constexpr const char* kFileError = "ZAVIzezor: File Error";
 constexpr const char* kAddInError = "GDSReader: Add In File Error";
-constexpr const char* kDriverError = "Driver Error";
 constexpr long long kLowMemoryLimit = 49152000;
 // -200 as an exit status can carry it on Linux.
 constexpr int kLowMemoryExitStatus = (-200) & 0xFF;
 
-uint64_t FileSizeOf(const char* path) {
-  struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return static_cast<uint64_t>(st.st_size);
-}
-
-// Closes a C file on every way out.
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-
 }  // namespace
 
-CGDSReader::CGDSReader() { m_buf.resize(1024); }
+CGDSReader::CGDSReader() = default;
 
 CGDSReader::~CGDSReader() {
   for (auto& kv : m_layerMap) delete kv.second;
@@ -119,94 +102,37 @@ void CGDSReader::ReadFile(const char* path) {
 }
 
 void CGDSReader::ParseFile(const char* path) {
+  static const RunTexts kTexts = {
+      "Read File %s (Stage 4)",
+      "reading %.2f%%",
+      "reading %.2f%% unzipped",
+      "Canceled reading!",
+      kFileError,
+      "GDSReader: File Error",
+      "CGDSReader::ParseFile cannot open file %s!",
+      kFileError,
+      "CGDSReader::ScanFile file %s is not zipped!",
+      false,
+  };
   uint64_t fileSize = FileSizeOf(path);
   int64_t need = static_cast<int64_t>(fileSize) * (m_fileKind == 3 ? 4 : 1);
   if (!AskLoadBigFile(need)) throw CGDSError("User canceled reading file.", kGdsError, 0);
   m_skippedNodes = 0;
   m_ended = false;
-  if (m_fileKind == 1) {
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "rb"));
-    if (!f) throw CGDSError::Format("GDSReader: File Error", "CGDSReader::ParseFile cannot open file %s!", path);
-    CGDSfile src(f.get());
-    ReadRecords(path, src, fileSize, false);
-  } else if (m_fileKind == 3) {
-    CGZipGDS src;
-    if (!src.Open(path, zlib::CZipper::ModeRead)) throw CGDSError::Format(kFileError, "Could not open file %s\n", path);
-    if (!src.IsZipped()) throw CGDSError::Format(kFileError, "CGDSReader::ScanFile file %s is not zipped!", path);
-    ReadRecords(path, src, fileSize, true);
-    src.Close();
-  } else {
+  if (m_fileKind != 1 && m_fileKind != 3)
     throw CGDSError::Format(kFileError, "CGDSReader::ParseFile file %s unknown type!", path);
-  }
+  RunFile(path, m_fileKind == 3, fileSize, kTexts);
   if (m_skippedNodes)
     ModelLog(ModelLogLevel::Message, "Skipped %llu NODE element(s) of file %s: nodes are not drawn.",
              static_cast<unsigned long long>(m_skippedNodes), path);
 }
 
-void CGDSReader::ReadRecords(const char* path, CGDSByteSource& src, uint64_t fileSize, bool zipped) {
-  char title[1024];
-  std::snprintf(title, sizeof title, "Read File %s (Stage 4)", GetFileBaseName(path));
-  m_progress.Open(title, "Wait until the process terminates or press [Cancel]", fileSize);
-  m_progress.SetCapAtOne(!zipped);
-  m_src = &src;
-  m_nextZipCheck = 0;
-  struct Forget {
-    CGDSByteSource** p;
-    ~Forget() { *p = nullptr; }
-  } forget{&m_src};
-  while (ReadNextRecord(src, zipped)) {
-  }
+void CGDSReader::OnEndLib() {
+  if (m_lib && m_doc && !m_addIn) m_libs.push_back(m_lib);
+  m_ended = true;
 }
 
-// Reads and handles one record; false after ENDLIB. A file that ends before
-// ENDLIB, in a record header or in a payload, is an error: the library would
-// be incomplete.
-bool CGDSReader::ReadNextRecord(CGDSByteSource& src, bool zipped) {
-  unsigned char header[4];
-  size_t got = src.Read(header, 4);
-  if (got != 4) {
-    if (src.Failed()) throw CGDSError("Read error: the GDSII file is damaged or cut short!", kDriverError, 0);
-    throw CGDSError("Unexpected end of GDSII-file!", kDriverError, 0);
-  }
-  unsigned length = (unsigned(header[0]) << 8) | header[1];
-  m_recordType = header[2];
-  m_dataType = header[3];
-  if (length < 4)
-    throw CGDSError::Format(kGdsError, "Invalid record length %u (record type %u) at byte %llu!", length,
-                            m_recordType, static_cast<unsigned long long>(src.Position() - 4));
-  m_payloadLen = static_cast<uint16_t>(length - 4);
-
-  // The compressed position of gzip input costs a system call: it is asked
-  // for once per 64 KiB of decompressed records.
-  uint64_t position;
-  if (!zipped) {
-    position = m_bytesConsumed += length;
-  } else if (src.Position() >= m_nextZipCheck) {
-    m_nextZipCheck = src.Position() + 65536;
-    position = src.ProgressPosition();
-  } else {
-    position = 0;
-  }
-  if (position && m_progress.Due(position)) {
-    CheckMemory();
-    if (!m_progress.Report(position, zipped ? "reading %.2f%% unzipped" : "reading %.2f%%"))
-      throw CGDSError("Canceled reading!", kFileError, 0);
-  }
-
-  if (m_recordType == kGdsEndLib) {
-    if (m_lib && m_doc && !m_addIn) m_libs.push_back(m_lib);
-    m_ended = true;
-    SkipPayload();
-    if (TheMainFrame) TheMainFrame->SetStatusLine(" ", 0);
-    return false;
-  }
-  m_payloadRead = false;
-  ParseRecord(m_recordType);
-  if (!m_payloadRead) SkipPayload();
-  return true;
-}
-
-void CGDSReader::CheckMemory() {
+void CGDSReader::OnProgressStep() {
   long long avail = osvm::AvailableAddressSpace();
   if (avail < 0 || avail >= kLowMemoryLimit) return;
   ModelLog(ModelLogLevel::Message,
@@ -215,52 +141,6 @@ void CGDSReader::CheckMemory() {
            kMakerWebPage, kSupportAddress);
   std::fflush(nullptr);
   _exit(kLowMemoryExitStatus);
-}
-
-// ---------------------------------------------------------------------------
-// Payload access
-
-void CGDSReader::ReadPayload() {
-  m_payloadRead = true;
-  if (m_buf.size() < size_t(m_payloadLen) + 1) m_buf.resize(size_t(m_payloadLen) + 1);
-  if (m_src->Read(m_buf.data(), m_payloadLen) != m_payloadLen) {
-    if (m_src->Failed()) throw CGDSError("Read error: the GDSII file is damaged or cut short!", kDriverError, 0);
-    throw CGDSError::Format(kDriverError, "Unexpected end of GDSII-file in a record of type %u!", m_recordType);
-  }
-  m_buf[m_payloadLen] = 0;
-}
-
-// Passes over the rest of the record. Every payload is skipped, whatever its
-// data type, so the reader never falls out of step with the records.
-void CGDSReader::SkipPayload() {
-  m_payloadRead = true;
-  if (m_payloadLen && m_src->Skip(m_payloadLen) != m_payloadLen) {
-    if (m_src->Failed()) throw CGDSError("Read error: the GDSII file is damaged or cut short!", kDriverError, 0);
-    throw CGDSError::Format(kDriverError, "Unexpected end of GDSII-file in a record of type %u!", m_recordType);
-  }
-}
-
-const char* CGDSReader::PayloadString() {
-  ReadPayload();
-  return reinterpret_cast<const char*>(m_buf.data());
-}
-
-int16_t CGDSReader::Payload16(unsigned i) const {
-  const unsigned char* b = m_buf.data() + 2 * i;
-  return static_cast<int16_t>((b[0] << 8) | b[1]);
-}
-
-int32_t CGDSReader::Payload32(unsigned i) const {
-  const unsigned char* b = m_buf.data() + 4 * i;
-  return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
-}
-
-double CGDSReader::PayloadReal(unsigned i) const { return GDSRealValue(m_buf.data() + 8 * i); }
-
-// The payload must hold count values of size bytes (rounded down); the whole
-// payload is read.
-void CGDSReader::CheckCount(unsigned size, unsigned count, const char* message) const {
-  if (m_payloadLen / size != count) throw CGDSError(message, kGdsError, 0);
 }
 
 // ---------------------------------------------------------------------------

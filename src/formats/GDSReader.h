@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "formats/GDSStream.h"
-#include "formats/ReadProgress.h"
+#include "formats/GDSRecordLoop.h"
+#include "formats/GDSSelection.h"
 #include "layoutdb/LayoutTypes.h"
 
 class CGDSLib;
@@ -21,30 +20,13 @@ class CGDSStructure;
 class CGDSElement;
 class IDocumentServices;
 
-// Names of structures, ordered byte-wise.
-using StrNameSet = std::set<std::string, std::less<>>;
-
 // The reader's layer map, in layer-key order with colliding pairs apart.
 using ReaderLayerMap = std::map<LayerMapKey, LayerEntry*>;
 
-// GDSII record types.
-enum GdsRecordType : uint8_t {
-  kGdsHeader = 0, kGdsBgnLib = 1, kGdsLibName = 2, kGdsUnits = 3, kGdsEndLib = 4, kGdsBgnStr = 5,
-  kGdsStrName = 6, kGdsEndStr = 7, kGdsBoundary = 8, kGdsPath = 9, kGdsSRef = 10, kGdsARef = 11,
-  kGdsText = 12, kGdsLayer = 13, kGdsDataType = 14, kGdsWidth = 15, kGdsXY = 16, kGdsEndEl = 17,
-  kGdsSName = 18, kGdsColRow = 19, kGdsNode = 21, kGdsTextType = 22, kGdsPresentation = 23,
-  kGdsString = 25, kGdsStrans = 26, kGdsMag = 27, kGdsAngle = 28, kGdsRefLibs = 31, kGdsFonts = 32,
-  kGdsPathType = 33, kGdsGenerations = 34, kGdsAttrTable = 35, kGdsElFlags = 38, kGdsNodeType = 42,
-  kGdsPropAttr = 43, kGdsPropValue = 44, kGdsBox = 45, kGdsBoxType = 46, kGdsBgnExtn = 48,
-  kGdsEndExtn = 49, kGdsLibDirSize = 57, kGdsLibSecur = 59,
-};
-
-class CGDSReader : public ILayerEntrySource {
+class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
  public:
   CGDSReader();
   ~CGDSReader() override;
-  CGDSReader(const CGDSReader&) = delete;
-  CGDSReader& operator=(const CGDSReader&) = delete;
 
   // Setup, in the loader's order.
   void SetDocument(IDocumentServices* doc) {
@@ -98,17 +80,9 @@ class CGDSReader : public ILayerEntrySource {
 
  private:
   void ParseFile(const char* path);
-  void ReadRecords(const char* path, CGDSByteSource& src, uint64_t fileSize, bool zipped);
-  bool ReadNextRecord(CGDSByteSource& src, bool zipped);
-  void ParseRecord(uint8_t type);
-  void ReadPayload();
-  void SkipPayload();
-  const char* PayloadString();
-  int16_t Payload16(unsigned i) const;
-  int32_t Payload32(unsigned i) const;
-  double PayloadReal(unsigned i) const;
-  void CheckCount(unsigned size, unsigned count, const char* message) const;
-  void CheckMemory();
+  void ParseRecord(uint8_t type) override;
+  void OnEndLib() override;
+  void OnProgressStep() override;
 
   void OnBgnLib();
   void OnUnits();
@@ -116,7 +90,6 @@ class CGDSReader : public ILayerEntrySource {
   void OnStrName();
   void OnXY();
 
-  CGDSByteSource* m_src = nullptr;
   IDocumentServices* m_doc = nullptr;
   ReaderLayerMap m_layerMap;
   LayerMapKey m_lastKey{0, 0};
@@ -126,17 +99,9 @@ class CGDSReader : public ILayerEntrySource {
   std::string m_topStrName;
   const StrNameSet* m_selection = nullptr;
   CGDSElement* m_curElem = nullptr;
-  std::vector<unsigned char> m_buf;  // payload of the current record, zero-terminated
-  uint64_t m_bytesConsumed = 0;
-  uint64_t m_nextZipCheck = 0;  // decompressed position of the next progress check
   uint64_t m_skippedNodes = 0;
-  CReadProgress m_progress;
   int m_fileKind = 0;
-  uint16_t m_payloadLen = 0;
-  uint8_t m_recordType = 0;
-  uint8_t m_dataType = 0;
   unsigned char m_loaderOption = 0;
-  bool m_payloadRead = false;
   bool m_skipStructure = false;
   bool m_skipElement = false;  // inside a NODE element
   bool m_ended = false;        // ENDLIB seen

@@ -1,8 +1,8 @@
 // Walks below a structure through the references whose names the library
 // knows, children before parents, each structure once. A reference that
 // closes a cycle (its structure is on the current path) is not followed; the
-// walk reports the first one. The path lives on the heap, so no hierarchy is
-// too deep for the walk.
+// walk reports the first one. The path lives on the heap and holds each
+// structure at most once, so its depth is bounded by the number of structures.
 #pragma once
 #include <unordered_map>
 #include <vector>
@@ -21,38 +21,50 @@ inline CGDSStructure* RefTarget(CGDSLib* lib, const CGDSElement* ref) {
   return name ? lib->FindStructure(reinterpret_cast<const unsigned char*>(name)) : nullptr;
 }
 
+// Logs the first reference of one walk found to close a cycle.
+class CycleLog {
+ public:
+  void Cycle(const char* holder, const char* target) {
+    if (m_reported) return;
+    m_reported = true;
+    ModelLog(ModelLogLevel::Message,
+             "Cyclic reference: structure %s places %s, which already contains it; that reference is not followed.",
+             holder ? holder : "?", target ? target : "?");
+  }
+  bool Reported() const { return m_reported; }
+
+ private:
+  bool m_reported = false;
+};
+
 // Logs the first cyclic reference of one walk and keeps every reference
 // found to close a cycle.
 class CycleReport {
  public:
   void Cycle(const CGDSStructure* holder, const CGDSElement* ref, const CGDSStructure* target) {
     if (ref) m_cyclic.push_back(ref);
-    if (m_reported) return;
-    m_reported = true;
-    const char* h = holder ? holder->GetName() : nullptr;
-    const char* t = target ? target->GetName() : nullptr;
-    ModelLog(ModelLogLevel::Message,
-             "Cyclic reference: structure %s places %s, which already contains it; that reference is not followed.",
-             h ? h : "?", t ? t : "?");
+    m_log.Cycle(holder ? holder->GetName() : nullptr, target ? target->GetName() : nullptr);
   }
-  bool Reported() const { return m_reported; }
+  bool Reported() const { return m_log.Reported(); }
   const std::vector<const CGDSElement*>& Cyclic() const { return m_cyclic; }
 
  private:
-  bool m_reported = false;
+  CycleLog m_log;
   std::vector<const CGDSElement*> m_cyclic;
 };
 
-// post(s) runs once per structure reachable from root (root included), after
-// every structure below it that is not on the path back to it. Structures for
-// which known(s) holds were done by an earlier walk and are not entered.
-template <class Post, class Known>
-void WalkBelow(CGDSStructure* root, CGDSLib* lib, CycleReport& report, Post&& post, Known&& known) {
+// The walk over any graph of nodes. edge(n, i, &target) tells whether n has
+// an i-th reference and stores the node it names (null: none); cycle(n, i,
+// target) hears of each reference that closes a cycle. post(n) runs once per
+// node reachable from root, after every node below it that is not on the path
+// back to it; nodes for which known(n) holds are not entered.
+template <class Node, class Edge, class Cycle, class Post, class Known>
+void WalkGraphBelow(Node* root, Edge&& edge, Cycle&& cycle, Post&& post, Known&& known) {
   if (!root || known(root)) return;
   enum : char { kOnPath = 1, kDone = 2 };
-  std::unordered_map<const CGDSStructure*, char> state;
+  std::unordered_map<const Node*, char> state;
   struct Frame {
-    CGDSStructure* s;
+    Node* n;
     size_t next;
   };
   std::vector<Frame> path;
@@ -60,25 +72,40 @@ void WalkBelow(CGDSStructure* root, CGDSLib* lib, CycleReport& report, Post&& po
   state[root] = kOnPath;
   while (!path.empty()) {
     Frame& f = path.back();
-    std::vector<CGDSElement*>* refs = f.s->refs;
-    if (lib && refs && f.next < refs->size()) {
-      CGDSElement* ref = (*refs)[f.next++];
-      CGDSStructure* t = RefTarget(lib, ref);
+    Node* t = nullptr;
+    size_t i = f.next;
+    if (edge(f.n, i, &t)) {
+      ++f.next;
       if (!t) continue;
       char& st = state[t];
       if (st == kOnPath) {
-        report.Cycle(f.s, ref, t);
+        cycle(f.n, i, t);
       } else if (st == 0 && !known(t)) {
         st = kOnPath;
         path.push_back({t, 0});
       }
       continue;
     }
-    CGDSStructure* s = f.s;
+    Node* n = f.n;
     path.pop_back();
-    state[s] = kDone;
-    post(s);
+    state[n] = kDone;
+    post(n);
   }
+}
+
+// post(s) runs once per structure reachable from root (root included), after
+// every structure below it that is not on the path back to it. Structures for
+// which known(s) holds were done by an earlier walk and are not entered.
+template <class Post, class Known>
+void WalkBelow(CGDSStructure* root, CGDSLib* lib, CycleReport& report, Post&& post, Known&& known) {
+  WalkGraphBelow(
+      root,
+      [lib](CGDSStructure* s, size_t i, CGDSStructure** t) {
+        if (!lib || !s->refs || i >= s->refs->size()) return false;
+        *t = RefTarget(lib, (*s->refs)[i]);
+        return true;
+      },
+      [&report](CGDSStructure* s, size_t i, CGDSStructure* t) { report.Cycle(s, (*s->refs)[i], t); }, post, known);
 }
 
 template <class Post>
