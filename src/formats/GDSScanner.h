@@ -1,0 +1,45 @@
+// Stage 1 of a GDSII load: a fast pass over the whole file, plain or gzip,
+// that builds no layout but fills the scan database (CGDSScanLib) with the
+// structures, their element counts by kind and layer/datatype pair, their
+// coordinate pairs and the names they reference, and tells the document every
+// structure name and every referenced name as the records arrive.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "formats/GDSRecordLoop.h"
+#include "formats/GDSScanLib.h"
+
+class IDocumentServices;
+
+class CGDSScanner : public CGDSRecordLoop {
+ public:
+  CGDSScanner() = default;
+  ~CGDSScanner() override = default;
+
+  void SetDocument(IDocumentServices* doc) {
+    if (doc) m_doc = doc;
+  }
+  // 1 plain GDSII, 3 gzip-compressed GDSII.
+  void SetFileKind(int kind) { m_fileKind = kind; }
+
+  // Scans the file; nothing for a null path. Throws CGDSError.
+  void ScanFile(const char* path);
+
+  // Appends the structures of every library completed by ENDLIB (those are
+  // kept while a document is set), in file order.
+  void GetTopStructures(std::vector<CGDSScanStructure*>& out) const;
+  const std::vector<std::unique_ptr<CGDSScanLib>>& GetLibraries() const { return m_libs; }
+
+ private:
+  void ParseRecord(uint8_t type) override;
+  void OnEndLib() override;
+  void OnStrName();
+
+  IDocumentServices* m_doc = nullptr;
+  std::unique_ptr<CGDSScanLib> m_lib;  // being filled, until ENDLIB
+  std::vector<std::unique_ptr<CGDSScanLib>> m_libs;
+  int m_fileKind = 0;
+  bool m_skipElement = false;  // inside a NODE element
+};
