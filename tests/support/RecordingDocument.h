@@ -2,6 +2,7 @@
 // other calls the readers and the layout model make.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layoutdb/DocumentServices.h"
@@ -9,6 +10,9 @@
 class RecordingDocument : public CUnitsDocument {
  public:
   std::vector<std::string> calls;
+  // Arguments of the first-pass name registry calls, in order.
+  std::vector<std::pair<std::string, CGDSScanStructure*>> strNames;
+  std::vector<std::string> refNames;
 
   void SetUserUnits(double u) override {
     userUnits = u;
@@ -20,7 +24,13 @@ class RecordingDocument : public CUnitsDocument {
   }
   void ExtendDataRange(const double*, const CGDSStructure*) override { calls.push_back("ExtendDataRange"); }
   void UpdateMinFeatureSize(const CGDSStructure*) override { calls.push_back("UpdateMinFeatureSize"); }
-  void AddStrName(const char*, CGDSScanStructure*) override { calls.push_back("AddStrName"); }
-  void AddStrRefName(const char*, const void*) override { calls.push_back("AddStrRefName"); }
+  void AddStrName(const char* name, CGDSScanStructure* s) override {
+    calls.push_back("AddStrName");
+    strNames.emplace_back(name ? name : "", s);
+  }
+  void AddStrRefName(const char* name, const void*) override {
+    calls.push_back("AddStrRefName");
+    refNames.push_back(name ? name : "");
+  }
   void MarkUnreferenced() override { calls.push_back("MarkUnreferenced"); }
 };
