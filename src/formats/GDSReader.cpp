@@ -176,39 +176,11 @@ void CGDSReader::ParseRecord(uint8_t type) {
     case kGdsEndStr:
       ParseEndStr();
       return;
-    case kGdsBoundary:
-      if (lib) lib->NewBoundary();
-      return;
-    case kGdsPath:
-      if (lib) lib->NewPath();
-      return;
-    case kGdsSRef:
-      if (lib) lib->NewSRef();
-      return;
-    case kGdsARef:
-      if (lib) lib->NewARef();
-      return;
-    case kGdsText:
-      if (lib) lib->NewText();
-      return;
-    case kGdsBox:
-      if (lib) lib->NewBox();
-      return;
     case kGdsNode:
       // Nodes carry electrical connectivity, nothing a viewer draws: the
       // element is passed over up to its ENDEL and counted for one notice.
       m_skipElement = true;
       ++m_skippedNodes;
-      return;
-    case kGdsLayer:
-      CheckCount(2, 1, "Incorrect number of layers in GDS file!");
-      ReadPayload();
-      if (lib) lib->SetLayer(Payload16(0));
-      return;
-    case kGdsDataType:
-      CheckCount(2, 1, "Incorrect number of datatypes in GDS file!");
-      ReadPayload();
-      if (lib) lib->SetDataType(Payload16(0));
       return;
     case kGdsWidth:
       CheckCount(4, 1, "Incorrect number of widths in GDS file!");
@@ -230,11 +202,6 @@ void CGDSReader::ParseRecord(uint8_t type) {
       CheckCount(2, 2, "Incorrect number of COLROW!");
       ReadPayload();
       if (lib) lib->SetColRow(Payload16(0), Payload16(1));
-      return;
-    case kGdsTextType:
-      CheckCount(2, 1, "Incorrect number of texttypes in GDS file!");
-      ReadPayload();
-      if (lib) lib->SetTextType(Payload16(0));
       return;
     case kGdsPresentation:
       ReadPayload();
@@ -296,7 +263,8 @@ void CGDSReader::ParseRecord(uint8_t type) {
       return;
     }
     default:
-      return;  // not handled: the payload is passed over
+      ParseElementRecord(lib, type);  // else not handled: the payload is passed over
+      return;
   }
 }
 

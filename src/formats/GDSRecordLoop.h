@@ -78,6 +78,50 @@ class CGDSRecordLoop {
   void CheckCount(unsigned size, unsigned count, const char* message) const;
   bool Zipped() const { return m_zipped; }
 
+  // The records that the reader and the scanner hand to their builder (a
+  // library or a scan library) alike: the element starts, LAYER, DATATYPE and
+  // TEXTTYPE; nothing is built without a builder. False for other records.
+  template <class Builder>
+  bool ParseElementRecord(Builder* b, uint8_t type) {
+    switch (type) {
+      case kGdsBoundary:
+        if (b) b->NewBoundary();
+        return true;
+      case kGdsPath:
+        if (b) b->NewPath();
+        return true;
+      case kGdsSRef:
+        if (b) b->NewSRef();
+        return true;
+      case kGdsARef:
+        if (b) b->NewARef();
+        return true;
+      case kGdsText:
+        if (b) b->NewText();
+        return true;
+      case kGdsBox:
+        if (b) b->NewBox();
+        return true;
+      case kGdsLayer:
+        CheckCount(2, 1, "Incorrect number of layers in GDS file!");
+        ReadPayload();
+        if (b) b->SetLayer(Payload16(0));
+        return true;
+      case kGdsDataType:
+        CheckCount(2, 1, "Incorrect number of datatypes in GDS file!");
+        ReadPayload();
+        if (b) b->SetDataType(Payload16(0));
+        return true;
+      case kGdsTextType:
+        CheckCount(2, 1, "Incorrect number of texttypes in GDS file!");
+        ReadPayload();
+        if (b) b->SetTextType(Payload16(0));
+        return true;
+      default:
+        return false;
+    }
+  }
+
   std::vector<unsigned char> m_buf;  // payload of the current record, zero-terminated
   uint64_t m_bytesConsumed = 0;      // plain input: whole records so far, for progress
   uint16_t m_payloadLen = 0;

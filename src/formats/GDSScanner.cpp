@@ -75,48 +75,15 @@ void CGDSScanner::ParseRecord(uint8_t type) {
     case kGdsEndStr:
       if (lib && m_doc) lib->EndStructure(m_doc);
       return;
-    case kGdsBoundary:
-      if (lib) lib->NewBoundary();
-      return;
-    case kGdsPath:
-      if (lib) lib->NewPath();
-      return;
-    case kGdsSRef:
-      if (lib) lib->NewSRef();
-      return;
-    case kGdsARef:
-      if (lib) lib->NewARef();
-      return;
-    case kGdsText:
-      if (lib) lib->NewText();
-      return;
-    case kGdsBox:
-      if (lib) lib->NewBox();
-      return;
     case kGdsNode:
       // Connectivity only: the element is passed over up to its ENDEL, as
       // the reader does, and counted nowhere.
       m_skipElement = true;
       return;
-    case kGdsLayer:
-      CheckCount(2, 1, "Incorrect number of layers in GDS file!");
-      ReadPayload();
-      if (lib) lib->SetLayer(Payload16(0));
-      return;
-    case kGdsDataType:
-      CheckCount(2, 1, "Incorrect number of datatypes in GDS file!");
-      ReadPayload();
-      if (lib) lib->SetDataType(Payload16(0));
-      return;
     case kGdsBoxType:
       CheckCount(2, 1, "Incorrect number of boxtypes in GDS file!");
       ReadPayload();
       if (lib) lib->SetDataType(Payload16(0));
-      return;
-    case kGdsTextType:
-      CheckCount(2, 1, "Incorrect number of texttypes in GDS file!");
-      ReadPayload();
-      if (lib) lib->SetTextType(Payload16(0));
       return;
     case kGdsPathType:
       CheckCount(2, 1, "Incorrect number of pathtypes in GDS file!");
@@ -136,7 +103,8 @@ void CGDSScanner::ParseRecord(uint8_t type) {
       return;
     }
     default:
-      return;  // HEADER, LIBNAME, WIDTH, COLROW, STRING, STRANS, ...: skipped
+      ParseElementRecord(lib, type);  // else HEADER, LIBNAME, WIDTH, COLROW, STRANS, ...: skipped
+      return;
   }
 }
 

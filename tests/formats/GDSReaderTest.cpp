@@ -1,7 +1,6 @@
 #include "formats/GDSReader.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "layoutdb/LayoutCounts.h"
 #include "layoutdb/ModelLogCapture.h"
 #include "support/GdsBuilder.h"
+#include "support/GzipFile.h"
 #include "support/RecordingDocument.h"
 #include "support/ScriptedMainFrame.h"
 #include "support/TempDir.h"
@@ -28,12 +28,7 @@ struct Fixture {
   CGDSReader reader;
 
   std::string Write(const Bytes& bytes, bool gzip = false) {
-    if (!gzip) return dir.Write("f.gds", bytes);
-    std::string p = dir.Path("f.gds.gz");
-    gzFile f = gzopen(p.c_str(), "wb");
-    gzwrite(f, bytes.data(), static_cast<unsigned>(bytes.size()));
-    gzclose(f);
-    return p;
+    return gzip ? WriteGzipBytes(dir.Path("f.gds.gz"), bytes) : dir.Write("f.gds", bytes);
   }
   CGDSLib* Read(const Bytes& bytes, bool gzip = false) {
     std::string p = Write(bytes, gzip);

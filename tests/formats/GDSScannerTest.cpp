@@ -1,7 +1,6 @@
 #include "formats/GDSScanner.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "support/GdsBuilder.h"
+#include "support/GzipFile.h"
 #include "support/RecordingDocument.h"
 #include "support/ScriptedMainFrame.h"
 #include "support/TempDir.h"
@@ -26,12 +26,7 @@ struct Fixture {
   CGDSScanner scanner;
 
   std::string Write(const Bytes& bytes, bool gzip = false) {
-    if (!gzip) return dir.Write("f.gds", bytes);
-    std::string p = dir.Path("f.gds.gz");
-    gzFile f = gzopen(p.c_str(), "wb");
-    gzwrite(f, bytes.data(), static_cast<unsigned>(bytes.size()));
-    gzclose(f);
-    return p;
+    return gzip ? WriteGzipBytes(dir.Path("f.gds.gz"), bytes) : dir.Write("f.gds", bytes);
   }
   std::vector<CGDSScanStructure*> Scan(const Bytes& bytes, bool gzip = false) {
     std::string p = Write(bytes, gzip);
