@@ -140,10 +140,20 @@ class CGZipGDS : public zlib::CGZip, public CGDSByteSource {
   using CGDSByteSource::Read;
   bool Open(const char* path, int mode) {
     ResetBuffer();
+    m_compressedPos = 0;
     return zlib::CGZip::Open(path, mode);
   }
-  uint64_t ProgressPosition() const override { return CompressedBytesRead(); }
+  // The compressed position moves only when the buffer is refilled; asking
+  // zlib for it costs a system call, so it is taken once per refill.
+  uint64_t ProgressPosition() const override { return m_compressedPos; }
 
  protected:
-  long Fill(unsigned char* buf, size_t cap) override { return zlib::CGZip::Read(buf, cap); }
+  long Fill(unsigned char* buf, size_t cap) override {
+    long got = zlib::CGZip::Read(buf, cap);
+    m_compressedPos = CompressedBytesRead();
+    return got;
+  }
+
+ private:
+  uint64_t m_compressedPos = 0;
 };
