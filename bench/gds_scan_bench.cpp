@@ -14,7 +14,7 @@
 #include "formats/GDSScanner.h"
 #include "support/GdsBuilder.h"
 #include "support/GzipFile.h"
-#include "support/RecordingDocument.h"
+#include "layoutdb/DocumentServices.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -64,14 +64,14 @@ int main(int argc, char** argv) {
   for (int kind : {1, 3}) {
     const std::string& path = kind == 1 ? plain : zipped;
     double scan = Best(3, [&] {
-      RecordingDocument doc;
+      CUnitsDocument doc;
       CGDSScanner s;
       s.SetDocument(&doc);
       s.SetFileKind(kind);
       s.ScanFile(path.c_str());
     });
     double read = Best(3, [&] {
-      RecordingDocument doc;
+      CUnitsDocument doc;
       CGDSReader r;
       r.SetDocument(&doc);
       r.SetFileKind(kind);
