@@ -3,10 +3,7 @@
 // same order, the same elements by kind and the same layer/datatype pairs.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,28 +15,20 @@
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/LayoutCounts.h"
 #include "layoutdb/ModelLog.h"
+#include "support/CorpusExpected.h"
 #include "support/RecordingDocument.h"
 
 namespace {
 
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> out;
-  std::ifstream in(std::string(QUARNEL_CORPUS) + "/expected.tsv");
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) out.push_back(line.substr(0, line.find('\t')));
-  return out;
-}
-
 void Quiet(ModelLogLevel, const char*) {}
 
 TEST(GDSScannerCorpus, ScanAgreesWithTheReader) {
-  if (!std::filesystem::exists(std::string(QUARNEL_CORPUS) + "/expected.tsv"))
-    GTEST_SKIP() << "no corpus at " << QUARNEL_CORPUS;
+  if (!CorpusPresent()) GTEST_SKIP() << "no corpus at " << CorpusRoot();
   ModelLogSink old = SetModelLogSink(&Quiet);
   int compared = 0;
-  for (const std::string& file : CorpusFiles()) {
-    std::string path = std::string(QUARNEL_CORPUS) + "/" + file;
+  for (const CorpusEntry& entry : LoadCorpusExpected()) {
+    const std::string& file = entry.file;
+    std::string path = CorpusRoot() + "/" + file;
     int kind = GetFileType(path.c_str(), nullptr);
     if (kind != kFileGDSII && kind != kFileGDSIIGzip) continue;
     SCOPED_TRACE(file);
