@@ -13,6 +13,7 @@
 #include "document/ViewServices.h"
 #include "document/core/ViewText.h"
 #include "layoutdb/GDSLib.h"
+#include "layoutdb/LayoutCounts.h"
 #include "layoutdb/GDSStructure.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWBriselDoc, wxDocument);
@@ -261,8 +262,20 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
   if (m_filePath) m_loader->GetTopStructures(m_filePath->c_str(), tops, m_fileType);
   CGDSStructure* chosen = nullptr;
   if (!tops.empty()) {
-    chosen = tops.front();
-    m_activeTopIndex = 0;
+    // No structure was picked in a dialog: show the first one that no other
+    // structure places (the layout's top cell), not the first leaf cell.
+    size_t pick = 0;
+    if (CGDSLib* lib = tops.front()->GetLib()) {
+      std::vector<CGDSStructure*> roots = FindUnplacedStructures(*lib);
+      if (!roots.empty())
+        for (size_t i = 0; i < tops.size(); ++i)
+          if (tops[i] == roots.front()) {
+            pick = i;
+            break;
+          }
+    }
+    chosen = tops[pick];
+    m_activeTopIndex = static_cast<int>(pick);
   }
   TheMainFrame->CloseProgress();
   TheMainFrame->SetStatusLine("processing...", 2);

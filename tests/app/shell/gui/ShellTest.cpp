@@ -268,6 +268,24 @@ std::vector<unsigned char> SmallChip() {
   return g.Take();
 }
 
+TEST_F(Shell, OpeningShowsTheTopCellEvenWhenALeafComesFirst) {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
+  g.BgnStr().StrName("LEAF").Rect(2, 0, 0, 0, 20000, 20000).EndStr();
+  g.BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 100000, 50000);
+  g.SRef().SName("LEAF").XY({{10000, 10000}}).EndEl();
+  g.EndStr().EndLib();
+  TempDir dir;
+  std::string path = dir.Write("chip.gds", g.Take());
+  wxDocument* doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
+  auto* layout = dynamic_cast<CWBriselDoc*>(doc);
+  ASSERT_NE(layout, nullptr);
+  ASSERT_NE(layout->GetActiveTopStructureName(), nullptr);
+  EXPECT_STREQ(layout->GetActiveTopStructureName(), "TOP");
+  EXPECT_EQ(layout->GetActiveTopIndex(), 1);
+  doc->GetDocumentManager()->CloseDocument(doc, true);
+}
+
 TEST_F(Shell, OpeningAGdsFileMakesADocumentWithAViewThatDraws) {
   TempDir dir;
   std::string path = dir.Write("chip.gds", SmallChip());
