@@ -64,6 +64,8 @@ bool CGDSByteSource::Refill() {
   return true;
 }
 
+// Copies up to n bytes into dst (or passes over them when dst is null),
+// refilling the buffer as needed; returns how many bytes there were.
 size_t CGDSByteSource::ReadSlow(unsigned char* dst, size_t n) {
   size_t done = 0;
   while (done < n) {
@@ -73,27 +75,14 @@ size_t CGDSByteSource::ReadSlow(unsigned char* dst, size_t n) {
       continue;
     }
     size_t take = std::min(have, n - done);
-    std::memcpy(dst + done, m_pos, take);
+    if (dst) std::memcpy(dst + done, m_pos, take);
     m_pos += take;
     done += take;
   }
   return done;
 }
 
-size_t CGDSByteSource::Skip(size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    size_t have = static_cast<size_t>(m_end - m_pos);
-    if (have == 0) {
-      if (!Refill()) break;
-      continue;
-    }
-    size_t take = std::min(have, n - done);
-    m_pos += take;
-    done += take;
-  }
-  return done;
-}
+size_t CGDSByteSource::Skip(size_t n) { return ReadSlow(nullptr, n); }
 
 bool CGDSByteSource::AtEnd() { return m_pos == m_end && !Refill(); }
 
