@@ -113,31 +113,9 @@ void CWPolygVrtxWriter::WriteStructureFlat(CGDSStructure* s, std::vector<std::st
   const char* name = s->GetName();
   if (!name || std::find(written.begin(), written.end(), name) != written.end()) return;
   StructureStart(s);
-  if (s->layerGroups) {
-    for (LayerGroup* g : *s->layerGroups) {
-      if (!g) continue;
-      for (CGDSElement* e : g->elems) {
-        if (!e || (e->flags & (kElemBoxValid | kElemIsRef | kElemRefEmpty)) != kElemBoxValid) continue;
-        LayerStatus* status = m_doc->GetLayerStatus(e->layer, e->datatype);
-        if (!status || !m_doc->GetLayerFields(*status).visible) continue;
-        switch (e->kind) {
-          case kElemBoundary: {
-            WriteElementBoundary(e, 0, 0, true);
-            if (const RepElemRecord* rep = FindRepRecord(s, e))
-              for (const RepOffset& off : rep->offsets) WriteElementBoundary(e, off.dx, off.dy, true);
-            break;
-          }
-          case kElemBox:
-          case kElemPath:
-          case kElemText:
-            break;
-          default:
-            ModelLog(ModelLogLevel::Message, "Unknown elem type!");
-            break;
-        }
-      }
-    }
-  }
+  ForEachShownBoundary(s, m_doc, [this](const CGDSElement* e, LayerStatus*, const RepOffset* o) {
+    WriteElementBoundary(e, o ? o->dx : 0, o ? o->dy : 0, true);
+  });
   if (s->refs) {
     FlattenState st;
     FlattenWalk walk(s, m_doc, nullptr, FlatSink::Vertices(this), &st);
