@@ -1,0 +1,54 @@
+// The vertex arrays of the 3D scene, built once from the prisms of a walk:
+// filled faces as triangles, wireframe edges as line segments, each vertex
+// with its layer's fill colour. A face of at most five points (a triangle or
+// a quadrilateral with its closing point) is split into a fan; a larger one
+// goes through the tessellator. The arrays are rebuilt only when what they
+// show changes (layers, display flags, structure), never per frame.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "view3d/core/Extrusion3D.h"
+#include "view3d/core/TessPoly.h"
+
+// One vertex as GL reads it: position and RGBA colour (16 bytes).
+struct Vertex3D {
+  float x, y, z;
+  uint8_t r, g, b, a;
+};
+static_assert(sizeof(Vertex3D) == 16, "vertex layout");
+
+struct PrismStyle {
+  bool topBottomWireframe = true;  // top and bottom faces as outlines
+  bool sideWireframe = false;      // side faces as vertical edges
+};
+
+class CPrismGeometry : public IPrismSink {
+ public:
+  explicit CPrismGeometry(const PrismStyle& style) : style_(style) {}
+
+  void Prism(const DPoint* pts, int32_t n, float z0, float z1, const LayerStatus& layer) override;
+  void Clear();
+
+  const std::vector<Vertex3D>& Triangles() const { return triangles_; }
+  const std::vector<Vertex3D>& Lines() const { return lines_; }
+  // Box of every vertex (x1, y1, z1, x2, y2, z2); empty geometry gives zeros.
+  void Bounds(double out[6]) const;
+  int64_t TessErrors() const { return tess_.Errors(); }
+  // The vertex budget: a scene that would need more is cut there (with one
+  // notice), so a huge layout cannot exhaust memory.
+  static constexpr size_t kMaxVertices = size_t(1) << 26;
+  bool Truncated() const { return truncated_; }
+
+ private:
+  void Face(const DPoint* pts, int32_t n, float z);
+  bool Room(size_t more);
+
+  PrismStyle style_;
+  CWTessPoly tess_;
+  std::vector<Vertex3D> triangles_;
+  std::vector<Vertex3D> lines_;
+  std::vector<CWTessPoly::Vertex> tessOut_;
+  uint8_t rgb_[3] = {0, 0, 0};
+  bool truncated_ = false;
+};
