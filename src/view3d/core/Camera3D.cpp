@@ -86,9 +86,7 @@ void C3DCamera::InitProjection(const double* range, int32_t width, int32_t heigh
 void C3DCamera::Resize(int32_t width, int32_t height) { viewport = {0, 0, std::max(width, 1), std::max(height, 1)}; }
 
 Mat4 C3DCamera::Projection(int32_t width, int32_t height) const {
-  const float aspect = static_cast<float>(Aspect(width, height)) /
-                       static_cast<float>(Aspect(setupWidth, setupHeight));
-  return MatPerspective(fovy, aspect, zNear, FarPlane());
+  return MatPerspective(fovy, Aspect(width, height), zNear, FarPlane());
 }
 
 Mat4 C3DCamera::ModelView() const {

@@ -69,8 +69,8 @@ class C3DCamera {
   float FarPlane() const { return 2 * farBase - zNear; }
   // The viewport for a new client size.
   void Resize(int32_t width, int32_t height);
-  // Projection for the client size: the set-up field of view, the aspect
-  // stretched by (w / h) / (w0 / h0).
+  // Projection for the client size: the set-up field of view and the
+  // client's own aspect, so the layout is never stretched.
   Mat4 Projection(int32_t width, int32_t height) const;
   // Eye position (0, 0, 0.9 far base) and the model transform.
   Mat4 ModelView() const;

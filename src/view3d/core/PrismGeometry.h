@@ -29,6 +29,7 @@ class CPrismGeometry : public IPrismSink {
 
   void Prism(const DPoint* pts, int32_t n, float z0, float z1, const LayerStatus& layer) override;
   void Clear();
+  void SetStyle(const PrismStyle& style) { style_ = style; }
 
   const std::vector<Vertex3D>& Triangles() const { return triangles_; }
   const std::vector<Vertex3D>& Lines() const { return lines_; }

@@ -61,12 +61,13 @@ TEST(Camera3D, TheCentreOfTheLayoutIsInTheMiddleOfTheWindow) {
   EXPECT_GT(x2, 400);
   EXPECT_LT(y2, 300);
   EXPECT_LT(d2, depth);
-  // A wider window stretches the aspect, not the field of view: the same
-  // point keeps its height above the centre.
+  // A wider window widens the view, not the field of view: the same point
+  // keeps its height above the centre and its distance from it.
   double x3 = 0, y3 = 0;
   c.Resize(1600, 600);
   ASSERT_TRUE(c.Project(100, 50, 10, 1600, 600, &x3, &y3));
   EXPECT_NEAR(300 - y3, 300 - y2, 1e-6);
+  EXPECT_NEAR(x3 - 800, x2 - 400, 1e-6);
 }
 
 TEST(Camera3D, RotationCentre) {
