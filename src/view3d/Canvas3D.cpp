@@ -1,6 +1,9 @@
+// Buffer objects (GL 1.5) are called directly.
+#define GL_GLEXT_PROTOTYPES 1
 #include "view3d/Canvas3D.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 
@@ -64,6 +67,7 @@ CW3DCanvas::CW3DCanvas(CWBriselDoc* doc, wxWindow* parent, wxWindowID id, const 
 
 CW3DCanvas::~CW3DCanvas() {
   if (HasCapture()) ReleaseMouse();
+  if (m_context && m_buffers[0] && SetCurrent(*m_context)) glDeleteBuffers(2, m_buffers);
 }
 
 void CW3DCanvas::SetOptions(const View3DOptions& options) {
@@ -184,14 +188,25 @@ void CW3DCanvas::RebuildIfNeeded() {
   m_geometryDirty = false;
   m_builtSignature = signature;
   m_geometry.Clear();
-  CGDSStructure* top = m_doc ? m_doc->GetActiveTopStructure() : nullptr;
-  if (!top) return;
-  wxBusyCursor busy;
-  ExtrusionSettings settings;
-  settings.drawDepth = The3DViewHost ? The3DViewHost->GetDepth() : 0;
-  settings.arrayMode = 0;
-  CExtruder walk(m_doc->GetLayerTable(), settings);
-  walk.Extrude(top, m_geometry);
+  if (CGDSStructure* top = m_doc ? m_doc->GetActiveTopStructure() : nullptr) {
+    wxBusyCursor busy;
+    ExtrusionSettings settings;
+    settings.drawDepth = The3DViewHost ? The3DViewHost->GetDepth() : 0;
+    settings.arrayMode = 0;
+    CExtruder walk(m_doc->GetLayerTable(), settings);
+    walk.Extrude(top, m_geometry);
+  }
+  // The arrays go to GL once; frames draw from its copy.
+  if (!m_buffers[0]) glGenBuffers(2, m_buffers);
+  const std::vector<Vertex3D>* lists[2] = {&m_geometry.Triangles(), &m_geometry.Lines()};
+  for (int i = 0; i < 2; ++i) {
+    m_counts[i] = static_cast<GLsizei>(lists[i]->size());
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffers[i]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lists[i]->size() * sizeof(Vertex3D)), lists[i]->data(),
+                 GL_STATIC_DRAW);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  m_geometry.ReleaseArrays();
   m_buildSeconds = Seconds(start);
 }
 
@@ -217,13 +232,14 @@ void CW3DCanvas::Render() {
 void CW3DCanvas::DrawScene() {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
-  for (const auto* list : {&m_geometry.Triangles(), &m_geometry.Lines()}) {
-    if (list->empty()) continue;
-    const char* base = reinterpret_cast<const char*>(list->data());
-    glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), base);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex3D), base + offsetof(Vertex3D, r));
-    glDrawArrays(list == &m_geometry.Triangles() ? GL_TRIANGLES : GL_LINES, 0, static_cast<GLsizei>(list->size()));
+  for (int i = 0; i < 2; ++i) {
+    if (!m_counts[i]) continue;
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffers[i]);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), nullptr);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex3D), reinterpret_cast<const void*>(offsetof(Vertex3D, r)));
+    glDrawArrays(i == 0 ? GL_TRIANGLES : GL_LINES, 0, m_counts[i]);
   }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
 }

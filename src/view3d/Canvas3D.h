@@ -73,7 +73,9 @@ class CW3DCanvas : public wxGLCanvas {
   void Invalidate() { m_geometryDirty = true; }
 
   C3DCamera& Camera() { return m_camera; }
-  const CPrismGeometry& Geometry() const { return m_geometry; }
+  // Triangles and line segments of the scene as last built.
+  int64_t TriangleCount() const { return m_counts[0] / 3; }
+  int64_t LineCount() const { return m_counts[1] / 2; }
   // Seconds the last geometry build and the last frame took.
   double LastBuildSeconds() const { return m_buildSeconds; }
   double LastFrameSeconds() const { return m_frameSeconds; }
@@ -127,6 +129,9 @@ class CW3DCanvas : public wxGLCanvas {
   float m_light[4] = {0, 1, 0, 0};
   PrismStyle m_style;
   CPrismGeometry m_geometry{m_style};
+  // GL buffers of the triangles and the lines, and their vertex counts.
+  unsigned m_buffers[2] = {0, 0};
+  int m_counts[2] = {0, 0};
   uint64_t m_builtSignature = 0;
   bool m_geometryDirty = true;
   bool m_glDirty = true;

@@ -10,6 +10,11 @@ void CPrismGeometry::Clear() {
   truncated_ = false;
 }
 
+void CPrismGeometry::ReleaseArrays() {
+  std::vector<Vertex3D>().swap(triangles_);
+  std::vector<Vertex3D>().swap(lines_);
+}
+
 bool CPrismGeometry::Room(size_t more) {
   if (triangles_.size() + lines_.size() + more <= kMaxVertices) return true;
   if (!truncated_)

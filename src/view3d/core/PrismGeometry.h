@@ -29,6 +29,8 @@ class CPrismGeometry : public IPrismSink {
 
   void Prism(const DPoint* pts, int32_t n, float z0, float z1, const LayerStatus& layer) override;
   void Clear();
+  // Frees the arrays' storage (after they were handed to GL).
+  void ReleaseArrays();
   void SetStyle(const PrismStyle& style) { style_ = style; }
 
   const std::vector<Vertex3D>& Triangles() const { return triangles_; }

@@ -124,3 +124,28 @@ TEST(Canvas3D, TurnedSideways) {
 }
 
 }  // namespace
+
+#include "view3d/ProtoGLCanvas.h"
+
+namespace {
+
+TEST(ProtoGLCanvas, KeysTurnZoomAndSwitchWireframes) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "prototype");
+  auto* canvas = new CWProtoGLCanvas(frame);
+  frame->SetClientSize(200, 150);
+  frame->Show();
+  ASSERT_TRUE(WaitShown(canvas));
+  EXPECT_FALSE(canvas->Wireframe());
+  EXPECT_TRUE(canvas->HandleKey('w'));
+  EXPECT_TRUE(canvas->Wireframe());
+  EXPECT_TRUE(canvas->HandleKey('w'));
+  EXPECT_FALSE(canvas->Wireframe());
+  EXPECT_TRUE(canvas->HandleKey(WXK_RIGHT));
+  EXPECT_FLOAT_EQ(canvas->Camera().rotY, 15);
+  EXPECT_TRUE(canvas->HandleKey('Z'));
+  EXPECT_FALSE(canvas->HandleKey('r'));  // not one of its keys
+  canvas->Update();  // paints both prisms without complaint
+  delete frame;
+}
+
+}  // namespace
