@@ -24,6 +24,7 @@
 #include "app/core/MainFrameServices.h"
 #include "document/BriselDoc.h"
 #include "view3d/Canvas3D.h"
+#include "view3d/core/Extrusion3D.h"
 
 namespace {
 
@@ -85,6 +86,19 @@ int main(int argc, char** argv) {
     }
     const char* name = doc->GetActiveTopStructureName();
     std::printf("file          %s\ntop           %s\nopen          %.3f s\n", argv[1], name ? name : "?", Since(t0));
+    {
+      // The geometry alone, as the canvas builds it (walk and vertex arrays).
+      PrismStyle style;
+      style.topBottomWireframe = style.sideWireframe = !solid;
+      CPrismGeometry g(style);
+      ExtrusionSettings settings;
+      CExtruder walk(doc->GetLayerTable(), settings);
+      t0 = std::chrono::steady_clock::now();
+      const double c0 = Cpu();
+      const ExtrusionResult r = walk.Extrude(doc->GetActiveTopStructure(), g);
+      std::printf("geometry      %.3f s, processor %.3f s: %lld prisms, %zu triangles, %zu line segments\n", Since(t0),
+                  Cpu() - c0, static_cast<long long>(r.prisms), g.Triangles().size() / 3, g.Lines().size() / 2);
+    }
     auto* frame = new wxFrame(nullptr, wxID_ANY, "3D bench");
     auto* canvas = new CW3DCanvas(doc, frame);
     frame->SetClientSize(1200, 800);

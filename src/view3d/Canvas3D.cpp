@@ -198,12 +198,18 @@ void CW3DCanvas::RebuildIfNeeded() {
   }
   // The arrays go to GL once; frames draw from its copy.
   if (!m_buffers[0]) glGenBuffers(2, m_buffers);
-  const std::vector<Vertex3D>* lists[2] = {&m_geometry.Triangles(), &m_geometry.Lines()};
+  const CVertexBlocks* lists[2] = {&m_geometry.Triangles(), &m_geometry.Lines()};
   for (int i = 0; i < 2; ++i) {
     m_counts[i] = static_cast<GLsizei>(lists[i]->size());
     glBindBuffer(GL_ARRAY_BUFFER, m_buffers[i]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lists[i]->size() * sizeof(Vertex3D)), lists[i]->data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lists[i]->size() * sizeof(Vertex3D)), nullptr,
                  GL_STATIC_DRAW);
+    GLintptr offset = 0;
+    lists[i]->ForEachBlock([&offset](const Vertex3D* v, size_t count) {
+      const auto bytes = static_cast<GLsizeiptr>(count * sizeof(Vertex3D));
+      glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, v);
+      offset += bytes;
+    });
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   m_geometry.ReleaseArrays();

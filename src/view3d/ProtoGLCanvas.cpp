@@ -107,11 +107,13 @@ void CWProtoGLCanvas::OnPaint(wxPaintEvent&) {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   for (const auto* list : {&m_geometry.Triangles(), &m_geometry.Lines()}) {
-    if (list->empty()) continue;
-    const char* base = reinterpret_cast<const char*>(list->data());
-    glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), base);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex3D), base + offsetof(Vertex3D, r));
-    glDrawArrays(list == &m_geometry.Triangles() ? GL_TRIANGLES : GL_LINES, 0, static_cast<GLsizei>(list->size()));
+    const GLenum mode = list == &m_geometry.Triangles() ? GL_TRIANGLES : GL_LINES;
+    list->ForEachBlock([mode](const Vertex3D* v, size_t count) {
+      const char* base = reinterpret_cast<const char*>(v);
+      glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), base);
+      glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex3D), base + offsetof(Vertex3D, r));
+      glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    });
   }
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);

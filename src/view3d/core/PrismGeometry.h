@@ -6,6 +6,7 @@
 // show changes (layers, display flags, structure), never per frame.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "view3d/core/Extrusion3D.h"
@@ -17,6 +18,31 @@ struct Vertex3D {
   uint8_t r, g, b, a;
 };
 static_assert(sizeof(Vertex3D) == 16, "vertex layout");
+
+// A growing list of vertices kept in blocks, so that growing never copies
+// what is there; a run handed out at once never straddles two blocks, so
+// whole primitives stay together and the blocks join into one array.
+class CVertexBlocks {
+ public:
+  static constexpr size_t kBlockVertices = size_t(1) << 20;
+
+  // Room for n vertices (n <= kBlockVertices) at the end; they count as used.
+  Vertex3D* Append(size_t n);
+  void Clear();
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Vertex3D& operator[](size_t i) const;
+  // Calls f(vertices, count) for every block in order.
+  template <class F>
+  void ForEachBlock(F&& f) const {
+    for (size_t b = 0; b < blocks_.size(); ++b) f(blocks_[b].get(), used_[b]);
+  }
+
+ private:
+  std::vector<std::unique_ptr<Vertex3D[]>> blocks_;
+  std::vector<size_t> used_;
+  size_t size_ = 0;
+};
 
 struct PrismStyle {
   bool topBottomWireframe = true;  // top and bottom faces as outlines
@@ -33,8 +59,8 @@ class CPrismGeometry : public IPrismSink {
   void ReleaseArrays();
   void SetStyle(const PrismStyle& style) { style_ = style; }
 
-  const std::vector<Vertex3D>& Triangles() const { return triangles_; }
-  const std::vector<Vertex3D>& Lines() const { return lines_; }
+  const CVertexBlocks& Triangles() const { return triangles_; }
+  const CVertexBlocks& Lines() const { return lines_; }
   // Box of every vertex (x1, y1, z1, x2, y2, z2); empty geometry gives zeros.
   void Bounds(double out[6]) const;
   int64_t TessErrors() const { return tess_.Errors(); }
@@ -49,8 +75,8 @@ class CPrismGeometry : public IPrismSink {
 
   PrismStyle style_;
   CWTessPoly tess_;
-  std::vector<Vertex3D> triangles_;
-  std::vector<Vertex3D> lines_;
+  CVertexBlocks triangles_;
+  CVertexBlocks lines_;
   std::vector<CWTessPoly::Vertex> tessOut_;
   uint8_t rgb_[3] = {0, 0, 0};
   bool truncated_ = false;
