@@ -352,11 +352,13 @@ void CWDlg3DLayersSet::OnOK(wxCommandEvent&) {
     CollectLayers();
     m_doc->ApplyLayers(&m_layers);
   }
-  if (wxWindow* parent = GetParent()) parent->Raise();
-  EndModal(wxID_OK);
+  Finish(wxID_OK);
 }
 
-void CWDlg3DLayersSet::OnCancel(wxCommandEvent&) {
+void CWDlg3DLayersSet::Finish(int code) {
   if (wxWindow* parent = GetParent()) parent->Raise();
-  EndModal(wxID_CANCEL);
+  if (IsModal()) EndModal(code);
+  else SetReturnCode(code);
 }
+
+void CWDlg3DLayersSet::OnCancel(wxCommandEvent&) { Finish(wxID_CANCEL); }

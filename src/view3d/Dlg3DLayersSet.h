@@ -82,6 +82,8 @@ class CWDlg3DLayersSet : public wxDialog {
 
  private:
   void InitControls();
+  // Ends the modal run with code (outside one, only records it).
+  void Finish(int code);
   void FreeLayerCopies();
   void OnBkgColourBtn(wxCommandEvent& event);
   void OnAxisColourBtn(wxCommandEvent& event);

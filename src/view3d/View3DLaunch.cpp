@@ -1,7 +1,5 @@
 #include "view3d/View3DLaunch.h"
 
-#include <wx/app.h>
-
 #include "app/core/AppUtils.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSStructure.h"
@@ -16,7 +14,8 @@ Dialog3DRunner g_runner = nullptr;
 
 int RunDialog(CWDlg3DLayersSet& dlg) { return g_runner ? g_runner(dlg) : dlg.ShowModal(); }
 
-wxWindow* Parent() { return The3DViewHost ? The3DViewHost->Get3DParent() : wxTheApp->GetTopWindow(); }
+// The main frame; without one the windows stand alone.
+wxWindow* Parent() { return The3DViewHost ? The3DViewHost->Get3DParent() : nullptr; }
 
 CWGLFrame* FrameOf(CWBriselDoc* doc) { return doc ? dynamic_cast<CWGLFrame*>(doc->GetView3DFrame()) : nullptr; }
 
