@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/core/AppUtils.h"
-#include "formats/GDSError.h"
+#include "base/Host.h"
+#include "base/LayoutError.h"
+#include "base/Utils.h"
 #include "layoutdb/DocumentServices.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"

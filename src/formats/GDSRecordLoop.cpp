@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/core/AppUtils.h"
-#include "app/core/MainFrameServices.h"
-#include "formats/GDSError.h"
+#include "base/Utils.h"
+#include "base/Host.h"
+#include "base/LayoutError.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void CGDSRecordLoop::RunRecords(const char* path, CGDSByteSource& src, uint64_t 
   char title[1024];
   std::snprintf(title, sizeof title, t.progressTitle, GetFileBaseName(path));
   m_progress.Open(title, "Wait until the process terminates or press [Cancel]", fileSize);
-  if (t.showProgress && TheMainFrame) TheMainFrame->ShowProgress(true);
+  if (t.showProgress) Host().ShowProgress(true);
   m_progress.SetCapAtOne(!m_zipped);
   m_src = &src;
   struct Forget {
@@ -86,7 +86,7 @@ bool CGDSRecordLoop::NextRecord(const RunTexts& t) {
   if (m_recordType == kGdsEndLib) {
     OnEndLib();
     SkipPayload();
-    if (TheMainFrame) TheMainFrame->SetStatusLine(" ", 0);
+    Host().SetStatusLine(" ", 0);
     return false;
   }
   ParseRecord(m_recordType);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -15,7 +15,7 @@
 #include "support/GdsBuilder.h"
 #include "support/GzipFile.h"
 #include "support/RecordingDocument.h"
-#include "support/ScriptedMainFrame.h"
+#include "support/ScriptedHost.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -396,8 +396,8 @@ TEST(GDSReader, CancelThenResumeOrRefuse) {
   Bytes bytes = g.EndStr().EndLib().Take();
 
   {  // Cancel, then yes: reading goes on.
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.updateAnswers = {true, false};
     frame.resumeAnswers = {true};
     Fixture f;
@@ -417,8 +417,8 @@ TEST(GDSReader, CancelThenResumeOrRefuse) {
     EXPECT_EQ(frame.calls.back().text, " ");
   }
   {  // Cancel, then no: "Canceled reading!".
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.updateAnswers = {true, true, false};
     frame.resumeAnswers = {false};
     Fixture f;

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSReader.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "support/GdsBuilder.h"
 #include "support/GzipFile.h"
 #include "support/RecordingDocument.h"
-#include "support/ScriptedMainFrame.h"
+#include "support/ScriptedHost.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -261,8 +261,8 @@ TEST(GDSScanner, ProgressCancelAndResume) {
     for (int i = 0; i < 300; ++i) g.Rect(1, 0, i, 0, i + 1, 1);
   });
   {  // Cancel, then yes: scanning goes on.
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.updateAnswers = {true, false};
     frame.resumeAnswers = {true};
     Fixture f;
@@ -279,8 +279,8 @@ TEST(GDSScanner, ProgressCancelAndResume) {
     EXPECT_EQ(frame.calls.back().text, " ");
   }
   {  // Cancel, then no.
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.updateAnswers = {true, true, false};
     frame.resumeAnswers = {false};
     CGDSError e = ScanError(bytes);
