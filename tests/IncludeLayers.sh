@@ -13,11 +13,11 @@ declare -A allowed=(
   [base]=""
   [layoutdb]="base"
   [formats]="base layoutdb"
-  [layers]="base layoutdb"
-  [document]="base layoutdb formats layers"
-  [view]="base layoutdb formats layers document"
-  [view3d]="base layoutdb formats layers document view"
-  [remote]="base layoutdb formats layers document view view3d"
+  [layers]="base layoutdb XRC_resource resources"
+  [document]="base layoutdb formats layers XRC_resource resources"
+  [view]="base layoutdb formats layers document XRC_resource resources"
+  [view3d]="base layoutdb formats layers document view XRC_resource resources"
+  [remote]="base layoutdb formats layers document view view3d XRC_resource resources"
 )
 # Folders (relative to SRC_DIR) whose sources never include a wx header.
 plain_dirs="base layoutdb formats"
