@@ -1,6 +1,6 @@
 #include "view3d/View3DLaunch.h"
 
-#include "app/core/AppUtils.h"
+#include "base/Utils.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselView.h"
