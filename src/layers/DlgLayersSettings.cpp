@@ -45,7 +45,7 @@ std::string Join(const std::vector<std::string>& lines) {
 }
 
 wxCheckBox* CheckBox(wxWindow* dialog, const char* name) {
-  return wxDynamicCast(dialog->FindWindow(XRCID(name)), wxCheckBox);
+  return dynamic_cast<wxCheckBox*>(dialog->FindWindow(XRCID(name)));
 }
 
 }  // namespace

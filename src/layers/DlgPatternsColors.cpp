@@ -67,7 +67,7 @@ void CWDlgPatternsColors::Setup() {
   if (!colours && !patterns) return;
   BuildLineTypeButton();
   BuildPreviewButton();
-  widthSpin = wxDynamicCast(FindWindow(XRCID("line_width_spin")), wxSpinCtrl);
+  widthSpin = dynamic_cast<wxSpinCtrl*>(FindWindow(XRCID("line_width_spin")));
   if (widthSpin && editedStatus) widthSpin->SetValue(static_cast<int>(std::min<uint32_t>(editedStatus->outlineWidth, 100)));
   RedrawSamples();
 }

@@ -13,7 +13,7 @@ bool IsWindowScroll(wxEventType t) {
 bool MyGrdEvtHandler::ProcessEvent(wxEvent& event) {
   if (!grid || !dialog) return false;
   const bool scroll = IsWindowScroll(event.GetEventType());
-  if (GetEvtHandlerEnabled() && (scroll || wxDynamicCast(&event, wxKeyEvent))) dialog->Update();
+  if (GetEvtHandlerEnabled() && (scroll || event.IsKindOf(wxCLASSINFO(wxKeyEvent)))) dialog->Update();
   wxEvtHandler* next = GetNextHandler();
   if (!next) return false;
   const bool processed = next->ProcessEvent(event);

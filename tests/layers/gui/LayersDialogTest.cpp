@@ -119,7 +119,7 @@ class LayersDialog : public ::testing::Test {
     button->GetEventHandler()->ProcessEvent(click);
   }
   static void Tick(wxWindow* dialog, const char* name, bool on) {
-    auto* box = wxDynamicCast(dialog->FindWindow(XRCID(name)), wxCheckBox);
+    auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(XRCID(name)));
     ASSERT_NE(box, nullptr) << name;
     box->SetValue(on);
     wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
