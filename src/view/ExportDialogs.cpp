@@ -15,7 +15,7 @@
 #include <cmath>
 #include <memory>
 
-#include "base/Host.h"
+#include "document/core/DocumentHost.h"
 #include "document/BriselDoc.h"
 #include "base/LayoutError.h"
 #include "formats/GDSWriter.h"
@@ -23,7 +23,7 @@
 #include "view/BriselScrWindow.h"
 
 void ShowExportMessage(const wxString& message) {
-  Host().ShowMessage("Message", message.utf8_string(), false);
+  if (DocumentHostInstalled()) DocumentHost().ShowMessage("Message", message.utf8_string(), false);
   else wxMessageBox(message, "Message", wxOK | wxCENTRE);
 }
 
