@@ -10,6 +10,7 @@
 #include "app/shell/MenuIds.h"
 #include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
+#include "view/CanvasLayersDialog.h"
 #include "view3d/View3DLaunch.h"
 
 wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
@@ -21,6 +22,7 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_SET_3DVIEW, CWMainFrame::OnShow3DView)
   EVT_MENU(ID_3D_OPTIONS, CWMainFrame::On3DCommand)
   EVT_MENU_RANGE(ID_3D_ZOOM_IN, ID_3D_RESET, CWMainFrame::On3DCommand)
+  EVT_MENU(ID_SET_LAYERS, CWMainFrame::OnLayers)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -181,6 +183,16 @@ void CWMainFrame::OnCloseDoc(wxCommandEvent&) {
 void CWMainFrame::CloseAllDocs(wxCommandEvent&) {
   if (wxDocManager* manager = GetDocumentManager()) manager->CloseDocuments(false);
   UpdateDocControls();
+}
+
+void CWMainFrame::OnLayers(wxCommandEvent&) {
+  // The canvas of the active view, else the one last drawn.
+  CWBriselScrWindow* canvas = m_currentCanvas;
+  wxDocManager* manager = GetDocumentManager();
+  if (auto* view = manager ? dynamic_cast<CWBriselView*>(manager->GetCurrentView()) : nullptr) {
+    if (view->GetCanvas()) canvas = view->GetCanvas();
+  }
+  ShowLayersDialog(canvas);
 }
 
 void CWMainFrame::UpdateDocControls() {

@@ -103,6 +103,8 @@ class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, publi
   // options and zoom commands for the current document.
   void OnShow3DView(wxCommandEvent& event);
   void On3DCommand(wxCommandEvent& event);
+  // "&Layers...": the current canvas shows its layer settings dialog.
+  void OnLayers(wxCommandEvent& event);
   // Enables the items that need an open document.
   void UpdateDocControls() override;
 
