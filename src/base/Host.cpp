@@ -26,6 +26,8 @@ IHost* theHost = &theQuietHost;
 
 IHost& Host() { return *theHost; }
 
+bool HostInstalled() { return theHost != &theQuietHost; }
+
 void InstallHost(IHost* host) { theHost = host ? host : &theQuietHost; }
 
 bool AskLoadBigFile(int64_t size) {

@@ -32,6 +32,8 @@ class IHost {
 
 // The installed host, or the quiet one; never null.
 IHost& Host();
+// True while a host other than the quiet one is installed.
+bool HostInstalled();
 // Makes host the one Host() returns; null brings the quiet host back. The
 // caller keeps the host alive while installed. GUI thread, before any reader
 // runs.

@@ -12,10 +12,9 @@
 
 #include "document/BriselDoc.h"
 #include "document/ViewServices.h"
-#include "document/core/DocumentHost.h"
 #include "formats/GZip.h"
 #include "support/GdsBuilder.h"
-#include "support/ScriptedHost.h"
+#include "support/ScriptedDocumentHost.h"
 #include "support/TempDir.h"
 
 class LoadingFrame : public BasicScriptedHost<IDocumentHost> {
@@ -36,21 +35,6 @@ class LoadingFrame : public BasicScriptedHost<IDocumentHost> {
     }
     return text;
   }
-};
-
-// Installs a document host for the guard's lifetime.
-class ScopedDocumentHost {
- public:
-  explicit ScopedDocumentHost(IDocumentHost* host)
-      : m_saved(DocumentHostInstalled() ? &DocumentHost() : nullptr) {
-    InstallDocumentHost(host);
-  }
-  ~ScopedDocumentHost() { InstallDocumentHost(m_saved); }
-  ScopedDocumentHost(const ScopedDocumentHost&) = delete;
-  ScopedDocumentHost& operator=(const ScopedDocumentHost&) = delete;
-
- private:
-  IDocumentHost* m_saved;
 };
 
 // A view implementing the title service of the layout view.
