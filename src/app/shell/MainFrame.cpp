@@ -56,6 +56,7 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString&
 CWMainFrame::~CWMainFrame() {
   // The docking manager lets go of the frame before the tool bars go.
   m_dock.UnInit();
+  if (TheShellMenus) TheShellMenus->FrameGoing(this);
   CloseProgress();
   if (TheViewHost == this) TheViewHost = nullptr;
   if (TheMainFrame == this) TheMainFrame = nullptr;

@@ -44,7 +44,7 @@ CShellMenus::CShellMenus(wxDocManager* manager) : m_manager(manager) {}
 
 CShellMenus::~CShellMenus() {
   if (TheShellMenus == this) TheShellMenus = nullptr;
-  // A bar the frame let go of (hidden) is still ours.
+  // A bar no frame holds is still ours.
   if (m_bar && !m_bar->GetFrame()) delete m_bar;
   delete ThePrintData;
   ThePrintData = nullptr;
@@ -166,6 +166,15 @@ void CShellMenus::CreateMenus(bool first) {
     ThePrintData = new wxPrintData;
     ThePageSetupData = new wxPageSetupDialogData;
   }
+}
+
+void CShellMenus::FrameGoing(wxFrame* frame) {
+  if (!m_bar) return;
+  if (frame->GetMenuBar() != m_bar && !m_bar->GetFrame()) delete m_bar;
+  m_bar = nullptr;
+  m_file = m_save = m_printing = nullptr;
+  m_view = m_toolbars = m_drawing = m_navigation = m_zooming = m_array = m_rulers = nullptr;
+  m_settings = m_help = nullptr;
 }
 
 void CShellMenus::DeleteMenus() {

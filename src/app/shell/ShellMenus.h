@@ -62,6 +62,10 @@ class CShellMenus {
   // Installs the accelerator table on the frame; nothing for null.
   void SetAccelerators(wxFrame* frame);
 
+  // The frame is being destroyed: it deletes an attached bar itself; a
+  // detached (hidden) one goes here. The menus are gone either way.
+  void FrameGoing(wxFrame* frame);
+
   CWMenuBar* GetMenuBar() const { return m_bar; }
   wxMenu* GetFileMenu() const { return m_file; }
   wxMenu* GetViewMenu() const { return m_view; }
