@@ -40,16 +40,19 @@ done
 [ -n "$win" ] || fail "no main window"
 title=$(xdotool getwindowname "$win")
 [ "$title" = "Quarnel" ] || fail "window title is '$title'"
+# Give the program time to settle and the keyboard focus (no window manager).
+sleep 2
+xdotool windowfocus --sync "$win" 2>/dev/null
 sleep 1
 
 # File > history entry 2.
-xdotool key alt+f; sleep 0.7; xdotool key 2; sleep 3
+xdotool key alt+f; sleep 1; xdotool key 2; sleep 4
 kill -0 "$pid" 2>/dev/null || fail "the program ended while opening a file"
 title=$(xdotool getwindowname "$win")
 [ "$title" = "Quarnel" ] || fail "window title after the open is '$title'"
 
 # File > Exit.
-xdotool key alt+f; sleep 0.7; xdotool key x
+xdotool key alt+f; sleep 1; xdotool key x
 status=""
 for _ in $(seq 1 100); do
   if ! kill -0 "$pid" 2>/dev/null; then
@@ -60,9 +63,11 @@ done
 [ -n "$status" ] || fail "the program did not end after File > Exit"
 [ "$status" -eq 0 ] || fail "exit status $status"
 grep -qx "file1=$target" "$home/.Quarnel" || fail "the opened file is not the most recent history entry"
-# Expected notices: the sanitizers' summary of the toolkit's own leaks is
-# suppressed; anything else on stderr is a fault.
-if grep -v '^$' "$home/err.txt" | grep -q .; then
+# Expected notices: GTK's complaint about drawing the tab bar of the MDI
+# notebook before it has a size (seen on loaded machines while the docking
+# manager lays the frame out). Anything else on stderr is a fault.
+if grep -v '^$' "$home/err.txt" |
+    grep -v 'Gtk-WARNING .*Drawing a gadget with negative dimensions.*owner GtkNotebook' | grep -q .; then
   fail "unexpected output on stderr"
 fi
 echo "smoke run passed"
