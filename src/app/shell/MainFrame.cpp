@@ -15,6 +15,7 @@
 #include "app/shell/ShellMenus.h"
 #include "resources/Resources.h"
 #include "view/BriselScrWindow.h"
+#include "view/CanvasLayersDialog.h"
 
 wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
 
@@ -39,6 +40,8 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_TOOL(ID_TOOL_PAN, CWMainFrame::OnModePan)
   EVT_TOOL(ID_TOOL_RULER, CWMainFrame::OnModeRuler)
   EVT_MENU_RANGE(ID_EDIT_TOOL_FIRST, ID_EDIT_TOOL_LAST, CWMainFrame::OnEditTool)
+  // Settings
+  EVT_MENU(ID_SET_LAYERS, CWMainFrame::OnLayers)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -506,6 +509,16 @@ void CWMainFrame::OnCloseDoc(wxCommandEvent&) {
 void CWMainFrame::CloseAllDocs(wxCommandEvent&) {
   if (wxDocManager* manager = GetDocumentManager()) manager->CloseDocuments(false);
   UpdateDocControls();
+}
+
+void CWMainFrame::OnLayers(wxCommandEvent&) {
+  // The canvas of the active view, else the one last drawn.
+  CWBriselScrWindow* canvas = m_currentCanvas;
+  wxDocManager* manager = GetDocumentManager();
+  if (auto* view = manager ? dynamic_cast<CWBriselView*>(manager->GetCurrentView()) : nullptr) {
+    if (view->GetCanvas()) canvas = view->GetCanvas();
+  }
+  ShowLayersDialog(canvas);
 }
 
 void CWMainFrame::UpdateDocControls() {
