@@ -45,7 +45,6 @@ class CWBriselScrWindow : public wxScrolledWindow {
   bool IsDrawing() const { return m_drawing; }
   // Display settings the menus and tools show: 0 fill, 1 edges, 2 outline.
   int GetArrayDisplayMode() const { return m_arrayMode; }
-  bool GetOutlineOnly() const { return m_outlineOnly; }
   bool GetShowText() const { return m_text; }
 
   // Paints the canvas on dc: a copy of the kept picture, or a new drawing.
