@@ -43,6 +43,9 @@ class CWBriselScrWindow : public wxScrolledWindow {
   // True while a drawing runs (the drawing is synchronous for now, so never
   // between events).
   bool IsDrawing() const { return m_drawing; }
+  // Display settings the menus and tools show: 0 fill, 1 edges, 2 outline.
+  int GetArrayDisplayMode() const { return m_arrayMode; }
+  bool GetShowText() const { return m_text; }
 
   // Paints the canvas on dc: a copy of the kept picture, or a new drawing.
   void OnDraw(wxDC& dc) override;

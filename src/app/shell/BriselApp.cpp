@@ -1,21 +1,26 @@
 #include "app/shell/BriselApp.h"
 
 #include <wx/config.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 
 #include "app/shell/ChildFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MenuIds.h"
+#include "app/shell/ShellMenus.h"
 #include "XRC_resource/DialogResources.h"
 #include "document/BriselDoc.h"
 #include "layers/PatternTables.h"
 #include "layoutdb/ModelLog.h"
+#include "resources/Resources.h"
 #include "view/BriselView.h"
 
 wxBEGIN_EVENT_TABLE(CWBriselApp, wxApp)
@@ -53,33 +58,89 @@ void RegisterLayoutTemplates(wxDocManager* manager) {
   }
 }
 
-std::vector<int> ServerPortsFromArgs(const std::vector<std::string>& args) {
-  std::vector<int> ports;
+std::vector<ServerOption> ServerOptionsFromArgs(const std::vector<std::string>& args) {
+  std::vector<ServerOption> options;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] != "-svr") continue;
     if (i + 1 >= args.size()) {
-      ports.push_back(kDefaultServerPort);
+      options.push_back({kDefaultServerPort, ""});
       continue;
     }
     const std::string& a = args[++i];
-    long port = 0;
-    for (char c : a) {
-      if (!std::isdigit(static_cast<unsigned char>(c))) break;
-      port = port * 10 + (c - '0');
-      if (port > kMaxPort) break;
+    size_t digits = 0;
+    while (digits < a.size() && std::isdigit(static_cast<unsigned char>(a[digits]))) ++digits;
+    if (digits == 0) {
+      options.push_back({0, ""});  // no number: no server, nothing to say
+      continue;
     }
-    // A number no port can have starts nothing, like one without digits.
-    ports.push_back(port > kMaxPort ? 0 : static_cast<int>(port));
+    // Leading zeros aside, more than five digits is out of range.
+    size_t first = a.find_first_not_of('0');
+    long port = 0;
+    bool tooLong = first != std::string::npos && first < digits && digits - first > 5;
+    if (!tooLong) {
+      for (size_t k = 0; k < digits; ++k) port = port * 10 + (a[k] - '0');
+    }
+    if (tooLong || port > kMaxPort) {
+      options.push_back({0, "The server port " + a.substr(0, digits) + " is outside 1..65535: no server is started."});
+    } else {
+      options.push_back({static_cast<int>(port), ""});
+    }
   }
-  return ports;
+  return options;
 }
 
-CWMainFrame* CreateMainFrame(wxDocManager* manager) {
+wxString LayoutFileFilter(const std::vector<wxDocTemplate*>& templates) {
+  // GTK's file chooser compares patterns case-sensitively.
+  wxString filter =
+      "GDSII/OASIS files, plain or gzip (*.gds;*.oas;*.gz)|*.gds;*.GDS;*.gds2;*.gdsii;*.oas;*.OAS;*.gz;*.GZ";
+  for (wxDocTemplate* t : templates) {
+    if (!t->IsVisible()) continue;
+    filter << "|" << t->GetDescription() << " (" << t->GetFileFilter() << ")|" << t->GetFileFilter();
+  }
+  return filter;
+}
+
+wxDocTemplate* CWDocManager::SelectDocumentPath(wxDocTemplate** templates, int count, wxString& path, long,
+                                                bool save) {
+  std::vector<wxDocTemplate*> visible;
+  for (int i = 0; i < count; ++i) {
+    if (templates[i]->IsVisible()) visible.push_back(templates[i]);
+  }
+  int index = 0;
+  wxString chosen = wxFileSelectorEx(save ? "Save As" : "Open File", GetLastDirectory(), wxEmptyString, &index,
+                                     LayoutFileFilter(visible),
+                                     save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST),
+                                     wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+  path = chosen;
+  if (chosen.empty()) return nullptr;
+  SetLastDirectory(wxPathOnly(chosen));
+  // The kind of file is told by its content; the template only names the
+  // document and view classes, which all templates share.
+  if (index >= 1 && index <= static_cast<int>(visible.size())) return visible[index - 1];
+  wxDocTemplate* byName = FindTemplateForPath(chosen);
+  return byName ? byName : (visible.empty() ? nullptr : visible.front());
+}
+
+void ReportAssertion(const wxString& file, int line, const wxString& func, const wxString& cond,
+                     const wxString& msg) {
+  wxString text = wxString::Format("%s(%d): assertion \"%s\" failed in %s(): %s", file, line, cond, func, msg);
+  std::fprintf(stderr, "%s\n", text.utf8_str().data());
+  wxLogDebug("%s", text);
+}
+
+CWMainFrame* CreateMainFrame(wxDocManager* manager, CShellMenus* menus) {
   int w = static_cast<int>(wxSystemSettings::GetMetric(wxSYS_SCREEN_X) * 0.8);
   int h = static_cast<int>(wxSystemSettings::GetMetric(wxSYS_SCREEN_Y) * 0.8);
   auto* frame = new CWMainFrame(manager, nullptr, kAppName, wxDefaultPosition, wxSize(w, h), wxDEFAULT_FRAME_STYLE);
   InstallDocumentHost(frame);
+  wxIcon icon = LoadResourceIcon("MDI_ICN");
+  if (icon.IsOk()) frame->SetIcon(icon);
+  if (menus) {
+    TheShellMenus = menus;
+    menus->CreateMenus(true);
+  }
   frame->CreateStatusLine();
+  if (menus) menus->SetAccelerators(frame);
   return frame;
 }
 
@@ -89,16 +150,18 @@ CWBriselApp::~CWBriselApp() = default;
 
 bool CWBriselApp::OnInit() {
   wxHandleFatalExceptions(true);
+  // A failed check must never stop a headless run with a modal box.
+  wxSetAssertHandler(ReportAssertion);
   RegisterDialogResources();
   CreatePatternTables();
   SetModelLogSink(ModelToWxLog);
 
-  m_docManager = new wxDocManager(0, true);
+  m_docManager = new CWDocManager;
   LoadAppConfig();
   RegisterLayoutTemplates(m_docManager);
 
-  CWMainFrame* frame = CreateMainFrame(m_docManager);
-  CreateMenus(true);
+  m_menus = new CShellMenus(m_docManager);
+  CWMainFrame* frame = CreateMainFrame(m_docManager, m_menus);
   frame->Centre(wxBOTH);
   frame->Show(true);
   SetTopWindow(frame);
@@ -113,6 +176,9 @@ int CWBriselApp::OnExit() {
   FreePatternTables();
   delete m_docManager;
   m_docManager = nullptr;
+  // The about bitmap, the print settings and the keys go with the menus.
+  delete m_menus;
+  m_menus = nullptr;
   SetModelLogSink(nullptr);
   return wxApp::OnExit();
 }
@@ -143,9 +209,10 @@ void CWBriselApp::ParseServerOption() {
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.push_back(argv[i].utf8_string());
   CWMainFrame* frame = GetMainFrame();
-  for (int port : ServerPortsFromArgs(args)) {
-    if (!frame || port <= 0) continue;
-    frame->SetServerPort(port);
+  for (const ServerOption& option : ServerOptionsFromArgs(args)) {
+    if (!option.error.empty()) wxLogError("%s", wxString::FromUTF8(option.error.c_str()));
+    if (!frame || option.port <= 0) continue;
+    frame->SetServerPort(option.port);
     frame->StartServer();
   }
 }
@@ -155,31 +222,26 @@ wxDocMDIChildFrame* CWBriselApp::CreateChildFrame(wxDocument* doc, wxView* view,
   return frame ? frame->CreateChildFrame(doc, view) : nullptr;
 }
 
-void CWBriselApp::CreateMenus(bool) {
-  CWMainFrame* frame = GetMainFrame();
-  if (!m_docManager || !frame) return;
-  DeleteMenus();
-  m_fileMenu = new wxMenu;
-  m_fileMenu->Append(ID_FILE_OPEN, "&Open...\tCtrl+O", "Open");
-  m_fileMenu->Append(ID_FILE_CLOSE, "&Close...", "Close");
-  m_fileMenu->Append(ID_FILE_CLOSE_ALL, "Clo&se All...", "Close All");
-  m_fileMenu->AppendSeparator();
-  m_fileMenu->Append(ID_FILE_EXIT, "E&xit", "Quit the program");
-  m_docManager->FileHistoryUseMenu(m_fileMenu);
-  m_docManager->FileHistoryAddFilesToMenu(m_fileMenu);
-  auto* bar = new wxMenuBar;
-  bar->Append(m_fileMenu, "&File");
-  frame->SetMenuBar(bar);
-  frame->UpdateDocControls();
+void CWBriselApp::CreateMenus(bool first) {
+  if (m_menus) m_menus->CreateMenus(first);
 }
 
 void CWBriselApp::DeleteMenus() {
-  CWMainFrame* frame = GetMainFrame();
-  if (!m_docManager || !frame || !m_fileMenu) return;
-  // The history must not keep writing into a menu that is going.
-  m_docManager->FileHistoryRemoveMenu(m_fileMenu);
-  wxMenuBar* old = frame->GetMenuBar();
-  frame->SetMenuBar(nullptr);
-  delete old;
-  m_fileMenu = nullptr;
+  if (m_menus) m_menus->DeleteMenus();
+}
+
+void CWBriselApp::EnableDocMenus(bool enable, CWMainFrame* frame) {
+  if (m_menus) m_menus->EnableDocMenus(enable, frame);
+}
+
+void CWBriselApp::SyncViewMenus(CWBriselScrWindow* canvas) {
+  if (m_menus) m_menus->SyncViewMenus(canvas);
+}
+
+void CWBriselApp::SetDrawingMenus(bool drawing) {
+  if (m_menus) m_menus->SetDrawingMenus(drawing);
+}
+
+void CWBriselApp::SetAccelerators(CWMainFrame* frame) {
+  if (m_menus) m_menus->SetAccelerators(frame);
 }

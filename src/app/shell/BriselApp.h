@@ -12,7 +12,8 @@
 #include <vector>
 
 class wxConfigBase;
-class wxMenu;
+class CShellMenus;
+class CWBriselScrWindow;
 class CWMainFrame;
 
 class CWBriselApp : public wxApp {
@@ -31,10 +32,14 @@ class CWBriselApp : public wxApp {
   // Starts the remote-control server when the command line asks for it.
   void ParseServerOption();
   wxDocMDIChildFrame* CreateChildFrame(wxDocument* doc, wxView* view, bool isCanvas = true);
-  // The File menu (open, close, exit, then the file history), in a new menu
-  // bar on the main frame.
+  // The menus, their states and the keys of the main frame.
   void CreateMenus(bool first);
   void DeleteMenus();
+  void EnableDocMenus(bool enable, CWMainFrame* frame);
+  void SyncViewMenus(CWBriselScrWindow* canvas);
+  void SetDrawingMenus(bool drawing);
+  void SetAccelerators(CWMainFrame* frame);
+  CShellMenus* GetMenus() const { return m_menus; }
 
   // Drawing threads and the names an open preselects.
   wxCriticalSection& GetLock() { return m_lock; }
@@ -48,7 +53,7 @@ class CWBriselApp : public wxApp {
   wxDocManager* m_docManager = nullptr;
   std::vector<std::string> m_preselectedNames;
   wxConfigBase* m_config = nullptr;
-  wxMenu* m_fileMenu = nullptr;
+  CShellMenus* m_menus = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };
@@ -59,16 +64,40 @@ wxDECLARE_APP(CWBriselApp);
 // file-selector order.
 void RegisterLayoutTemplates(wxDocManager* manager);
 
-// The port of every "-svr" on the command line, in order: the leading digits
-// of the next argument (0 when it has none, the argument consumed either
-// way; 0 also for a number beyond 65535), 3001 when "-svr" is the last
-// argument.
-std::vector<int> ServerPortsFromArgs(const std::vector<std::string>& args);
+// One "-svr" of the command line: the port (3001 when "-svr" is the last
+// argument; the leading digits of the next argument otherwise, which is
+// consumed either way; 0 for an argument without digits, which starts
+// nothing), and an error text for a number no port can have (0 then).
+struct ServerOption {
+  int port;
+  std::string error;
+  bool operator==(const ServerOption& o) const { return port == o.port && error == o.error; }
+};
+std::vector<ServerOption> ServerOptionsFromArgs(const std::vector<std::string>& args);
 
 // The settings store of the program (vendor "Orvenco", application
 // "Quarnel"), read and written per user; it keeps the file history.
 wxConfigBase* OpenSettingsStore();
 
-// The main frame at 80 % of the screen with its status line, not shown; it
-// is the installed document host from now on.
-CWMainFrame* CreateMainFrame(wxDocManager* manager);
+// The main frame at 80 % of the screen with its icon, tool bars and status
+// line, not shown; it is the installed document host from now on. Given
+// menus, they become TheShellMenus, are built into the frame's menu bar and
+// its keys installed.
+CWMainFrame* CreateMainFrame(wxDocManager* manager, CShellMenus* menus = nullptr);
+
+// The document manager of the program: its Open dialog first offers every
+// kind of file the viewer reads.
+class CWDocManager : public wxDocManager {
+ public:
+  CWDocManager() : wxDocManager(0, true) {}
+  wxDocTemplate* SelectDocumentPath(wxDocTemplate** templates, int count, wxString& path, long flags,
+                                    bool save = false) override;
+};
+
+// The file selector's filter for these templates: first every layout file
+// (GDSII and OASIS, plain and gzip), then one filter per template.
+wxString LayoutFileFilter(const std::vector<wxDocTemplate*>& templates);
+
+// wx assertion failures: written to stderr and the log, never a message box.
+void ReportAssertion(const wxString& file, int line, const wxString& func, const wxString& cond,
+                     const wxString& msg);

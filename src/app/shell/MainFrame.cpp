@@ -1,13 +1,19 @@
 #include "app/shell/MainFrame.h"
 
+#include <wx/combobox.h>
+#include <vector>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
 #include "app/shell/ChildFrame.h"
 #include "app/shell/MenuIds.h"
+#include "app/shell/ShellMenus.h"
+#include "resources/Resources.h"
 #include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
 #include "view/CanvasLayersDialog.h"
@@ -17,8 +23,26 @@ wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
+  // File
   EVT_MENU(ID_FILE_CLOSE, CWMainFrame::OnCloseDoc)
   EVT_MENU(ID_FILE_CLOSE_ALL, CWMainFrame::CloseAllDocs)
+  EVT_TOOL(ID_TOOL_CLOSE, CWMainFrame::OnCloseDoc)
+  // View: panes and status bar
+  EVT_MENU_RANGE(ID_PANE_FIRST, ID_PANE_LAST, CWMainFrame::OnTogglePane)
+  EVT_MENU(ID_VIEW_STATUSBAR, CWMainFrame::ToggleStatusBar)
+  // Interaction modes
+  EVT_MENU(ID_MODE_BROWSE, CWMainFrame::OnModeBrowse)
+  EVT_MENU(ID_MODE_ZOOMIN, CWMainFrame::OnModeZoomIn)
+  EVT_MENU(ID_MODE_ZOOMOUT, CWMainFrame::OnModeZoomOut)
+  EVT_MENU(ID_MODE_PAN, CWMainFrame::OnModePan)
+  EVT_MENU(ID_MODE_RULER, CWMainFrame::OnModeRuler)
+  EVT_TOOL(ID_TOOL_SELECT, CWMainFrame::OnModeBrowse)
+  EVT_TOOL(ID_TOOL_ZOOMIN, CWMainFrame::OnModeZoomIn)
+  EVT_TOOL(ID_TOOL_ZOOMOUT, CWMainFrame::OnModeZoomOut)
+  EVT_TOOL(ID_TOOL_PAN, CWMainFrame::OnModePan)
+  EVT_TOOL(ID_TOOL_RULER, CWMainFrame::OnModeRuler)
+  EVT_MENU_RANGE(ID_EDIT_TOOL_FIRST, ID_EDIT_TOOL_LAST, CWMainFrame::OnEditTool)
+  // Settings
   EVT_MENU(ID_SET_3DVIEW, CWMainFrame::OnShow3DView)
   EVT_MENU(ID_3D_OPTIONS, CWMainFrame::On3DCommand)
   EVT_MENU_RANGE(ID_3D_ZOOM_IN, ID_3D_RESET, CWMainFrame::On3DCommand)
@@ -33,10 +57,15 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString&
     : wxDocMDIParentFrame(manager, parent, wxID_ANY, title, pos, size, style, "myFrame") {
   InitMembers();
   TheViewHost = this;
+  m_dock.SetManagedWindow(this);
+  CreateToolbars();
   The3DViewHost = this;
 }
 
 CWMainFrame::~CWMainFrame() {
+  // The docking manager lets go of the frame before the tool bars go.
+  m_dock.UnInit();
+  if (TheShellMenus) TheShellMenus->FrameGoing(this);
   CloseProgress();
   if (TheViewHost == this) TheViewHost = nullptr;
   if (The3DViewHost == this) The3DViewHost = nullptr;
@@ -67,6 +96,307 @@ void CWMainFrame::InitMembers() {
   m_3dAxisColour = wxColour(255, 255, 255);
   m_3dBgColour = wxColour(0, 0, 0);
   m_serverPort = -1;
+  // Stock cursors by their toolkit identifiers, the others drawn by us.
+  // Entry 1 is the stock magnifier from the start (the zoom modes would put
+  // it there), so the drawing thread never reads an entry being replaced.
+  m_cursors[0] = wxCursor(wxCURSOR_HAND);
+  m_cursors[1] = wxCursor(wxCURSOR_MAGNIFIER);
+  m_cursors[2] = wxCursor(wxCURSOR_PENCIL);
+  m_cursors[3] = LoadResourceCursor("CURSOR_SELOBJECT");
+  m_cursors[4] = LoadResourceCursor("CURSOR_SEL_OBJ_INSIDE_STAGE");
+  m_cursors[5] = LoadResourceCursor("CURSOR_MOVECORNER");
+  m_cursors[6] = LoadResourceCursor("CURSOR_DRAWPOLY");
+  m_cursors[7] = LoadResourceCursor("CURSOR_MYCROSS");
+  m_cursors[8] = wxCursor(wxCURSOR_IBEAM);
+  m_cursors[9] = wxCursor(wxCURSOR_SIZING);
+  m_cursors[10] = LoadResourceCursor("CURSOR_MOVECORNER_PLUS");
+  m_cursors[11] = LoadResourceCursor("CURSOR_MOVECORNER_MINUS");
+}
+
+bool CWMainFrame::ServesCommand(int id, wxEventType type) const {
+  // The document manager opens files; the toolkit frame exits.
+  if (type == wxEVT_MENU && (id == ID_FILE_OPEN || id == ID_FILE_EXIT || (id >= wxID_FILE1 && id <= wxID_FILE9)))
+    return true;
+  for (const wxEventTable* table = GetEventTable(); table; table = table->baseTable) {
+    for (const wxEventTableEntry* e = table->entries; e->m_fn; ++e) {
+      if (e->m_eventType != type) continue;
+      bool inRange = e->m_lastId != wxID_ANY ? (id >= e->m_id && id <= e->m_lastId) : id == e->m_id;
+      if (inRange) return true;
+    }
+  }
+  return false;
+}
+
+bool CWMainFrame::TryAfter(wxEvent& event) {
+  if (wxDocMDIParentFrame::TryAfter(event)) return true;
+  if (event.GetEventType() != wxEVT_MENU) return false;
+  for (const AccelRecord& r : AcceleratorRecords()) {
+    if (r.command == event.GetId()) return true;
+  }
+  return false;
+}
+
+bool CWMainFrame::HasDocuments() const {
+  wxDocManager* manager = GetDocumentManager();
+  return manager && !manager->GetDocuments().IsEmpty();
+}
+
+// ---- tool bars
+
+namespace {
+struct ToolSpec {
+  int id;  // 0: separator
+  const char* label;
+  const char* bitmap;
+  bool check;
+};
+struct PaneSpec {
+  const char* name;
+  const char* caption;
+  int row, position;
+  std::vector<ToolSpec> tools;
+};
+const std::vector<PaneSpec>& Panes() {
+  static const std::vector<PaneSpec> panes = {
+      {"tbfile", "File Toolbar", 0, 0,
+       {{ID_FILE_OPEN, "Open", "open", false}, {ID_TOOL_CLOSE, "Close", "close", false},
+        {ID_TOOL_SAVE, "Save", "save", false}, {0, nullptr, nullptr, false}, {ID_TOOL_PRINT, "Print", "print", true}}},
+      {"tbnavig", "Navigation Toolbar", 0, 0,
+       {{ID_TOOL_SELECT, "Select", "select", true}, {ID_TOOL_ZOOMIN, "Zoom in", "zoomin", true},
+        {ID_TOOL_ZOOMOUT, "Zoom out", "zoomout", true}, {ID_TOOL_PAN, "Pan", "pan", true},
+        {ID_TOOL_RULER, "Ruler", "ruler", true}}},
+      {"tbdisplay", "Display/History Toolbar", 0, 0,
+       {{ID_TOOL_REFRESH, "Refresh", "refresh", false}, {ID_TOOL_FIT, "Fit", "fit", false}, {0, nullptr, nullptr, false},
+        {ID_TOOL_PREVIOUS, "Previous", "previous", false}, {ID_TOOL_NEXT, "Next", "next", false},
+        {0, nullptr, nullptr, false}, {ID_TOOL_ZOOMIN2, "x2 (Z)", "zoomin2", false},
+        {ID_ZOOM_COMBO, nullptr, nullptr, false}, {ID_TOOL_ZOOMOUT2, "x1/2 (z)", "zoomout2", false}}},
+      {"tbdrawprc", "Draw Process Toolbar", 0, 0,
+       {{ID_TOOL_PAUSEDRAW, "Pause Draw", "pausedraw", true}, {ID_TOOL_STOPDRAW, "Stop Draw", "stopdraw", false}}},
+      {"tbviewsty", "View Elements Style Toolbar", 2, 1,
+       {{ID_TOOL_TEXT, "Show Text", "text", true}, {ID_TOOL_FILLMODE, "Fill/Outline Mode", "fillmode", true},
+        {0, nullptr, nullptr, false}, {wxID_ANY, nullptr, nullptr, false}, {ID_DEPTH_SLIDER, nullptr, nullptr, false}}},
+      {"tbarrview", "Array View Toolbar", 2, 2,
+       {{ID_TOOL_ARRFILL, "Array Fill", "arrfill", true}, {ID_TOOL_ARREDGE, "Array Edges", "arredge", true},
+        {ID_TOOL_ARROUTLINE, "Array Outline", "arroutline", true}}},
+      {"tbgrid", "Grid Toolbar", 2, 3,
+       {{ID_TOOL_GRIDSETUP, "Grid Setup", "IDB_GRIDSETUP", false}, {ID_TOOL_COARSEGRID, "Coarse Grid", "IDB_COARSEGRID", false},
+        {ID_TOOL_FINERGRID, "Finer Grid", "IDB_FINERGRID", false}, {ID_TOOL_GRIDONOFF, "Grid On/Off", "IDB_GRIDONOFF", true}}},
+      {"tbruler", "Ruler Toolbar", 2, 4,
+       {{ID_TOOL_RULER_RMLAST, "Remove Last Ruler", "RULERRMLAST", false},
+        {ID_TOOL_RULER_RMALL, "Delete All Rulers", "RULERRMALL", false},
+        {ID_TOOL_RULER_OPTIONS, "Ruler Options", "RULEROPTIONS", false}}},
+      {"tbhelp", "Help Toolbar", 2, 5, {{ID_TOOL_HELP, "Help", "HELP1", false}}},
+  };
+  return panes;
+}
+}  // namespace
+
+void CWMainFrame::CreateToolbars() {
+  const auto& panes = Panes();
+  for (size_t p = 0; p < panes.size(); ++p) {
+    const PaneSpec& spec = panes[p];
+    auto* tb = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE);
+    for (const ToolSpec& t : spec.tools) {
+      if (t.id == 0) {
+        tb->AddSeparator();
+      } else if (t.id == ID_ZOOM_COMBO) {
+        if (!m_zoomDepthControls) continue;
+        m_zoomCombo = new wxComboBox(tb, ID_ZOOM_COMBO, "", wxDefaultPosition, wxSize(80, -1), 0, nullptr, 0,
+                                     wxDefaultValidator, "comboBox");
+        m_zoomCombo->SetToolTip("Scale");
+        tb->AddControl(m_zoomCombo, "");
+      } else if (t.id == wxID_ANY) {
+        if (!m_zoomDepthControls) continue;
+        m_depthLabel = new wxStaticText(tb, wxID_ANY, "1", wxDefaultPosition, wxSize(20, -1),
+                                        wxSUNKEN_BORDER | wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE, "staticText");
+        tb->AddControl(m_depthLabel, "");
+      } else if (t.id == ID_DEPTH_SLIDER) {
+        // GTK cannot draw a slider with ticks 16 pixels high: its own height.
+        if (!m_zoomDepthControls) continue;
+        m_depthSlider = new wxSlider(tb, ID_DEPTH_SLIDER, 1, 1, 20, wxDefaultPosition, wxSize(70, -1),
+                                     wxSL_HORIZONTAL | wxSL_BOTTOM | wxSL_AUTOTICKS, wxDefaultValidator, "slider");
+        m_depthSlider->SetToolTip("Depth");
+        tb->AddControl(m_depthSlider, "Depth");
+      } else {
+        tb->AddTool(t.id, t.label, LoadResourceBitmap(t.bitmap), t.label, t.check ? wxITEM_CHECK : wxITEM_NORMAL);
+      }
+    }
+    tb->Realize();
+    m_toolbars[p] = tb;
+    wxAuiPaneInfo info = wxAuiPaneInfo().Name(spec.name).Caption(spec.caption).ToolbarPane().Top().Row(spec.row)
+                             .Position(spec.position).Layer(10);
+    if (p == kTbFile) info.CloseButton(false);
+    m_dock.AddPane(tb, info);
+  }
+  // (The docking manager made the MDI client its centre pane itself.)
+  m_dock.Update();
+  DisableAllTools();
+}
+
+void CWMainFrame::DisableAllTools() {
+  for (wxAuiToolBar* tb : m_toolbars) {
+    if (!tb) continue;
+    for (size_t i = 0; i < tb->GetToolCount(); ++i) {
+      wxAuiToolBarItem* item = tb->FindToolByIndex(static_cast<int>(i));
+      int id = item->GetId();
+      if (item->GetKind() == wxITEM_SEPARATOR || item->GetWindow()) continue;
+      bool stays = id == ID_FILE_OPEN || (id == ID_TOOL_HELP && ServesCommand(id));
+      tb->EnableTool(id, stays);
+    }
+    tb->Refresh();
+  }
+  if (m_zoomCombo) m_zoomCombo->Enable(false);
+  if (m_depthSlider) m_depthSlider->Enable(false);
+}
+
+void CWMainFrame::EnableDocTools(bool enable) {
+  auto set = [this](ToolbarPane pane, std::initializer_list<int> ids, bool on) {
+    wxAuiToolBar* tb = m_toolbars[pane];
+    if (!tb) return;
+    // Save and Print have no command behind them: they only follow the document.
+    for (int id : ids) tb->EnableTool(id, on && (id == ID_TOOL_SAVE || id == ID_TOOL_PRINT || ServesCommand(id)));
+    tb->Realize();
+    tb->Refresh();
+  };
+  set(kTbFile, {ID_TOOL_CLOSE, ID_TOOL_SAVE, ID_TOOL_PRINT}, enable);
+  set(kTbNavig, {ID_TOOL_SELECT, ID_TOOL_ZOOMIN, ID_TOOL_ZOOMOUT, ID_TOOL_PAN, ID_TOOL_RULER}, enable);
+  set(kTbDisplay, {ID_TOOL_REFRESH, ID_TOOL_FIT, ID_TOOL_ZOOMIN2, ID_TOOL_ZOOMOUT2}, enable);
+  set(kTbDisplay, {ID_TOOL_PREVIOUS, ID_TOOL_NEXT}, false);
+  if (m_zoomCombo) m_zoomCombo->Enable(enable && ServesCommand(ID_ZOOM_COMBO, wxEVT_TEXT_ENTER));
+  set(kTbViewSty, {ID_TOOL_TEXT, ID_TOOL_FILLMODE}, enable);
+  if (m_depthSlider) m_depthSlider->Enable(enable && ServesCommand(ID_DEPTH_SLIDER, wxEVT_SCROLL_CHANGED));
+  set(kTbArrView, {ID_TOOL_ARRFILL, ID_TOOL_ARREDGE, ID_TOOL_ARROUTLINE}, enable);
+  set(kTbGrid, {ID_TOOL_GRIDSETUP, ID_TOOL_COARSEGRID, ID_TOOL_FINERGRID, ID_TOOL_GRIDONOFF}, enable);
+  set(kTbRuler, {ID_TOOL_RULER_RMLAST, ID_TOOL_RULER_RMALL, ID_TOOL_RULER_OPTIONS}, enable);
+}
+
+// ---- interaction modes
+
+const wxCursor& CWMainFrame::GetModeCursor() const {
+  switch (m_mode) {
+    case 1:
+    case 2: return m_cursors[1];
+    case 3: return m_cursors[0];
+    case 4:
+    case 12: return m_cursors[7];
+    case 5: return m_cursors[3];
+    case 6: return m_cursors[5];
+    case 7:
+    case 8: return m_cursors[6];
+    case 9:
+    case 11: return m_cursors[2];
+    case 10: return m_cursors[8];
+    case 13: return m_cursors[10];
+    case 14: return m_cursors[11];
+    default: return *wxSTANDARD_CURSOR;
+  }
+}
+
+void CWMainFrame::SetCursorOnCanvases(const wxCursor& cursor) {
+  wxDocManager* manager = GetDocumentManager();
+  if (!GetMainFrame() || !manager) return;
+  for (wxObject* obj : manager->GetDocuments()) {
+    auto* doc = static_cast<wxDocument*>(obj);
+    auto* view = dynamic_cast<CWBriselView*>(doc->GetFirstView());
+    if (view && view->GetCanvas()) view->GetCanvas()->SetCursor(cursor);
+  }
+}
+
+void CWMainFrame::EnterMode(int mode, const wxCursor& cursor) {
+  m_mode = mode;
+  SetCursorOnCanvases(cursor);
+  SyncToolStates(nullptr);
+  // Document items come on only with a document open.
+  if (TheShellMenus) TheShellMenus->EnableDocMenus(HasDocuments(), this);
+}
+
+void CWMainFrame::OnModeBrowse(wxCommandEvent&) { EnterMode(0, *wxSTANDARD_CURSOR); }
+void CWMainFrame::OnModeZoomIn(wxCommandEvent&) { EnterMode(1, m_cursors[1]); }
+void CWMainFrame::OnModeZoomOut(wxCommandEvent&) { EnterMode(2, m_cursors[1]); }
+void CWMainFrame::OnModePan(wxCommandEvent&) { EnterMode(3, m_cursors[0]); }
+void CWMainFrame::OnModeRuler(wxCommandEvent&) { EnterMode(4, m_cursors[7]); }
+
+void CWMainFrame::SetMode(int mode) {
+  switch (mode) {
+    case 1: EnterMode(1, m_cursors[1]); break;
+    case 2: EnterMode(2, m_cursors[1]); break;
+    case 3: EnterMode(3, m_cursors[0]); break;
+    case 4: EnterMode(4, m_cursors[7]); break;
+    default: EnterMode(0, *wxSTANDARD_CURSOR); break;
+  }
+}
+
+void CWMainFrame::SetInsertMode() { EnterMode(11, m_cursors[2]); }
+
+void CWMainFrame::OnEditTool(wxCommandEvent& event) {
+  int id = event.GetId();
+  if (id < ID_EDIT_TOOL_FIRST || id > ID_EDIT_TOOL_LAST) return;
+  // No edit tool bar is built: only the mode changes.
+  m_mode = 5 + (id - ID_EDIT_TOOL_FIRST);
+}
+
+void CWMainFrame::SyncToolStates(CWBriselScrWindow* canvas) {
+  if (wxAuiToolBar* tb = m_toolbars[kTbNavig]) {
+    for (int i = 0; i <= 4; ++i) tb->ToggleTool(ID_TOOL_SELECT + i, m_mode == i);
+    tb->Realize();
+    tb->Refresh();
+  }
+  if (canvas) {
+    if (wxAuiToolBar* tb = m_toolbars[kTbArrView]) {
+      int mode = canvas->GetArrayDisplayMode();
+      tb->ToggleTool(ID_TOOL_ARRFILL, mode == 0);
+      tb->ToggleTool(ID_TOOL_ARREDGE, mode == 1);
+      tb->ToggleTool(ID_TOOL_ARROUTLINE, mode == 2);
+      tb->Realize();
+      tb->Refresh();
+    }
+    if (wxAuiToolBar* tb = m_toolbars[kTbViewSty]) {
+      tb->ToggleTool(ID_TOOL_TEXT, canvas->GetShowText());
+      tb->ToggleTool(ID_TOOL_FILLMODE, canvas->GetOutlineOnly());
+      tb->Realize();
+      tb->Refresh();
+    }
+  }
+  if (m_zoomCombo) m_zoomCombo->Refresh();
+  if (m_depthSlider) m_depthSlider->Refresh();
+}
+
+// ---- panes, status bar, menu bar
+
+void CWMainFrame::OnTogglePane(wxCommandEvent& event) {
+  if (!TheShellMenus || !TheShellMenus->GetToolbarsMenu()) return;
+  static const char* const kNames[] = {"tbfile",    "tbnavig",   "tbdisplay", "tblayers",   "tbdrawprc", "tbviewsty",
+                                       "tbarrview", "tbgrid",    "tbundoredo", "tbruler",   "tbhelp"};
+  int i = event.GetId() - ID_PANE_FIRST;
+  if (i < 0 || i >= static_cast<int>(WXSIZEOF(kNames))) return;
+  wxAuiPaneInfo& pane = m_dock.GetPane(kNames[i]);
+  if (!pane.IsOk()) return;
+  pane.Show(!pane.IsShown());
+  m_dock.Update();
+}
+
+void CWMainFrame::ToggleStatusBar(wxCommandEvent&) {
+  wxStatusBar* bar = GetStatusBar();
+  if (!bar || !TheShellMenus || !TheShellMenus->GetViewMenu()) return;
+  bool show = !bar->IsShown();
+  bar->Show(show);
+  TheShellMenus->GetViewMenu()->Check(ID_VIEW_STATUSBAR, show);
+  SendSizeEvent(wxSEND_EVENT_POST);
+}
+
+void CWMainFrame::ToggleMenuBar() {
+  if (!TheShellMenus || !TheShellMenus->GetMenuBar()) return;
+  if (m_menuBarShown) {
+    // GTK shows an attached bar again at the next idle time: a hidden bar is
+    // detached instead, and the frame keeps its own shown flag.
+    TheShellMenus->DeleteMenus();
+    SetMenuBar(nullptr);
+    m_menuBarShown = false;
+  } else {
+    TheShellMenus->CreateMenus(false);
+    m_menuBarShown = true;
+  }
+  SendSizeEvent(wxSEND_EVENT_POST);
 }
 
 void CWMainFrame::CreateStatusLine() {
@@ -158,8 +488,11 @@ void CWMainFrame::RestoreModeCursor() { SetCursor(wxNullCursor); }
 // ---- views
 
 wxDocMDIChildFrame* CWMainFrame::CreateChildFrame(wxDocument* doc, wxView* view) {
-  return new CWBriselDocMDIChildFrame(doc, view, this, wxID_ANY, "Child Frame", wxDefaultPosition, wxDefaultSize,
-                                      wxDEFAULT_FRAME_STYLE, "frame");
+  auto* child = new CWBriselDocMDIChildFrame(doc, view, this, wxID_ANY, "Child Frame", wxDefaultPosition,
+                                             wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
+  wxIcon icon = LoadResourceIcon("CHRT_ICN");
+  if (icon.IsOk()) child->SetIcon(icon);
+  return child;
 }
 
 CWBriselScrWindow* CWMainFrame::CreateCanvas(CWBriselView* view, wxDocMDIChildFrame* frame) {
@@ -196,12 +529,14 @@ void CWMainFrame::OnLayers(wxCommandEvent&) {
 }
 
 void CWMainFrame::UpdateDocControls() {
-  wxMenuBar* bar = GetMenuBar();
-  wxDocManager* manager = GetDocumentManager();
-  if (!bar || !manager) return;
-  bool open = !manager->GetDocuments().IsEmpty();
-  bar->Enable(ID_FILE_CLOSE, open);
-  bar->Enable(ID_FILE_CLOSE_ALL, open);
+  bool open = HasDocuments();
+  if (wxAuiToolBar* tb = m_toolbars[kTbDrawPrc]) {
+    tb->ToggleTool(ID_TOOL_PAUSEDRAW, false);
+    tb->Realize();
+  }
+  EnableDocTools(open);
+  if (TheShellMenus) TheShellMenus->EnableDocMenus(open, nullptr);
+  if (!open) ApplyStatus("", 1);
 }
 
 View3DOptions CWMainFrame::Get3DOptions() const {

@@ -4,6 +4,8 @@
 // loader, keeps the drawing and loading options, and makes the child frame
 // and the canvas of every new layout view.
 #pragma once
+#include <wx/aui/aui.h>
+#include <wx/cursor.h>
 #include <wx/docmdi.h>
 #include <wx/font.h>
 #include <wx/progdlg.h>
@@ -16,6 +18,13 @@
 #include "view3d/View3DHost.h"
 
 class CWBriselScrWindow;
+class wxComboBox;
+class wxSlider;
+class wxStaticText;
+
+// The nine tool-bar panes, in building order.
+enum ToolbarPane { kTbFile, kTbNavig, kTbDisplay, kTbDrawPrc, kTbViewSty, kTbArrView, kTbGrid, kTbRuler, kTbHelp,
+                   kToolbarCount };
 
 class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IViewHost, public I3DViewHost {
  public:
@@ -27,6 +36,56 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
 
   // The status bar of three equal fields named "status_line".
   void CreateStatusLine();
+
+  // True when a handler of the frame (or the document manager) serves the
+  // command: items and tools of commands nobody serves stay disabled.
+  bool ServesCommand(int id, wxEventType type = wxEVT_MENU) const;
+
+  // Tool bars: the nine docked panes with their tools, the zoom combo box
+  // and the depth label and slider.
+  void CreateToolbars();
+  wxAuiManager& GetDockingManager() { return m_dock; }
+  wxAuiToolBar* GetToolbar(ToolbarPane pane) const { return m_toolbars[pane]; }
+  wxComboBox* GetZoomCombo() const { return m_zoomCombo; }
+  wxStaticText* GetDepthLabel() const { return m_depthLabel; }
+  wxSlider* GetDepthSlider() const { return m_depthSlider; }
+  // Every tool but Open and Help disabled (Help only when its command is served).
+  void DisableAllTools();
+  // The tools that need a document.
+  void EnableDocTools(bool enable);
+
+  // Interaction mode: 0 browse, 1 zoom in, 2 zoom out, 3 pan, 4 ruler,
+  // 5 to 10 edit tools, 11 placing a structure.
+  int GetMode() const { return m_mode; }
+  bool IsBrowseMode() const { return m_mode == 0; }
+  bool IsZoomInMode() const { return m_mode == 1; }
+  bool IsZoomOutMode() const { return m_mode == 2; }
+  bool IsZoomMode() const { return m_mode == 1 || m_mode == 2; }
+  bool IsPanMode() const { return m_mode == 3; }
+  bool IsRulerMode() const { return m_mode == 4; }
+  // The cursor of the current mode; valid as long as the frame.
+  const wxCursor& GetModeCursor() const;
+  // Entry i (0 to 11) of the cursor table.
+  const wxCursor& GetCursorEntry(int i) const { return m_cursors[i]; }
+  // Sets the cursor on the canvas of every document's first view.
+  void SetCursorOnCanvases(const wxCursor& cursor);
+  void OnModeBrowse(wxCommandEvent& event);
+  void OnModeZoomIn(wxCommandEvent& event);
+  void OnModeZoomOut(wxCommandEvent& event);
+  void OnModePan(wxCommandEvent& event);
+  void OnModeRuler(wxCommandEvent& event);
+  // A mode set in code: 0 to 4, anything else is browse.
+  void SetMode(int mode);
+  void SetInsertMode();
+  void OnEditTool(wxCommandEvent& event);
+  // Pressed tools of the mode and, given a canvas, of its display settings.
+  void SyncToolStates(CWBriselScrWindow* canvas);
+
+  // View menu: a tool-bar pane, the status bar; the menu bar (remote control).
+  void OnTogglePane(wxCommandEvent& event);
+  void ToggleStatusBar(wxCommandEvent& event);
+  void ToggleMenuBar();
+  bool IsMenuBarShown() const { return m_menuBarShown; }
 
   // Status and progress services.
   void OpenProgress(const std::string& title, const std::string& message, int maximum, int style) override;
@@ -54,7 +113,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   bool GetSkipScan() const override { return m_skipScan; }
   float GetCommon3DLayerHeight() const override { return m_3dHeightAll; }
   void ShowBusyCursor() override;
-  // The frame's own cursor again (the interaction-mode cursors come later).
+  // The frame's own cursor again.
   void RestoreModeCursor() override;
   bool GetInteractiveLoad() const { return m_interactiveLoad; }
   bool GetOnlyLoad() const override { return m_onlyLoad; }
@@ -71,7 +130,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   bool GetProgressivePaint() const { return m_progressivePaint; }
   int GetMinFeature() const override { return m_minFeature; }
   int GetInteractionMode() const override { return m_mode; }
-  void SetInteractionMode(int mode) override { m_mode = mode; }
+  void SetInteractionMode(int mode) override { SetMode(mode); }
   int GetDepth() const override { return m_depth; }
   void SetDepth(int depth) { m_depth = depth; }
   CWBriselScrWindow* GetCurrentCanvas() const { return m_currentCanvas; }
@@ -108,8 +167,16 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   // Enables the items that need an open document.
   void UpdateDocControls() override;
 
+ protected:
+  // A command of the accelerator table that no handler took ends here, so
+  // the toolkit does not try the key again as a menu-label accelerator.
+  bool TryAfter(wxEvent& event) override;
+
  private:
   void InitMembers();
+  // The four steps of every mode command.
+  void EnterMode(int mode, const wxCursor& cursor);
+  bool HasDocuments() const;
   int Ask(const wxString& message, const wxString& caption, long style);
   void ApplyStatus(const wxString& text, int field);
 
@@ -135,6 +202,14 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   wxProgressDialog* m_progress = nullptr;
   int m_serverPort = -1;
   QuestionHook m_ask;
+  wxCursor m_cursors[12];
+  wxAuiManager m_dock;
+  wxAuiToolBar* m_toolbars[kToolbarCount] = {};
+  bool m_zoomDepthControls = true;
+  wxComboBox* m_zoomCombo = nullptr;
+  wxStaticText* m_depthLabel = nullptr;
+  wxSlider* m_depthSlider = nullptr;
+  bool m_menuBarShown = true;
 
   wxDECLARE_CLASS(CWMainFrame);
   wxDECLARE_EVENT_TABLE();

@@ -7,6 +7,8 @@
 #include <wx/config.h>
 #include <wx/dcmemory.h>
 #include <wx/docview.h>
+#include <wx/arrstr.h>
+#include <wx/filefn.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
 
@@ -85,7 +87,7 @@ TEST_F(Shell, FrameStartsWithItsDefaultsAtEightyPercentOfTheScreen) {
   EXPECT_TRUE(frame->GetProgressivePaint());
   EXPECT_TRUE(frame->GetInteractiveLoad());
   EXPECT_FALSE(frame->GetOnlyLoad());
-  EXPECT_EQ(frame->GetInteractionMode(), 0);
+  EXPECT_EQ(frame->GetMode(), 0);
   EXPECT_EQ(frame->GetLoadCondition(), 1);
   EXPECT_EQ(frame->GetMinFeature(), 10);
   EXPECT_EQ(frame->GetGridSpacing(), 10.0f);
@@ -204,27 +206,48 @@ TEST(ShellStartUp, FiveTemplatesShareOneDocumentAndOneViewClass) {
 }
 
 TEST(ShellStartUp, ServerOptionPorts) {
+  const std::string refused = " is outside 1..65535: no server is started.";
   struct Case {
     std::vector<std::string> args;
-    std::vector<int> ports;
+    std::vector<ServerOption> options;
   } cases[] = {
       {{"quarnel"}, {}},
-      {{"quarnel", "-svr"}, {3001}},
-      {{"quarnel", "-svr", "5000"}, {5000}},
-      {{"quarnel", "-svr", "0"}, {0}},
-      {{"quarnel", "-svr", "port"}, {0}},
-      {{"quarnel", "-svr", "chip.gds"}, {0}},
-      {{"quarnel", "-svr", "42abc"}, {42}},
+      {{"quarnel", "-svr"}, {{3001, ""}}},
+      {{"quarnel", "-svr", "5000"}, {{5000, ""}}},
+      {{"quarnel", "-svr", "0"}, {{0, ""}}},
+      {{"quarnel", "-svr", "port"}, {{0, ""}}},
+      {{"quarnel", "-svr", "chip.gds"}, {{0, ""}}},
+      {{"quarnel", "-svr", "42abc"}, {{42, ""}}},
       {{"quarnel", "-SVR", "5000"}, {}},
-      {{"quarnel", "-svr", "-svr"}, {0}},
-      {{"quarnel", "-svr", "65535"}, {65535}},
-      {{"quarnel", "-svr", "65536"}, {0}},
-      {{"quarnel", "-svr", "99999999999999999999"}, {0}},
-      {{"quarnel", "-svr", "4000", "-svr"}, {4000, 3001}},
+      {{"quarnel", "-svr", "-svr"}, {{0, ""}}},
+      {{"quarnel", "-svr", "1"}, {{1, ""}}},
+      {{"quarnel", "-svr", "065535"}, {{65535, ""}}},
+      // Out of range: refused with a message, never wrapped to 16 bits.
+      {{"quarnel", "-svr", "65536"}, {{0, "The server port 65536" + refused}}},
+      {{"quarnel", "-svr", "70001"}, {{0, "The server port 70001" + refused}}},
+      {{"quarnel", "-svr", "99999999999999999999"}, {{0, "The server port 99999999999999999999" + refused}}},
+      {{"quarnel", "-svr", "4000", "-svr"}, {{4000, ""}, {3001, ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
-    EXPECT_EQ(ServerPortsFromArgs(c.args), c.ports);
+    EXPECT_EQ(ServerOptionsFromArgs(c.args), c.options);
+  }
+}
+
+TEST(ShellStartUp, OpenDialogFirstFilterShowsEveryLayoutKind) {
+  wxDocManager manager;
+  RegisterLayoutTemplates(&manager);
+  std::vector<wxDocTemplate*> templates;
+  for (wxObject* t : manager.GetTemplates()) templates.push_back(static_cast<wxDocTemplate*>(t));
+  wxArrayString parts = wxSplit(LayoutFileFilter(templates), '|');
+  ASSERT_EQ(parts.size(), 12u);  // every kind, then the five templates
+  EXPECT_EQ(parts[2], "GDSII/OASIS/Layout (*.gds)");
+  EXPECT_EQ(parts[3], "*.gds");
+  wxArrayString patterns = wxSplit(parts[1], ';');
+  for (const char* name : {"chip.gds", "CHIP.GDS", "chip.oas", "chip.gds.gz", "chip.oas.gz"}) {
+    bool shown = false;
+    for (const wxString& p : patterns) shown = shown || wxMatchWild(p, name);
+    EXPECT_TRUE(shown) << name;
   }
 }
 

@@ -1,0 +1,6 @@
+#include "app/shell/MenuBar.h"
+
+void CWMenuBar::Attach(wxFrame* frame) {
+  wxMenuBar::Attach(frame);
+  m_attachedTo = frame;
+}

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Smoke run of the real program under an X display (CTest runs it under
+# xvfb-run): start the viewer, open a corpus file through the file history,
+# check the window, exit through File > Exit. The run passes when the program
+# ends with status 0, the opened file became the most recent history entry
+# and nothing but expected notices reached stderr.
+# Usage: smoke.sh PATH-TO-quarnel   (exit 77: skipped)
+set -uo pipefail
+prog="$1"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+corpus="$root/../shared/corpus"
+target="$corpus/gds/arefs.gds"
+other="$corpus/gds/alm.gds"
+if [ ! -r "$target" ] || [ ! -r "$other" ]; then
+  echo "corpus not present: skipped"
+  exit 77
+fi
+command -v xdotool >/dev/null || { echo "xdotool missing"; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "no display"; exit 1; }
+
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+# The history lists "other" first; the run opens the second entry.
+printf 'file1=%s\nfile2=%s\n' "$other" "$target" > "$home/.Quarnel"
+
+HOME="$home" "$prog" > "$home/out.txt" 2> "$home/err.txt" &
+pid=$!
+fail() {
+  echo "FAIL: $*"
+  kill "$pid" 2>/dev/null
+  echo "--- stderr:"; cat "$home/err.txt"
+  exit 1
+}
+win=""
+for _ in $(seq 1 100); do
+  win=$(xdotool search --onlyvisible --pid "$pid" --name '^Quarnel$' 2>/dev/null | head -1)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || fail "no main window"
+title=$(xdotool getwindowname "$win")
+[ "$title" = "Quarnel" ] || fail "window title is '$title'"
+# Give the program time to settle and the keyboard focus (no window manager).
+sleep 2
+xdotool windowfocus --sync "$win" 2>/dev/null
+sleep 1
+
+# File > history entry 2.
+xdotool key alt+f; sleep 1; xdotool key 2; sleep 4
+kill -0 "$pid" 2>/dev/null || fail "the program ended while opening a file"
+title=$(xdotool getwindowname "$win")
+[ "$title" = "Quarnel" ] || fail "window title after the open is '$title'"
+
+# File > Exit.
+xdotool key alt+f; sleep 1; xdotool key x
+status=""
+for _ in $(seq 1 100); do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"; status=$?; break
+  fi
+  sleep 0.2
+done
+[ -n "$status" ] || fail "the program did not end after File > Exit"
+[ "$status" -eq 0 ] || fail "exit status $status"
+grep -qx "file1=$target" "$home/.Quarnel" || fail "the opened file is not the most recent history entry"
+# Expected notices: GTK's complaint about drawing the tab bar of the MDI
+# notebook before it has a size (seen on loaded machines while the docking
+# manager lays the frame out). Anything else on stderr is a fault.
+if grep -v '^$' "$home/err.txt" |
+    grep -v 'Gtk-WARNING .*Drawing a gadget with negative dimensions.*owner GtkNotebook' | grep -q .; then
+  fail "unexpected output on stderr"
+fi
+echo "smoke run passed"
