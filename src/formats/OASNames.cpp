@@ -280,15 +280,15 @@ void COASReader::ParseCBlock() {
 
 LayerEntry* COASReader::GetLayerEntry(int layer, int datatype) {
   if (!m_lib || static_cast<int16_t>(layer) == -1) return nullptr;
-  int32_t key = layoutdb::LayerKey(layer, datatype);
-  EntryCacheSlot& slot = m_entryCache[static_cast<uint32_t>(key) & 63];
+  LayerMapKey key(static_cast<int16_t>(layer), static_cast<int16_t>(datatype));
+  EntryCacheSlot& slot = m_entryCache[static_cast<uint32_t>(key.key) & 63];
   if (slot.entry && slot.key == key) return slot.entry;
   auto it = m_layerMap.find(key);
   LayerEntry* entry;
   if (it != m_layerMap.end()) {
     entry = it->second;
   } else {
-    entry = new LayerEntry{static_cast<int16_t>(layer), static_cast<int16_t>(datatype)};
+    entry = new LayerEntry{key.layer, key.datatype};
     m_layerMap.emplace(key, entry);
   }
   slot = {key, entry};

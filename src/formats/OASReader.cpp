@@ -71,7 +71,15 @@ void COASReader::ParseFile(const char* path) {
     if (!in.Open(path)) throw CGDSError::Format("COASReader: File Error", "Could not open file %s\n", path);
     if (!in.IsZipped())
       throw CGDSError::Format("ZAVIzezor: File Error", "COASReader::ParseFile file %s is not zipped!", path);
-    ParseRecords(in, path);
+    // A damaged member may lose the last data before the damage: whatever
+    // went wrong then is told as the damage.
+    try {
+      ParseRecords(in, path);
+    } catch (const COASError&) {
+      if (!in.Failed()) throw;
+      in.ReadToEnd();
+    }
+    if (!in.ReadToEnd()) throw COASError::Format("Driver Error", CGZipGDS::kDamagedMessage, path);
   } else {
     throw COASError::Format("COASReader: File Error", "COASReader::ParseFile file %s unknown type!", path);
   }

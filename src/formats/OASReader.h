@@ -72,8 +72,9 @@ class COASReader : public ILayerEntrySource {
   // The cell names of the CELLNAME records read, by reference number. A name
   // may have no cell: references to it stay unresolved.
   const std::unordered_map<uint64_t, std::string>& GetCellNames() const { return m_cellNames.names; }
-  // Every layer/datatype pair used by an element, by layer key.
-  const std::map<int32_t, LayerEntry*>& GetLayerMap() const { return m_layerMap; }
+  // Every layer/datatype pair used by an element, in layer-key order (pairs
+  // whose keys coincide stay apart).
+  const std::map<LayerMapKey, LayerEntry*>& GetLayerMap() const { return m_layerMap; }
   // The entry of a pair, made on first use; null without a library or for
   // layer -1.
   LayerEntry* GetLayerEntry(int layer, int datatype) override;
@@ -151,11 +152,11 @@ class COASReader : public ILayerEntrySource {
   bool m_haveCell = false;           // a CELL of m_lib has been opened
   bool m_libHandedOver = false;      // m_lib is also in m_libs
   std::vector<CGDSLib*> m_libs;      // libraries handed over by END, owned
-  std::map<int32_t, LayerEntry*> m_layerMap;  // owned entries
+  std::map<LayerMapKey, LayerEntry*> m_layerMap;  // owned entries
   // Entries found lately, by the low bits of their key.
   struct EntryCacheSlot {
-    int32_t key;
-    LayerEntry* entry;
+    LayerMapKey key{0, 0};
+    LayerEntry* entry = nullptr;
   };
   EntryCacheSlot m_entryCache[64] = {};
   std::string m_topStrName;

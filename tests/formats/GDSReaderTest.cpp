@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/GDSError.h"
+#include "formats/GDSScanner.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -220,6 +221,38 @@ TEST(GDSReader, BrokenFilesAreClearErrors) {
     ADD_FAILURE() << "a cut gzip file read without an error";
   } catch (const CGDSError& e) {
     EXPECT_FALSE(e.GetMessage().empty());
+  }
+}
+
+// A gzip file whose records are all there but whose trailer is missing or
+// does not match the data is damaged, for the reader and the scanner alike.
+TEST(GDSReader, GzipTrailerIsChecked) {
+  Bytes good = OneStructure([](GdsBuilder& g) { g.Rect(1, 0, 0, 0, 10, 10); });
+  Fixture f;
+  Bytes gz = GzipBytes(good);
+  std::string whole = f.dir.Write("whole.gds.gz", gz);
+  f.reader.SetFileKind(3);
+  EXPECT_NO_THROW(f.reader.ReadFile(whole.c_str()));
+  for (const auto& [what, bytes] : DamagedGzipTrailers(gz)) {
+    SCOPED_TRACE(what);
+    std::string path = f.dir.Write("damaged.gds.gz", bytes);
+    std::string expected = "The gzip file " + path + " is damaged: its data are cut short or fail their check (CRC or length).";
+    CGDSReader reader;
+    reader.SetFileKind(3);
+    try {
+      reader.ReadFile(path.c_str());
+      ADD_FAILURE() << "read without an error";
+    } catch (const CGDSError& e) {
+      EXPECT_EQ(e.GetMessage(), expected);
+    }
+    CGDSScanner scanner;
+    scanner.SetFileKind(3);
+    try {
+      scanner.ScanFile(path.c_str());
+      ADD_FAILURE() << "scanned without an error";
+    } catch (const CGDSError& e) {
+      EXPECT_EQ(e.GetMessage(), expected);
+    }
   }
 }
 

@@ -35,14 +35,15 @@ inline void WriteGzipFile(const std::string& path, const std::vector<unsigned ch
   gzclose(f);
 }
 
-// Writes the bytes to a file (gzip-compressed for kind 4) and reads it.
+// Writes the bytes to a file (gzip-compressed for kind 4 unless they are
+// already) and reads it.
 inline OasRead ReadOasisBytes(const std::vector<unsigned char>& bytes, int kind = COASReader::kKindOASIS,
-                              IDocumentServices* doc = nullptr) {
+                              IDocumentServices* doc = nullptr, bool alreadyGzipped = false) {
   static TempDir dir;
   static int serial = 0;
   OasRead r;
   r.path = dir.Path("fixture" + std::to_string(++serial) + ".oas");
-  if (kind == COASReader::kKindOASISGzip)
+  if (kind == COASReader::kKindOASISGzip && !alreadyGzipped)
     WriteGzipFile(r.path, bytes);
   else
     dir.Write(r.path.substr(dir.Root().size() + 1), bytes);
