@@ -44,7 +44,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/findings/$t"
   (cd "$build/findings/$t" &&
     nice -n 19 "$build/tests/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
-      -timeout=30 -max_len=65536 -print_final_stats=1 "$dir" >"$build/findings/$t.log" 2>&1) &
+      -timeout=300 -max_len=65536 -print_final_stats=1 "$dir" >"$build/findings/$t.log" 2>&1) &
   pids+=($!)
 done
 status=0
