@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,20 +239,17 @@ TEST(GDSReader, GzipTrailerIsChecked) {
     std::string path = f.dir.Write("damaged.gds.gz", bytes);
     std::string expected = "The gzip file " + path + " is damaged: its data are cut short or fail their check (CRC or length).";
     CGDSReader reader;
-    reader.SetFileKind(3);
-    try {
-      reader.ReadFile(path.c_str());
-      ADD_FAILURE() << "read without an error";
-    } catch (const CGDSError& e) {
-      EXPECT_EQ(e.GetMessage(), expected);
-    }
     CGDSScanner scanner;
+    reader.SetFileKind(3);
     scanner.SetFileKind(3);
-    try {
-      scanner.ScanFile(path.c_str());
-      ADD_FAILURE() << "scanned without an error";
-    } catch (const CGDSError& e) {
-      EXPECT_EQ(e.GetMessage(), expected);
+    for (const std::function<void()>& run : {std::function<void()>([&] { reader.ReadFile(path.c_str()); }),
+                                              std::function<void()>([&] { scanner.ScanFile(path.c_str()); })}) {
+      try {
+        run();
+        ADD_FAILURE() << "read without an error";
+      } catch (const CGDSError& e) {
+        EXPECT_EQ(e.GetMessage(), expected);
+      }
     }
   }
 }

@@ -17,21 +17,8 @@ using B = OasisBuilder;
 B InCell(const B& body) { return B().Magic().Start().Cell("A").Raw(body.bytes()).End(); }
 
 OasRead ReadWithBudget(const B& body, uint64_t budget) {
-  // The reader is set up before the read: ReadOasisBytes would read at once.
-  static TempDir dir;
-  static int serial = 0;
-  OasRead r;
-  r.path = dir.Write("bounded" + std::to_string(++serial) + ".oas", InCell(body).bytes());
-  r.reader = std::make_unique<COASReader>();
-  r.reader->SetFileKind(COASReader::kKindOASIS);
-  r.reader->SetMemoryBudget(budget);
-  try {
-    r.reader->ReadFile(r.path.c_str());
-    r.ok = true;
-  } catch (const COASError& e) {
-    r.error = e.GetMessage();
-  }
-  return r;
+  return ReadOasisBytes(InCell(body).bytes(), COASReader::kKindOASIS, nullptr, false,
+                        [budget](COASReader& r) { r.SetMemoryBudget(budget); });
 }
 
 // A text "t" on 4/5 and a path on 6/0, both repeated by rep.

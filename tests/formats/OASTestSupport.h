@@ -4,6 +4,7 @@
 #pragma once
 #include <zlib.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +38,10 @@ inline void WriteGzipFile(const std::string& path, const std::vector<unsigned ch
 
 // Writes the bytes to a file (gzip-compressed for kind 4 unless they are
 // already) and reads it.
+// setup runs on the reader before the read.
 inline OasRead ReadOasisBytes(const std::vector<unsigned char>& bytes, int kind = COASReader::kKindOASIS,
-                              IDocumentServices* doc = nullptr, bool alreadyGzipped = false) {
+                              IDocumentServices* doc = nullptr, bool alreadyGzipped = false,
+                              const std::function<void(COASReader&)>& setup = {}) {
   static TempDir dir;
   static int serial = 0;
   OasRead r;
@@ -50,6 +53,7 @@ inline OasRead ReadOasisBytes(const std::vector<unsigned char>& bytes, int kind 
   r.reader = std::make_unique<COASReader>();
   r.reader->SetDocument(doc);
   r.reader->SetFileKind(kind);
+  if (setup) setup(*r.reader);
   try {
     r.reader->ReadFile(r.path.c_str());
     r.ok = true;

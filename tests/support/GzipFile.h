@@ -13,10 +13,12 @@ inline std::string WriteGzipBytes(const std::string& path, const std::vector<uns
   return path;
 }
 
-// The bytes as one gzip member in memory.
-inline std::vector<unsigned char> GzipBytes(const std::vector<unsigned char>& bytes) {
+// The bytes compressed in memory: raw DEFLATE data for windowBits -15, one
+// gzip member for 31.
+inline std::vector<unsigned char> DeflateBytes(const std::vector<unsigned char>& bytes, int windowBits,
+                                               int level = Z_DEFAULT_COMPRESSION) {
   z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
   std::vector<unsigned char> out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 32);
   z.next_in = const_cast<unsigned char*>(bytes.data());
   z.avail_in = static_cast<uInt>(bytes.size());
@@ -27,6 +29,8 @@ inline std::vector<unsigned char> GzipBytes(const std::vector<unsigned char>& by
   deflateEnd(&z);
   return out;
 }
+
+inline std::vector<unsigned char> GzipBytes(const std::vector<unsigned char>& bytes) { return DeflateBytes(bytes, 15 + 16); }
 
 // Damaged copies of a gzip member whose compressed data are whole: the
 // trailer cut off, half of it cut off, its CRC and its length wrong.
