@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz and runs each for SECONDS (default
 # 600), all at once at low priority. Seeds come from ../shared/corpus when it
-# is there; what a run finds is left in build-fuzz/findings/NAME.
+# is there; what a run finds is left in build-fuzz/findings/NAME, and a run
+# goes on after a finding (each input runs in a child process).
 #   bash tests/fuzz/run.sh [SECONDS] [TARGET...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -44,11 +45,14 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/findings/$t"
   (cd "$build/findings/$t" &&
     nice -n 19 "$build/tests/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
-      -timeout=300 -max_len=65536 -print_final_stats=1 "$dir" >"$build/findings/$t.log" 2>&1) &
+      -timeout=300 -max_len=65536 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+      -print_final_stats=1 "$dir" >"$build/findings/$t.log" 2>&1) &
   pids+=($!)
 done
 status=0
 for i in "${!pids[@]}"; do
-  if wait "${pids[$i]}"; then echo "${targets[$i]}: nothing found"; else echo "${targets[$i]}: FOUND, see build-fuzz/findings/${targets[$i]}"; status=1; fi
+  wait "${pids[$i]}" || true
+  found=$(find "$build/findings/${targets[$i]}" -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)
+  if [ "$found" -eq 0 ]; then echo "${targets[$i]}: nothing found"; else echo "${targets[$i]}: $found FOUND, see build-fuzz/findings/${targets[$i]}"; status=1; fi
 done
 exit $status
