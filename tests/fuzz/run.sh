@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer in build-fuzz and runs each for SECONDS (default
 # 600), all at once at low priority. Seeds come from ../shared/corpus when it
 # is there; what a run finds is left in build-fuzz/findings/NAME, and a run
-# goes on after a finding (each input runs in a child process).
+# goes on after a finding.
 #   bash tests/fuzz/run.sh [SECONDS] [TARGET...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -43,10 +43,13 @@ for t in "${targets[@]}"; do
     *) dir=$(csvseed "$t") ;;
   esac
   mkdir -p "$build/findings/$t"
-  (cd "$build/findings/$t" &&
-    nice -n 19 "$build/tests/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb=4096 \
-      -timeout=300 -max_len=65536 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-      -print_final_stats=1 "$dir" >"$build/findings/$t.log" 2>&1) &
+  # After a finding the target starts again for the rest of the time: one
+  # known fault must not hide the others.
+  (cd "$build/findings/$t" && end=$((SECONDS + seconds)) &&
+    while [ $SECONDS -lt $end ]; do
+      nice -n 19 "$build/tests/fuzz/$t" -max_total_time=$((end - SECONDS)) -rss_limit_mb=4096 -malloc_limit_mb=4096 \
+        -timeout=300 -max_len=65536 -print_final_stats=1 "$dir" >>"$build/findings/$t.log" 2>&1 || true
+    done) &
   pids+=($!)
 done
 status=0
