@@ -44,7 +44,14 @@ void CGDSRecordLoop::RunFile(const char* path, bool zipped, uint64_t fileSize, c
   if (!src.Open(path, zlib::CZipper::ModeRead))
     throw CGDSError::Format(t.openZippedTitle, "Could not open file %s\n", path);
   if (!src.IsZipped()) throw CGDSError::Format(t.openZippedTitle, t.notZippedMessage, path);
-  RunRecords(path, src, fileSize, t);
+  // A damaged member may lose the last data before the damage: whatever
+  // went wrong then is told as the damage.
+  try {
+    RunRecords(path, src, fileSize, t);
+  } catch (const CGDSError&) {
+    if (!src.Failed()) throw;
+  }
+  if (!src.ReadToEnd()) throw CGDSError::Format(kDriverError, CGZipGDS::kDamagedMessage, path);
   src.Close();
 }
 

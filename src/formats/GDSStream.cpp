@@ -92,3 +92,10 @@ long CGDSfile::Fill(unsigned char* buf, size_t cap) {
   if (got == 0 && std::ferror(m_file)) return -1;
   return static_cast<long>(got);
 }
+
+bool CGZipGDS::ReadToEnd() {
+  if (Failed()) return false;
+  while (Skip(kBufferSize) == kBufferSize) {
+  }
+  return !Failed() && !HasError();
+}

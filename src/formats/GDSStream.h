@@ -146,6 +146,14 @@ class CGZipGDS : public zlib::CGZip, public CGDSByteSource {
   // The compressed position moves only when the buffer is refilled; asking
   // zlib for it costs a system call, so it is taken once per refill.
   uint64_t ProgressPosition() const override { return m_compressedPos; }
+  // Reads what is left after the last record and checks the gzip trailer
+  // (CRC and length of the data): false when the data were cut short or do
+  // not match it. A reader that stops at its last record would otherwise
+  // take a damaged file for a complete one.
+  bool ReadToEnd();
+  // The message for a file that fails ReadToEnd; %s takes its path.
+  static constexpr const char* kDamagedMessage =
+      "The gzip file %s is damaged: its data are cut short or fail their check (CRC or length).";
 
  protected:
   long Fill(unsigned char* buf, size_t cap) override {

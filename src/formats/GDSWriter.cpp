@@ -301,19 +301,29 @@ void CDBGDSWriter::WriteElements(CGDSStructure* s, NameSet& written, NameSet& pe
           case kElemBox:
             break;
           case kElemPath:
-            if (clipper) {
+          case kElemText: {
+            if (e->kind == kElemPath && clipper) {
               clipper->ClipPathElem(this, e, e->GetUserUnits(), status);
-            } else if (unsigned n = e->GetNumPoints()) {
-              WritePath(e, fields, e->UnpackXY(), n);
-            }
-            break;
-          case kElemText:
-            if (clipper) {
+            } else if (e->kind == kElemText && clipper) {
               clipper->ClipPointElem(this, e, e->GetUserUnits(), status);
-            } else if (e->GetNumPoints() && e->GetTextInfo()) {
-              WriteTextElement(e, fields, e->UnpackXY());
+            } else if (unsigned n = e->GetNumPoints()) {
+              if (e->kind == kElemPath) WritePath(e, fields, e->UnpackXY(), n);
+              else if (e->GetTextInfo()) WriteTextElement(e, fields, e->UnpackXY());
+            }
+            // Copies folded into a path or text (repeated records of an
+            // OASIS file) are written as elements of their own.
+            const RepElemRecord* rep = FindRepRecord(s, e);
+            if (!rep) break;
+            const double u = e->GetUserUnits();
+            for (const RepOffset& off : rep->offsets) {
+              if (rec && hasBox &&
+                  !BoxOverlaps(DBox{box.x1 + off.dx * u, box.y1 + off.dy * u, box.x2 + off.dx * u, box.y2 + off.dy * u},
+                               rec->window))
+                continue;
+              WriteOpenCopy(e, fields, status, clipper, off);
             }
             break;
+          }
           default:
             ModelLog(ModelLogLevel::Message, "Unknown elem type!");
             break;
@@ -431,6 +441,29 @@ void CDBGDSWriter::WritePath(const CGDSElement* e, const LayerFields& f, const i
   XY(xy, n);
   Empty(kGdsEndEl);
   ++m_paths;
+}
+
+void CDBGDSWriter::WriteOpenCopy(const CGDSElement* e, const LayerFields& f, LayerStatus* layer, CMClipper* clipper,
+                                 const RepOffset& off) {
+  const unsigned n = e->GetNumPoints();
+  const int32_t* xy = n ? e->UnpackXY() : nullptr;
+  if (!xy) return;
+  // The reader placed every copy on 32-bit coordinates.
+  std::vector<int32_t> moved(xy, xy + 2 * size_t(n));
+  for (unsigned i = 0; i < n; ++i) {
+    moved[2 * i] = static_cast<int32_t>(int64_t(moved[2 * i]) + off.dx);
+    moved[2 * i + 1] = static_cast<int32_t>(int64_t(moved[2 * i + 1]) + off.dy);
+  }
+  if (!clipper) {
+    if (e->kind == kElemPath) WritePath(e, f, moved.data(), n);
+    else if (e->GetTextInfo()) WriteTextElement(e, f, moved.data());
+    return;
+  }
+  const double u = e->GetUserUnits();
+  std::vector<DPoint> pts(n);
+  for (unsigned i = 0; i < n; ++i) pts[i] = DPoint{moved[2 * i] * u, moved[2 * i + 1] * u};
+  if (e->kind == kElemPath) clipper->ClipPathPts(this, pts.data(), static_cast<int>(n), u, e, layer);
+  else clipper->ClipPointPts(this, pts.data(), e, u, layer);
 }
 
 void CDBGDSWriter::PutTransform(const CGDSElement* e) {

@@ -28,6 +28,7 @@
 class IDocumentServices;
 struct FlattenState;
 struct FlattenWalk;
+struct RepOffset;
 
 // A window extraction request; the writer owns it once attached.
 struct ExtractionRecord {
@@ -99,6 +100,10 @@ class CDBGDSWriter : public IClipWriter {
   void WriteBoundary(const CGDSElement* e, const LayerFields& f, int32_t dx = 0, int32_t dy = 0);
   void WritePath(const CGDSElement* e, const LayerFields& f, const int32_t* xy, unsigned n);
   void WriteTextElement(const CGDSElement* e, const LayerFields& f, const int32_t* xy);
+  // A folded copy of a path or text, moved by off, written or cut by the
+  // extraction's clipper.
+  void WriteOpenCopy(const CGDSElement* e, const LayerFields& f, LayerStatus* layer, CMClipper* clipper,
+                     const RepOffset& off);
   void PutSRef(const CGDSElement* e, const char* name);
   void PutARef(const CGDSElement* e, const char* name);
   void PutTransform(const CGDSElement* e);

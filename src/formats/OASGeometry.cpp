@@ -20,6 +20,15 @@ const char* const kReadTitle = "OAS Read Error";
 constexpr int64_t kMaxDelta = int64_t(1) << 33;
 constexpr int64_t kMaxReach = int64_t(1) << 40;
 
+// What the budget of a read takes for one element (record, its slot in a
+// layer group, heap overhead) and for each of its points; a folded copy takes
+// one offset.
+constexpr uint64_t kElementBytes = 96;
+constexpr uint64_t kPointBytes = 8;
+constexpr uint64_t kPathExtraBytes = 32;
+constexpr uint64_t kTextExtraBytes = 64;
+constexpr uint64_t kRefBytes = 160;
+
 // Columns or rows of one array reference (16-bit fields of the element).
 constexpr uint64_t kMaxArrayAxis = 32767;
 // Most array references one regular placement repetition may be split into.
@@ -57,29 +66,75 @@ uint64_t COASReader::CheckedRepetitionCount() const {
   return n;
 }
 
+void COASReader::ReadRepetition() {
+  uint64_t affordable = BudgetLeft() / sizeof(OASOffset);
+  ParseOASRepetition(*m_in, m_modal.repetition, std::min(COASRepetition::kMaxExpanded, affordable));
+}
+
 void COASReader::StoreShape(const OASOffset* shape, size_t count, int64_t x, int64_t y) {
   if (count > kMaxElementPoints) throw COASError::Format(kReadTitle, "%zu points are too many for one element", count);
   int n = static_cast<int>(count);
   m_lib->AllocXY(n);
+  int64_t lo[2] = {INT64_MAX, INT64_MAX}, hi[2] = {INT64_MIN, INT64_MIN};
   for (int i = 0; i < n; ++i) {
     int px = Coordinate(x + shape[i].dx);
     int py = Coordinate(y + shape[i].dy);
     m_lib->SetXY(i, &px, &py);
+    lo[0] = std::min<int64_t>(lo[0], px), hi[0] = std::max<int64_t>(hi[0], px);
+    lo[1] = std::min<int64_t>(lo[1], py), hi[1] = std::max<int64_t>(hi[1], py);
+  }
+  for (int a = 0; a < 2; ++a) m_shapeLo[a] = lo[a], m_shapeHi[a] = hi[a];
+}
+
+template <class Build, class Filed>
+void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t elementBytes, Build build, Filed filed) {
+  uint64_t n = repeated ? CheckedRepetitionCount() : 1;
+  Spend(elementBytes + (n - 1) * sizeof(RepOffset), n);
+  build(OASOffset{0, 0});  // every repetition's first position is (0, 0)
+  if (n == 1) {
+    FinishElement(entry);
+    filed();
+    return;
+  }
+  const COASRepetition& rep = m_modal.repetition;
+  m_copies.clear();
+  m_copies.reserve(static_cast<size_t>(n - 1));
+  m_farCopies.clear();
+  constexpr int64_t kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
+  for (uint64_t k = 1; k < n; ++k) {
+    OASOffset at = rep.At(k);
+    // Every point of the copy must land on a 32-bit coordinate, as it must
+    // for an element of its own.
+    Coordinate(m_shapeLo[0] + at.dx), Coordinate(m_shapeHi[0] + at.dx);
+    Coordinate(m_shapeLo[1] + at.dy), Coordinate(m_shapeHi[1] + at.dy);
+    if (at.dx >= kLo && at.dx <= kHi && at.dy >= kLo && at.dy <= kHi)
+      m_copies.push_back({static_cast<int32_t>(at.dx), static_cast<int32_t>(at.dy)});
+    else
+      m_farCopies.push_back(at);
+  }
+  m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(m_copies));
+  m_copies = {};
+  filed();
+  for (const OASOffset& at : m_farCopies) {
+    Spend(elementBytes, 0);
+    build(at);
+    FinishElement(entry);
+    filed();
   }
 }
 
 void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repeated) {
   if (!Building()) return;
-  uint64_t n = repeated ? CheckedRepetitionCount() : 1;
   LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.layer), static_cast<int>(m_modal.datatype));
-  for (uint64_t k = 0; k < n; ++k) {
-    OASOffset at = repeated ? m_modal.repetition.At(k) : OASOffset{0, 0};
-    m_lib->NewBoundary();
-    m_lib->SetLayer(static_cast<int>(m_modal.layer));
-    m_lib->SetDataType(static_cast<int>(m_modal.datatype));
-    StoreShape(shape, count, m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
-    FinishElement(entry);
-  }
+  MakeRepeated(
+      repeated, entry, kElementBytes + kPointBytes * count,
+      [&](OASOffset at) {
+        m_lib->NewBoundary();
+        m_lib->SetLayer(static_cast<int>(m_modal.layer));
+        m_lib->SetDataType(static_cast<int>(m_modal.datatype));
+        StoreShape(shape, count, m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
+      },
+      [] {});
 }
 
 // ---- point lists ----
@@ -89,6 +144,11 @@ void COASReader::ParsePointList(OASPointList& list) {
   uint64_t type = m_in->ReadUnsigned();
   if (type > 5) throw COASError::Format(kReadTitle, "point list type %" PRIu64 " is not implemented", type);
   uint64_t count = m_in->ReadUnsigned();
+  // Checked before the deltas are read: a count that cannot make an element
+  // or that memory cannot hold stops the read at once.
+  if (count > kMaxElementPoints - 3)
+    throw COASError::Format(kReadTitle, "point list of %" PRIu64 " points is too long", count);
+  Spend((count + 3) * sizeof(OASOffset), 0, false);
   list.type = static_cast<int>(type);
   // Every delta takes at least one byte: memory follows the data read.
   std::vector<OASOffset>& pts = list.points;
@@ -182,7 +242,7 @@ void COASReader::ParseRectangle() {
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
   if (info & 0x80) m_modal.geometryH = m_modal.geometryW;  // square
   bool repeated = info & 0x04;
-  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (repeated) ReadRepetition();
   if (m_modal.geometryW < 0) Undefined("RECTANGLE", "geometry-w");
   if (m_modal.geometryH < 0) Undefined("RECTANGLE", "geometry-h");
   int64_t w = m_modal.geometryW, h = m_modal.geometryH;
@@ -197,7 +257,7 @@ void COASReader::ParsePolygon() {
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
   bool repeated = info & 0x04;
-  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (repeated) ReadRepetition();
   if (m_modal.polygonPoints.type < 0) Undefined("POLYGON", "polygon-point-list");
   const std::vector<OASOffset>& vertices = PointListVertices(m_modal.polygonPoints, true);
   MakeBoundaries(vertices.data(), vertices.size(), repeated);
@@ -225,7 +285,7 @@ void COASReader::ParsePath() {
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
   bool repeated = info & 0x04;
-  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (repeated) ReadRepetition();
   if (m_modal.halfwidth < 0) Undefined("PATH", "half-width");
   if (m_modal.pathPoints.type < 0) Undefined("PATH", "path-point-list");
   const std::vector<OASOffset>& vertices = PointListVertices(m_modal.pathPoints, false);
@@ -238,22 +298,22 @@ void COASReader::ParsePath() {
   else if (bgn == hw && end == hw) pathType = 2;
   int32_t width = OASNarrowS32(2 * m_modal.halfwidth, "path width");
   if (!Building()) return;
-  uint64_t n = repeated ? CheckedRepetitionCount() : 1;
   LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.layer), static_cast<int>(m_modal.datatype));
-  for (uint64_t k = 0; k < n; ++k) {
-    OASOffset at = repeated ? m_modal.repetition.At(k) : OASOffset{0, 0};
-    m_lib->NewPath();
-    m_lib->SetLayer(static_cast<int>(m_modal.layer));
-    m_lib->SetDataType(static_cast<int>(m_modal.datatype));
-    m_lib->SetPathType(pathType);
-    m_lib->SetWidth(width);
-    if (pathType == 4) {
-      m_lib->SetBgnExtn(bgn);
-      m_lib->SetEndExtn(end);
-    }
-    StoreShape(vertices.data(), vertices.size(), m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
-    FinishElement(entry);
-  }
+  MakeRepeated(
+      repeated, entry, kElementBytes + kPathExtraBytes + kPointBytes * vertices.size(),
+      [&](OASOffset at) {
+        m_lib->NewPath();
+        m_lib->SetLayer(static_cast<int>(m_modal.layer));
+        m_lib->SetDataType(static_cast<int>(m_modal.datatype));
+        m_lib->SetPathType(pathType);
+        m_lib->SetWidth(width);
+        if (pathType == 4) {
+          m_lib->SetBgnExtn(bgn);
+          m_lib->SetEndExtn(end);
+        }
+        StoreShape(vertices.data(), vertices.size(), m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
+      },
+      [] {});
 }
 
 void COASReader::ParseTrapezoid(unsigned type) {
@@ -275,7 +335,7 @@ void COASReader::ParseTrapezoid(unsigned type) {
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
   bool repeated = info & 0x04;
-  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (repeated) ReadRepetition();
   if (m_modal.geometryW < 0) Undefined("TRAPEZOID", "geometry-w");
   if (m_modal.geometryH < 0) Undefined("TRAPEZOID", "geometry-h");
   int64_t w = m_modal.geometryW, h = m_modal.geometryH;
@@ -308,7 +368,7 @@ void COASReader::ParseCTrapezoid() {
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
   bool repeated = info & 0x04;
-  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (repeated) ReadRepetition();
   int t = m_ctrapezoidType;
   if (t < 0) throw COASError::Format(kReadTitle, "FillPointList4CTrapezoid type %d is not implemented", t);
 
@@ -382,7 +442,7 @@ void COASReader::ParseCircle() {
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
   bool repeated = info & 0x04;
-  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (repeated) ReadRepetition();
   if (m_modal.circleRadius < 0) Undefined("CIRCLE", "circle-radius");
   if (m_modal.circleRadius == 0) return;  // a circle of radius 0 covers nothing
   // A polygon whose edges stay within half a database unit of the circle,
@@ -426,7 +486,7 @@ void COASReader::ParseText() {
   if (info & 0x10) ReadCoordinate(m_modal.textX, "text-x");
   if (info & 0x08) ReadCoordinate(m_modal.textY, "text-y");
   bool repeated = info & 0x04;
-  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (repeated) ReadRepetition();
   if (m_modal.textlayer < 0) Undefined("TEXT", "textlayer");
   if (m_modal.texttype < 0) Undefined("TEXT", "texttype");
   if (!Building()) return;
@@ -439,20 +499,21 @@ void COASReader::ParseText() {
     pending = it == m_textStrings.names.end();
     if (!pending) str = &it->second;
   }
-  uint64_t n = repeated ? CheckedRepetitionCount() : 1;
   // A text files under its text type as the datatype.
   LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.textlayer), static_cast<int>(m_modal.texttype));
-  for (uint64_t k = 0; k < n; ++k) {
-    OASOffset at = repeated ? m_modal.repetition.At(k) : OASOffset{0, 0};
-    m_lib->NewText();
-    m_lib->SetLayer(static_cast<int>(m_modal.textlayer));
-    m_lib->SetTextType(static_cast<int>(m_modal.texttype));
-    if (!pending && !str->empty()) m_lib->SetString(str->c_str());
-    const OASOffset origin{0, 0};
-    StoreShape(&origin, 1, m_modal.textX + at.dx, m_modal.textY + at.dy);
-    FinishElement(entry);
-    if (pending && m_lastElement) m_pendingTexts.emplace_back(m_lastElement, text.number);
-  }
+  MakeRepeated(
+      repeated, entry, kElementBytes + kTextExtraBytes + str->size(),
+      [&](OASOffset at) {
+        m_lib->NewText();
+        m_lib->SetLayer(static_cast<int>(m_modal.textlayer));
+        m_lib->SetTextType(static_cast<int>(m_modal.texttype));
+        if (!pending && !str->empty()) m_lib->SetString(str->c_str());
+        const OASOffset origin{0, 0};
+        StoreShape(&origin, 1, m_modal.textX + at.dx, m_modal.textY + at.dy);
+      },
+      [&] {
+        if (pending && m_lastElement) m_pendingTexts.emplace_back(m_lastElement, text.number);
+      });
 }
 
 // ---- placements ----
@@ -490,7 +551,7 @@ void COASReader::ParsePlacement(bool withMagAngle) {
   if (info & 0x20) ReadCoordinate(m_modal.placementX, "placement-x");
   if (info & 0x10) ReadCoordinate(m_modal.placementY, "placement-y");
   bool repeated = info & 0x08;
-  if (repeated) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (repeated) ReadRepetition();
   if (!m_modal.placementCell.defined) Undefined("PLACEMENT", "placement-cell");
   MakePlacements(m_modal.placementCell, info & 0x01, angle, hasAngle, mag, hasMag, repeated);
 }
@@ -523,6 +584,7 @@ void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle,
     uint64_t rowPieces = (rep.rows + kMaxArrayAxis - 1) / kMaxArrayAxis;
     if (colPieces * rowPieces > kMaxArrayPieces)
       throw COASError::Format(kReadTitle, "placement array of %" PRIu64 " x %" PRIu64 " is too large", rep.cols, rep.rows);
+    Spend(colPieces * rowPieces * kRefBytes, colPieces * rowPieces);
     for (uint64_t ci = 0; ci < rep.cols; ci += kMaxArrayAxis) {
       for (uint64_t ri = 0; ri < rep.rows; ri += kMaxArrayAxis) {
         int64_t cols = static_cast<int64_t>(std::min(kMaxArrayAxis, rep.cols - ci));
@@ -539,7 +601,8 @@ void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle,
     }
     return;
   }
-  uint64_t n = repeated ? rep.Count() : 1;
+  uint64_t n = repeated ? CheckedRepetitionCount() : 1;
+  Spend(n * kRefBytes, n);
   for (uint64_t k = 0; k < n; ++k) {
     OASOffset at = repeated ? rep.At(k) : OASOffset{0, 0};
     m_lib->NewSRef();

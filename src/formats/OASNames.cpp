@@ -253,7 +253,7 @@ void COASReader::ParseXGeometry() {
   m_in->ParseBString();
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
-  if (info & 0x04) ParseOASRepetition(*m_in, m_modal.repetition);
+  if (info & 0x04) ReadRepetition();
 }
 
 void COASReader::ParseCBlock() {
@@ -262,6 +262,15 @@ void COASReader::ParseCBlock() {
   uint64_t compressed = m_in->ReadUnsigned();
   if (type != 0) throw COASError::Format(kReadTitle, "CBLOCK compression type %" PRIu64 " is not supported", type);
   if (m_cblockDepth > 0) throw COASError("CBLOCK inside a CBLOCK", kReadTitle, 0);
+  // DEFLATE gives at most 1032 bytes for one; real blocks stay far below the
+  // ratio allowed here, while a block of a few bytes announcing gigabytes of
+  // padding would keep the reader busy for minutes.
+  constexpr uint64_t kMaxRatio = 256, kSmallBlock = 64 * 1024;
+  if (uncompressed > kSmallBlock && (compressed == 0 || uncompressed / compressed >= kMaxRatio))
+    throw COASError::Format(kReadTitle,
+                            "CBLOCK of %" PRIu64 " compressed bytes announces %" PRIu64
+                            " bytes: more than %" PRIu64 " times as many",
+                            compressed, uncompressed, kMaxRatio);
   COASInflateStream block(*m_in, uncompressed, compressed);
   COASStream* outer = m_in;
   m_in = &block;
@@ -280,15 +289,15 @@ void COASReader::ParseCBlock() {
 
 LayerEntry* COASReader::GetLayerEntry(int layer, int datatype) {
   if (!m_lib || static_cast<int16_t>(layer) == -1) return nullptr;
-  int32_t key = layoutdb::LayerKey(layer, datatype);
-  EntryCacheSlot& slot = m_entryCache[static_cast<uint32_t>(key) & 63];
+  LayerMapKey key(static_cast<int16_t>(layer), static_cast<int16_t>(datatype));
+  EntryCacheSlot& slot = m_entryCache[static_cast<uint32_t>(key.key) & 63];
   if (slot.entry && slot.key == key) return slot.entry;
   auto it = m_layerMap.find(key);
   LayerEntry* entry;
   if (it != m_layerMap.end()) {
     entry = it->second;
   } else {
-    entry = new LayerEntry{static_cast<int16_t>(layer), static_cast<int16_t>(datatype)};
+    entry = new LayerEntry{key.layer, key.datatype};
     m_layerMap.emplace(key, entry);
   }
   slot = {key, entry};

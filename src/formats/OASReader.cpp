@@ -2,6 +2,11 @@
 // with progress and cancel, the record dispatch and END.
 #include "formats/OASReader.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +14,7 @@
 #include "base/Host.h"
 #include "base/Utils.h"
 #include "layoutdb/GDSLib.h"
+#include "layoutdb/OsVirtualMemory.h"
 
 namespace {
 
@@ -47,7 +53,41 @@ void COASReader::SetSelection(const std::set<std::string>* selection) {
 
 void COASReader::ReadFile(const char* path) {
   if (!path) return;
+  m_budget = m_budgetSet ? m_budgetSet : DefaultMemoryBudget();
+  m_spent = 0;
+  m_elements = 0;
   ParseFile(path);
+}
+
+uint64_t COASReader::DefaultMemoryBudget() {
+  uint64_t available = 0;
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
+    std::fclose(f);
+    available = static_cast<uint64_t>(kb) * 1024;
+  }
+  if (available == 0) {
+    long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) available = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
+  }
+  long long space = osvm::AvailableAddressSpace();
+  if (space >= 0 && (available == 0 || static_cast<uint64_t>(space) < available)) available = static_cast<uint64_t>(space);
+  constexpr uint64_t kFloor = uint64_t(64) << 20;
+  return std::max(available / 2, kFloor);
+}
+
+void COASReader::Spend(uint64_t bytes, uint64_t elements, bool keep) {
+  if (bytes > BudgetLeft() || elements > kMaxReadElements - m_elements)
+    throw COASError::Format("OAS Read Error",
+                            "reading stopped: the file expands to more elements than memory allows (%" PRIu64
+                            " elements made, %" PRIu64 " MiB allowed for this read)",
+                            m_elements, m_budget >> 20);
+  if (!keep) return;
+  m_spent += bytes;
+  m_elements += elements;
 }
 
 void COASReader::ParseFile(const char* path) {
@@ -71,7 +111,15 @@ void COASReader::ParseFile(const char* path) {
     if (!in.Open(path)) throw CGDSError::Format("COASReader: File Error", "Could not open file %s\n", path);
     if (!in.IsZipped())
       throw CGDSError::Format("ZAVIzezor: File Error", "COASReader::ParseFile file %s is not zipped!", path);
-    ParseRecords(in, path);
+    // A damaged member may lose the last data before the damage: whatever
+    // went wrong then is told as the damage.
+    try {
+      ParseRecords(in, path);
+    } catch (const COASError&) {
+      if (!in.Failed()) throw;
+      in.ReadToEnd();
+    }
+    if (!in.ReadToEnd()) throw COASError::Format("Driver Error", CGZipGDS::kDamagedMessage, path);
   } else {
     throw COASError::Format("COASReader: File Error", "COASReader::ParseFile file %s unknown type!", path);
   }

@@ -20,6 +20,7 @@
 #include "formats/OASRepetition.h"
 #include "formats/OASStream.h"
 #include "formats/ReadProgress.h"
+#include "layoutdb/GDSStructure.h"
 #include "layoutdb/LayoutTypes.h"
 
 class CGDSLib;
@@ -66,14 +67,24 @@ class COASReader : public ILayerEntrySource {
   // Reads the file; nothing for a null path. Throws COASError or CGDSError.
   void ReadFile(const char* path);
 
+  // The memory a read may fill with elements, their points, folded copies and
+  // the lists being read before it stops with an error. Unless set, each read
+  // takes half of the memory the system has available when it starts.
+  void SetMemoryBudget(uint64_t bytes) { m_budgetSet = bytes; }
+  static uint64_t DefaultMemoryBudget();
+  // Elements one read may make, copies folded into an element included (the
+  // counts of a structure are 32-bit).
+  static constexpr uint64_t kMaxReadElements = 0x7FFFFFFF;
+
   // Appends the root structures of every library read, in file order.
   void GetTopStructures(std::vector<CGDSStructure*>& out);
   const std::vector<CGDSLib*>& GetLibs() const { return m_libs; }
   // The cell names of the CELLNAME records read, by reference number. A name
   // may have no cell: references to it stay unresolved.
   const std::unordered_map<uint64_t, std::string>& GetCellNames() const { return m_cellNames.names; }
-  // Every layer/datatype pair used by an element, by layer key.
-  const std::map<int32_t, LayerEntry*>& GetLayerMap() const { return m_layerMap; }
+  // Every layer/datatype pair used by an element, in layer-key order (pairs
+  // whose keys coincide stay apart).
+  const std::map<LayerMapKey, LayerEntry*>& GetLayerMap() const { return m_layerMap; }
   // The entry of a pair, made on first use; null without a library or for
   // layer -1.
   LayerEntry* GetLayerEntry(int layer, int datatype) override;
@@ -134,13 +145,24 @@ class COASReader : public ILayerEntrySource {
   const std::vector<OASOffset>& PointListVertices(const OASPointList& list, bool closed);
   // Makes one element per position of the modal repetition (or one without R).
   void MakeBoundaries(const OASOffset* shape, size_t n, bool repeated);
-  void MakePaths(const std::vector<OASOffset>& points, int pathType, int32_t width, int32_t bgnExtn, int32_t endExtn,
-                 bool repeated);
-  void MakeTexts(const OASNameRef& text, bool repeated);
   void MakePlacements(const OASNameRef& cell, bool flip, double angle, bool hasAngle, double mag, bool hasMag,
                       bool repeated);
+  // Makes the element of a geometry or text record with build(offset) and
+  // files it with entry; the other positions of a repeated record are folded
+  // into it as copies (a copy too far for a folded offset becomes an element
+  // of its own). filed() runs after each element filed.
+  template <class Build, class Filed>
+  void MakeRepeated(bool repeated, LayerEntry* entry, uint64_t elementBytes, Build build, Filed filed);
   void StoreShape(const OASOffset* shape, size_t n, int64_t x, int64_t y);
   uint64_t CheckedRepetitionCount() const;
+  // Reads a repetition into the modal one, listed positions bounded by what
+  // the budget still allows.
+  void ReadRepetition();
+  // Takes bytes and elements from the read's budget; throws when they exceed it.
+  // keep false only checks (scratch memory that is given back).
+  void Spend(uint64_t bytes, uint64_t elements, bool keep = true);
+  // Bytes the budget still allows.
+  uint64_t BudgetLeft() const { return m_budget - m_spent; }
   // Elements are made only inside a cell of a library.
   bool Building() const { return m_lib && m_haveCell; }
 
@@ -151,11 +173,11 @@ class COASReader : public ILayerEntrySource {
   bool m_haveCell = false;           // a CELL of m_lib has been opened
   bool m_libHandedOver = false;      // m_lib is also in m_libs
   std::vector<CGDSLib*> m_libs;      // libraries handed over by END, owned
-  std::map<int32_t, LayerEntry*> m_layerMap;  // owned entries
+  std::map<LayerMapKey, LayerEntry*> m_layerMap;  // owned entries
   // Entries found lately, by the low bits of their key.
   struct EntryCacheSlot {
-    int32_t key;
-    LayerEntry* entry;
+    LayerMapKey key{0, 0};
+    LayerEntry* entry = nullptr;
   };
   EntryCacheSlot m_entryCache[64] = {};
   std::string m_topStrName;
@@ -198,5 +220,13 @@ class COASReader : public ILayerEntrySource {
   } m_modal;
   int m_ctrapezoidType = -1;  // kept across cells
   std::vector<OASOffset> m_vertices;  // scratch for closed point lists
+  std::vector<RepOffset> m_copies;     // scratch for folded copies
+  std::vector<OASOffset> m_farCopies;  // scratch: copies made as elements of their own
+  int64_t m_shapeLo[2] = {0, 0};       // box of the last shape stored
+  int64_t m_shapeHi[2] = {0, 0};
+  uint64_t m_budgetSet = 0;  // 0: the default
+  uint64_t m_budget = 0;
+  uint64_t m_spent = 0;
+  uint64_t m_elements = 0;
   CGDSElement* m_lastElement = nullptr;
 };

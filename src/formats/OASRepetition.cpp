@@ -45,9 +45,20 @@ void AddOffset(std::vector<OASOffset>& out, OASOffset step, int type) {
   out.push_back(next);
 }
 
+// Positions of a listed type: bounded by what the caller can hold.
+uint64_t ListedPositions(uint64_t dimension, int type, uint64_t maxListed) {
+  uint64_t n = Positions(dimension, type);
+  if (n > maxListed) {
+    if (maxListed < COASRepetition::kMaxExpanded)
+      throw COASError::Format(kTitle, "repetition of type %d: %" PRIu64 " positions are more than memory allows", type, n);
+    throw COASError::Format(kTitle, "repetition of type %d: %" PRIu64 " positions is too many", type, n);
+  }
+  return n;
+}
+
 // Types 4 to 7: spaces along one axis, optionally on a grid.
-void ReadSpaces(COASStream& in, COASRepetition& r, bool alongY, bool withGrid) {
-  uint64_t n = Positions(in.ReadUnsigned(), r.type);
+void ReadSpaces(COASStream& in, COASRepetition& r, bool alongY, bool withGrid, uint64_t maxListed) {
+  uint64_t n = ListedPositions(in.ReadUnsigned(), r.type, maxListed);
   uint64_t grid = withGrid ? Checked(in.ReadUnsigned(), r.type) : 1;
   if (grid == 0) grid = 1;  // a zero grid places every copy at the origin
   r.offsets.push_back({0, 0});
@@ -60,8 +71,8 @@ void ReadSpaces(COASStream& in, COASRepetition& r, bool alongY, bool withGrid) {
 }
 
 // Types 10 and 11: displacements, optionally on a grid.
-void ReadDisplacements(COASStream& in, COASRepetition& r, bool withGrid) {
-  uint64_t n = Positions(in.ReadUnsigned(), r.type);
+void ReadDisplacements(COASStream& in, COASRepetition& r, bool withGrid, uint64_t maxListed) {
+  uint64_t n = ListedPositions(in.ReadUnsigned(), r.type, maxListed);
   uint64_t grid = withGrid ? Checked(in.ReadUnsigned(), r.type) : 1;
   if (grid == 0) grid = 1;
   r.offsets.push_back({0, 0});
@@ -70,7 +81,7 @@ void ReadDisplacements(COASStream& in, COASRepetition& r, bool withGrid) {
 
 }  // namespace
 
-void ParseOASRepetition(COASStream& in, COASRepetition& modal) {
+void ParseOASRepetition(COASStream& in, COASRepetition& modal, uint64_t maxListed) {
   uint64_t type = in.ReadUnsigned();
   if (type == 0) {
     if (modal.type < 1) throw COASError::Format(kTitle, "rpt type %d is not implemented", 0);
@@ -101,11 +112,11 @@ void ParseOASRepetition(COASStream& in, COASRepetition& modal) {
       break;
     case 4:
     case 5:
-      ReadSpaces(in, r, false, r.type == 5);
+      ReadSpaces(in, r, false, r.type == 5, maxListed);
       break;
     case 6:
     case 7:
-      ReadSpaces(in, r, true, r.type == 7);
+      ReadSpaces(in, r, true, r.type == 7, maxListed);
       break;
     case 8: {
       uint64_t nd = in.ReadUnsigned(), md = in.ReadUnsigned();
@@ -122,7 +133,7 @@ void ParseOASRepetition(COASStream& in, COASRepetition& modal) {
       break;
     case 10:
     case 11:
-      ReadDisplacements(in, r, r.type == 11);
+      ReadDisplacements(in, r, r.type == 11, maxListed);
       break;
   }
   modal = std::move(r);

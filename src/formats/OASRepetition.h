@@ -53,6 +53,7 @@ struct COASRepetition {
 
 // Reads one repetition into modal: type 0 reuses it as it stands (an error
 // while it is undefined), any other type replaces it. Throws COASError for an
-// unknown type, an undefined reuse and sizes out of range; the modal record is
-// then left undefined.
-void ParseOASRepetition(COASStream& in, COASRepetition& modal);
+// unknown type, an undefined reuse and sizes out of range, and for a listed
+// type of more than maxListed positions (checked before they are read); the
+// modal record is then left undefined.
+void ParseOASRepetition(COASStream& in, COASRepetition& modal, uint64_t maxListed = COASRepetition::kMaxExpanded);

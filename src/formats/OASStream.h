@@ -182,6 +182,8 @@ class CGZipOAS : public COASStream {
   bool IsOpen() const { return m_zip.IsOpen(); }
   bool IsZipped() const { return m_zip.IsZipped(); }
   uint64_t CompressedBytesRead() const { return m_zip.CompressedBytesRead(); }
+  // Reads what is left after END and checks the gzip trailer.
+  bool ReadToEnd() { return m_zip.ReadToEnd(); }
 
  private:
   CGZipGDS m_zip;

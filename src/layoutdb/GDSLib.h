@@ -13,6 +13,7 @@
 #include "layoutdb/LayoutTypes.h"
 
 class IDocumentServices;
+struct RepOffset;
 
 // The last boundaries filed in one library, compared with each new boundary
 // to fold shifted copies into repetitions. Emptied whenever a structure is
@@ -85,6 +86,7 @@ class CGDSLib {
   void NewNode();
   void NewBox();
   CGDSElement* EndElement(CGDSElement* callerLast, LayerEntry* entry);
+  CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, std::vector<RepOffset>&& copies);
   void SetRefName(const char* name);
   void SetString(const char* text);
   void SetLayer(int layer);

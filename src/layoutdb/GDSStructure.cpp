@@ -36,6 +36,37 @@ void ReleaseNode(CGDSStructure* node) {
   PrivateHeapFree(node);
 }
 
+// Two leading bytes are all that is read of presentation and transformation
+// flags.
+unsigned char* CopyTwoBytes(const unsigned char* b) {
+  if (!b) return nullptr;
+  auto* copy = new unsigned char[2];
+  std::memcpy(copy, b, 2);
+  return copy;
+}
+
+StransInfo* CopyStrans(const StransInfo* s) {
+  return s ? new StransInfo{CopyTwoBytes(s->flagBytes), s->mag, s->angle} : nullptr;
+}
+
+// A copy of the extension of a path or text (the only repeated elements that
+// carry one).
+void* CopyExtension(const CGDSElement& e) {
+  if (!e.ext) return nullptr;
+  if (e.kind == kElemPath) return new PathInfo(*static_cast<const PathInfo*>(e.ext));
+  if (e.kind != kElemText) return nullptr;
+  const auto* t = static_cast<const TextInfo*>(e.ext);
+  auto* copy = new TextInfo(*t);
+  copy->presentation = CopyTwoBytes(t->presentation);
+  copy->strans = CopyStrans(t->strans);
+  if (t->string) {
+    size_t n = std::strlen(t->string);
+    copy->string = new char[n + 1];
+    std::memcpy(copy->string, t->string, n + 1);
+  }
+  return copy;
+}
+
 uint64_t SatAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 }  // namespace
@@ -259,9 +290,9 @@ void CGDSStructure::SetPropAttr(int attr) {
 
 // ------------------------------------------------------------------ filing
 
-CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group) {
+CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, bool mayFold) {
   CGDSElement* e = curElem;
-  if (lib && e->kind == kElemBoundary) {
+  if (mayFold && lib && e->kind == kElemBoundary) {
     // Repetition check against the last boundaries filed in this library. A
     // shifted copy has a box of the same size: that settles most candidates
     // without decoding their points.
@@ -302,15 +333,37 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group) {
   return e;
 }
 
-CGDSElement* CGDSStructure::EndElement(CGDSElement* callerLast, LayerEntry* entry) {
-  if (!curElem || curFiled) return curElem ? curElem : nullptr;
+LayerGroup* CGDSStructure::GroupOf(LayerEntry* entry) {
   LayerGroup* group = FindGroupByEntry(entry);
   if (!group) {
     if (!layerGroups) layerGroups = new std::vector<LayerGroup*>();
     group = new LayerGroup{entry, {}};
     layerGroups->push_back(group);
   }
-  return File(callerLast, group);
+  return group;
+}
+
+CGDSElement* CGDSStructure::EndElement(CGDSElement* callerLast, LayerEntry* entry) {
+  if (!curElem || curFiled) return curElem ? curElem : nullptr;
+  return File(callerLast, GroupOf(entry));
+}
+
+CGDSElement* CGDSStructure::EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry,
+                                                 std::vector<RepOffset>&& copies) {
+  if (!curElem || curFiled) return curElem ? curElem : nullptr;
+  CGDSElement* e = File(callerLast, GroupOf(entry), false);
+  const size_t n = copies.size();
+  if (n == 0 || e->IsRef()) return e;
+  if (!repRecords) repRecords = new std::vector<RepElemRecord*>();
+  if (!repIndex) repIndex = new std::map<CGDSElement*, int32_t>();
+  repRecords->push_back(new RepElemRecord{e, std::move(copies)});
+  (*repIndex)[e] = static_cast<int32_t>(repRecords->size() - 1);
+  for (size_t done = 0; done < n;) {
+    uint32_t part = static_cast<uint32_t>(std::min<size_t>(n - done, UINT32_MAX));
+    CountElement(e, part);
+    done += part;
+  }
+  return e;
 }
 
 CGDSElement* CGDSStructure::AddElement(CGDSElement* callerLast, int layer, int datatype,
@@ -426,7 +479,7 @@ void CGDSStructure::PromoteRepetitionBase(CGDSElement* base) {
   auto* copy = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
   if (!copy) ThrowOutOfMemory();
   *copy = *base;
-  copy->ext = nullptr;  // boundaries carry no extension
+  copy->ext = CopyExtension(*base);
   size_t bytes = base->CoordBytes();
   copy->coords = static_cast<unsigned char*>(PrivateHeapAlloc(bytes));
   if (!copy->coords) ExitOutOfMemory();
@@ -553,15 +606,15 @@ CGDSElement* CGDSStructure::FindLayeredElement(int16_t* layerOut, int16_t* datat
 
 // -------------------------------------------------------------- statistics
 
-void CGDSStructure::CountElement(const CGDSElement* e) {
+void CGDSStructure::CountElement(const CGDSElement* e, uint32_t copies) {
   if (!e) return;
   StructStats* st = Stats();
   if (e->kind == kElemSRef) {
-    ++st->srefs;
+    st->srefs += copies;
     return;
   }
   if (e->kind == kElemARef) {
-    ++st->arefs;
+    st->arefs += copies;
     return;
   }
   int16_t d = e->GetDataType();
@@ -575,13 +628,13 @@ void CGDSStructure::CountElement(const CGDSElement* e) {
     st->lastCount = c;
   }
   switch (e->kind) {
-    case kElemPath: ++c->paths; break;
-    case kElemBoundary: ++c->boundaries; break;
-    case kElemBox: ++c->boxes; break;
-    case kElemText: ++c->texts; break;
+    case kElemPath: c->paths += copies; break;
+    case kElemBoundary: c->boundaries += copies; break;
+    case kElemBox: c->boxes += copies; break;
+    case kElemText: c->texts += copies; break;
     default: break;
   }
-  st->points += e->GetNumPoints();
+  st->points += int64_t(e->GetNumPoints()) * copies;
 }
 
 void CGDSStructure::UncountElement(const CGDSElement* e) {

@@ -130,6 +130,11 @@ class CGDSStructure {
   // Filing: the filed element, the caller's pointer when the element was
   // folded into a repetition, null without a current element.
   CGDSElement* EndElement(CGDSElement* callerLast, LayerEntry* entry);
+  // Files the current element as a new element (never folded into an earlier
+  // one) and folds the copies, each the element moved by one offset, into it
+  // (taking the list); every copy counts as an element of its kind. Returns
+  // the filed element.
+  CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, std::vector<RepOffset>&& copies);
   CGDSElement* AddElement(CGDSElement* callerLast, int layer, int datatype, ILayerEntrySource* layers);
   void End(CGDSLib* library, IDocumentServices* doc);
   void CheckUnresolved();
@@ -171,7 +176,7 @@ class CGDSStructure {
   CGDSElement* FindLayeredElement(int16_t* layerOut, int16_t* datatypeOut) const;
 
   // Statistics.
-  void CountElement(const CGDSElement* e);
+  void CountElement(const CGDSElement* e, uint32_t copies = 1);
   void UncountElement(const CGDSElement* e);
   // Adds the counts of this structure and of everything it places (a
   // structure placed k times counts k times); presence is a 256 x 257 table
@@ -182,7 +187,8 @@ class CGDSStructure {
  private:
   StructStats* Stats();
   void UniteBox(const DPoint& lo, const DPoint& hi);
-  CGDSElement* File(CGDSElement* callerLast, LayerGroup* group);
+  CGDSElement* File(CGDSElement* callerLast, LayerGroup* group, bool mayFold = true);
+  LayerGroup* GroupOf(LayerEntry* entry);
   void ReleaseCurrentIfUnfiled();
   void PromoteRepetitionBase(CGDSElement* base);
   friend class CGDSLib;

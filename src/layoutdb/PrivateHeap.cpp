@@ -24,7 +24,17 @@
 
 #include "layoutdb/OsVirtualMemory.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// g++ tells AddressSanitizer by a macro, clang by a feature test.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(HEAP_ASAN)
+#define HEAP_ASAN 1
+#endif
+
+#if defined(HEAP_ASAN)
 #include <sanitizer/asan_interface.h>
 #define HEAP_NO_ASAN __attribute__((no_sanitize_address))
 #define HEAP_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/LayoutError.h"
+#include "formats/GDSScanner.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -141,6 +143,33 @@ TEST(GDSReader, ReadsEveryElementKindWithItsAttributes) {
   CountLibrary(*lib, &c);
   EXPECT_EQ(c.shapes, 5u);
   EXPECT_EQ(c.placements, 7u);
+}
+
+TEST(GDSReader, GzipTrailerIsChecked) {
+  Bytes good = OneStructure([](GdsBuilder& g) { g.Rect(1, 0, 0, 0, 10, 10); });
+  Fixture f;
+  Bytes gz = GzipBytes(good);
+  std::string whole = f.dir.Write("whole.gds.gz", gz);
+  f.reader.SetFileKind(3);
+  EXPECT_NO_THROW(f.reader.ReadFile(whole.c_str()));
+  for (const auto& [what, bytes] : DamagedGzipTrailers(gz)) {
+    SCOPED_TRACE(what);
+    std::string path = f.dir.Write("damaged.gds.gz", bytes);
+    std::string expected = "The gzip file " + path + " is damaged: its data are cut short or fail their check (CRC or length).";
+    CGDSReader reader;
+    CGDSScanner scanner;
+    reader.SetFileKind(3);
+    scanner.SetFileKind(3);
+    for (const std::function<void()>& run : {std::function<void()>([&] { reader.ReadFile(path.c_str()); }),
+                                              std::function<void()>([&] { scanner.ScanFile(path.c_str()); })}) {
+      try {
+        run();
+        ADD_FAILURE() << "read without an error";
+      } catch (const CGDSError& e) {
+        EXPECT_EQ(e.GetMessage(), expected);
+      }
+    }
+  }
 }
 
 TEST(GDSReader, OpeningErrors) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "base/LayoutError.h"
 #include "formats/GDSReader.h"
 #include "formats/GDSWriter.h"
+#include "formats/OASReader.h"
 #include "layoutdb/Flatten.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
@@ -29,6 +31,7 @@
 #include "layoutdb/ModelLog.h"
 #include "support/CorpusExpected.h"
 #include "support/GdsBuilder.h"
+#include "support/OasisBuilder.h"
 #include "support/TempDir.h"
 #include "support/VisibleLayersDocument.h"
 
@@ -323,6 +326,38 @@ TEST(GDSWriter, CorpusRoundTripsKeepStructuresElementsAndPoints) {
   }
   SetModelLogSink(nullptr);
   EXPECT_GT(checked, 0);
+}
+
+// Repeated texts and paths of an OASIS file are read as one element with
+// folded copies: every copy is written as an element of its own.
+TEST(GDSWriter, FoldedTextAndPathCopiesAreWrittenAsElements) {
+  TempDir dir;
+  using B = OasisBuilder;
+  B file = B().Magic().Start().Cell("TOP")
+               .U(B::TEXT).Byte(0x5F).Str("t").U(2).U(0).S(5).S(5).U(2).U(1).U(100)  // x 5, 105, 205
+               .U(B::PATH).Byte(0x7F).U(1).U(0).U(2).U(2).U(1).Delta2(10, 0).S(0).S(0).U(0)
+               .End();
+  COASReader oas;
+  VisibleLayersDocument doc;
+  oas.SetDocument(&doc);
+  oas.SetFileKind(COASReader::kKindOASIS);
+  oas.ReadFile(dir.Write("in.oas", file.bytes()).c_str());
+  CGDSLib* lib = oas.GetLibs().at(0);
+  ASSERT_NE(lib->FindStructure("TOP")->repRecords, nullptr);
+  doc.SetLib(lib);
+  for (CGDSStructure* s : FindUnplacedStructures(*lib)) lib->CalcHierBBoxes(s);
+  Write(&doc, dir.Path("out.gds"));
+  ReadLayout back(dir.Path("out.gds"));
+  std::multiset<int> textX, pathX;
+  const CGDSStructure* top = back.lib->FindStructure("TOP");
+  for (const LayerGroup* g : *top->layerGroups)
+    for (const CGDSElement* e : g->elems) {
+      int x = 0, y = 0;
+      e->GetFirstXY(&x, &y);
+      (e->kind == kElemText ? textX : pathX).insert(x);
+    }
+  EXPECT_EQ(textX, (std::multiset<int>{5, 105, 205}));
+  EXPECT_EQ(pathX, (std::multiset<int>{0, 100, 200}));
 }
 
 // ---------------------------------------------------------------- extraction

@@ -257,7 +257,7 @@ TEST(OASGeometry, Texts) {
     EXPECT_EQ(t.layer, 3);
     EXPECT_EQ(t.datatype, 7);
   }
-  ASSERT_EQ(r.reader->GetLayerMap().count(layoutdb::LayerKey(3, 7)), 1u);
+  ASSERT_EQ(r.reader->GetLayerMap().count(LayerMapKey(3, 7)), 1u);
   // Without any string the text has none.
   s = ShapesOf(B().U(B::TEXT).Byte(0x1B).U(1).U(2).S(3).S(4));
   ASSERT_EQ(s.size(), 1u);

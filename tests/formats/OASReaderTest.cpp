@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "OASTestSupport.h"
+#include "support/GzipFile.h"
 #include "support/ScriptedHost.h"
 
 namespace {
@@ -221,20 +222,45 @@ TEST(OASReader, CBlockRecordsAreReadAsIfInTheFile) {
   }
 }
 
+TEST(OASReader, GzipTrailerIsChecked) {
+  const int gzip = COASReader::kKindOASISGzip;
+  std::vector<unsigned char> gz = GzipBytes(File(B().Cell("A").Rect(1, 0, 5, 5, 0, 0)).bytes());
+  OasRead whole = ReadOasisBytes(gz, gzip, nullptr, true);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  for (const auto& [what, bytes] : DamagedGzipTrailers(gz)) {
+    OasRead r = ReadOasisBytes(bytes, gzip, nullptr, true);
+    EXPECT_EQ(r.error, "The gzip file " + r.path + " is damaged: its data are cut short or fail their check (CRC or length).")
+        << what;
+  }
+}
+
 TEST(OASReader, LayerEntriesArePerPair) {
   OasRead r = ReadOasis(
       File(B().Cell("A").Rect(5, 0, 1, 1, 0, 0).Rect(5, 0, 2, 2, 0, 0).Rect(0, 5, 1, 1, 0, 0).U(B::PLACEMENT).Byte(0x80).Str("B")));
   ASSERT_TRUE(r.ok) << r.error;
   const auto& map = r.reader->GetLayerMap();
   ASSERT_EQ(map.size(), 2u);
-  EXPECT_EQ(map.at(1286)->layer, 5);
-  EXPECT_EQ(map.at(1286)->datatype, 0);
-  EXPECT_EQ(map.at(6)->layer, 0);
-  EXPECT_EQ(map.at(6)->datatype, 5);
+  EXPECT_EQ(map.at(LayerMapKey(5, 0))->layer, 5);
+  EXPECT_EQ(map.at(LayerMapKey(5, 0))->datatype, 0);
+  EXPECT_EQ(map.at(LayerMapKey(0, 5))->layer, 0);
+  EXPECT_EQ(map.at(LayerMapKey(0, 5))->datatype, 5);
   std::vector<CGDSStructure*> tops;
   tops.push_back(nullptr);
   r.reader->GetTopStructures(tops);
   EXPECT_EQ(tops.size(), 2u);  // kept what it held; the placed B is not defined
+
+  // 1/0 and 0/257 share a layer key: each pair keeps its own entry and its
+  // shapes file under it.
+  OasRead k = ReadOasis(File(B().Cell("K").Rect(1, 0, 1, 1, 0, 0).Rect(0, 257, 2, 2, 0, 0).Rect(1, 0, 3, 3, 0, 0)));
+  ASSERT_TRUE(k.ok) << k.error;
+  ASSERT_EQ(k.reader->GetLayerMap().size(), 2u);
+  const CGDSStructure* cell = k.Cell("K");
+  ASSERT_EQ(cell->layerGroups->size(), 2u);
+  for (const LayerGroup* g : *cell->layerGroups)
+    for (const CGDSElement* e : g->elems) {
+      EXPECT_EQ(g->entry->layer, e->layer);
+      EXPECT_EQ(g->entry->datatype, e->GetDataType());
+    }
 }
 
 TEST(OASReader, RecordsBeforeStartOrCellMakeNothing) {

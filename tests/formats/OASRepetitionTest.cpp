@@ -80,14 +80,25 @@ TEST(OASRepetition, ReuseAndErrors) {
       EXPECT_EQ(r.type, -1);  // left undefined
     }
   }
-  // A huge irregular count does not allocate ahead of its data: the input
-  // simply ends.
-  COASMemStream in(OasisBuilder().U(4).U(100000000).U(1).U(2).bytes());
-  try {
-    ParseOASRepetition(in, r);
-    FAIL();
-  } catch (const COASError& e) {
-    EXPECT_EQ(e.GetMessage(), "Unexpected end of file");
+  // A listed count beyond the limit is refused before any position is read;
+  // one within it does not allocate ahead of its data: the input simply ends.
+  struct Listed {
+    uint64_t count;
+    uint64_t limit;
+    const char* message;
+  } listed[] = {
+      {100000000, COASRepetition::kMaxExpanded, "repetition of type 4: 100000002 positions is too many"},
+      {1000, 100, "repetition of type 4: 1002 positions are more than memory allows"},
+      {1000000, COASRepetition::kMaxExpanded, "Unexpected end of file"},
+  };
+  for (const Listed& c : listed) {
+    COASMemStream in(OasisBuilder().U(4).U(c.count).U(1).U(2).bytes());
+    try {
+      ParseOASRepetition(in, r, c.limit);
+      ADD_FAILURE() << c.message;
+    } catch (const COASError& e) {
+      EXPECT_EQ(e.GetMessage(), c.message);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <zlib.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,20 +36,24 @@ inline void WriteGzipFile(const std::string& path, const std::vector<unsigned ch
   gzclose(f);
 }
 
-// Writes the bytes to a file (gzip-compressed for kind 4) and reads it.
+// Writes the bytes to a file (gzip-compressed for kind 4 unless they are
+// already) and reads it.
+// setup runs on the reader before the read.
 inline OasRead ReadOasisBytes(const std::vector<unsigned char>& bytes, int kind = COASReader::kKindOASIS,
-                              IDocumentServices* doc = nullptr) {
+                              IDocumentServices* doc = nullptr, bool alreadyGzipped = false,
+                              const std::function<void(COASReader&)>& setup = {}) {
   static TempDir dir;
   static int serial = 0;
   OasRead r;
   r.path = dir.Path("fixture" + std::to_string(++serial) + ".oas");
-  if (kind == COASReader::kKindOASISGzip)
+  if (kind == COASReader::kKindOASISGzip && !alreadyGzipped)
     WriteGzipFile(r.path, bytes);
   else
     dir.Write(r.path.substr(dir.Root().size() + 1), bytes);
   r.reader = std::make_unique<COASReader>();
   r.reader->SetDocument(doc);
   r.reader->SetFileKind(kind);
+  if (setup) setup(*r.reader);
   try {
     r.reader->ReadFile(r.path.c_str());
     r.ok = true;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/GzipFile.h"
+
 class OasisBuilder {
  public:
   using Bytes = std::vector<unsigned char>;
@@ -139,19 +141,7 @@ class OasisBuilder {
     return U(CBLOCK).U(0).U(inner.size()).U(packed.size()).Raw(packed);
   }
 
-  static Bytes Deflate(const Bytes& in) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, static_cast<uLong>(in.size())) + 16);
-    z.next_in = const_cast<unsigned char*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-  }
+  static Bytes Deflate(const Bytes& in) { return DeflateBytes(in, -MAX_WBITS, Z_BEST_COMPRESSION); }
 
  private:
   Bytes m_bytes;

@@ -214,21 +214,19 @@ void CLayoutRenderer::PaintTopElement(CGDSStructure* s, CGDSElement* e, double t
   PaintPenSaver saver(*dc_);
   SelectLayerPen(*style);
   switch (e->kind) {
-    case kElemBoundary:
-      PaintPolygonElement(e, *style);
-      PaintRepeatsOf(s, e, *style, t);
-      break;
+    case kElemBoundary: PaintPolygonElement(e, *style); break;
     case kElemBox: PaintPolygonElement(e, *style); break;
     case kElemPath: PaintPathElement(e, *style); break;
     case kElemText: PaintTextElement(e, *style); break;
-    default: ModelLog(ModelLogLevel::Message, "Unknown elem type!"); break;
+    default: ModelLog(ModelLogLevel::Message, "Unknown elem type!"); return;
   }
+  if (e->kind != kElemBox) PaintRepeatsOf(s, e, *style, t > size);
 }
 
 void CLayoutRenderer::PaintTinyElement(CGDSStructure* s, CGDSElement* e) {
   DPoint lo;
   e->GetBBox(&lo, nullptr);
-  const RepElemRecord* rep = e->kind == kElemBoundary ? RepeatsOf(s, e) : nullptr;
+  const RepElemRecord* rep = RepeatsOf(s, e);
   const bool inside = InsideVisible(lo.x, lo.y);
   if (!inside && !rep) return;
   int16_t l = -1, d = -1;
@@ -293,14 +291,14 @@ void AdjustPathEnds(PaintPointF* pts, uint32_t n, int pathType, double bgn, doub
   if (zeroLength && pathType == 2) pts[1].x += 1;
 }
 
-void CLayoutRenderer::PaintPathElement(CGDSElement* e, const LayerStatus& style) {
+void CLayoutRenderer::PaintPathElement(CGDSElement* e, const LayerStatus& style, int32_t dx, int32_t dy) {
   uint32_t n = 0;
   const int32_t* xy = ElementPoints(e, &n);
   if (!xy) return;
   PaintPointF* pts = FittedBuffer(n);
   int64_t length = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    pts[i] = Fitted(xy[2 * i] * unitSize_, xy[2 * i + 1] * unitSize_);
+    pts[i] = Fitted(double(int64_t(xy[2 * i]) + dx) * unitSize_, double(int64_t(xy[2 * i + 1]) + dy) * unitSize_);
     if (i > 0)
       length += std::llabs(int64_t(xy[2 * i]) - xy[2 * i - 2]) + std::llabs(int64_t(xy[2 * i + 1]) - xy[2 * i - 1]);
   }
@@ -313,7 +311,7 @@ void CLayoutRenderer::PaintPathElement(CGDSElement* e, const LayerStatus& style)
   path.points = nullptr;
 }
 
-void CLayoutRenderer::PaintTextElement(CGDSElement* e, const LayerStatus& style) {
+void CLayoutRenderer::PaintTextElement(CGDSElement* e, const LayerStatus& style, int32_t dx, int32_t dy) {
   if (!settings_.drawText || e->GetNumPoints() != 1) return;
   CGDSLib* lib = e->GetLib();
   if (!lib) return;
@@ -321,7 +319,7 @@ void CLayoutRenderer::PaintTextElement(CGDSElement* e, const LayerStatus& style)
   const char* text = e->GetString();
   int x = 0, y = 0;
   if (!text || !e->GetFirstXY(&x, &y)) return;
-  PaintPointF at = Fitted(x * unitSize_, y * unitSize_);
+  PaintPointF at = Fitted(double(int64_t(x) + dx) * unitSize_, double(int64_t(y) + dy) * unitSize_);
   CPaintFastText painter;
   painter.position = &at;
   painter.font = &textFont_;
@@ -332,18 +330,24 @@ void CLayoutRenderer::PaintTextElement(CGDSElement* e, const LayerStatus& style)
 
 // ------------------------------------------------------ repeated copies
 
-void CLayoutRenderer::PaintRepeatsOf(CGDSStructure* s, CGDSElement* e, const LayerStatus& style, double t) {
+void CLayoutRenderer::PaintRepeatsOf(CGDSStructure* s, CGDSElement* e, const LayerStatus& style, bool tiny) {
   const RepElemRecord* rep = RepeatsOf(s, e);
   if (!rep || Stop()) return;
   PaintPenSaver saver(*dc_);
   SelectLayerPen(style);
-  DPoint lo, hi;
-  e->GetBBox(&lo, &hi);
-  if (t > std::max(hi.x - lo.x, hi.y - lo.y)) PaintRepeatDots(e, *rep, style);
+  if (tiny) PaintRepeatDots(e, *rep, style);
   else PaintRepeats(e, *rep, style);
 }
 
 void CLayoutRenderer::PaintRepeats(CGDSElement* e, const RepElemRecord& rep, const LayerStatus& style) {
+  if (e->kind == kElemPath || e->kind == kElemText) {
+    for (const RepOffset& o : rep.offsets) {
+      if (Stop()) return;
+      if (e->kind == kElemPath) PaintPathElement(e, style, o.dx, o.dy);
+      else PaintTextElement(e, style, o.dx, o.dy);
+    }
+    return;
+  }
   uint32_t n = 0;
   const int32_t* xy = ElementPoints(e, &n);
   if (!xy) return;

@@ -114,9 +114,12 @@ class CLayoutRenderer {
   // library; null without library or points.
   const int32_t* ElementPoints(CGDSElement* e, uint32_t* n);
   void PaintPolygonElement(CGDSElement* e, const LayerStatus& style);
-  void PaintPathElement(CGDSElement* e, const LayerStatus& style);
-  void PaintTextElement(CGDSElement* e, const LayerStatus& style);
-  void PaintRepeatsOf(CGDSStructure* s, CGDSElement* e, const LayerStatus& style, double t);
+  // Paths and texts at their place, or moved by (dx, dy) database units (a
+  // folded copy).
+  void PaintPathElement(CGDSElement* e, const LayerStatus& style, int32_t dx = 0, int32_t dy = 0);
+  void PaintTextElement(CGDSElement* e, const LayerStatus& style, int32_t dx = 0, int32_t dy = 0);
+  // The folded copies of e, as dots when the element is tiny.
+  void PaintRepeatsOf(CGDSStructure* s, CGDSElement* e, const LayerStatus& style, bool tiny);
   void PaintRepeats(CGDSElement* e, const RepElemRecord& rep, const LayerStatus& style);
   void PaintRepeatDots(CGDSElement* e, const RepElemRecord& rep, const LayerStatus& style);
   const RepElemRecord* RepeatsOf(const CGDSStructure* s, CGDSElement* e) const;
@@ -125,6 +128,8 @@ class CLayoutRenderer {
   void PaintRefStructure(CGDSStructure* s, int depth);
   void PaintRefElement(CGDSElement* e, int depth);
   void PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, int depth);
+  // Folded copies of a path or text under every instance of the references.
+  void PaintRefCopies(CGDSElement* e, const RepElemRecord& rep, int depth);
   // The instance corner sets of e under the stack into flat_.boxes.
   enum class Corners { None, Listed, TooMany };
   Corners ExpandCorners(const CGDSElement* e, double unit);

@@ -51,8 +51,10 @@ void CLayoutRenderer::PaintRefStructure(CGDSStructure* s, int depth) {
         }
         if (Stop()) break;
         PaintRefElement(e, depth);
-        if (e->kind == kElemBoundary)
-          if (const RepElemRecord* rep = RepeatsOf(s, e)) PaintRefRepeats(e, *rep, depth);
+        if (const RepElemRecord* rep = RepeatsOf(s, e)) {
+          if (e->kind == kElemBoundary) PaintRefRepeats(e, *rep, depth);
+          else PaintRefCopies(e, *rep, depth);
+        }
       }
       if (stopped()) break;
     }
@@ -223,6 +225,20 @@ void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
     default: ModelLog(ModelLogLevel::Message, "Unknown Elem type!"); break;
   }
   EndChain();
+}
+
+void CLayoutRenderer::PaintRefCopies(CGDSElement* e, const RepElemRecord& rep, int depth) {
+  // Each copy is the element placed one step further in: a move by its
+  // offset before the references' own transforms.
+  const double u = e->GetUserUnits();
+  for (const RepOffset& o : rep.offsets) {
+    if (Stop()) return;
+    stack_.emplace_back();
+    stack_.back().dx = o.dx * u;
+    stack_.back().dy = o.dy * u;
+    PaintRefElement(e, depth);
+    stack_.pop_back();
+  }
 }
 
 void CLayoutRenderer::PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, int depth) {

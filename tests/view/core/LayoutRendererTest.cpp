@@ -248,6 +248,25 @@ TEST(LayoutRenderer, RepeatedBoundariesAtTopAndThroughArrays) {
   EXPECT_EQ(tiny.Count(kRed) - 21 * 20, 3);
 }
 
+// Paths (and texts) folded into copies, as repeated records of a file are,
+// draw every copy at the top and under references.
+TEST(LayoutRenderer, FoldedPathCopiesAtTopAndThroughReferences) {
+  Scene s;
+  s.Layer(1, kRed);
+  s.b.Struct("LEAF").Path(1, 0, 2, 0, {{0, 0}, {20, 0}}).End();
+  s.b.Struct("TOP").Path(1, 0, 2, 0, {{50, 90}, {70, 90}}).SRef("LEAF", 10, 10).End();
+  for (auto [name, step] : {std::pair<const char*, int>{"LEAF", 10}, {"TOP", -10}}) {
+    CGDSStructure* st = s.b[name];
+    st->AddRepetition(st->layerGroups->front()->elems.front(), 0, step);
+    st->AddRepetition(st->layerGroups->front()->elems.front(), 0, 2 * step);
+  }
+  s.Render("TOP");
+  for (int y : {90, 80, 70}) EXPECT_EQ(s.At(60, y), kRed) << "top copy at " << y;
+  for (int y : {10, 20, 30}) EXPECT_EQ(s.At(20, y), kRed) << "placed copy at " << y;
+  EXPECT_EQ(s.At(20, 15), kPaintWhite);
+  EXPECT_EQ(s.At(60, 85), kPaintWhite);
+}
+
 TEST(LayoutRenderer, DrawingDepthLimitsReferencedElementsOnly) {
   for (int depth : {1, 2, 3}) {
     Scene s;
