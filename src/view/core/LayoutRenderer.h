@@ -222,6 +222,10 @@ class CLayoutRenderer {
 void AdjustPathEnds(PaintPointF* pts, uint32_t n, int pathType, double bgn, double end, double paintScale,
                     bool zeroLength);
 
+// The text font of a paint at a zoom: the base font with its point size
+// scaled by the zoom and truncated (0 when that is not finite).
+PaintFont ScaledTextFont(const PaintFont& base, double scaleX);
+
 // Most instances of one element whose corners a paint lists one by one;
 // an element placed more often is drawn by the box of all its instances.
 constexpr int64_t kMaxListedInstances = int64_t(1) << 21;

@@ -1,0 +1,142 @@
+// The glyphs of one font as plain pixels, so that any thread can draw texts
+// into our own pictures as fast as shapes. The GUI thread makes an atlas
+// once per font (see MakeTextAtlas in view/PaintImage.h); it never changes
+// afterwards and any number of drawings may read it at once. Turned texts
+// are composed from the same glyphs: quarter turns exactly, other angles by
+// sampling the upright text at the centre of every target pixel.
+//
+// The atlas holds the code points 0 to 255 (UTF-8 input, or Latin-1 where the
+// bytes are no UTF-8); a text with any other character is not covered and
+// goes the slower way through the toolkit.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "view/paint/PaintTypes.h"
+#include "view/paint/Raster.h"
+
+class TextAtlas {
+ public:
+  struct Glyph {
+    bool present = false;
+    int advance = 0;         // pixels the pen moves on
+    int left = 0, top = 0;   // of the bitmap, from the pen position at the top of the line
+    int width = 0, height = 0;
+    uint32_t offset = 0;     // first byte of the bitmap in the pool, one byte per pixel
+  };
+
+  // Point sizes above this get no atlas (their glyphs would be huge and such
+  // texts are few); they go through the toolkit.
+  static constexpr int kMaxPointSize = 72;
+
+  explicit TextAtlas(const PaintFont& font) : font_(font) {}
+
+  const PaintFont& Font() const { return font_; }
+  int LineHeight() const { return lineHeight_; }
+  void SetLineHeight(int h) { lineHeight_ = h; }
+  // Adds a glyph: bits holds width x height bytes, non-zero where it is inked.
+  void AddGlyph(uint32_t codePoint, int advance, int left, int top, int width, int height, const uint8_t* bits);
+  const Glyph& GlyphOf(uint32_t codePoint) const { return glyphs_[codePoint & 0xFF]; }
+
+  // The code points of a text; false when one of them is not in the atlas.
+  bool Decode(const std::string& text, std::vector<uint32_t>* out) const;
+  // Extent of a text (sum of the advances x line height); false when not
+  // covered.
+  bool Measure(const std::string& text, int* width, int* height) const;
+  // Calls plot(y, x0, x1) for every run of inked pixels [x0, x1) of row y
+  // within clip, for the text with its top-left corner at (x, y) turned
+  // counter-clockwise by angle degrees around that corner. False (nothing
+  // drawn) when the text is not covered.
+  template <class Plot>
+  bool Compose(const std::string& text, int64_t x, int64_t y, double angle, const ClipBox& clip, Plot&& plot) const;
+
+ private:
+  // The upright text as one mask row by row, width x lineHeight; false when
+  // not covered.
+  bool Layout(const std::string& text, std::vector<uint8_t>* mask, int* width) const;
+
+  PaintFont font_;
+  int lineHeight_ = 0;
+  std::array<Glyph, 256> glyphs_{};
+  std::vector<uint8_t> pool_;
+};
+
+// Quarter turns of an angle: 0 to 3 for multiples of 90 degrees, -1 otherwise.
+int QuarterTurns(double angle);
+
+template <class Plot>
+bool TextAtlas::Compose(const std::string& text, int64_t x, int64_t y, double angle, const ClipBox& clip,
+                        Plot&& plot) const {
+  std::vector<uint8_t> mask;
+  int w = 0;
+  if (!Layout(text, &mask, &w)) return false;
+  const int h = lineHeight_;
+  if (w <= 0 || h <= 0 || clip.Empty()) return true;
+  const int turns = QuarterTurns(angle);
+  // Upright pixel (u, v) lands on: 0: (x+u, y+v); 1 (90 ccw): (x+v, y-1-u);
+  // 2: (x-1-u, y-1-v); 3: (x-1-v, y+u).
+  auto inked = [&](int u, int v) { return mask[static_cast<size_t>(v) * w + u] != 0; };
+  if (turns >= 0) {
+    // The turned box in picture pixels.
+    int64_t bx0, by0, bw, bh;
+    switch (turns) {
+      case 0: bx0 = x, by0 = y, bw = w, bh = h; break;
+      case 1: bx0 = x, by0 = y - w, bw = h, bh = w; break;
+      case 2: bx0 = x - w, by0 = y - h, bw = w, bh = h; break;
+      default: bx0 = x - h, by0 = y, bw = h, bh = w; break;
+    }
+    const int64_t ry0 = std::max<int64_t>(by0, clip.top), ry1 = std::min<int64_t>(by0 + bh, clip.bottom);
+    const int64_t rx0 = std::max<int64_t>(bx0, clip.left), rx1 = std::min<int64_t>(bx0 + bw, clip.right);
+    for (int64_t py = ry0; py < ry1; ++py) {
+      int64_t run = -1;
+      for (int64_t px = rx0; px < rx1; ++px) {
+        const int i = static_cast<int>(px - bx0), j = static_cast<int>(py - by0);
+        bool on;
+        switch (turns) {
+          case 0: on = inked(i, j); break;
+          case 1: on = inked(w - 1 - j, i); break;
+          case 2: on = inked(w - 1 - i, h - 1 - j); break;
+          default: on = inked(j, h - 1 - i); break;
+        }
+        if (on && run < 0) run = px;
+        if (!on && run >= 0) {
+          plot(static_cast<int>(py), static_cast<int>(run), static_cast<int>(px));
+          run = -1;
+        }
+      }
+      if (run >= 0) plot(static_cast<int>(py), static_cast<int>(run), static_cast<int>(rx1));
+    }
+    return true;
+  }
+  // Any other angle: each picture pixel whose centre falls on an inked
+  // upright pixel. Along the text (c, -s), down (s, c).
+  const double a = angle * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (const auto& k : {std::pair<double, double>{double(w), 0}, {0, double(h)}, {double(w), double(h)}}) {
+    const double dx = k.first * c + k.second * s, dy = -k.first * s + k.second * c;
+    minX = std::min(minX, dx), maxX = std::max(maxX, dx), minY = std::min(minY, dy), maxY = std::max(maxY, dy);
+  }
+  const int64_t ry0 = std::max<int64_t>(y + static_cast<int64_t>(std::floor(minY)) - 1, clip.top);
+  const int64_t ry1 = std::min<int64_t>(y + static_cast<int64_t>(std::ceil(maxY)) + 1, clip.bottom);
+  const int64_t rx0 = std::max<int64_t>(x + static_cast<int64_t>(std::floor(minX)) - 1, clip.left);
+  const int64_t rx1 = std::min<int64_t>(x + static_cast<int64_t>(std::ceil(maxX)) + 1, clip.right);
+  for (int64_t py = ry0; py < ry1; ++py) {
+    int64_t run = -1;
+    for (int64_t px = rx0; px < rx1; ++px) {
+      const double dx = double(px - x) + 0.5, dy = double(py - y) + 0.5;
+      const double u = dx * c - dy * s, v = dx * s + dy * c;
+      const bool on = u >= 0 && v >= 0 && u < w && v < h && inked(static_cast<int>(u), static_cast<int>(v));
+      if (on && run < 0) run = px;
+      if (!on && run >= 0) {
+        plot(static_cast<int>(py), static_cast<int>(run), static_cast<int>(px));
+        run = -1;
+      }
+    }
+    if (run >= 0) plot(static_cast<int>(py), static_cast<int>(run), static_cast<int>(rx1));
+  }
+  return true;
+}
