@@ -1,5 +1,6 @@
 #include "app/shell/MainFrame.h"
 
+#include "view/DravikThd.h"
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
@@ -9,6 +10,7 @@
 #include "app/shell/ChildFrame.h"
 #include "app/shell/MenuIds.h"
 #include "view/BriselScrWindow.h"
+#include "view/DravikThd.h"
 
 wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
 
@@ -29,6 +31,8 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString&
 }
 
 CWMainFrame::~CWMainFrame() {
+  // No drawing outlives the frame (canvases normally stop theirs on closing).
+  CWDravikThd::StopAll();
   CloseProgress();
   if (TheViewHost == this) TheViewHost = nullptr;
   if (TheMainFrame == this) TheMainFrame = nullptr;

@@ -67,7 +67,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, publi
   bool GetDrawAxis() const { return m_drawAxis; }
   bool GetDrawGrid() const { return m_drawGrid; }
   float GetGridSpacing() const { return m_gridSpacing; }
-  bool GetProgressivePaint() const { return m_progressivePaint; }
+  bool GetProgressivePaint() const override { return m_progressivePaint; }
   int GetMinFeature() const override { return m_minFeature; }
   int GetInteractionMode() const { return m_mode; }
   int GetDepth() const override { return m_depth; }
