@@ -580,9 +580,10 @@ void BufferPaintDC::DrawText(const PaintTextOp& op) {
     if (op.centreOnExtent) y -= TextCentreShift(op.angle, w, h);
     const PixelOp pixel = MakeOp(op.rop, op.colour);
     if (pixel.Noop()) return;
-    atlas_->Compose(op.text, op.x, y, op.angle, Clip(), [&](int row, int x0, int x1) {
-      ApplySpan(buffer_.Row(row) + x0, x1 - x0, pixel.a, pixel.x);
-    });
+    auto plot = [&](int row, int x0, int x1) { ApplySpan(buffer_.Row(row) + x0, x1 - x0, pixel.a, pixel.x); };
+    // Glyph by glyph where a pixel done twice stays the same.
+    if (op.rop != PaintRop::Xor && QuarterTurns(op.angle) == 0) atlas_->ComposeUpright(op.text, op.x, y, Clip(), plot);
+    else atlas_->Compose(op.text, op.x, y, op.angle, Clip(), plot);
     return;
   }
   texts_.push_back(op);

@@ -27,6 +27,12 @@ class TextAtlas {
     int left = 0, top = 0;   // of the bitmap, from the pen position at the top of the line
     int width = 0, height = 0;
     uint32_t offset = 0;     // first byte of the bitmap in the pool, one byte per pixel
+    uint32_t firstRun = 0, runCount = 0;  // its inked runs, row by row
+  };
+  // A run of inked pixels [x0, x1) of one row, relative to the pen position
+  // at the top of the line.
+  struct Run {
+    int16_t row, x0, x1;
   };
 
   // Point sizes above this get no atlas (their glyphs would be huge and such
@@ -42,8 +48,10 @@ class TextAtlas {
   void AddGlyph(uint32_t codePoint, int advance, int left, int top, int width, int height, const uint8_t* bits);
   const Glyph& GlyphOf(uint32_t codePoint) const { return glyphs_[codePoint & 0xFF]; }
 
-  // The code points of a text; false when one of them is not in the atlas.
-  bool Decode(const std::string& text, std::vector<uint32_t>* out) const;
+  // Calls f(glyph) for each character of the text in order; false (and
+  // nothing called) when one of them is not in the atlas.
+  template <class F>
+  bool ForEachGlyph(const std::string& text, F&& f) const;
   // Extent of a text (sum of the advances x line height); false when not
   // covered.
   bool Measure(const std::string& text, int* width, int* height) const;
@@ -53,6 +61,11 @@ class TextAtlas {
   // drawn) when the text is not covered.
   template <class Plot>
   bool Compose(const std::string& text, int64_t x, int64_t y, double angle, const ClipBox& clip, Plot&& plot) const;
+  // The same for an upright text, glyph by glyph: a pixel where glyphs
+  // overlap is plotted once per glyph, so only for operations that give the
+  // same result when done twice (copy, AND).
+  template <class Plot>
+  bool ComposeUpright(const std::string& text, int64_t x, int64_t y, const ClipBox& clip, Plot&& plot) const;
 
  private:
   // The upright text as one mask row by row, width x lineHeight; false when
@@ -63,10 +76,82 @@ class TextAtlas {
   int lineHeight_ = 0;
   std::array<Glyph, 256> glyphs_{};
   std::vector<uint8_t> pool_;
+  std::vector<Run> runs_;
 };
+
+// The code points of a text: UTF-8, or one per byte when the bytes are no
+// UTF-8 (as the toolkit reads such texts). Calls f(code point) for each;
+// stops early (false) when f returns false.
+template <class F>
+bool ForEachCodePoint(const std::string& text, F&& f) {
+  const size_t n = text.size();
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  bool utf8 = true;
+  for (size_t i = 0; i < n && utf8;) {
+    const unsigned char c = b(i);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= n) {
+      utf8 = false;
+      break;
+    }
+    for (int k = 1; k <= extra; ++k)
+      if ((b(i + k) & 0xC0) != 0x80) utf8 = false;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  if (!utf8) {
+    for (size_t i = 0; i < n; ++i)
+      if (!f(static_cast<uint32_t>(b(i)))) return false;
+    return true;
+  }
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = b(i);
+    uint32_t v;
+    int extra;
+    if (c < 0x80) v = c, extra = 0;
+    else if ((c & 0xE0) == 0xC0) v = c & 0x1F, extra = 1;
+    else if ((c & 0xF0) == 0xE0) v = c & 0x0F, extra = 2;
+    else v = c & 0x07, extra = 3;
+    for (int k = 1; k <= extra; ++k) v = (v << 6) | (b(i + k) & 0x3F);
+    i += static_cast<size_t>(extra) + 1;
+    if (!f(v)) return false;
+  }
+  return true;
+}
+
+template <class F>
+bool TextAtlas::ForEachGlyph(const std::string& text, F&& f) const {
+  bool covered = ForEachCodePoint(text, [&](uint32_t cp) { return cp < 256 && glyphs_[cp].present; });
+  if (!covered) return false;
+  ForEachCodePoint(text, [&](uint32_t cp) {
+    f(glyphs_[cp]);
+    return true;
+  });
+  return true;
+}
 
 // Quarter turns of an angle: 0 to 3 for multiples of 90 degrees, -1 otherwise.
 int QuarterTurns(double angle);
+
+template <class Plot>
+bool TextAtlas::ComposeUpright(const std::string& text, int64_t x, int64_t y, const ClipBox& clip,
+                               Plot&& plot) const {
+  int64_t pen = x;
+  return ForEachGlyph(text, [&](const Glyph& g) {
+    const Run* run = runs_.data() + g.firstRun;
+    for (uint32_t k = 0; k < g.runCount; ++k, ++run) {
+      const int64_t py = y + run->row;
+      if (py < clip.top || py >= clip.bottom) continue;
+      const int64_t x0 = std::max<int64_t>(pen + run->x0, clip.left);
+      const int64_t x1 = std::min<int64_t>(pen + run->x1, clip.right);
+      if (x0 < x1) plot(static_cast<int>(py), static_cast<int>(x0), static_cast<int>(x1));
+    }
+    pen += g.advance;
+  });
+}
 
 template <class Plot>
 bool TextAtlas::Compose(const std::string& text, int64_t x, int64_t y, double angle, const ClipBox& clip,
