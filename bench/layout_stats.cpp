@@ -1,7 +1,15 @@
-// layout-stats FILE: reads a layout file through the viewer's reading code
-// (the kind found by content) and prints one line of totals:
+// layout-stats [--scan | --only NAME] FILE: reads a layout file through the
+// viewer's reading code (the kind found by content) and prints one line of
+// totals:
 //   structures=N boundaries=N boxes=N paths=N texts=N srefs=N arefs=N shapes=N
 //   placements=N seconds=S peak_rss_mb=M levels=N top_structures=A,B bbox=x1,y1,x2,y2
+// --scan runs only the first pass and prints the scan database's totals:
+//   structures=N boundaries=N boxes=N paths=N texts=N srefs=N arefs=N
+//   xy_pairs=N seconds=S peak_rss_mb=M
+// --only NAME reads as the viewer does with the scan on and NAME chosen: the
+// scan, the collection of NAME and what it references, the scanner released,
+// then the read keeping those structures only; the line above follows
+// "selected=N scan_seconds=S" (seconds are those of the read).
 // On failure: "error: MESSAGE" and a non-zero exit status.
 #include <sys/resource.h>
 
@@ -20,6 +28,8 @@
 #include "document/FileKind.h"
 #include "formats/GDSError.h"
 #include "formats/GDSReader.h"
+#include "formats/GDSScanLib.h"
+#include "formats/GDSScanner.h"
 #include "formats/OASReader.h"
 #include "layoutdb/DocumentServices.h"
 #include "layoutdb/GDSLib.h"
@@ -44,10 +54,67 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int Run(const char* path) {
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The first pass over the file into a scanner; null for a kind without one.
+std::unique_ptr<CGDSScanner> Scan(const char* path, int kind, CUnitsDocument* doc) {
+  if (kind != kFileGDSII && kind != kFileGDSIIGzip) return nullptr;
+  auto scanner = std::make_unique<CGDSScanner>();
+  scanner->SetDocument(doc);
+  scanner->SetFileKind(kind);
+  scanner->ScanFile(path);
+  return scanner;
+}
+
+int RunScan(const char* path, int kind) {
+  CUnitsDocument doc;
+  auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<CGDSScanner> scanner = Scan(path, kind, &doc);
+  if (!scanner) return Fail("file kind not recognised");
+  const double seconds = SecondsSince(start);
+  std::vector<CGDSScanStructure*> all;
+  scanner->GetTopStructures(all);
+  uint64_t v[7] = {0, 0, 0, 0, 0, 0, 0};  // boundaries boxes paths texts srefs arefs pairs
+  for (const CGDSScanStructure* s : all) {
+    for (const auto& kv : s->GetLayerCounts()) {
+      v[0] += kv.second.boundaries;
+      v[1] += kv.second.boxes;
+      v[2] += kv.second.paths;
+      v[3] += kv.second.texts;
+    }
+    v[4] += s->GetSRefCount();
+    v[5] += s->GetARefCount();
+    v[6] += s->GetPointCount();
+  }
+  std::printf("structures=%zu boundaries=%" PRIu64 " boxes=%" PRIu64 " paths=%" PRIu64 " texts=%" PRIu64
+              " srefs=%" PRIu64 " arefs=%" PRIu64 " xy_pairs=%" PRIu64 " seconds=%.3f peak_rss_mb=%.1f\n",
+              all.size(), v[0], v[1], v[2], v[3], v[4], v[5], v[6], seconds, PeakRssMb());
+  return 0;
+}
+
+int Run(const char* path, const char* only) {
   std::string kindMessage;
   int kind = GetFileType(path, [&](const std::string& text) { kindMessage = text; });
   CUnitsDocument doc;
+  // With a chosen structure: the scan stages as the loader runs them.
+  StrNameSet selection;
+  if (only) {
+    auto scanStart = std::chrono::steady_clock::now();
+    std::unique_ptr<CGDSScanner> scanner = Scan(path, kind, &doc);
+    if (!scanner) return Fail("--only needs a GDSII file");
+    std::vector<CGDSScanStructure*> all;
+    scanner->GetTopStructures(all);
+    const CGDSScanStructure* chosen = nullptr;
+    for (const CGDSScanStructure* s : all)
+      if (s->GetName() && std::string(s->GetName()) == only) chosen = s;
+    if (!chosen) return Fail(std::string("no structure named ") + only);
+    uint32_t counter = 0;
+    chosen->CollectSelection(&selection, &counter, static_cast<uint32_t>(all.size()));
+    scanner.reset();  // the end of the collection
+    std::printf("selected=%zu scan_seconds=%.3f ", selection.size(), SecondsSince(scanStart));
+  }
   auto start = std::chrono::steady_clock::now();
   std::unique_ptr<CGDSReader> gds;
   std::unique_ptr<COASReader> oas;
@@ -56,6 +123,10 @@ int Run(const char* path) {
     gds = std::make_unique<CGDSReader>();
     gds->SetDocument(&doc);
     gds->SetFileKind(kind);
+    if (only) {
+      gds->SetSelection(&selection);
+      gds->SetIgnoreSelection(false);
+    }
     gds->ReadFile(path);
     lib = gds->GetLib();
   } else if (kind == kFileOASIS || kind == kFileOASISGzip) {
@@ -68,7 +139,8 @@ int Run(const char* path) {
   } else {
     return Fail(kindMessage.empty() ? "file kind not recognised" : kindMessage);
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = SecondsSince(start);
+  if (!lib) return Fail("no library read");
 
   LayoutCounts c;
   CountLibrary(*lib, &c);
@@ -111,13 +183,21 @@ int Run(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: layout-stats FILE\n");
+  const std::string first = argc > 1 ? argv[1] : "";
+  const bool scan = argc == 3 && first == "--scan";
+  const bool only = argc == 4 && first == "--only";
+  if (argc != 2 && !scan && !only) {
+    std::fprintf(stderr, "usage: layout-stats [--scan | --only NAME] FILE\n");
     return 2;
   }
   SetModelLogSink(&QuietLog);
   try {
-    return Run(argv[1]);
+    const char* path = argv[argc - 1];
+    if (scan) {
+      std::string kindMessage;
+      return RunScan(path, GetFileType(path, [&](const std::string& text) { kindMessage = text; }));
+    }
+    return Run(path, only ? argv[2] : nullptr);
   } catch (const CGDSError& e) {
     return Fail(e.GetMessage());
   } catch (const COASError& e) {

@@ -101,8 +101,9 @@ void CGDSScanStructure::SumElements(uint64_t* boundaries, uint64_t* boxes, uint6
     if (out[k]) *out[k] = SatAdd(*out[k], t.v[k]);
 }
 
-void CGDSScanStructure::CollectSelection(StrNameSet* selection, uint32_t* counter, uint32_t total) const {
-  if (!selection || !counter) return;
+bool CGDSScanStructure::CollectSelection(StrNameSet* selection, uint32_t* counter, uint32_t total) const {
+  if (!selection || !counter) return true;
+  bool cancelled = false;
   // Inserts the name of s; true when the structures below s are to be
   // collected too.
   auto enter = [&](const CGDSScanStructure* s) {
@@ -111,12 +112,15 @@ void CGDSScanStructure::CollectSelection(StrNameSet* selection, uint32_t* counte
     if (TheMainFrame) {
       uint64_t percent = total ? uint64_t(*counter) * 100 / total : 100;
       if (percent > 100) percent = 100;
-      if (!TheMainFrame->UpdateProgress(static_cast<int>(percent)) && !TheMainFrame->QueryResume()) return false;
+      if (!TheMainFrame->UpdateProgress(static_cast<int>(percent)) && !TheMainFrame->QueryResume()) {
+        cancelled = true;
+        return false;
+      }
     }
     ++*counter;
     return true;
   };
-  if (!enter(this)) return;
+  if (!enter(this)) return !cancelled;
   // Depth first on a path of our own: each structure enters it at most once,
   // so the walk ends on cyclic files and no hierarchy is too deep for it.
   struct Frame {
@@ -146,6 +150,7 @@ void CGDSScanStructure::CollectSelection(StrNameSet* selection, uint32_t* counte
       onPath.insert(t);
     }
   }
+  return !cancelled;
 }
 
 // ------------------------------------------------------------------ library
