@@ -1,6 +1,5 @@
 #include "app/shell/MainFrame.h"
 
-#include "view/DravikThd.h"
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
@@ -18,6 +17,10 @@ wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
 wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_FILE_CLOSE, CWMainFrame::OnCloseDoc)
   EVT_MENU(ID_FILE_CLOSE_ALL, CWMainFrame::CloseAllDocs)
+  EVT_MENU(ID_DRAW_PAUSE, CWMainFrame::OnPauseResumeDrawing)
+  EVT_MENU(ID_TOOL_PAUSEDRAW, CWMainFrame::OnPauseResumeDrawing)
+  EVT_MENU(ID_DRAW_STOP, CWMainFrame::OnStopDrawing)
+  EVT_MENU(ID_TOOL_STOPDRAW, CWMainFrame::OnStopDrawing)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -28,6 +31,11 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString&
     : wxDocMDIParentFrame(manager, parent, wxID_ANY, title, pos, size, style, "myFrame") {
   InitMembers();
   TheViewHost = this;
+  // Pause/resume and stop of a drawing.
+  wxAcceleratorEntry keys[2];
+  keys[0].Set(wxACCEL_NORMAL, WXK_F7, ID_DRAW_PAUSE);
+  keys[1].Set(wxACCEL_NORMAL, WXK_F8, ID_DRAW_STOP);
+  SetAcceleratorTable(wxAcceleratorTable(2, keys));
 }
 
 CWMainFrame::~CWMainFrame() {
@@ -187,4 +195,35 @@ void CWMainFrame::UpdateDocControls() {
   bool open = !manager->GetDocuments().IsEmpty();
   bar->Enable(ID_FILE_CLOSE, open);
   bar->Enable(ID_FILE_CLOSE_ALL, open);
+}
+
+CWBriselScrWindow* CWMainFrame::GetActiveCanvas() const {
+  wxDocManager* manager = GetDocumentManager();
+  auto* view = manager ? dynamic_cast<CWBriselView*>(manager->GetCurrentView()) : nullptr;
+  return view ? view->GetCanvas() : nullptr;
+}
+
+void CWMainFrame::OnPauseResumeDrawing(wxCommandEvent&) {
+  CWBriselScrWindow* canvas = GetActiveCanvas();
+  bool paused = false;
+  if (!canvas || !canvas->PauseResumeDrawing(&paused)) return;
+  ApplyStatus(paused ? "drawing paused..use (F7) to resume" : "drawing resumed..use (F7) to pause again", 2);
+}
+
+void CWMainFrame::OnStopDrawing(wxCommandEvent&) {
+  CWBriselScrWindow* canvas = GetActiveCanvas();
+  if (!canvas || !canvas->StopDrawing()) return;
+  ApplyStatus("drawing stopped", 2);
+}
+
+void CWMainFrame::SetDrawingState(bool drawing) {
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return;
+  // The drawing commands exactly while drawing; the document commands not
+  // while drawing (the menus that are not there yet are skipped).
+  for (int id : {int(ID_VIEW_DRAWING_MENU), int(ID_DRAW_PAUSE), int(ID_DRAW_STOP)})
+    if (bar->FindItem(id)) bar->Enable(id, drawing);
+  for (int id : {int(ID_FILE_OPEN), int(ID_FILE_CLOSE), int(ID_FILE_CLOSE_ALL)})
+    if (bar->FindItem(id)) bar->Enable(id, !drawing);
+  if (!drawing) UpdateDocControls();
 }

@@ -97,6 +97,14 @@ class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, publi
   // Enables the items that need an open document.
   void UpdateDocControls() override;
 
+  // Drawing commands (F7, F8) on the active canvas, the canvas of the
+  // document manager's current view (null without one).
+  CWBriselScrWindow* GetActiveCanvas() const;
+  void OnPauseResumeDrawing(wxCommandEvent& event);
+  void OnStopDrawing(wxCommandEvent& event);
+  // Switches the commands between the drawing and the idle state.
+  void SetDrawingState(bool drawing) override;
+
  private:
   void InitMembers();
   int Ask(const wxString& message, const wxString& caption, long style);
