@@ -136,6 +136,24 @@ bool TextAtlas::ForEachGlyph(const std::string& text, F&& f) const {
 // Quarter turns of an angle: 0 to 3 for multiples of 90 degrees, -1 otherwise.
 int QuarterTurns(double angle);
 
+// The runs of pixels of [rx0, rx1) x [ry0, ry1) where on(x, y) holds, row by
+// row, to plot(y, x0, x1).
+template <class Plot, class On>
+void PlotRuns(int64_t rx0, int64_t rx1, int64_t ry0, int64_t ry1, Plot& plot, On&& on) {
+  for (int64_t py = ry0; py < ry1; ++py) {
+    int64_t run = -1;
+    for (int64_t px = rx0; px < rx1; ++px) {
+      const bool inked = on(px, py);
+      if (inked && run < 0) run = px;
+      if (!inked && run >= 0) {
+        plot(static_cast<int>(py), static_cast<int>(run), static_cast<int>(px));
+        run = -1;
+      }
+    }
+    if (run >= 0) plot(static_cast<int>(py), static_cast<int>(run), static_cast<int>(rx1));
+  }
+}
+
 template <class Plot>
 bool TextAtlas::ComposeUpright(const std::string& text, int64_t x, int64_t y, const ClipBox& clip,
                                Plot&& plot) const {
@@ -176,25 +194,15 @@ bool TextAtlas::Compose(const std::string& text, int64_t x, int64_t y, double an
     }
     const int64_t ry0 = std::max<int64_t>(by0, clip.top), ry1 = std::min<int64_t>(by0 + bh, clip.bottom);
     const int64_t rx0 = std::max<int64_t>(bx0, clip.left), rx1 = std::min<int64_t>(bx0 + bw, clip.right);
-    for (int64_t py = ry0; py < ry1; ++py) {
-      int64_t run = -1;
-      for (int64_t px = rx0; px < rx1; ++px) {
-        const int i = static_cast<int>(px - bx0), j = static_cast<int>(py - by0);
-        bool on;
-        switch (turns) {
-          case 0: on = inked(i, j); break;
-          case 1: on = inked(w - 1 - j, i); break;
-          case 2: on = inked(w - 1 - i, h - 1 - j); break;
-          default: on = inked(j, h - 1 - i); break;
-        }
-        if (on && run < 0) run = px;
-        if (!on && run >= 0) {
-          plot(static_cast<int>(py), static_cast<int>(run), static_cast<int>(px));
-          run = -1;
-        }
+    PlotRuns(rx0, rx1, ry0, ry1, plot, [&](int64_t px, int64_t py) {
+      const int i = static_cast<int>(px - bx0), j = static_cast<int>(py - by0);
+      switch (turns) {
+        case 0: return inked(i, j);
+        case 1: return inked(w - 1 - j, i);
+        case 2: return inked(w - 1 - i, h - 1 - j);
+        default: return inked(j, h - 1 - i);
       }
-      if (run >= 0) plot(static_cast<int>(py), static_cast<int>(run), static_cast<int>(rx1));
-    }
+    });
     return true;
   }
   // Any other angle: each picture pixel whose centre falls on an inked
@@ -209,19 +217,10 @@ bool TextAtlas::Compose(const std::string& text, int64_t x, int64_t y, double an
   const int64_t ry1 = std::min<int64_t>(y + static_cast<int64_t>(std::ceil(maxY)) + 1, clip.bottom);
   const int64_t rx0 = std::max<int64_t>(x + static_cast<int64_t>(std::floor(minX)) - 1, clip.left);
   const int64_t rx1 = std::min<int64_t>(x + static_cast<int64_t>(std::ceil(maxX)) + 1, clip.right);
-  for (int64_t py = ry0; py < ry1; ++py) {
-    int64_t run = -1;
-    for (int64_t px = rx0; px < rx1; ++px) {
-      const double dx = double(px - x) + 0.5, dy = double(py - y) + 0.5;
-      const double u = dx * c - dy * s, v = dx * s + dy * c;
-      const bool on = u >= 0 && v >= 0 && u < w && v < h && inked(static_cast<int>(u), static_cast<int>(v));
-      if (on && run < 0) run = px;
-      if (!on && run >= 0) {
-        plot(static_cast<int>(py), static_cast<int>(run), static_cast<int>(px));
-        run = -1;
-      }
-    }
-    if (run >= 0) plot(static_cast<int>(py), static_cast<int>(run), static_cast<int>(rx1));
-  }
+  PlotRuns(rx0, rx1, ry0, ry1, plot, [&](int64_t px, int64_t py) {
+    const double dx = double(px - x) + 0.5, dy = double(py - y) + 0.5;
+    const double u = dx * c - dy * s, v = dx * s + dy * c;
+    return u >= 0 && v >= 0 && u < w && v < h && inked(static_cast<int>(u), static_cast<int>(v));
+  });
   return true;
 }
