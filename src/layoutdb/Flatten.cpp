@@ -17,6 +17,34 @@ const RepElemRecord* FindRepRecord(const CGDSStructure* s, const CGDSElement* e)
   return (*s->repRecords)[static_cast<size_t>(it->second)];
 }
 
+void ForEachShownBoundary(CGDSStructure* s, IDocumentServices* doc,
+                          const std::function<void(const CGDSElement*, LayerStatus*, const RepOffset*)>& visit) {
+  if (!s || !doc || !s->layerGroups) return;
+  for (LayerGroup* g : *s->layerGroups) {
+    if (!g) continue;
+    for (CGDSElement* e : g->elems) {
+      if (!e || !(e->flags & kElemBoxValid) || (e->flags & (kElemIsRef | kElemRefEmpty))) continue;
+      LayerStatus* entry = doc->GetLayerStatus(e->layer, e->datatype);
+      if (!entry || !doc->GetLayerFields(*entry).visible) continue;
+      switch (e->kind) {
+        case kElemBoundary: {
+          visit(e, entry, nullptr);
+          if (const RepElemRecord* rep = FindRepRecord(s, e))
+            for (const RepOffset& o : rep->offsets) visit(e, entry, &o);
+          break;
+        }
+        case kElemBox:
+        case kElemPath:
+        case kElemText:
+          break;
+        default:
+          ModelLog(ModelLogLevel::Message, "Unknown elem type!");
+          break;
+      }
+    }
+  }
+}
+
 namespace {
 
 // The walk's own copy of the stack in the state's transform array, for the
@@ -249,20 +277,19 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
   // drawing thread, which reads them.
   if (w.root) w.root->RaiseLevel(level);
   if (node && w.root && node->inUse != w.root->inUse) node->inUse = w.root->inUse;
-  LayerStatus* entry = LayerOf(w.doc, e, "unidentified layer %d??\n");
-  if (!entry) return;
-
   switch (e->kind) {
     case kElemBoundary:
     case kElemBox:
       break;
     case kElemPath:
     case kElemText:
-      return;
+      return;  // not handed on: no layer entry needed (texts have none of their own)
     default:
       ModelLog(ModelLogLevel::Message, "Unknown Elem type!");
       return;
   }
+  LayerStatus* entry = LayerOf(w.doc, e, "unidentified layer %d??\n");
+  if (!entry) return;
   PlaceRecord(st, stack, e, node, level, entry, [&](CElemPaintRec& r) {
     DPoint lo{}, hi{};
     e->GetBBox(&lo, &hi);

@@ -15,6 +15,7 @@
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselView.h"
+#include "view/CanvasCommands.h"
 #include "view/DravikThd.h"
 #include "view/LayoutPicture.h"
 #include "view/PaintImage.h"
@@ -48,6 +49,7 @@ CWBriselScrWindow::CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const
   m_view = view;
   // The whole client area is painted from the picture.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  InstallCanvasCommands(this);
 }
 
 CWBriselScrWindow::~CWBriselScrWindow() {
