@@ -170,6 +170,25 @@ TEST_F(CanvasExport, ExportVerticesWritesTheTextAndKeepsThePrecision) {
   EXPECT_TRUE(guitest::LogContains("Error:Could not write file:" + dir.Root())) << guitest::LoggedMessages().size();
 }
 
+TEST_F(CanvasExport, ExportWithoutAFileNameAsksForOneAndStaysOpen) {
+  bool answered = false;
+  wxTheApp->CallAfter([&] {
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dlg = dynamic_cast<CWDlgExportVertices*>(w);
+      if (!dlg || !dlg->IsModal()) continue;
+      Click(dlg, wxID_OK);
+      EXPECT_TRUE(dlg->IsModal());
+      EXPECT_EQ(messages, (std::vector<std::string>{"Please specify the output file name!"}));
+      Click(dlg, wxID_CANCEL);
+      answered = true;
+      return;
+    }
+  });
+  Command(kCmdExportVertices);
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(guitest::LogContains("Output has been saved"));
+}
+
 TEST_F(CanvasExport, ExtractLayoutWritesTheWindowAndReportsItsSize) {
   Command(kCmdExtractLayout);
   CWDlgExtractLayout* dlg = GetExtractDialog(canvas);
