@@ -100,7 +100,6 @@ class CWBriselScrWindow : public wxScrolledWindow {
   void SetDepth(int depth);
   int GetArrayMode() const { return m_arrayMode; }
   bool GetTextFlag() const { return m_text; }
-  bool GetOutlineOnly() const { return m_outlineOnly; }
   int GetDepth() const { return m_depth; }
 
   // Paints the canvas on dc: a copy of the kept picture, or a new drawing.
@@ -109,6 +108,10 @@ class CWBriselScrWindow : public wxScrolledWindow {
   // canvas with a view and a document).
   void ClearBackground(wxDC& dc);
   using wxScrolledWindow::ClearBackground;
+
+  // Outlines only (true at creation), or fills as the layers' flags say.
+  bool GetOutlineOnly() const { return m_outlineOnly; }
+  void SetOutlineOnly(bool outlineOnly) { m_outlineOnly = outlineOnly; }
 
   const ViewState& GetViewState() const { return m_state; }
   double GetFitScale() const { return m_state.fitScale; }

@@ -10,6 +10,7 @@
 #include "app/shell/MenuIds.h"
 #include "view/BriselScrWindow.h"
 #include "view/DravikThd.h"
+#include "view/CanvasLayersDialog.h"
 
 wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
 
@@ -21,6 +22,7 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_TOOL_PAUSEDRAW, CWMainFrame::OnPauseResumeDrawing)
   EVT_MENU(ID_DRAW_STOP, CWMainFrame::OnStopDrawing)
   EVT_MENU(ID_TOOL_STOPDRAW, CWMainFrame::OnStopDrawing)
+  EVT_MENU(ID_SET_LAYERS, CWMainFrame::OnLayers)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -186,6 +188,16 @@ void CWMainFrame::OnCloseDoc(wxCommandEvent&) {
 void CWMainFrame::CloseAllDocs(wxCommandEvent&) {
   if (wxDocManager* manager = GetDocumentManager()) manager->CloseDocuments(false);
   UpdateDocControls();
+}
+
+void CWMainFrame::OnLayers(wxCommandEvent&) {
+  // The canvas of the active view, else the one last drawn.
+  CWBriselScrWindow* canvas = m_currentCanvas;
+  wxDocManager* manager = GetDocumentManager();
+  if (auto* view = manager ? dynamic_cast<CWBriselView*>(manager->GetCurrentView()) : nullptr) {
+    if (view->GetCanvas()) canvas = view->GetCanvas();
+  }
+  ShowLayersDialog(canvas);
 }
 
 void CWMainFrame::UpdateDocControls() {
