@@ -8,9 +8,11 @@
 
 #include "app/shell/ChildFrame.h"
 #include "app/shell/MenuIds.h"
+#include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
 #include "view/DravikThd.h"
 #include "view/CanvasLayersDialog.h"
+#include "view3d/View3DLaunch.h"
 
 wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
 
@@ -22,6 +24,9 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_TOOL_PAUSEDRAW, CWMainFrame::OnPauseResumeDrawing)
   EVT_MENU(ID_DRAW_STOP, CWMainFrame::OnStopDrawing)
   EVT_MENU(ID_TOOL_STOPDRAW, CWMainFrame::OnStopDrawing)
+  EVT_MENU(ID_SET_3DVIEW, CWMainFrame::OnShow3DView)
+  EVT_MENU(ID_3D_OPTIONS, CWMainFrame::On3DCommand)
+  EVT_MENU_RANGE(ID_3D_ZOOM_IN, ID_3D_RESET, CWMainFrame::On3DCommand)
   EVT_MENU(ID_SET_LAYERS, CWMainFrame::OnLayers)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -38,6 +43,7 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString&
   keys[0].Set(wxACCEL_NORMAL, WXK_F7, ID_DRAW_PAUSE);
   keys[1].Set(wxACCEL_NORMAL, WXK_F8, ID_DRAW_STOP);
   SetAcceleratorTable(wxAcceleratorTable(2, keys));
+  The3DViewHost = this;
 }
 
 CWMainFrame::~CWMainFrame() {
@@ -45,6 +51,7 @@ CWMainFrame::~CWMainFrame() {
   CWDravikThd::StopAll();
   CloseProgress();
   if (TheViewHost == this) TheViewHost = nullptr;
+  if (The3DViewHost == this) The3DViewHost = nullptr;
   if (TheMainFrame == this) TheMainFrame = nullptr;
 }
 
@@ -238,4 +245,40 @@ void CWMainFrame::SetDrawingState(bool drawing) {
   for (int id : {int(ID_FILE_OPEN), int(ID_FILE_CLOSE), int(ID_FILE_CLOSE_ALL)})
     if (bar->FindItem(id)) bar->Enable(id, !drawing);
   if (!drawing) UpdateDocControls();
+}
+
+View3DOptions CWMainFrame::Get3DOptions() const {
+  View3DOptions o;
+  o.topBottomWireframe = m_3dTopBottomWire;
+  o.sideWireframe = m_3dSideWire;
+  o.rotateAboutOrigin = m_3dRotateOrigin;
+  for (int i = 0; i < 3; ++i) o.light[i] = m_3dLight[i];
+  o.background = m_3dBgColour;
+  o.axis = m_3dAxisColour;
+  o.showAxis = m_3dShowAxis;
+  return o;
+}
+
+namespace {
+CWBriselDoc* CurrentLayoutDoc(wxDocManager* manager) {
+  return manager ? dynamic_cast<CWBriselDoc*>(manager->GetCurrentDocument()) : nullptr;
+}
+}  // namespace
+
+void CWMainFrame::OnShow3DView(wxCommandEvent&) {
+  CWBriselDoc* doc = CurrentLayoutDoc(GetDocumentManager());
+  if (!doc) return;
+  Show3DView(doc);
+}
+
+void CWMainFrame::On3DCommand(wxCommandEvent& event) {
+  CWBriselDoc* doc = CurrentLayoutDoc(GetDocumentManager());
+  switch (event.GetId()) {
+    case ID_3D_OPTIONS: Set3DViewOptions(doc); break;
+    case ID_3D_ZOOM_IN: Send3DKey(doc, 'Z'); break;
+    case ID_3D_ZOOM_OUT: Send3DKey(doc, 'z'); break;
+    case ID_3D_FIT: Send3DKey(doc, 'f'); break;
+    case ID_3D_RESET: Send3DKey(doc, 'r'); break;
+    default: break;
+  }
 }
