@@ -21,24 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "app/core/MainFrameServices.h"
 #include "document/BriselDoc.h"
+#include "document/core/DocumentHost.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/ModelLog.h"
 #include "view/LayoutPicture.h"
 
 namespace {
 
-// The main frame's services for a run without a frame: no progress, no boxes.
-class HeadlessServices : public IMainFrameServices {
+// The host of a run without a frame: no progress, no boxes.
+class HeadlessHost : public IDocumentHost {
  public:
-  void OpenProgress(const std::string&, const std::string&, int, int) override {}
-  void ShowProgress(bool) override {}
-  bool UpdateProgress(int) override { return true; }
-  bool QueryResume() override { return false; }
-  void CloseProgress() override {}
-  void SetStatusLine(const char*, int) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return true; }
   void ShowMessage(const std::string& caption, const std::string& message, bool) override {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
   }
@@ -118,8 +111,8 @@ int main(int argc, char** argv) {
   }
   wxLog::SetActiveTarget(new wxLogStderr());
   SetModelLogSink([](ModelLogLevel, const char*) {});
-  HeadlessServices services;
-  TheMainFrame = &services;
+  HeadlessHost host;
+  InstallDocumentHost(&host);
 
   int status = 0;
   {
@@ -167,7 +160,7 @@ int main(int argc, char** argv) {
     }
     delete doc;
   }
-  TheMainFrame = nullptr;
+  InstallDocumentHost(nullptr);
   wxEntryCleanup();
   return status;
 }

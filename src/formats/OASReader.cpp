@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/core/AppUtils.h"
-#include "app/core/MainFrameServices.h"
+#include "base/Host.h"
+#include "base/Utils.h"
 #include "layoutdb/GDSLib.h"
 
 namespace {
@@ -119,7 +119,7 @@ void COASReader::ParseNextRecord() {
   if (m_recType == 2) {
     if (m_cblockDepth > 0) throw COASError("END record inside a CBLOCK", "OAS Read Error", 0);
     ParseEnd();
-    if (TheMainFrame) TheMainFrame->SetStatusLine(" ", 0);
+    Host().SetStatusLine(" ", 0);
     m_running = false;
     return;
   }

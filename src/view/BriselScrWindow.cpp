@@ -10,9 +10,9 @@
 #include <climits>
 #include <new>
 
-#include "app/core/AppUtils.h"
-#include "app/core/MainFrameServices.h"
+#include "base/Host.h"
 #include "document/BriselDoc.h"
+#include "document/core/DocumentHost.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselView.h"
 #include "view/CanvasCommands.h"
@@ -173,7 +173,7 @@ void CWBriselScrWindow::OnDrawingEnded(wxThreadEvent& event) {
   FinishLayoutPicture(picture, thread->Leftovers());
   KeepPicture(picture);
   EndDrawing();
-  if (TheMainFrame) TheMainFrame->SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - m_drawStartMs).c_str(), 2);
+  Host().SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - m_drawStartMs).c_str(), 2);
   Refresh(true);
 }
 
@@ -219,7 +219,7 @@ bool CWBriselScrWindow::FitUnlessOnlyLoad() {
 bool CWBriselScrWindow::PrepareDrawing() {
   CWBriselDoc* doc = GetDocument();
   IViewHost* opts = TheViewHost;
-  if (!doc || !doc->IsLoaded() || !opts || !TheMainFrame || opts->GetOnlyLoad()) return false;
+  if (!doc || !doc->IsLoaded() || !opts || !DocumentHostInstalled() || opts->GetOnlyLoad()) return false;
   m_doc = doc;
   m_minFeature = opts->GetMinFeature();
   m_resolution = std::max(1.0, double(m_minFeature));
@@ -264,7 +264,7 @@ void CWBriselScrWindow::StartDrawing(wxDC& dc) {
   m_thread = std::make_unique<CWDravikThd>(this, std::move(job), ++m_drawingNumber);
   m_progressCopies = 0;
   m_drawStartMs = wxGetLocalTimeMillis().GetValue();
-  TheMainFrame->SetStatusLine("drawing...use Pause(F7)/Stop(F8)..", 2);
+  Host().SetStatusLine("drawing...use Pause(F7)/Stop(F8)..", 2);
   m_cursorBeforeDrawing = GetCursor();
   SetCursor(*wxHOURGLASS_CURSOR);
   if (TheViewHost) TheViewHost->SetDrawingState(true);
@@ -287,7 +287,7 @@ void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
                          ToPaint(m_bgColour), client.x, client.y, &job);
     PixelBuffer picture(client.x, client.y, job.background);
     const long long start = wxGetLocalTimeMillis().GetValue();
-    TheMainFrame->SetStatusLine("drawing...", 2);
+    Host().SetStatusLine("drawing...", 2);
     std::vector<PaintTextOp> leftovers;
     try {
       DrawLayoutPicture(job, picture, &leftovers, nullptr);
@@ -295,7 +295,7 @@ void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
       ExitOutOfMemory();
     }
     FinishLayoutPicture(picture, leftovers);
-    TheMainFrame->SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - start).c_str(), 2);
+    Host().SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - start).c_str(), 2);
     KeepPicture(picture);
     m_drawingHere = false;
   }

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "OASTestSupport.h"
-#include "support/ScriptedMainFrame.h"
+#include "support/ScriptedHost.h"
 
 namespace {
 
@@ -250,8 +250,8 @@ TEST(OASReader, ProgressCancelResumeAndRefuse) {
   for (int i = 0; i < 30000; ++i) body.Raw(Mark(5 + i % 7).bytes());
   B file = File(body);
   {
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.updateAnswers = {true, false};
     frame.resumeAnswers = {true};
     OasRead r = ReadOasis(file);
@@ -267,8 +267,8 @@ TEST(OASReader, ProgressCancelResumeAndRefuse) {
     EXPECT_EQ(frame.calls.back().text, " ");
   }
   {
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.updateAnswers = {true, false};
     frame.resumeAnswers = {false};
     OasRead r = ReadOasis(file);
