@@ -2,6 +2,8 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/log.h>
+#include <wx/time.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -14,13 +16,14 @@
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselView.h"
 #include "view/CanvasCommands.h"
+#include "view/DravikThd.h"
+#include "view/LayoutPicture.h"
 #include "view/PaintImage.h"
-#include "view/core/LayoutRenderer.h"
-#include "view/paint/BufferPaintDC.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CWBriselScrWindow, wxScrolledWindow)
   EVT_PAINT(CWBriselScrWindow::OnPaint)
+  EVT_TIMER(wxID_ANY, CWBriselScrWindow::OnTimer)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -28,15 +31,20 @@ namespace {
 PaintColour ToPaint(const wxColour& c) { return PaintRGB(c.Red(), c.Green(), c.Blue()); }
 
 // "Refresh %ss\n" with the elapsed time as minutes and seconds.
-std::string RefreshText(long elapsedMs) {
+std::string RefreshText(long long elapsedMs) {
   wxTimeSpan span = wxTimeSpan::Milliseconds(elapsedMs);
   return "Refresh " + span.Format("%Mm:%S").utf8_string() + "s\n";
 }
+
+constexpr int kProgressPeriodMs = 1000;
 }  // namespace
 
 CWBriselScrWindow::CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const wxPoint& pos, const wxSize& size,
                                      long style)
     : wxScrolledWindow(parent, wxID_ANY, pos, size, style, "panel") {
+  // Every canvas's timer has its own (negative, automatic) id.
+  m_timer.SetOwner(this, wxWindow::NewControlId());
+  Bind(kDrawingEndedEvent, &CWBriselScrWindow::OnDrawingEnded, this);
   InitState();
   m_view = view;
   // The whole client area is painted from the picture.
@@ -45,6 +53,9 @@ CWBriselScrWindow::CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const
 }
 
 CWBriselScrWindow::~CWBriselScrWindow() {
+  // The drawing ends before anything it reads or writes goes.
+  StopDrawing();
+  m_timer.Stop();
   // The view loses its canvas; the document goes with the view's frame.
   if (m_view) m_view->DetachCanvas();
   m_view = nullptr;
@@ -60,13 +71,23 @@ void CWBriselScrWindow::InitState() {
   m_arrayMode = 0;
   m_depth = 0;
   m_bgColour = wxColour(192, 192, 192);
-  if (TheViewHost) m_bgColour = TheViewHost->GetBgColour();
+  m_progressive = true;
+  if (TheViewHost) {
+    m_bgColour = TheViewHost->GetBgColour();
+    m_progressive = TheViewHost->GetProgressivePaint();
+  }
   m_state = ViewState();
   m_hasKept = false;
 }
 
 CWBriselDoc* CWBriselScrWindow::GetDocument() const {
   return m_view ? dynamic_cast<CWBriselDoc*>(m_view->GetDocument()) : nullptr;
+}
+
+void CWBriselScrWindow::DetachView() {
+  StopDrawing();
+  m_view = nullptr;
+  m_doc = nullptr;
 }
 
 void CWBriselScrWindow::SetParentTitle(const wxString& title) {
@@ -83,6 +104,81 @@ void CWBriselScrWindow::ClearBackground(wxDC& dc) {
   dc.SetBrush(saved);
 }
 
+// ------------------------------------------------------------ the picture
+
+void CWBriselScrWindow::ResetBackBuffer() {
+  StopDrawing();
+  m_hasKept = false;
+}
+
+void CWBriselScrWindow::Redraw() {
+  ResetBackBuffer();
+  Refresh(true);
+}
+
+bool CWBriselScrWindow::IsDrawing() const { return m_drawingHere || m_thread != nullptr; }
+
+bool CWBriselScrWindow::IsDrawingPaused() const { return m_thread && m_thread->IsPaused(); }
+
+bool CWBriselScrWindow::PauseResumeDrawing(bool* paused) {
+  if (!m_thread) return false;
+  if (m_thread->IsPaused()) m_thread->Resume();
+  else m_thread->Pause();
+  if (paused) *paused = m_thread->IsPaused();
+  return true;
+}
+
+bool CWBriselScrWindow::StopDrawing() {
+  if (!m_thread) return false;
+  EndDrawing();
+  m_thread->Stop();
+  m_thread.reset();
+  return true;
+}
+
+void CWBriselScrWindow::EndDrawing() {
+  if (TheViewHost) TheViewHost->SetDrawingState(false);
+  if (!m_timer.IsRunning()) return;
+  m_timer.Stop();
+  SetCursor(m_cursorBeforeDrawing);
+  Refresh(true);
+}
+
+void CWBriselScrWindow::KeepPicture(const PixelBuffer& picture) {
+  m_keptPixels = picture;
+  m_kept = PixelBufferToBitmap(picture);
+  m_hasKept = m_kept.IsOk();
+}
+
+void CWBriselScrWindow::BlitBackBuffer(wxDC& dc) {
+  if (m_hasKept) dc.DrawBitmap(m_kept, 0, 0, false);
+}
+
+void CWBriselScrWindow::OnTimer(wxTimerEvent&) {
+  if (!m_thread || !m_hasKept) return;
+  PixelBuffer partial;
+  m_thread->CopyPicture(&partial);
+  KeepPicture(partial);
+  ++m_progressCopies;
+  Refresh(true);
+}
+
+void CWBriselScrWindow::OnDrawingEnded(wxThreadEvent& event) {
+  // A drawing that was stopped meanwhile has been dealt with already.
+  if (!m_thread || event.GetInt() != m_drawingNumber) return;
+  m_thread->Stop();  // it has ended: this only joins it
+  if (m_thread->OutOfMemory()) ExitOutOfMemory();
+  std::unique_ptr<CWDravikThd> thread = std::move(m_thread);
+  PixelBuffer& picture = thread->Picture();
+  FinishLayoutPicture(picture, thread->Leftovers());
+  KeepPicture(picture);
+  EndDrawing();
+  Host().SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - m_drawStartMs).c_str(), 2);
+  Refresh(true);
+}
+
+// ------------------------------------------------------------- painting
+
 void CWBriselScrWindow::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   CWBriselDoc* doc = GetDocument();
@@ -96,9 +192,12 @@ void CWBriselScrWindow::OnPaint(wxPaintEvent&) {
 }
 
 void CWBriselScrWindow::OnDraw(wxDC& dc) {
-  // Pictures are drawn on the GUI thread for now, whatever the progressive
-  // setting says.
-  DrawSynchronously(dc);
+  if (m_progressive) {
+    StartDrawing(dc);
+  } else {
+    wxBusyCursor busy;
+    DrawSynchronously(dc);
+  }
 }
 
 bool CWBriselScrWindow::FitUnlessOnlyLoad() {
@@ -117,10 +216,10 @@ bool CWBriselScrWindow::FitUnlessOnlyLoad() {
   return true;
 }
 
-void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
+bool CWBriselScrWindow::PrepareDrawing() {
   CWBriselDoc* doc = GetDocument();
   IViewHost* opts = TheViewHost;
-  if (!doc || !doc->IsLoaded() || !opts || !DocumentHostInstalled() || opts->GetOnlyLoad()) return;
+  if (!doc || !doc->IsLoaded() || !opts || !DocumentHostInstalled() || opts->GetOnlyLoad()) return false;
   m_doc = doc;
   m_minFeature = opts->GetMinFeature();
   m_resolution = std::max(1.0, double(m_minFeature));
@@ -130,45 +229,103 @@ void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
     m_firstDraw = false;
   }
   wxSize client = GetClientSize();
-  if (client.x <= 0 || client.y <= 0) return;
+  return client.x > 0 && client.y > 0;
+}
 
+namespace {
+
+LayoutRenderSettings SettingsOf(int minFeature, int arrayMode, bool outlineOnly, bool text) {
+  LayoutRenderSettings settings;
+  settings.minFeature = minFeature;
+  int depth = TheViewHost ? TheViewHost->GetDepth() : 0;
+  settings.drawDepth = depth > 0 ? depth : INT32_MAX;
+  settings.arrayMode = arrayMode;
+  settings.outlineOnly = outlineOnly;
+  settings.drawText = text;
+  return settings;
+}
+
+}  // namespace
+
+void CWBriselScrWindow::StartDrawing(wxDC& dc) {
+  if (m_hasKept || m_thread) {
+    // A kept picture (or the start of one: one drawing at a time).
+    ClearBackground(dc);
+    BlitBackBuffer(dc);
+    return;
+  }
+  if (!PrepareDrawing()) return;
+  const wxSize client = GetClientSize();
+  LayoutPictureJob job;
+  PrepareLayoutPicture(m_doc, m_state, SettingsOf(m_minFeature, m_arrayMode, m_outlineOnly, m_text),
+                       ToPaint(m_bgColour), client.x, client.y, &job);
+  // Until the first copy the window shows the background.
+  KeepPicture(PixelBuffer(client.x, client.y, job.background));
+  m_thread = std::make_unique<CWDravikThd>(this, std::move(job), ++m_drawingNumber);
+  m_progressCopies = 0;
+  m_drawStartMs = wxGetLocalTimeMillis().GetValue();
+  Host().SetStatusLine("drawing...use Pause(F7)/Stop(F8)..", 2);
+  m_cursorBeforeDrawing = GetCursor();
+  SetCursor(*wxHOURGLASS_CURSOR);
+  if (TheViewHost) TheViewHost->SetDrawingState(true);
+  m_timer.Start(kProgressPeriodMs, wxTIMER_CONTINUOUS);
+  if (!m_thread->Run()) {
+    wxLogError("Can't start drawing!");
+    m_thread.reset();
+    EndDrawing();
+  }
+  BlitBackBuffer(dc);
+}
+
+void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
+  if (!PrepareDrawing()) return;
   if (!m_hasKept) {
-    wxBusyCursor busy;
-    m_drawing = true;
-    PixelBuffer picture(client.x, client.y, ToPaint(m_bgColour));
-    BufferPaintDC pdc(picture);
-    pdc.SetTextMeasurer(MeasureTextWx);
-    wxStopWatch watch;
+    const wxSize client = GetClientSize();
+    m_drawingHere = true;
+    LayoutPictureJob job;
+    PrepareLayoutPicture(m_doc, m_state, SettingsOf(m_minFeature, m_arrayMode, m_outlineOnly, m_text),
+                         ToPaint(m_bgColour), client.x, client.y, &job);
+    PixelBuffer picture(client.x, client.y, job.background);
+    const long long start = wxGetLocalTimeMillis().GetValue();
     Host().SetStatusLine("drawing...", 2);
-    PaintLayout(pdc, picture);
-    RenderRecordedTexts(picture, pdc.TakeRecordedTexts());
-    Host().SetStatusLine(RefreshText(watch.Time()).c_str(), 2);
-    m_kept = PixelBufferToBitmap(picture);
-    m_hasKept = m_kept.IsOk();
-    m_drawing = false;
+    std::vector<PaintTextOp> leftovers;
+    try {
+      DrawLayoutPicture(job, picture, &leftovers, nullptr);
+    } catch (const std::bad_alloc&) {
+      ExitOutOfMemory();
+    }
+    FinishLayoutPicture(picture, leftovers);
+    Host().SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - start).c_str(), 2);
+    KeepPicture(picture);
+    m_drawingHere = false;
   }
   // A window grown since the picture was drawn shows background outside it.
   ClearBackground(dc);
-  if (m_hasKept) dc.DrawBitmap(m_kept, 0, 0, false);
+  BlitBackBuffer(dc);
 }
 
-void CWBriselScrWindow::PaintLayout(PaintDC& dc, PixelBuffer&) {
-  CWBriselDoc* doc = m_doc;
-  CGDSStructure* top = doc ? doc->GetActiveTopStructure() : nullptr;
-  DataRange* r = doc ? doc->GetDataRange() : nullptr;
-  if (!top || !r || r->IsEmpty()) return;
-  m_range = ViewDataRange{r->x1, r->y1, r->x2, r->y2};
-  LayoutRenderSettings settings;
-  settings.minFeature = m_minFeature;
-  int depth = TheViewHost ? TheViewHost->GetDepth() : 0;
-  settings.drawDepth = depth > 0 ? depth : INT32_MAX;
-  settings.arrayMode = m_arrayMode;
-  settings.outlineOnly = m_outlineOnly;
-  settings.drawText = m_text;
-  CLayoutRenderer renderer(doc->GetLayerTable(), m_state, m_range, settings);
-  try {
-    renderer.Paint(dc, top, doc->GetOverlayStructure());
-  } catch (const std::bad_alloc&) {
-    ExitOutOfMemory();
-  }
+// ------------------------------------------------------ display settings
+
+void CWBriselScrWindow::SetArrayMode(int mode) {
+  StopDrawing();
+  m_arrayMode = mode;
+  Redraw();
+}
+
+void CWBriselScrWindow::ToggleText() {
+  StopDrawing();
+  m_text = !m_text;
+  Redraw();
+}
+
+void CWBriselScrWindow::ToggleOutlineMode() {
+  StopDrawing();
+  m_outlineOnly = !m_outlineOnly;
+  Redraw();
+}
+
+void CWBriselScrWindow::SetDepth(int depth) {
+  StopDrawing();
+  m_depth = depth;
+  Redraw();
 }

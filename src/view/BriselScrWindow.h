@@ -2,13 +2,35 @@
 // structure of its document into the window, keeps the zoom history and the
 // picture of the last drawing, and draws a new picture only when the kept
 // one was dropped. Pictures are drawn into our own pixel buffer (every
-// raster operation works there) and shown as a bitmap. Drawing runs on the
-// GUI thread.
+// raster operation works there) and shown as a bitmap.
+//
+// With progressive painting on (the default) a new picture is drawn by a
+// drawing thread (CWDravikThd) while a timer shows it as far as it has got,
+// once a second; F7 pauses and resumes it, F8 stops it. With progressive
+// painting off the picture is drawn on the GUI thread. Both ways give the
+// same picture, pixel for pixel.
+//
+// Changing what the canvas shows (for every command, dialog and remote
+// command; all on the GUI thread):
+//   - never change the document's layout, layers, active structure or this
+//     canvas's zoom and display settings while a drawing runs: the drawing
+//     thread reads them. Call StopDrawing() first, or simply Redraw() after
+//     the change when nothing of the old drawing may be read any more.
+//   - ResetBackBuffer() stops and waits for a running drawing, then drops the
+//     kept picture: the next paint draws again. Redraw() does that and asks
+//     for the paint. The setters below do it themselves.
+//   - StopDrawing() alone ends a running drawing and keeps the picture as the
+//     last timer copy left it (what F8 does).
+// Closing the view, the document or the program stops and joins the drawing
+// before anything it reads goes away.
 #pragma once
 #include <wx/bitmap.h>
+#include <wx/cursor.h>
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "view/core/ViewTransformer.h"
@@ -16,7 +38,9 @@
 
 class CWBriselDoc;
 class CWBriselView;
+class CWDravikThd;
 class PaintDC;
+class wxThreadEvent;
 
 class CWBriselScrWindow : public wxScrolledWindow {
  public:
@@ -28,21 +52,55 @@ class CWBriselScrWindow : public wxScrolledWindow {
   CWBriselView* GetView() const { return m_view; }
   // The view's document, null without a view.
   CWBriselDoc* GetDocument() const;
-  void DetachView() {
-    m_view = nullptr;
-    m_doc = nullptr;
-  }
+  // The view goes (and its document with it): the drawing is stopped first.
+  void DetachView();
   // Titles the canvas's parent frame.
   void SetParentTitle(const wxString& title);
 
-  // Drops the kept picture; the next paint draws again. The last picture
-  // stays available until a new drawing replaces it.
-  void ResetBackBuffer() { m_hasKept = false; }
+  // ---- the kept picture and the drawing (see the header comment)
+  // Stops a running drawing (waiting for its thread) and drops the kept
+  // picture; the next paint draws again. The last picture stays available
+  // (GetKeptPicture) until a new drawing replaces it.
+  void ResetBackBuffer();
+  // ResetBackBuffer and a repaint of the window.
+  void Redraw();
+  // Ends a running drawing, paused or not: the frame leaves the drawing state,
+  // the thread is asked to stop and waited for. The kept picture stays as the
+  // last timer copy left it. False when no drawing ran.
+  bool StopDrawing();
+  // Pauses a running drawing or resumes a paused one; false without a
+  // drawing thread. *paused tells the new state.
+  bool PauseResumeDrawing(bool* paused);
+  // A drawing runs (its thread, paused or not, or a drawing on the GUI thread).
+  bool IsDrawing() const;
+  bool IsDrawingPaused() const;
+  bool HasDrawingThread() const { return m_thread != nullptr; }
   bool HasKeptPicture() const { return m_hasKept; }
   const wxBitmap& GetKeptPicture() const { return m_kept; }
-  // True while a drawing runs (the drawing is synchronous for now, so never
-  // between events).
-  bool IsDrawing() const { return m_drawing; }
+  // The kept picture as our own pixels (empty when there is none); the
+  // picture shown, even while a drawing runs.
+  const PixelBuffer& GetKeptPixels() const { return m_keptPixels; }
+  // Draws on a background thread (on) or on the GUI thread (off).
+  bool GetProgressive() const { return m_progressive; }
+  void SetProgressive(bool on) { m_progressive = on; }
+  // Called when the drawing state ends (by the thread's end, a stop, the
+  // teardown): the frame leaves the drawing state; when the progress timer
+  // runs it stops, the cursor comes back and the window is repainted.
+  void EndDrawing();
+  // Number of timer copies made during the current or last drawing.
+  int GetProgressCopies() const { return m_progressCopies; }
+
+  // ---- display settings: each stops the drawing, drops the kept picture
+  // and repaints.
+  void SetArrayFillMode() { SetArrayMode(0); }
+  void SetArrayEdgesMode() { SetArrayMode(1); }
+  void SetArrayOutlineMode() { SetArrayMode(2); }
+  void ToggleText();
+  void ToggleOutlineMode();
+  void SetDepth(int depth);
+  int GetArrayMode() const { return m_arrayMode; }
+  bool GetTextFlag() const { return m_text; }
+  int GetDepth() const { return m_depth; }
   // Display settings the menus and tools show: 0 fill, 1 edges, 2 outline.
   int GetArrayDisplayMode() const { return m_arrayMode; }
   bool GetShowText() const { return m_text; }
@@ -61,16 +119,25 @@ class CWBriselScrWindow : public wxScrolledWindow {
   const ViewState& GetViewState() const { return m_state; }
   double GetFitScale() const { return m_state.fitScale; }
   const wxColour& GetBgColour() const { return m_bgColour; }
+  int GetTimerId() const { return m_timer.GetId(); }
 
  private:
   void InitState();
   void OnPaint(wxPaintEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  void OnDrawingEnded(wxThreadEvent& event);
+  // Progressive: copies the kept picture, or starts a drawing thread.
+  void StartDrawing(wxDC& dc);
   void DrawSynchronously(wxDC& dc);
+  // The common start of both ways: options read, first-draw activation and
+  // fit; false when nothing may be drawn.
+  bool PrepareDrawing();
   // Fits the active data range into the client area (not while only loading);
   // false without a range.
   bool FitUnlessOnlyLoad();
-  // Draws the active top structure into the picture.
-  void PaintLayout(PaintDC& dc, PixelBuffer& picture);
+  void SetArrayMode(int mode);
+  void KeepPicture(const PixelBuffer& picture);
+  void BlitBackBuffer(wxDC& dc);
 
   CWBriselView* m_view = nullptr;
   CWBriselDoc* m_doc = nullptr;
@@ -80,14 +147,22 @@ class CWBriselScrWindow : public wxScrolledWindow {
   bool m_text = true;
   bool m_axes = true;
   bool m_firstDraw = true;
-  bool m_drawing = false;
+  bool m_progressive = true;
+  bool m_drawingHere = false;  // a drawing on the GUI thread is in progress
   int32_t m_arrayMode = 0;
   int32_t m_depth = 0;
   wxColour m_bgColour;
   ViewState m_state;
-  ViewDataRange m_range;
   wxBitmap m_kept;
+  PixelBuffer m_keptPixels;
   bool m_hasKept = false;
+
+  std::unique_ptr<CWDravikThd> m_thread;
+  int m_drawingNumber = 0;
+  wxTimer m_timer;
+  wxCursor m_cursorBeforeDrawing;
+  long long m_drawStartMs = 0;
+  int m_progressCopies = 0;
 
   wxDECLARE_EVENT_TABLE();
 };

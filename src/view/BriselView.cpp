@@ -29,6 +29,8 @@ void CWBriselView::SetFrameTitle(const wxString& title) {
 }
 
 bool CWBriselView::OnClose(bool deleteWindow) {
+  // The drawing reads the document: it ends before the document may go.
+  if (m_canvas) m_canvas->StopDrawing();
   if (!GetDocument() || !GetDocument()->Close()) return false;
   if (m_canvas) {
     m_canvas->ClearBackground();

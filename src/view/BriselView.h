@@ -26,6 +26,11 @@ class IViewHost {
   virtual int GetDepth() const = 0;
   // The canvas most recently activated for its document.
   virtual void SetCurrentCanvas(CWBriselScrWindow* canvas) = 0;
+  // New canvases draw on a background thread (on by default).
+  virtual bool GetProgressivePaint() const { return true; }
+  // A canvas starts (true) or ends (false) a drawing: the frame switches its
+  // commands and tools between the drawing and the idle state.
+  virtual void SetDrawingState(bool drawing) { (void)drawing; }
 };
 // Null while no main frame exists: views cannot be created then.
 extern IViewHost* TheViewHost;

@@ -31,8 +31,7 @@ class CanvasLayersHost : public ILayersDialogHost {
     if (CWBriselDoc* doc = canvas->GetDocument()) doc->ApplyLayers(&layers);
   }
   bool IsDrawing() override { return canvas->IsDrawing(); }
-  // Drawings run on the GUI thread for now: none runs between events.
-  void StopDrawing() override {}
+  void StopDrawing() override { canvas->StopDrawing(); }
   bool GetOutlineOnly() override { return canvas->GetOutlineOnly(); }
   void SetOutlineOnly(bool on) override { canvas->SetOutlineOnly(on); }
   bool GetInstantView() override { return true; }

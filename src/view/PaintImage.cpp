@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 
 #include <wx/dcmemory.h>
 
@@ -139,4 +140,87 @@ void RenderRecordedTexts(PixelBuffer& buffer, const std::vector<PaintTextOp>& te
       }
     }
   }
+}
+
+namespace {
+
+std::shared_ptr<const TextAtlas> BuildTextAtlas(const PaintFont& font) {
+  auto atlas = std::make_shared<TextAtlas>(font);
+  const wxFont f = ToWxFont(font);
+  wxBitmap probe(1, 1);
+  wxMemoryDC measure(probe);
+  measure.SetFont(f);
+  wxCoord lineW = 0, lineH = 0;
+  measure.GetTextExtent("W", &lineW, &lineH);
+  atlas->SetLineHeight(lineH);
+  std::vector<uint32_t> cps;
+  for (uint32_t cp = 32; cp < 256; ++cp)
+    if (cp < 127 || cp >= 160) cps.push_back(cp);
+  std::vector<int> advance(cps.size());
+  int widest = 1;
+  for (size_t i = 0; i < cps.size(); ++i) {
+    wxCoord w = 0, h = 0;
+    measure.GetTextExtent(wxString(wxUniChar(cps[i])), &w, &h);
+    advance[i] = w;
+    widest = std::max(widest, static_cast<int>(w));
+  }
+  // Every glyph in a cell with room around it for what it draws beyond its
+  // advance; sixteen cells to a strip.
+  const int pad = lineH / 2 + 2;
+  const int cellW = widest + 2 * pad, cellH = lineH + 2 * pad;
+  constexpr size_t kPerStrip = 16;
+  std::vector<uint8_t> bits;
+  for (size_t first = 0; first < cps.size(); first += kPerStrip) {
+    const size_t n = std::min(kPerStrip, cps.size() - first);
+    wxBitmap strip(static_cast<int>(n) * cellW, cellH, 24);
+    {
+      wxMemoryDC dc(strip);
+      dc.SetBackground(*wxWHITE_BRUSH);
+      dc.Clear();
+      dc.SetTextForeground(*wxBLACK);
+      dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+      dc.SetFont(f);
+      for (size_t k = 0; k < n; ++k)
+        dc.DrawText(wxString(wxUniChar(cps[first + k])), static_cast<int>(k) * cellW + pad, pad);
+    }
+    const wxImage image = strip.ConvertToImage();
+    const unsigned char* rgb = image.GetData();
+    const int stripW = image.GetWidth();
+    for (size_t k = 0; k < n; ++k) {
+      const int x0 = static_cast<int>(k) * cellW;
+      // A pixel is inked when the glyph covers at least half of it.
+      auto inked = [&](int x, int y) { return rgb[3 * (static_cast<size_t>(y) * stripW + x0 + x)] < 128; };
+      int left = cellW, right = -1, top = cellH, bottom = -1;
+      for (int y = 0; y < cellH; ++y)
+        for (int x = 0; x < cellW; ++x)
+          if (inked(x, y)) {
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+          }
+      const uint32_t cp = cps[first + k];
+      if (right < 0) {
+        atlas->AddGlyph(cp, advance[first + k], 0, 0, 0, 0, nullptr);
+        continue;
+      }
+      const int w = right - left + 1, h = bottom - top + 1;
+      bits.assign(static_cast<size_t>(w) * h, 0);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) bits[static_cast<size_t>(y) * w + x] = inked(left + x, top + y) ? 1 : 0;
+      atlas->AddGlyph(cp, advance[first + k], left - pad, top - pad, w, h, bits.data());
+    }
+  }
+  return atlas;
+}
+
+}  // namespace
+
+std::shared_ptr<const TextAtlas> MakeTextAtlas(const PaintFont& font) {
+  if (font.pointSize > TextAtlas::kMaxPointSize) return nullptr;
+  static std::deque<std::shared_ptr<const TextAtlas>> cache;
+  for (const auto& a : cache)
+    if (a->Font() == font) return a;
+  constexpr size_t kMaxFonts = 32;
+  if (cache.size() >= kMaxFonts) cache.pop_front();
+  cache.push_back(BuildTextAtlas(font));
+  return cache.back();
 }

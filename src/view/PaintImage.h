@@ -3,6 +3,7 @@
 // texts a drawing recorded are rendered into the picture with their raster
 // operation.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "view/paint/PaintTypes.h"
 #include "view/paint/PixelBuffer.h"
+#include "view/paint/TextAtlas.h"
 
 wxImage PixelBufferToImage(const PixelBuffer& buffer);
 wxBitmap PixelBufferToBitmap(const PixelBuffer& buffer);
@@ -26,3 +28,8 @@ void RenderRecordedTexts(PixelBuffer& buffer, const std::vector<PaintTextOp>& te
 // Measures a text in a font with the toolkit (GUI thread only); a drawing on
 // the GUI thread can hand it to BufferPaintDC::SetTextMeasurer.
 bool MeasureTextWx(const std::string& text, const PaintFont& font, int* width, int* height);
+
+// The glyph atlas of a font, made with the toolkit on the GUI thread the
+// first time a font is asked for and kept for later drawings (a few dozen
+// fonts at most; the oldest go first). Null for fonts too large for an atlas.
+std::shared_ptr<const TextAtlas> MakeTextAtlas(const PaintFont& font);

@@ -16,6 +16,7 @@
 #include "resources/Resources.h"
 #include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
+#include "view/DravikThd.h"
 #include "view/CanvasLayersDialog.h"
 #include "view3d/View3DLaunch.h"
 
@@ -43,6 +44,11 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_TOOL(ID_TOOL_RULER, CWMainFrame::OnModeRuler)
   EVT_MENU_RANGE(ID_EDIT_TOOL_FIRST, ID_EDIT_TOOL_LAST, CWMainFrame::OnEditTool)
   // Settings
+  // Drawing
+  EVT_MENU(ID_DRAW_PAUSE, CWMainFrame::OnPauseResumeDrawing)
+  EVT_MENU(ID_TOOL_PAUSEDRAW, CWMainFrame::OnPauseResumeDrawing)
+  EVT_MENU(ID_DRAW_STOP, CWMainFrame::OnStopDrawing)
+  EVT_MENU(ID_TOOL_STOPDRAW, CWMainFrame::OnStopDrawing)
   EVT_MENU(ID_SET_3DVIEW, CWMainFrame::OnShow3DView)
   EVT_MENU(ID_3D_OPTIONS, CWMainFrame::On3DCommand)
   EVT_MENU_RANGE(ID_3D_ZOOM_IN, ID_3D_RESET, CWMainFrame::On3DCommand)
@@ -63,6 +69,8 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString&
 }
 
 CWMainFrame::~CWMainFrame() {
+  // No drawing outlives the frame (canvases normally stop theirs on closing).
+  CWDravikThd::StopAll();
   // The docking manager lets go of the frame before the tool bars go.
   m_dock.UnInit();
   if (TheShellMenus) TheShellMenus->FrameGoing(this);
@@ -537,6 +545,33 @@ void CWMainFrame::UpdateDocControls() {
   EnableDocTools(open);
   if (TheShellMenus) TheShellMenus->EnableDocMenus(open, nullptr);
   if (!open) ApplyStatus("", 1);
+}
+
+CWBriselScrWindow* CWMainFrame::GetActiveCanvas() const {
+  wxDocManager* manager = GetDocumentManager();
+  auto* view = manager ? dynamic_cast<CWBriselView*>(manager->GetCurrentView()) : nullptr;
+  return view ? view->GetCanvas() : nullptr;
+}
+
+void CWMainFrame::OnPauseResumeDrawing(wxCommandEvent&) {
+  CWBriselScrWindow* canvas = GetActiveCanvas();
+  bool paused = false;
+  if (!canvas || !canvas->PauseResumeDrawing(&paused)) return;
+  ApplyStatus(paused ? "drawing paused..use (F7) to resume" : "drawing resumed..use (F7) to pause again", 2);
+}
+
+void CWMainFrame::OnStopDrawing(wxCommandEvent&) {
+  CWBriselScrWindow* canvas = GetActiveCanvas();
+  if (!canvas || !canvas->StopDrawing()) return;
+  ApplyStatus("drawing stopped", 2);
+}
+
+void CWMainFrame::SetDrawingState(bool drawing) {
+  // The document commands first, then the drawing state over them: the
+  // drawing commands exactly while drawing, the document commands not while
+  // drawing.
+  if (!drawing) UpdateDocControls();
+  if (TheShellMenus) TheShellMenus->SetDrawingMenus(drawing);
 }
 
 View3DOptions CWMainFrame::Get3DOptions() const {

@@ -127,7 +127,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   bool GetDrawAxis() const { return m_drawAxis; }
   bool GetDrawGrid() const { return m_drawGrid; }
   float GetGridSpacing() const { return m_gridSpacing; }
-  bool GetProgressivePaint() const { return m_progressivePaint; }
+  bool GetProgressivePaint() const override { return m_progressivePaint; }
   int GetMinFeature() const override { return m_minFeature; }
   int GetInteractionMode() const override { return m_mode; }
   void SetInteractionMode(int mode) override { SetMode(mode); }
@@ -166,6 +166,14 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   void OnLayers(wxCommandEvent& event);
   // Enables the items that need an open document.
   void UpdateDocControls() override;
+
+  // Drawing commands (F7, F8) on the active canvas, the canvas of the
+  // document manager's current view (null without one).
+  CWBriselScrWindow* GetActiveCanvas() const;
+  void OnPauseResumeDrawing(wxCommandEvent& event);
+  void OnStopDrawing(wxCommandEvent& event);
+  // Switches the commands between the drawing and the idle state.
+  void SetDrawingState(bool drawing) override;
 
  protected:
   // A command of the accelerator table that no handler took ends here, so

@@ -99,6 +99,7 @@ void CLayoutRenderer::PaintRefPolygon(CElemPaintRec& rec) {
   PaintPointF* fitted = FittedBuffer(static_cast<size_t>(n));
   CPaintPolygon poly(canvas_.pointBuffer);
   for (int32_t i = 0; i < pts->copies; ++i) {
+    if (Poll(i)) break;
     if (!InstanceShows(*rec.chain, i)) continue;
     const DPoint* in = pts->Copy(i);
     for (int32_t k = 0; k < n; ++k) fitted[k] = Fitted(in[k].x, in[k].y);
@@ -121,6 +122,7 @@ void CLayoutRenderer::PaintRefPath(CElemPaintRec& rec) {
   path.width = rec.width * paintScale_;
   path.pathType = rec.pathType;
   for (int32_t i = 0; i < pts->copies; ++i) {
+    if (Poll(i)) break;
     if (!InstanceShows(*rec.chain, i)) continue;
     const DPoint* in = pts->Copy(i);
     double length = 0;
@@ -166,6 +168,7 @@ void CLayoutRenderer::PaintRefText(const CTextPaintRec& rec, const LayerStatus& 
   painter.element = chain->element;
   painter.SetAngle(rec.angle);
   for (int32_t i = 0; i < pts->copies; ++i) {
+    if (Poll(i)) break;
     if (!EdgesPass(i)) continue;
     const DPoint& p = pts->Copy(i)[0];
     if (t > v) {
@@ -223,6 +226,7 @@ void CLayoutRenderer::PaintRefRepeatPolygons(CElemPaintRec& rec, const CGDSEleme
   CPaintPolygon poly(canvas_.pointBuffer);
   PrepareEdgesFilter(*chain);
   for (const RepOffset& o : offsets) {
+    if (stop_ && stop_->Stopped()) break;
     const int offset[2] = {o.dx, o.dy};
     chain->ExpandAt(offset, flat_);
     const CPointBuf* pts = chain->pcoords;
@@ -230,6 +234,7 @@ void CLayoutRenderer::PaintRefRepeatPolygons(CElemPaintRec& rec, const CGDSEleme
       const int32_t n = pts->pointsPerCopy;
       PaintPointF* fitted = FittedBuffer(static_cast<size_t>(n));
       for (int32_t i = 0; i < pts->copies; ++i) {
+        if (Poll(i)) break;
         if (!EdgesPass(i) || !BoxOverlaps(CopyBox(*pts, i, n), visible_)) continue;
         const DPoint* in = pts->Copy(i);
         for (int32_t k = 0; k < n; ++k) fitted[k] = Fitted(in[k].x, in[k].y);

@@ -42,10 +42,15 @@ LayoutRenderResult CLayoutRenderer::Paint(PaintDC& dc, CGDSStructure* top, CGDSS
   return result_;
 }
 
+PaintFont ScaledTextFont(const PaintFont& base, double scaleX) {
+  PaintFont font = base;
+  const double size = std::trunc(base.pointSize * scaleX);
+  font.pointSize = std::isfinite(size) ? static_cast<int>(std::clamp(size, 0.0, 1e6)) : 0;
+  return font;
+}
+
 void CLayoutRenderer::PrepareTextFont(PaintDC& dc) {
-  textFont_ = settings_.textFont;
-  const double size = std::trunc(textFont_.pointSize * view_.Current().scaleX);
-  textFont_.pointSize = std::isfinite(size) ? static_cast<int>(std::clamp(size, 0.0, 1e6)) : 0;
+  textFont_ = ScaledTextFont(settings_.textFont, view_.Current().scaleX);
   int w = 0, h = 0;
   const PaintFont saved = dc.GetFont();
   dc.SetFont(textFont_);

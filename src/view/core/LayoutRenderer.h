@@ -60,6 +60,15 @@ class RenderStop {
     if ((counter_++ & 127) == 0 && test_ && test_()) stopped_ = true;
     return stopped_;
   }
+  // The instances of one element drawn one by one also ask, at instance
+  // 255, 511, ... of the loop, without counting as checks: a stop or a pause
+  // takes effect within a few milliseconds even in an array of millions, and
+  // small loops never ask.
+  bool Poll(int64_t instance) {
+    if (stopped_) return true;
+    if ((instance & 255) == 255 && test_ && test_()) stopped_ = true;
+    return stopped_;
+  }
   bool Stopped() const { return stopped_; }
   int64_t Checks() const { return counter_; }
 
@@ -163,6 +172,8 @@ class CLayoutRenderer {
 
   // ---- shared helpers (LayoutRenderer.cpp)
   bool Stop();
+  // The stop poll of instance loops (see RenderStop::Poll).
+  bool Poll(int64_t instance) { return stop_ && stop_->Poll(instance); }
   double Threshold() const;
   PaintPointF Fitted(double x, double y) const {
     return {(x - range_.x1) * paintScale_, fitHeight_ - (y - range_.y1) * paintScale_};
@@ -226,6 +237,10 @@ class CLayoutRenderer {
 // gets its second point one unit to the right, so that it shows.
 void AdjustPathEnds(PaintPointF* pts, uint32_t n, int pathType, double bgn, double end, double paintScale,
                     bool zeroLength);
+
+// The text font of a paint at a zoom: the base font with its point size
+// scaled by the zoom and truncated (0 when that is not finite).
+PaintFont ScaledTextFont(const PaintFont& base, double scaleX);
 
 // Most instances of one element whose corners a paint lists one by one;
 // an element placed more often is drawn by the box of all its instances.

@@ -574,17 +574,29 @@ void BufferPaintDC::SetPixel(int x, int y, PaintColour colour) {
 
 void BufferPaintDC::DrawText(const PaintTextOp& op) {
   if (op.text.empty()) return;
+  int w = 0, h = 0;
+  if (atlas_ && op.font == atlas_->Font() && atlas_->Measure(op.text, &w, &h)) {
+    int64_t y = op.y;
+    if (op.centreOnExtent) y -= TextCentreShift(op.angle, w, h);
+    const PixelOp pixel = MakeOp(op.rop, op.colour);
+    if (pixel.Noop()) return;
+    auto plot = [&](int row, int x0, int x1) { ApplySpan(buffer_.Row(row) + x0, x1 - x0, pixel.a, pixel.x); };
+    // Glyph by glyph where a pixel done twice stays the same.
+    if (op.rop != PaintRop::Xor && QuarterTurns(op.angle) == 0) atlas_->ComposeUpright(op.text, op.x, y, Clip(), plot);
+    else atlas_->Compose(op.text, op.x, y, op.angle, Clip(), plot);
+    return;
+  }
   texts_.push_back(op);
   PaintTextOp& t = texts_.back();
-  int w = 0, h = 0;
   if (t.centreOnExtent && GetTextExtent(t.text, t.font, &w, &h)) {
-    const int64_t y = int64_t{t.y} - TextCentreShift(t.angle, w, h);
-    t.y = static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
+    const int64_t yy = int64_t{t.y} - TextCentreShift(t.angle, w, h);
+    t.y = static_cast<int32_t>(std::clamp<int64_t>(yy, INT32_MIN, INT32_MAX));
     t.centreOnExtent = false;
   }
 }
 
 bool BufferPaintDC::GetTextExtent(const std::string& text, const PaintFont& font, int* width, int* height) {
+  if (atlas_ && font == atlas_->Font() && atlas_->Measure(text, width, height)) return true;
   return measurer_ && measurer_(text, font, width, height);
 }
 

@@ -1,8 +1,9 @@
 // A drawing context on our own PixelBuffer: every raster operation works (the
 // layout picture is drawn with AND, drag feedback with XOR), nothing is
-// antialiased, and it runs on any thread. Texts are recorded, not drawn: the
-// fonts they need live on the GUI thread, which renders the records into the
-// picture afterwards (see view/PaintImage.h).
+// antialiased, and it runs on any thread. Texts in the font of the glyph atlas
+// it was given are drawn at once from the atlas; any other text is recorded,
+// not drawn: the fonts it needs live on the GUI thread, which renders the
+// records into the picture afterwards (see view/PaintImage.h).
 #pragma once
 #include <functional>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "view/paint/PaintDC.h"
 #include "view/paint/PixelBuffer.h"
 #include "view/paint/Raster.h"
+#include "view/paint/TextAtlas.h"
 
 class BufferPaintDC : public PaintDC {
  public:
@@ -38,7 +40,7 @@ class BufferPaintDC : public PaintDC {
   void DrawPoint(int x, int y) override;
   void SetPixel(int x, int y, PaintColour colour) override;
 
-  // Records the text (see the class comment).
+  // Draws the text from the atlas, or records it (see the class comment).
   void DrawText(const PaintTextOp& op) override;
   bool GetTextExtent(const std::string& text, const PaintFont& font, int* width, int* height) override;
   // A measurer lets texts be placed at once; without one their centring is
@@ -46,6 +48,9 @@ class BufferPaintDC : public PaintDC {
   // thread that draws.
   using TextMeasurer = std::function<bool(const std::string&, const PaintFont&, int*, int*)>;
   void SetTextMeasurer(TextMeasurer measurer) { measurer_ = std::move(measurer); }
+  // The glyphs texts in the atlas's font are drawn and measured with; null
+  // for none. The atlas must outlive the context's drawing.
+  void SetTextAtlas(const TextAtlas* atlas) { atlas_ = atlas; }
 
   const std::vector<PaintTextOp>& RecordedTexts() const { return texts_; }
   std::vector<PaintTextOp> TakeRecordedTexts();
@@ -106,5 +111,6 @@ class BufferPaintDC : public PaintDC {
   std::vector<PaintPointF> clipped_;
 
   TextMeasurer measurer_;
+  const TextAtlas* atlas_ = nullptr;
   std::vector<PaintTextOp> texts_;
 };

@@ -100,6 +100,12 @@ struct PaintFont {
   int weight = 0;
   bool underlined = false;
   std::string faceName;
+
+  bool operator==(const PaintFont& o) const {
+    return pointSize == o.pointSize && family == o.family && style == o.style && weight == o.weight &&
+           underlined == o.underlined && faceName == o.faceName;
+  }
+  bool operator!=(const PaintFont& o) const { return !(*this == o); }
 };
 
 // A text to draw. Its top-left corner lies at (x, y) before rotation; the

@@ -67,6 +67,9 @@ class LayersDialog : public ::testing::Test {
     auto* view = dynamic_cast<CWBriselView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);
     canvas = view->GetCanvas();
+    // Pictures drawn on this thread, at once (the drawing thread has tests
+    // of its own).
+    if (canvas) canvas->SetProgressive(false);
     ASSERT_NE(canvas, nullptr);
     canvas->SetSize(400, 300);
     Flush();  // the loading's progress dialog goes now, not inside a modal run

@@ -331,7 +331,9 @@ TEST_F(Shell, OpeningAGdsFileMakesADocumentWithAViewThatDraws) {
   EXPECT_EQ(canvas->GetName(), "panel");
   EXPECT_EQ(manager->GetCurrentView(), view);
 
-  // Drawing into a memory context keeps a picture with the layout in it.
+  // Drawing into a memory context keeps a picture with the layout in it (on
+  // this thread: the drawing thread has tests of its own).
+  canvas->SetProgressive(false);
   canvas->SetSize(400, 300);
   wxBitmap target(400, 300);
   {

@@ -1,0 +1,46 @@
+// One drawing of a layout picture, the same for the drawing thread, the
+// synchronous drawing on the GUI thread and the headless render tool: the job
+// is taken on the GUI thread (the view state copied, the glyph atlas of the
+// text font made), the drawing runs on any thread into our own pixels, and
+// the few texts the atlas does not cover are rendered on the GUI thread at
+// the end. Pictures drawn either way are equal pixel for pixel.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "document/core/LayerTable.h"
+#include "view/core/LayoutRenderer.h"
+#include "view/core/ViewTransformer.h"
+#include "view/paint/PaintTypes.h"
+#include "view/paint/PixelBuffer.h"
+#include "view/paint/TextAtlas.h"
+
+class CWBriselDoc;
+class CGDSStructure;
+
+struct LayoutPictureJob {
+  CLayerTable* layers = nullptr;
+  CGDSStructure* top = nullptr;
+  CGDSStructure* overlay = nullptr;
+  ViewState view;  // a copy: the drawing never reads the canvas's own
+  ViewDataRange range{0, 0, 0, 0};
+  LayoutRenderSettings settings;
+  PaintColour background = 0;
+  int width = 0, height = 0;
+  std::shared_ptr<const TextAtlas> atlas;  // of the scaled text font, or null
+};
+
+// GUI thread: the job for the document's active top structure in a picture of
+// width x height. False when there is nothing to draw (no structure, no data
+// range); the job still carries the size and background then.
+bool PrepareLayoutPicture(CWBriselDoc* doc, const ViewState& view, const LayoutRenderSettings& settings,
+                          PaintColour background, int width, int height, LayoutPictureJob* job);
+
+// Any thread: the job's layout drawn into picture, which must already hold the
+// job's size and background. Texts the atlas does not cover are appended to
+// leftovers. Stop requests end the drawing early (null: no checks).
+LayoutRenderResult DrawLayoutPicture(const LayoutPictureJob& job, PixelBuffer& picture,
+                                     std::vector<PaintTextOp>* leftovers, RenderStop* stop);
+
+// GUI thread: the leftover texts into the picture.
+void FinishLayoutPicture(PixelBuffer& picture, const std::vector<PaintTextOp>& leftovers);

@@ -1,0 +1,80 @@
+#include "view/paint/TextAtlas.h"
+
+#include <algorithm>
+#include <cmath>
+
+int QuarterTurns(double angle) {
+  if (!std::isfinite(angle)) return -1;
+  double a = std::fmod(angle, 360.0);
+  if (a < 0) a += 360.0;
+  if (a == 0) return 0;
+  if (a == 90) return 1;
+  if (a == 180) return 2;
+  if (a == 270) return 3;
+  return -1;
+}
+
+void TextAtlas::AddGlyph(uint32_t codePoint, int advance, int left, int top, int width, int height,
+                         const uint8_t* bits) {
+  if (codePoint > 255) return;
+  Glyph& g = glyphs_[codePoint];
+  g.present = true;
+  g.advance = std::max(0, advance);
+  g.left = left;
+  g.top = top;
+  g.width = bits ? std::max(0, width) : 0;
+  g.height = bits ? std::max(0, height) : 0;
+  g.offset = static_cast<uint32_t>(pool_.size());
+  const size_t n = static_cast<size_t>(g.width) * static_cast<size_t>(g.height);
+  if (n) pool_.insert(pool_.end(), bits, bits + n);
+  g.firstRun = static_cast<uint32_t>(runs_.size());
+  for (int y = 0; y < g.height; ++y) {
+    const uint8_t* row = bits + static_cast<size_t>(y) * g.width;
+    for (int x = 0; x < g.width;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      int e = x;
+      while (e < g.width && row[e]) ++e;
+      runs_.push_back({static_cast<int16_t>(top + y), static_cast<int16_t>(left + x), static_cast<int16_t>(left + e)});
+      x = e;
+    }
+  }
+  g.runCount = static_cast<uint32_t>(runs_.size()) - g.firstRun;
+}
+
+bool TextAtlas::Measure(const std::string& text, int* width, int* height) const {
+  int64_t w = 0;
+  if (!ForEachGlyph(text, [&](const Glyph& g) { w += g.advance; })) return false;
+  *width = static_cast<int>(std::min<int64_t>(w, INT32_MAX));
+  *height = lineHeight_;
+  return true;
+}
+
+bool TextAtlas::Layout(const std::string& text, std::vector<uint8_t>* mask, int* width) const {
+  int64_t w = 0;
+  if (!ForEachGlyph(text, [&](const Glyph& g) { w += g.advance; })) return false;
+  // Longer than any picture could show: nothing of it is drawn.
+  if (w > (1 << 20)) w = 0;
+  *width = static_cast<int>(w);
+  const int h = lineHeight_;
+  mask->assign(static_cast<size_t>(w) * static_cast<size_t>(std::max(h, 0)), 0);
+  if (w == 0 || h <= 0) return true;
+  int64_t pen = 0;
+  ForEachGlyph(text, [&](const Glyph& g) {
+    const uint8_t* bits = pool_.data() + g.offset;
+    for (int gy = 0; gy < g.height; ++gy) {
+      const int64_t v = g.top + gy;
+      if (v < 0 || v >= h) continue;
+      uint8_t* row = mask->data() + static_cast<size_t>(v) * static_cast<size_t>(w);
+      for (int gx = 0; gx < g.width; ++gx) {
+        const int64_t u = pen + g.left + gx;
+        if (u < 0 || u >= w) continue;
+        if (bits[static_cast<size_t>(gy) * g.width + gx]) row[u] = 1;
+      }
+    }
+    pen += g.advance;
+  });
+  return true;
+}
