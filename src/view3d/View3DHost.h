@@ -40,7 +40,7 @@ class I3DViewHost {
   virtual int GetInteractionMode() const = 0;
   // Switches every canvas of the application to the mode.
   virtual void SetInteractionMode(int mode) = 0;
-  virtual wxCursor GetModeCursor() const { return wxNullCursor; }
+  virtual const wxCursor& GetModeCursor() const { return wxNullCursor; }
   // The hierarchy depth to draw to; 0 or less: every level.
   virtual int GetDepth() const = 0;
 };

@@ -64,7 +64,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, publi
   bool IsPanMode() const { return m_mode == 3; }
   bool IsRulerMode() const { return m_mode == 4; }
   // The cursor of the current mode; valid as long as the frame.
-  const wxCursor& GetModeCursor() const;
+  const wxCursor& GetModeCursor() const override;
   // Entry i (0 to 11) of the cursor table.
   const wxCursor& GetCursorEntry(int i) const { return m_cursors[i]; }
   // Sets the cursor on the canvas of every document's first view.
