@@ -13,7 +13,7 @@
 #include <string>
 
 #include "document/FileKind.h"
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSReader.h"
 #include "formats/GDSWriter.h"
 #include "formats/OASReader.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "document/FileKind.h"
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSReader.h"
 #include "formats/GDSScanLib.h"
 #include "formats/GDSScanner.h"

@@ -22,26 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "app/core/MainFrameServices.h"
 #include "document/BriselDoc.h"
 #include "view3d/Canvas3D.h"
 #include "view3d/core/Extrusion3D.h"
 
 namespace {
 
-class QuietFrame : public IMainFrameServices {
- public:
-  void OpenProgress(const std::string&, const std::string&, int, int) override {}
-  void ShowProgress(bool) override {}
-  bool UpdateProgress(int) override { return true; }
-  bool QueryResume() override { return false; }
-  void CloseProgress() override {}
-  void SetStatusLine(const char*, int) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return true; }
-  void ShowMessage(const std::string& caption, const std::string& message, bool) override {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
-  }
-};
 
 class BenchApp : public wxApp {
  public:
@@ -76,8 +62,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot start the GUI toolkit (is a display set?)\n");
     return 2;
   }
-  QuietFrame services;
-  TheMainFrame = &services;
   int rc = 0;
   {
     auto* doc = new CWBriselDoc;
@@ -153,7 +137,6 @@ int main(int argc, char** argv) {
     delete frame;
     delete doc;
   }
-  TheMainFrame = nullptr;
   wxTheApp->OnExit();
   wxEntryCleanup();
   return rc;

@@ -1,5 +1,13 @@
 # Helpers shared by the subsystem folders.
 #
+# quarnel_wx: the toolkit's include folders, definitions and libraries, for GUI
+# libraries and executables.
+add_library(quarnel_wx INTERFACE)
+target_include_directories(quarnel_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(quarnel_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(quarnel_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(quarnel_wx INTERFACE ${wxWidgets_LIBRARIES})
+
 # quarnel_library(NAME DIR [GUI] [DEPS ...]): one static library from every .cpp
 # file of DIR (new files are picked up without touching CMake). GUI libraries
 # link wxWidgets; the others must not.
@@ -10,10 +18,7 @@ function(quarnel_library name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${Q_DEPS} Threads::Threads)
   if(Q_GUI)
-    target_include_directories(${name} SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
-    target_compile_definitions(${name} PUBLIC ${wxWidgets_DEFINITIONS})
-    target_compile_options(${name} PUBLIC ${wxWidgets_CXX_FLAGS})
-    target_link_libraries(${name} PUBLIC ${wxWidgets_LIBRARIES})
+    target_link_libraries(${name} PUBLIC quarnel_wx)
   endif()
 endfunction()
 

@@ -7,10 +7,11 @@
 
 #include <cstring>
 
-#include "app/core/AppUtils.h"
-#include "app/core/MainFrameServices.h"
+#include "base/Host.h"
+#include "base/Utils.h"
 #include "document/Loader.h"
 #include "document/ViewServices.h"
+#include "document/core/DocumentHost.h"
 #include "document/core/ViewText.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/LayoutCounts.h"
@@ -65,10 +66,8 @@ void CWBriselDoc::FreeAll() {
     m_loader.reset();
   }
   m_dataRanges.clear();
-  if (TheMainFrame) {
-    TheMainFrame->SetStatusLine(" ", 0);
-    TheMainFrame->SetStatusLine(" ", 2);
-  }
+  Host().SetStatusLine(" ", 0);
+  Host().SetStatusLine(" ", 2);
 }
 
 void CWBriselDoc::SetFileName(const char* path) {
@@ -212,8 +211,7 @@ void CWBriselDoc::ApplyViewTitle(const wxString& title) {
 }
 
 void CWBriselDoc::ShowUnitsInStatus() {
-  if (!TheMainFrame) return;
-  TheMainFrame->SetStatusLine(UnitStatusText(GetUserUnitInMeters()).c_str(), 1);
+  Host().SetStatusLine(UnitStatusText(GetUserUnitInMeters()).c_str(), 1);
 }
 
 void CWBriselDoc::MarkStructureTree(CGDSStructure* structure, bool mark) {
@@ -236,21 +234,21 @@ void CWBriselDoc::SelectAll(std::vector<CGDSStructure*>& selected) {
 }
 
 bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
-  if (!TheMainFrame) return false;
-  TheMainFrame->SetStatusLine(" ", 2);
+  if (!DocumentHostInstalled()) return false;
+  Host().SetStatusLine(" ", 2);
   if (wxPath.empty()) return false;
   const std::string path = wxPath.utf8_string();
   if (!FileExists(path.c_str())) {
     wxLogMessage("File %s does not exist!", wxPath);
     return false;
   }
-  TheMainFrame->ShowBusyCursor();
+  DocumentHost().ShowBusyCursor();
   auto fail = [] {
-    TheMainFrame->CloseProgress();
-    TheMainFrame->RestoreModeCursor();
+    Host().CloseProgress();
+    DocumentHost().RestoreModeCursor();
     return false;
   };
-  TheMainFrame->SetStatusLine(("Scanning " + path).c_str(), 0);
+  Host().SetStatusLine(("Scanning " + path).c_str(), 0);
   FileType kind = CLoader::GetFileType(path.c_str());
   if (kind < kFileGDSII || kind > kFileOASISGzip) {
     wxLogMessage("Unsupported file type %d", kind);
@@ -277,8 +275,8 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
     chosen = tops[pick];
     m_activeTopIndex = static_cast<int>(pick);
   }
-  TheMainFrame->CloseProgress();
-  TheMainFrame->SetStatusLine("processing...", 2);
+  Host().CloseProgress();
+  Host().SetStatusLine("processing...", 2);
   if (chosen) {
     m_loader->ComputeHierarchyBBoxes(this, path.c_str(), chosen);
   } else {
@@ -289,21 +287,21 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
   for (CGDSStructure* s : selected) MarkStructureTree(s, true);
   BuildTopList(m_loader.get(), path.c_str());
   m_loader->CreateLayers(this, m_layerSet);
-  if (TheMainFrame->GetOnlyLoad()) {
+  if (DocumentHost().GetOnlyLoad()) {
     if (chosen) SetTitleFromFile(wxPath, chosen);
   } else {
     RegisterStructures(path.c_str(), selected);
     CGDSStructure* shown = chosen ? chosen : (selected.empty() ? nullptr : selected.front());
     if (shown) {
-      TheMainFrame->UpdateDocControls();
+      DocumentHost().UpdateDocControls();
       SetTitleFromFile(wxPath, shown);
     }
   }
   ComputeZoomLimits();
-  TheMainFrame->SetStatusLine(("Done Loading file:" + path).c_str(), 2);
-  TheMainFrame->RestoreModeCursor();
+  Host().SetStatusLine(("Done Loading file:" + path).c_str(), 2);
+  DocumentHost().RestoreModeCursor();
   m_loaded = true;
-  TheMainFrame->CloseProgress();
+  Host().CloseProgress();
   if (wxView* view = GetFirstView()) {
     if (wxWindow* frame = view->GetFrame()) frame->Show(true);
     view->Activate(true);

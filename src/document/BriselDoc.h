@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "document/FileKind.h"
+#include "document/LoadingDocument.h"
 #include "document/core/DocumentTypes.h"
 #include "document/core/LayerTable.h"
 #include "layers/core/LayerStatus.h"
-#include "layoutdb/DocumentServices.h"
 
 class CLoader;
 class wxFrame;
 
-class CWBriselDoc : public wxDocument, public IDocumentServices {
+class CWBriselDoc : public wxDocument, public ILoadingDocument {
  public:
   CWBriselDoc();
   ~CWBriselDoc() override;
@@ -44,11 +44,11 @@ class CWBriselDoc : public wxDocument, public IDocumentServices {
   // The loader of this document's file; null only while being destroyed.
   CLoader* GetLoader() const { return m_loader.get(); }
   // Keeps a copy of the path (the key of the loader's readers); null is ignored.
-  void SetFileName(const char* path);
+  void SetFileName(const char* path) override;
   // The path as the loader received it, or null.
   const char* GetFilePath() const { return m_filePath ? m_filePath->c_str() : nullptr; }
-  FileType GetFileType() const { return m_fileType; }
-  void SetFileType(FileType kind) { m_fileType = kind; }
+  FileType GetFileType() const override { return m_fileType; }
+  void SetFileType(FileType kind) override { m_fileType = kind; }
   bool IsLoaded() const { return m_loaded; }
   void SetLoaded(bool loaded) { m_loaded = loaded; }
 
@@ -62,7 +62,7 @@ class CWBriselDoc : public wxDocument, public IDocumentServices {
     return {entry.visible, entry.layer, entry.datatype};
   }
   // Stores the entry under its own pair; null is ignored.
-  void SetLayerStatus(LayerStatus* entry) { m_layerTable.Set(entry); }
+  void SetLayerStatus(LayerStatus* entry) override { m_layerTable.Set(entry); }
   // The entries of the pairs met while loading (the table's objects).
   LayerStatusMap& GetLayerSet() { return m_layerSet; }
   const CLayerTable& GetLayerTable() const { return m_layerTable; }

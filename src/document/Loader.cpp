@@ -4,10 +4,11 @@
 
 #include <new>
 
-#include "app/core/AppUtils.h"
-#include "app/core/MainFrameServices.h"
-#include "document/BriselDoc.h"
-#include "formats/GDSError.h"
+#include "base/Host.h"
+#include "base/LayoutError.h"
+#include "base/Utils.h"
+#include "document/LoadingDocument.h"
+#include "document/core/DocumentHost.h"
 #include "formats/GDSReader.h"
 #include "formats/OASReader.h"
 #include "layoutdb/GDSElement.h"
@@ -65,16 +66,16 @@ CGDSLib* CLoader::GetLib(const char* path) const {
   return libs && !libs->empty() ? libs->front() : nullptr;
 }
 
-bool CLoader::LoadFile(CWBriselDoc* document, const char* path, FileType kind) {
-  if (!document || !path || !FileExists(path) || !TheMainFrame) return false;
-  TheMainFrame->ShowBusyCursor();
+bool CLoader::LoadFile(ILoadingDocument* document, const char* path, FileType kind) {
+  if (!document || !path || !FileExists(path)) return false;
+  DocumentHost().ShowBusyCursor();
   if (IsGdsKind(kind)) return ReadStage4(m_gdsReaders, document, path, kind);
   if (IsOasKind(kind)) return ReadStage4(m_oasReaders, document, path, kind);
   return false;
 }
 
 template <class Reader>
-bool CLoader::ReadStage4(ReaderMap<Reader>& readers, CWBriselDoc* document, const char* path, FileType kind) {
+bool CLoader::ReadStage4(ReaderMap<Reader>& readers, ILoadingDocument* document, const char* path, FileType kind) {
   if (readers.count(path)) {
     LogLoadMessage(wxString::Format("file:%s has been already loaded!", wxString::FromUTF8(path)));
     return false;
@@ -146,7 +147,7 @@ void CLoader::GetStructures(const char* path, std::vector<CGDSStructure*>& out) 
   }
 }
 
-void CLoader::ResolveReferences(CWBriselDoc* document, const char* path) {
+void CLoader::ResolveReferences(ILoadingDocument* document, const char* path) {
   if (!document || !path) return;
   const std::vector<CGDSLib*>* libs = LibrariesFor(path);
   if (!libs) return;
@@ -157,14 +158,14 @@ void CLoader::ResolveReferences(CWBriselDoc* document, const char* path) {
   }
 }
 
-void CLoader::ComputeHierarchyBBoxes(CWBriselDoc* document, const char* path, CGDSStructure* structure) {
+void CLoader::ComputeHierarchyBBoxes(ILoadingDocument* document, const char* path, CGDSStructure* structure) {
   if (!document || !path || !structure) return;
   if (const std::vector<CGDSLib*>* libs = LibrariesFor(path)) {
     for (CGDSLib* lib : *libs) lib->CalcHierBBoxes(structure);
   }
 }
 
-void CLoader::ComputeDataRanges(CWBriselDoc* document, const char* path,
+void CLoader::ComputeDataRanges(ILoadingDocument* document, const char* path,
                                 const std::vector<CGDSStructure*>& structures) {
   if (!document) return;
   FileType kind = document->GetFileType();
@@ -175,9 +176,9 @@ void CLoader::ComputeDataRanges(CWBriselDoc* document, const char* path,
   if (LibrariesFor(path, kind)) CGDSReader::ComputeDataRanges(document, structures);
 }
 
-void CLoader::CreateLayers(CWBriselDoc* document, LayerStatusMap& layerSet) {
+void CLoader::CreateLayers(ILoadingDocument* document, LayerStatusMap& layerSet) {
   if (!document) return;
-  const float h = TheMainFrame ? TheMainFrame->GetCommon3DLayerHeight() : 1.0f;
+  const float h = DocumentHost().GetCommon3DLayerHeight();
   uint32_t n = 0;
   for (const auto& [key, entry] : m_layerPairs) {
     const int16_t layer = key.layer;

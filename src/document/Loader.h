@@ -4,8 +4,8 @@
 //
 // A load reads the file with the reader of its format (Stage 4). The scan
 // stages that may come first (scan, scan selection, collection of the chosen
-// structure's tree) run only when the main frame's skip-scan preference is
-// off. The reader stays registered under the file's path: it owns the library.
+// structure's tree) run only when the document host's skip-scan preference
+// is off. The reader stays registered under the file's path: it owns the library.
 // All of it runs on the GUI thread.
 #pragma once
 #include <wx/string.h>
@@ -24,7 +24,7 @@ class CGDSLib;
 class CGDSReader;
 class COASReader;
 class CGDSStructure;
-class CWBriselDoc;
+class ILoadingDocument;
 
 class CLoader {
  public:
@@ -43,9 +43,9 @@ class CLoader {
   // Reads the file of the given kind (1 to 4) into a library for the
   // document. True when a library with at least one layer/datatype pair was
   // read and registered. Every failure is reported through the toolkit's log
-  // ("Error:%s\n" for a failed read); without a document, a path, the file or
-  // the main frame, or for another kind, false without a report.
-  bool LoadFile(CWBriselDoc* document, const char* path, FileType kind);
+  // ("Error:%s\n" for a failed read); without a document, a path or the file,
+  // or for another kind, false without a report.
+  bool LoadFile(ILoadingDocument* document, const char* path, FileType kind);
 
   // The reader registered for the path (compared byte by byte), or null.
   CGDSReader* GetGDSReader(const char* path) const;
@@ -61,15 +61,15 @@ class CLoader {
 
   // Hierarchy passes after the load. GDSII and OASIS libraries are built the
   // same way and get the same passes.
-  void ResolveReferences(CWBriselDoc* document, const char* path);
-  void ComputeHierarchyBBoxes(CWBriselDoc* document, const char* path, CGDSStructure* structure);
+  void ResolveReferences(ILoadingDocument* document, const char* path);
+  void ComputeHierarchyBBoxes(ILoadingDocument* document, const char* path, CGDSStructure* structure);
   // Registers the extents and depth of each structure with the document; the
   // reader is chosen by the document's file kind.
-  void ComputeDataRanges(CWBriselDoc* document, const char* path, const std::vector<CGDSStructure*>& structures);
+  void ComputeDataRanges(ILoadingDocument* document, const char* path, const std::vector<CGDSStructure*>& structures);
 
   // Gives the document an entry for every pair met (new ones stacked in the
   // 3D view in layer-key order), shows each and files it in the layer set.
-  void CreateLayers(CWBriselDoc* document, LayerStatusMap& layerSet);
+  void CreateLayers(ILoadingDocument* document, LayerStatusMap& layerSet);
 
   // Name of the structure chosen in the scan selection; empty without one.
   const wxString& GetChosenName() const { return m_chosenName; }
@@ -80,7 +80,7 @@ class CLoader {
   template <class Reader>
   using ReaderMap = std::map<std::string, std::unique_ptr<Reader>>;
   template <class Reader>
-  bool ReadStage4(ReaderMap<Reader>& readers, CWBriselDoc* document, const char* path, FileType kind);
+  bool ReadStage4(ReaderMap<Reader>& readers, ILoadingDocument* document, const char* path, FileType kind);
 
   // The libraries read from the path as a file of that kind, or null.
   const std::vector<CGDSLib*>* LibrariesFor(const char* path, FileType kind) const;

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/core/AppUtils.h"
-#include "formats/GDSError.h"
+#include "base/Host.h"
+#include "base/LayoutError.h"
+#include "base/Utils.h"
 #include "layoutdb/DocumentServices.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
@@ -146,46 +147,30 @@ void CGDSReader::OnProgressStep() {
 // ---------------------------------------------------------------------------
 // Record handlers
 
+void CGDSReader::OnNode() {
+  if (!m_skipStructure) ++m_skippedNodes;
+}
+
 void CGDSReader::ParseRecord(uint8_t type) {
   if (m_skipStructure && type != kGdsEndStr) return;  // the loop skips the payload
-  if (m_skipElement) {  // inside a NODE element: everything up to its ENDEL
-    if (type == kGdsEndEl) m_skipElement = false;
-    return;
-  }
   CGDSLib* lib = m_lib;
   switch (type) {
-    case kGdsHeader:
-      return;
     case kGdsBgnLib:
       OnBgnLib();
       return;
     case kGdsLibName: {
-      const char* name = PayloadString();
+      const char* name = Text();
       if (*name && lib && !m_addIn) lib->SetLibName(name);
       return;
     }
     case kGdsUnits:
-      OnUnits();
+      OnUnits(Real(0), Real(1));
       return;
     case kGdsBgnStr:
       OnBgnStr();
       return;
-    case kGdsStrName:
-      OnStrName();
-      return;
     case kGdsEndStr:
       ParseEndStr();
-      return;
-    case kGdsNode:
-      // Nodes carry electrical connectivity, nothing a viewer draws: the
-      // element is passed over up to its ENDEL and counted for one notice.
-      m_skipElement = true;
-      ++m_skippedNodes;
-      return;
-    case kGdsWidth:
-      CheckCount(4, 1, "Incorrect number of widths in GDS file!");
-      ReadPayload();
-      if (lib) lib->SetWidth(Payload32(0));
       return;
     case kGdsXY:
       OnXY();
@@ -194,82 +179,61 @@ void CGDSReader::ParseRecord(uint8_t type) {
       ParseEndEl();
       return;
     case kGdsSName: {
-      const char* name = PayloadString();
+      const char* name = Text();
       if (*name && lib) lib->SetRefName(name);
       return;
     }
-    case kGdsColRow:
-      CheckCount(2, 2, "Incorrect number of COLROW!");
-      ReadPayload();
-      if (lib) lib->SetColRow(Payload16(0), Payload16(1));
-      return;
-    case kGdsPresentation:
-      ReadPayload();
-      if (lib) lib->SetPresentation(m_buf.data(), m_payloadLen);
-      return;
     case kGdsString: {
-      const char* text = PayloadString();
+      const char* text = Text();
       if (*text && lib) lib->SetString(text);
       return;
     }
-    case kGdsStrans:
-      ReadPayload();
-      if (lib) lib->SetStrans(m_buf.data(), m_payloadLen);
-      return;
-    case kGdsMag:
-      CheckCount(8, 1, "Incorrect number of magnification factor!");
-      ReadPayload();
-      if (lib) lib->SetMag(PayloadReal(0));
-      return;
-    case kGdsAngle:
-      CheckCount(8, 1, "Incorrect number of Angles!");
-      ReadPayload();
-      if (lib) lib->SetAngle(PayloadReal(0));
-      return;
-    case kGdsPathType:
-      CheckCount(2, 1, "Incorrect number of pathtypes!");
-      ReadPayload();
-      if (lib) lib->SetPathType(Payload16(0));
-      return;
-    case kGdsNodeType:
-      CheckCount(2, 1, "Incorrect number of nodetypes!");
-      ReadPayload();
-      if (lib) lib->SetDataType(Payload16(0));
-      return;
-    case kGdsBoxType:
-      CheckCount(2, 1, "Incorrect number of boxtypes!");
-      ReadPayload();
-      if (lib) lib->SetDataType(Payload16(0));
-      return;
-    case kGdsBgnExtn:
-      CheckCount(4, 1, "Incorrect number of bgnextns in GDS file!");
-      ReadPayload();
-      if (lib) lib->SetBgnExtn(Payload32(0));
-      return;
-    case kGdsEndExtn:
-      CheckCount(4, 1, "Incorrect number of endextns in GDS file!");
-      ReadPayload();
-      if (lib) lib->SetEndExtn(Payload32(0));
-      return;
-    case kGdsPropAttr:
-      ReadPayload();
-      if (lib)
-        for (unsigned i = 0; i < m_payloadLen / 2u; ++i) lib->SetPropAttr(Payload16(i));
-      return;
     case kGdsPropValue:
     case kGdsElFlags: {
-      const char* text = PayloadString();
+      const char* text = Text();
       if (lib) lib->SetPropValue(text);
       return;
     }
     default:
-      ParseElementRecord(lib, type);  // else not handled: the payload is passed over
+      break;
+  }
+  if (ParseElementRecord(lib, type)) return;
+  if (!lib) return;  // nothing else is used without a library
+  switch (type) {
+    case kGdsWidth:
+      lib->SetWidth(Int(0));
       return;
+    case kGdsColRow:
+      lib->SetColRow(Int(0), Int(1));
+      return;
+    case kGdsPresentation:
+      lib->SetPresentation(Payload(), PayloadSize());
+      return;
+    case kGdsStrans:
+      lib->SetStrans(Payload(), PayloadSize());
+      return;
+    case kGdsMag:
+      lib->SetMag(Real(0));
+      return;
+    case kGdsAngle:
+      lib->SetAngle(Real(0));
+      return;
+    case kGdsBgnExtn:
+      lib->SetBgnExtn(Int(0));
+      return;
+    case kGdsEndExtn:
+      lib->SetEndExtn(Int(0));
+      return;
+    case kGdsPropAttr:
+      for (unsigned i = 0, n = Values(); i < n; ++i) lib->SetPropAttr(Int(i));
+      return;
+    default:
+      return;  // not used: the payload is passed over
   }
 }
 
 void CGDSReader::OnBgnLib() {
-  if (m_payloadLen != 24) throw CGDSError("Incorrect size of BGNLIB record!", kGdsError, 0);
+  const unsigned char* dates = Payload();
   if (m_addIn) {
     if (m_libs.empty()) throw CGDSError("Could not add info to empty Library", kAddInError, 0);
     if (!m_lib) m_lib = m_libs.front();
@@ -286,12 +250,11 @@ void CGDSReader::OnBgnLib() {
     m_curElem = nullptr;
     m_lib = new CGDSLib();
   }
-  ReadPayload();
   if (m_addIn) return;
   // Low byte of each word: year since 1900, month, day, hour, minute, second.
   char date[32];
   for (int d = 0; d < 2; ++d) {
-    const unsigned char* b = m_buf.data() + 12 * d;
+    const unsigned char* b = dates + 12 * d;
     std::snprintf(date, sizeof date, "%4d-%02d-%02d %02d:%02d:%02d", b[1] + 1900, b[3], b[5], b[7], b[9], b[11]);
     if (d == 0)
       m_lib->SetModDate(date);
@@ -300,10 +263,7 @@ void CGDSReader::OnBgnLib() {
   }
 }
 
-void CGDSReader::OnUnits() {
-  CheckCount(8, 2, "Unexpected number of units while reading GDS file!");
-  ReadPayload();
-  double user = PayloadReal(0), metres = PayloadReal(1);
+void CGDSReader::OnUnits(double user, double metres) {
   if (!m_lib) return;
   if (m_addIn) {
     if (!AlmostEqualUlps(float(user), float(m_lib->userUnits), 1) ||
@@ -323,27 +283,18 @@ void CGDSReader::OnUnits() {
 }
 
 void CGDSReader::OnBgnStr() {
-  if (m_payloadLen != 24) throw CGDSError("Incorrect size of BGNSTR record!", kGdsError, 0);
-  ReadPayload();  // the structure's dates are not kept
-  if (!m_lib) return;
+  if (!m_lib) return;  // the structure's dates are not kept
   auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
-  if (!s) throw CGDSError("Out of free memory for application.\n", kGdsError, 0);
+  if (!s) ThrowOutOfMemory();
   s->Init();
   m_lib->AddStructure(s);
   m_curElem = nullptr;
 }
 
-void CGDSReader::OnStrName() {
-  ReadPayload();
-  const char* name = reinterpret_cast<const char*>(m_buf.data());
-  int length = static_cast<int>(std::strlen(name));
-  if (length == 0) {
-    name = "EMPTYSTRNAME";
-    length = 12;
-  }
-  m_skipStructure = m_selection && !m_ignoreSelection && m_selection->find(std::string_view(name, size_t(length))) ==
-                                                             m_selection->end();
-  if (m_lib) m_lib->SetStrName(reinterpret_cast<const unsigned char*>(name), length);
+void CGDSReader::OnStrName(const char* name, size_t length) {
+  m_skipStructure =
+      m_selection && !m_ignoreSelection && m_selection->find(std::string_view(name, length)) == m_selection->end();
+  if (m_lib) m_lib->SetStrName(reinterpret_cast<const unsigned char*>(name), static_cast<int>(length));
 }
 
 void CGDSReader::ParseEndStr() {
@@ -357,17 +308,16 @@ void CGDSReader::ParseEndStr() {
 }
 
 void CGDSReader::OnXY() {
-  if ((m_payloadLen / 4u) % 2u) throw CGDSError("Uneven number of coord pairs!", kGdsError, 0);
-  unsigned n = m_payloadLen / 8u;
+  unsigned n = Values() / 2;
   CGDSLib* lib = m_lib;
   if (n > 0 && lib) lib->AllocXY(static_cast<int>(n));
-  ReadPayload();
+  Payload();
   if (!lib) return;
   CGDSStructure* cur = lib->GetCurStructure();
   bool dropRepeats = cur && cur->curElem && (cur->curElem->kind == kElemBoundary || cur->curElem->kind == kElemPath);
   int i = 0, lastX = 0, lastY = 0;
   for (unsigned j = 0; j < n; ++j) {
-    int x = Payload32(2 * j), y = Payload32(2 * j + 1);
+    int x = Int(2 * j), y = Int(2 * j + 1);
     if (j > 0 && dropRepeats && x == lastX && y == lastY) continue;
     lib->SetXY(i, &x, &y);
     lastX = x;

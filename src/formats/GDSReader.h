@@ -82,12 +82,13 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   void ParseFile(const char* path);
   void ParseRecord(uint8_t type) override;
   void OnEndLib() override;
+  void OnStrName(const char* name, size_t length) override;
+  void OnNode() override;
   void OnProgressStep() override;
 
   void OnBgnLib();
-  void OnUnits();
+  void OnUnits(double user, double metres);
   void OnBgnStr();
-  void OnStrName();
   void OnXY();
 
   IDocumentServices* m_doc = nullptr;
@@ -103,7 +104,6 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   int m_fileKind = 0;
   unsigned char m_loaderOption = 0;
   bool m_skipStructure = false;
-  bool m_skipElement = false;  // inside a NODE element
   bool m_ended = false;        // ENDLIB seen
   bool m_ignoreSelection = false;
   bool m_addIn = false;

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
-#include "app/core/AppUtils.h"
-#include "app/core/MainFrameServices.h"
-#include "formats/GDSError.h"
+#include "base/Utils.h"
+#include "base/Host.h"
+#include "base/LayoutError.h"
+#include "layoutdb/ModelLog.h"
 
 namespace {
 
@@ -57,15 +59,23 @@ void CGDSRecordLoop::RunRecords(const char* path, CGDSByteSource& src, uint64_t 
   char title[1024];
   std::snprintf(title, sizeof title, t.progressTitle, GetFileBaseName(path));
   m_progress.Open(title, "Wait until the process terminates or press [Cancel]", fileSize);
-  if (t.showProgress && TheMainFrame) TheMainFrame->ShowProgress(true);
+  if (t.showProgress) Host().ShowProgress(true);
   m_progress.SetCapAtOne(!m_zipped);
   m_src = &src;
+  m_awaitingName = false;
+  m_inNode = false;
+  m_unknownRecords = 0;
   struct Forget {
     CGDSByteSource** p;
     ~Forget() { *p = nullptr; }
   } forget{&m_src};
   while (NextRecord(t)) {
   }
+  if (m_unknownRecords)
+    ModelLog(ModelLogLevel::Message,
+             "Skipped %llu record(s) of unknown type in file %s (the first of type %u at byte %llu).",
+             static_cast<unsigned long long>(m_unknownRecords), path, unsigned(m_firstUnknownType),
+             static_cast<unsigned long long>(m_firstUnknownAt));
 }
 
 // Reads and handles one record; false after ENDLIB. A file that ends before
@@ -74,12 +84,13 @@ void CGDSRecordLoop::RunRecords(const char* path, CGDSByteSource& src, uint64_t 
 bool CGDSRecordLoop::NextRecord(const RunTexts& t) {
   unsigned char header[4];
   if (m_src->Read(header, 4) != 4) ThrowCutShort(false);
+  const uint64_t offset = m_src->Position() - 4;
   unsigned length = (unsigned(header[0]) << 8) | header[1];
   m_recordType = header[2];
   m_dataType = header[3];
   if (length < 4)
     throw CGDSError::Format(kGdsError, "Invalid record length %u (record type %u) at byte %llu!", length,
-                            m_recordType, static_cast<unsigned long long>(m_src->Position() - 4));
+                            m_recordType, static_cast<unsigned long long>(offset));
   m_payloadLen = static_cast<uint16_t>(length - 4);
 
   uint64_t position = m_zipped ? m_src->ProgressPosition() : (m_bytesConsumed += length);
@@ -90,15 +101,68 @@ bool CGDSRecordLoop::NextRecord(const RunTexts& t) {
   }
 
   m_payloadRead = false;
+  m_info = FindGdsRecord(m_recordType);
+  if (m_info) m_kind = GdsDecodeKind(m_dataType, m_info->kind);
   if (m_recordType == kGdsEndLib) {
     OnEndLib();
     SkipPayload();
-    if (TheMainFrame) TheMainFrame->SetStatusLine(" ", 0);
+    Host().SetStatusLine(" ", 0);
     return false;
   }
-  ParseRecord(m_recordType);
+  if (PassRecordRules(offset)) ParseRecord(m_recordType);
   if (!m_payloadRead) SkipPayload();
   return true;
+}
+
+bool CGDSRecordLoop::PassRecordRules(uint64_t offset) {
+  const uint8_t type = m_recordType;
+  if (!m_info) {
+    if (m_unknownRecords++ == 0) {
+      m_firstUnknownType = type;
+      m_firstUnknownAt = offset;
+    }
+    return false;
+  }
+  if (m_inNode) {  // everything of a NODE element up to its ENDEL
+    if (type == kGdsEndEl) m_inNode = false;
+    return false;
+  }
+  switch (type) {
+    case kGdsBgnStr:
+      Values();
+      m_awaitingName = true;
+      m_unnamedAt = offset;
+      return true;
+    case kGdsStrName: {
+      m_awaitingName = false;
+      const char* name = Text();
+      size_t length = std::strlen(name);
+      if (length == 0) {
+        name = "EMPTYSTRNAME";
+        length = 12;
+      }
+      OnStrName(name, length);
+      return false;
+    }
+    case kGdsBoundary:
+    case kGdsPath:
+    case kGdsSRef:
+    case kGdsARef:
+    case kGdsText:
+    case kGdsBox:
+    case kGdsNode:
+    case kGdsTextNode:
+    case kGdsEndStr:
+      if (m_awaitingName)
+        throw CGDSError::Format(kGdsError, "Structure without a name (no STRNAME record) at byte %llu!",
+                                static_cast<unsigned long long>(m_unnamedAt));
+      if (type != kGdsNode) return true;
+      m_inNode = true;
+      OnNode();
+      return false;
+    default:
+      return true;
+  }
 }
 
 void CGDSRecordLoop::ThrowCutShort(bool inPayload) const {
@@ -120,23 +184,24 @@ void CGDSRecordLoop::SkipPayload() {
   if (m_payloadLen && m_src->Skip(m_payloadLen) != m_payloadLen) ThrowCutShort(true);
 }
 
-const char* CGDSRecordLoop::PayloadString() {
-  ReadPayload();
-  return reinterpret_cast<const char*>(m_buf.data());
-}
-
-int16_t CGDSRecordLoop::Payload16(unsigned i) const {
-  const unsigned char* b = m_buf.data() + 2 * i;
-  return static_cast<int16_t>((b[0] << 8) | b[1]);
-}
-
-int32_t CGDSRecordLoop::Payload32(unsigned i) const {
-  const unsigned char* b = m_buf.data() + 4 * i;
-  return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
-}
-
-double CGDSRecordLoop::PayloadReal(unsigned i) const { return GDSRealValue(m_buf.data() + 8 * i); }
-
-void CGDSRecordLoop::CheckCount(unsigned size, unsigned count, const char* message) const {
-  if (m_payloadLen / size != count) throw CGDSError(message, kGdsError, 0);
+unsigned CGDSRecordLoop::Values() {
+  const unsigned size = GdsValueSize(m_kind);
+  const unsigned n = size ? m_payloadLen / size : 0;
+  if (!m_info) return n;
+  bool ok = true;
+  switch (m_info->rule) {
+    case GdsSizeRule::kFree:
+      break;
+    case GdsSizeRule::kValues:
+      ok = n == m_info->count;
+      break;
+    case GdsSizeRule::kBytes:
+      ok = m_payloadLen == m_info->count;
+      break;
+    case GdsSizeRule::kPairs:
+      ok = n % 2 == 0;
+      break;
+  }
+  if (!ok) throw CGDSError(m_info->message, kGdsError, 0);
+  return n;
 }

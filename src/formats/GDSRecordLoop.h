@@ -1,29 +1,24 @@
 // The record loop that the GDSII reader and the GDSII scanner share: opening a
 // plain or gzip file, reading record headers in order, progress with cancel and
-// resume, and access to the payload of the current record.
+// resume, the record rules both follow, and the values of the current record
+// decoded by its data type byte.
 //
 // Every record is kept in step: a payload its handler leaves unread is skipped,
 // whatever its data type. A record shorter than its own header, a payload that
 // runs past the end of the input, a file that ends before ENDLIB and an I/O or
-// decompression error are CGDSErrors, never a quiet end.
+// decompression error are CGDSErrors, never a quiet end. A payload breaking its
+// record's size rule is an error when it is used. Records of a type the table
+// does not know are passed over, with one notice per file; so is everything of
+// a NODE element up to its ENDEL. A structure whose BGNSTR is followed by an
+// element or ENDSTR before its STRNAME is an error naming the byte of BGNSTR.
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "formats/GDSReal.h"
+#include "formats/GDSRecords.h"
 #include "formats/GDSStream.h"
 #include "formats/ReadProgress.h"
-
-// GDSII record types.
-enum GdsRecordType : uint8_t {
-  kGdsHeader = 0, kGdsBgnLib = 1, kGdsLibName = 2, kGdsUnits = 3, kGdsEndLib = 4, kGdsBgnStr = 5,
-  kGdsStrName = 6, kGdsEndStr = 7, kGdsBoundary = 8, kGdsPath = 9, kGdsSRef = 10, kGdsARef = 11,
-  kGdsText = 12, kGdsLayer = 13, kGdsDataType = 14, kGdsWidth = 15, kGdsXY = 16, kGdsEndEl = 17,
-  kGdsSName = 18, kGdsColRow = 19, kGdsNode = 21, kGdsTextType = 22, kGdsPresentation = 23,
-  kGdsString = 25, kGdsStrans = 26, kGdsMag = 27, kGdsAngle = 28, kGdsRefLibs = 31, kGdsFonts = 32,
-  kGdsPathType = 33, kGdsGenerations = 34, kGdsAttrTable = 35, kGdsElFlags = 38, kGdsNodeType = 42,
-  kGdsPropAttr = 43, kGdsPropValue = 44, kGdsBox = 45, kGdsBoxType = 46, kGdsBgnExtn = 48,
-  kGdsEndExtn = 49, kGdsLibDirSize = 57, kGdsLibSecur = 59,
-};
 
 class CGDSRecordLoop {
  public:
@@ -57,30 +52,53 @@ class CGDSRecordLoop {
   // closes the file on every way out.
   void RunFile(const char* path, bool zipped, uint64_t fileSize, const RunTexts& texts);
 
-  // Every record but ENDLIB; a payload the handler leaves is skipped.
+  // Every record but ENDLIB, STRNAME, NODE and those the loop passes over; a
+  // payload the handler leaves is skipped.
   virtual void ParseRecord(uint8_t type) = 0;
   // ENDLIB: the run ends after it.
   virtual void OnEndLib() = 0;
+  // STRNAME, an empty name given as "EMPTYSTRNAME".
+  virtual void OnStrName(const char* name, size_t length) = 0;
+  // NODE: connectivity only, nothing a viewer draws. The loop passes over the
+  // element up to its ENDEL.
+  virtual void OnNode() {}
   // Each time the position passes the next progress threshold, before the
   // dialog is asked.
   virtual void OnProgressStep() {}
 
-  // The payload of the current record: read whole into the buffer (zero-
-  // terminated) or skipped. Either marks it consumed.
-  void ReadPayload();
-  void SkipPayload();
-  const char* PayloadString();
-  int16_t Payload16(unsigned i) const;
-  int32_t Payload32(unsigned i) const;
-  double PayloadReal(unsigned i) const;
-  // The payload must hold count values of size bytes (rounded down), else the
-  // message is thrown ("GDSError").
-  void CheckCount(unsigned size, unsigned count, const char* message) const;
+  // The current record's values, decoded by its data type byte (by the
+  // record's own kind when the byte names another family of value).
+  // Values() checks the record's size rule and gives the number of values
+  // without reading; the others read the payload on first use.
+  unsigned Values();
+  int32_t Int(unsigned i) {
+    const unsigned char* b = Payload();
+    return m_kind == kGdsInt32 ? Load32(b + 4 * i) : static_cast<int16_t>((b[2 * i] << 8) | b[2 * i + 1]);
+  }
+  double Real(unsigned i) {
+    const unsigned char* b = Payload();
+    if (m_kind == kGdsReal8) return GDSRealValue(b + 8 * i);
+    const unsigned char* r = b + 4 * i;
+    const unsigned char wide[8] = {r[0], r[1], r[2], r[3], 0, 0, 0, 0};
+    return GDSRealValue(wide);
+  }
+  // The payload as a zero-terminated string.
+  const char* Text() { return reinterpret_cast<const char*>(Payload()); }
+  // The payload's bytes (zero-terminated), read on first use.
+  const unsigned char* Payload() {
+    if (!m_payloadRead) {
+      Values();
+      ReadPayload();
+    }
+    return m_buf.data();
+  }
+  uint16_t PayloadSize() const { return m_payloadLen; }
   bool Zipped() const { return m_zipped; }
 
   // The records that the reader and the scanner hand to their builder (a
-  // library or a scan library) alike: the element starts, LAYER, DATATYPE and
-  // TEXTTYPE; nothing is built without a builder. False for other records.
+  // library or a scan library) alike: the element starts and the element's
+  // LAYER, DATATYPE, TEXTTYPE, BOXTYPE, NODETYPE and PATHTYPE; nothing is built
+  // without a builder. False for other records.
   template <class Builder>
   bool ParseElementRecord(Builder* b, uint8_t type) {
     switch (type) {
@@ -102,39 +120,62 @@ class CGDSRecordLoop {
       case kGdsBox:
         if (b) b->NewBox();
         return true;
-      case kGdsLayer:
-        CheckCount(2, 1, "Incorrect number of layers in GDS file!");
-        ReadPayload();
-        if (b) b->SetLayer(Payload16(0));
+      case kGdsLayer: {
+        int layer = Int(0);
+        if (b) b->SetLayer(layer);
         return true;
+      }
       case kGdsDataType:
-        CheckCount(2, 1, "Incorrect number of datatypes in GDS file!");
-        ReadPayload();
-        if (b) b->SetDataType(Payload16(0));
+      case kGdsBoxType:
+      case kGdsNodeType: {
+        int datatype = Int(0);
+        if (b) b->SetDataType(datatype);
         return true;
-      case kGdsTextType:
-        CheckCount(2, 1, "Incorrect number of texttypes in GDS file!");
-        ReadPayload();
-        if (b) b->SetTextType(Payload16(0));
+      }
+      case kGdsTextType: {
+        int textType = Int(0);
+        if (b) b->SetTextType(textType);
         return true;
+      }
+      case kGdsPathType: {
+        int pathType = Int(0);
+        if (b) b->SetPathType(pathType);
+        return true;
+      }
       default:
         return false;
     }
   }
 
-  std::vector<unsigned char> m_buf;  // payload of the current record, zero-terminated
-  uint64_t m_bytesConsumed = 0;      // plain input: whole records so far, for progress
-  uint16_t m_payloadLen = 0;
   uint8_t m_recordType = 0;
-  uint8_t m_dataType = 0;
 
  private:
+  static int32_t Load32(const unsigned char* b) {
+    return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+  }
   void RunRecords(const char* path, CGDSByteSource& src, uint64_t fileSize, const RunTexts& texts);
   bool NextRecord(const RunTexts& texts);
+  // The rules every record follows before its handler sees it; false when
+  // the loop has dealt with the record itself.
+  bool PassRecordRules(uint64_t offset);
+  void ReadPayload();
+  void SkipPayload();
   [[noreturn]] void ThrowCutShort(bool inPayload) const;
 
+  std::vector<unsigned char> m_buf;  // payload of the current record, zero-terminated
+  uint64_t m_bytesConsumed = 0;      // plain input: whole records so far, for progress
   CGDSByteSource* m_src = nullptr;
   CReadProgress m_progress;
+  const GdsRecordInfo* m_info = nullptr;  // the current record's table entry
+  uint64_t m_unnamedAt = 0;               // byte of a BGNSTR still waiting for its STRNAME
+  uint64_t m_unknownRecords = 0;          // records of unknown type passed over in this run
+  uint64_t m_firstUnknownAt = 0;
+  uint16_t m_payloadLen = 0;
+  uint8_t m_dataType = 0;                 // the header's data type byte
+  GdsDataType m_kind = kGdsNoData;        // what the payload is decoded as
+  uint8_t m_firstUnknownType = 0;
+  bool m_awaitingName = false;            // BGNSTR seen, STRNAME not yet
+  bool m_inNode = false;                  // inside a NODE element
   bool m_payloadRead = false;
   bool m_zipped = false;
 };

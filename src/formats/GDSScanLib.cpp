@@ -3,8 +3,8 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "app/core/MainFrameServices.h"
-#include "formats/GDSError.h"
+#include "base/Host.h"
+#include "base/LayoutError.h"
 #include "layoutdb/DocumentServices.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/HierarchyWalk.h"
@@ -109,13 +109,11 @@ bool CGDSScanStructure::CollectSelection(StrNameSet* selection, uint32_t* counte
   auto enter = [&](const CGDSScanStructure* s) {
     const char* name = s->GetName();
     if (!name || !selection->emplace(name).second) return false;
-    if (TheMainFrame) {
-      uint64_t percent = total ? uint64_t(*counter) * 100 / total : 100;
-      if (percent > 100) percent = 100;
-      if (!TheMainFrame->UpdateProgress(static_cast<int>(percent)) && !TheMainFrame->QueryResume()) {
-        cancelled = true;
-        return false;
-      }
+    uint64_t percent = total ? uint64_t(*counter) * 100 / total : 100;
+    if (percent > 100) percent = 100;
+    if (!Host().UpdateProgress(static_cast<int>(percent)) && !Host().QueryResume()) {
+      cancelled = true;
+      return false;
     }
     ++*counter;
     return true;

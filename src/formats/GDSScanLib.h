@@ -73,10 +73,10 @@ class CGDSScanStructure {
 
   // Stage 3: inserts the name of this structure and of every structure below
   // it into selection, each once; a structure already there is not walked
-  // again. Shows counter x 100 / total per structure while the main frame
-  // exists; a cancel the user does not resume stops the walk below the
-  // structure at hand, and the walk goes on above it. False when such a
-  // cancel happened (the selection is then incomplete).
+  // again. Shows counter x 100 / total per structure through the host; a
+  // cancel the user does not resume stops the walk below the structure at
+  // hand, and the walk goes on above it. False when such a cancel happened
+  // (the selection is then incomplete).
   bool CollectSelection(StrNameSet* selection, uint32_t* counter, uint32_t total) const;
 
  private:

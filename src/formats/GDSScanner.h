@@ -35,11 +35,10 @@ class CGDSScanner : public CGDSRecordLoop {
  private:
   void ParseRecord(uint8_t type) override;
   void OnEndLib() override;
-  void OnStrName();
+  void OnStrName(const char* name, size_t length) override;
 
   IDocumentServices* m_doc = nullptr;
   std::unique_ptr<CGDSScanLib> m_lib;  // being filled, until ENDLIB
   std::vector<std::unique_ptr<CGDSScanLib>> m_libs;
   int m_fileKind = 0;
-  bool m_skipElement = false;  // inside a NODE element
 };

@@ -9,8 +9,9 @@
 #include <ctime>
 #include <vector>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSReal.h"
+#include "formats/GDSRecords.h"
 #include "layoutdb/DocumentServices.h"
 #include "layoutdb/Flatten.h"
 #include "layoutdb/GDSElement.h"
@@ -26,41 +27,6 @@ namespace {
 constexpr const char* kFileErrorTitle = "ZAVIzezor: File Error";
 constexpr const char* kWriteTitle = "GDSError";
 
-// Record types.
-enum : uint8_t {
-  kHeader = 0,
-  kBgnLib = 1,
-  kLibName = 2,
-  kUnits = 3,
-  kEndLib = 4,
-  kBgnStr = 5,
-  kStrName = 6,
-  kEndStr = 7,
-  kBoundary = 8,
-  kPath = 9,
-  kSRef = 10,
-  kARef = 11,
-  kText = 12,
-  kLayer = 13,
-  kDataType = 14,
-  kWidth = 15,
-  kXY = 16,
-  kEndEl = 17,
-  kSName = 18,
-  kColRow = 19,
-  kTextType = 22,
-  kPresentation = 23,
-  kString = 25,
-  kStrans = 26,
-  kMag = 27,
-  kAngle = 28,
-  kPathType = 33,
-  kBgnExtn = 48,
-  kEndExtn = 49,
-};
-
-// GDSII data types.
-enum : uint8_t { kNoData = 0, kBitArray = 1, kInt16 = 2, kInt32 = 3, kReal8 = 5, kAscii = 6 };
 
 inline void Put16(unsigned char* p, uint16_t v) {
   p[0] = static_cast<unsigned char>(v >> 8);
@@ -128,17 +94,17 @@ void CDBGDSWriter::Record(uint8_t type, uint8_t dataType, size_t payload) {
 }
 
 void CDBGDSWriter::Short(uint8_t type, int v) {
-  Record(type, kInt16, 2);
+  Record(type, kGdsInt16, 2);
   Put16(Bytes(2), static_cast<uint16_t>(v));
 }
 
 void CDBGDSWriter::Int(uint8_t type, int32_t v) {
-  Record(type, kInt32, 4);
+  Record(type, kGdsInt32, 4);
   Put32(Bytes(4), static_cast<uint32_t>(v));
 }
 
 void CDBGDSWriter::Real(uint8_t type, double v) {
-  Record(type, kReal8, 8);
+  Record(type, kGdsReal8, 8);
   GDSRealBytes(v, Bytes(8));
 }
 
@@ -148,7 +114,7 @@ void CDBGDSWriter::Text(uint8_t type, const char* text, const char* what) {
     throw CGDSError::Format(kWriteTitle, "A %s of %zu characters cannot be written: one record holds at most %zu.",
                             what, n, kMaxRecordText);
   size_t padded = n + (n & 1);
-  Record(type, kAscii, padded);
+  Record(type, kGdsAscii, padded);
   unsigned char* p = Bytes(padded);
   std::memcpy(p, text, n);
   if (padded != n) p[n] = 0;
@@ -160,7 +126,7 @@ void CDBGDSWriter::XY(const int32_t* xy, unsigned n, int64_t dx, int64_t dy) {
                             "An element of %u points in structure %s cannot be written: one GDSII XY record holds at "
                             "most %u points.",
                             n, m_current && m_current->GetName() ? m_current->GetName() : "-", kMaxXYPoints);
-  Record(kXY, kInt32, 8 * size_t(n));
+  Record(kGdsXY, kGdsInt32, 8 * size_t(n));
   unsigned char* p = Bytes(8 * size_t(n));
   if (dx == 0 && dy == 0) {
     for (unsigned i = 0; i < 2 * n; ++i) Put32(p + 4 * i, static_cast<uint32_t>(xy[i]));
@@ -177,7 +143,7 @@ void CDBGDSWriter::XY(const int32_t* xy, unsigned n, int64_t dx, int64_t dy) {
 }
 
 void CDBGDSWriter::Dates(uint8_t type) {
-  Record(type, kInt16, 24);
+  Record(type, kGdsInt16, 24);
   unsigned char* p = Bytes(24);
   for (int i = 0; i < 12; ++i) {
     p[2 * i] = 0;
@@ -210,21 +176,21 @@ void CDBGDSWriter::WriteFile(const char* path) {
     }
     for (int i = 0; i < 12; ++i) m_dateWords[i] = static_cast<uint16_t>(i % 6 == 0 ? d[i] - 1900 : d[i]);
 
-    Short(kHeader, 600);
-    Dates(kBgnLib);
+    Short(kGdsHeader, 600);
+    Dates(kGdsBgnLib);
     CGDSStructure* top = m_doc->GetActiveTopStructure();
     CGDSLib* lib = top ? top->GetLib() : nullptr;
     const char* libName = lib && lib->GetLibName() && *lib->GetLibName() ? lib->GetLibName() : "unknown";
-    Text(kLibName, libName, "library name");
+    Text(kGdsLibName, libName, "library name");
     double user = m_doc->GetUserUnits(), metre = m_doc->GetMeterUnits();
     if (!lib) lib = m_doc->GetLib();
     if (!UsableUnit(user)) user = lib ? lib->userUnits : 1.0;
     if (!UsableUnit(metre)) metre = lib ? lib->meterUnits : 1.0;
-    Record(kUnits, kReal8, 16);
+    Record(kGdsUnits, kGdsReal8, 16);
     GDSRealBytes(user, Bytes(8));
     GDSRealBytes(metre, Bytes(8));
     WriteStructures();
-    Empty(kEndLib);
+    Empty(kGdsEndLib);
   } catch (...) {
     m_out.Abandon();
     m_current = nullptr;
@@ -275,8 +241,8 @@ void CDBGDSWriter::WriteStructure(CGDSStructure* s, NameSet& written, NameSet& p
     if (s->GetBBox(&lo, &hi) && !BoxOverlaps(DBox{lo.x, lo.y, hi.x, hi.y}, rec->window)) return;
   }
   m_current = s;
-  Dates(kBgnStr);
-  Text(kStrName, name, "structure name");
+  Dates(kGdsBgnStr);
+  Text(kGdsStrName, name, "structure name");
   WriteElements(s, written, pending, rec);
 }
 
@@ -375,7 +341,7 @@ void CDBGDSWriter::WriteElements(CGDSStructure* s, NameSet& written, NameSet& pe
     ClearFlattenState(st);
   }
   m_current = s;
-  Empty(kEndStr);
+  Empty(kGdsEndStr);
   written.emplace(s->GetName(), s);
 }
 
@@ -454,26 +420,26 @@ void CDBGDSWriter::WriteBoundary(const CGDSElement* e, const LayerFields& f, int
   unsigned n = e->GetNumPoints();
   const int32_t* xy = n ? e->UnpackXY() : nullptr;
   if (!xy) return;
-  Empty(kBoundary);
-  Short(kLayer, f.layer);
-  Short(kDataType, f.datatype);
+  Empty(kGdsBoundary);
+  Short(kGdsLayer, f.layer);
+  Short(kGdsDataType, f.datatype);
   XY(xy, n, dx, dy);
-  Empty(kEndEl);
+  Empty(kGdsEndEl);
   ++m_polygons;
 }
 
 void CDBGDSWriter::WritePath(const CGDSElement* e, const LayerFields& f, const int32_t* xy, unsigned n) {
   if (!xy || !n) return;
   const PathInfo* p = e->GetPathInfo();
-  Empty(kPath);
-  Short(kLayer, f.layer);
-  Short(kDataType, f.datatype);
-  Short(kPathType, p ? p->pathType : 0);
-  Int(kWidth, p ? p->width : 0);
-  Int(kBgnExtn, p ? p->bgnExtn : 0);
-  Int(kEndExtn, p ? p->endExtn : 0);
+  Empty(kGdsPath);
+  Short(kGdsLayer, f.layer);
+  Short(kGdsDataType, f.datatype);
+  Short(kGdsPathType, p ? p->pathType : 0);
+  Int(kGdsWidth, p ? p->width : 0);
+  Int(kGdsBgnExtn, p ? p->bgnExtn : 0);
+  Int(kGdsEndExtn, p ? p->endExtn : 0);
   XY(xy, n);
-  Empty(kEndEl);
+  Empty(kGdsEndEl);
   ++m_paths;
 }
 
@@ -501,12 +467,12 @@ void CDBGDSWriter::WriteOpenCopy(const CGDSElement* e, const LayerFields& f, Lay
 }
 
 void CDBGDSWriter::PutTransform(const CGDSElement* e) {
-  Record(kStrans, kBitArray, 2);
+  Record(kGdsStrans, kGdsBitArray, 2);
   unsigned char* p = Bytes(2);
   p[0] = e->IsReflected() ? 0x80 : 0;
   p[1] = static_cast<unsigned char>((e->IsAbsMag() ? 0x04 : 0) | (e->IsAbsAngle() ? 0x02 : 0));
-  Real(kMag, e->GetMag());
-  Real(kAngle, e->GetAngle());
+  Real(kGdsMag, e->GetMag());
+  Real(kGdsAngle, e->GetAngle());
 }
 
 void CDBGDSWriter::WriteTextElement(const CGDSElement* e, const LayerFields& f, const int32_t* xy) {
@@ -515,48 +481,48 @@ void CDBGDSWriter::WriteTextElement(const CGDSElement* e, const LayerFields& f, 
   if (!t->string)
     throw CGDSError::Format(kWriteTitle, "A text without a string in structure %s cannot be written.",
                             m_current && m_current->GetName() ? m_current->GetName() : "-");
-  Empty(kText);
-  Short(kLayer, f.layer);
+  Empty(kGdsText);
+  Short(kGdsLayer, f.layer);
   // Texts are filed under their layer alone; the text type is their own.
-  Short(kTextType, e->GetTextType());
-  Record(kPresentation, kBitArray, 2);
+  Short(kGdsTextType, e->GetTextType());
+  Record(kGdsPresentation, kGdsBitArray, 2);
   unsigned char* p = Bytes(2);
   int font = e->GetFont(), v = e->GetVJustify(), h = e->GetHJustify();
   p[0] = 0;
   p[1] = static_cast<unsigned char>((font >= 1 && font <= 3 ? font << 4 : 0) | (v == 1 ? 0x04 : v == 2 ? 0x08 : 0) |
                                     (h == 1 || h == 2 ? h : 0));
-  Short(kPathType, 0);
-  Int(kWidth, 1);
+  Short(kGdsPathType, 0);
+  Int(kGdsWidth, 1);
   PutTransform(e);
   XY(xy, 1);
-  Text(kString, t->string, "text string");
-  Empty(kEndEl);
+  Text(kGdsString, t->string, "text string");
+  Empty(kGdsEndEl);
   ++m_texts;
 }
 
 void CDBGDSWriter::PutSRef(const CGDSElement* e, const char* name) {
   const int32_t* xy = e->GetNumPoints() ? e->UnpackXY() : nullptr;
   if (!xy) return;
-  Empty(kSRef);
-  Text(kSName, name, "structure name");
+  Empty(kGdsSRef);
+  Text(kGdsSName, name, "structure name");
   PutTransform(e);
   XY(xy, 1);
-  Empty(kEndEl);
+  Empty(kGdsEndEl);
 }
 
 void CDBGDSWriter::PutARef(const CGDSElement* e, const char* name) {
   unsigned n = e->GetNumPoints();
   const int32_t* xy = n ? e->UnpackXY() : nullptr;
   if (!xy) return;
-  Empty(kARef);
-  Text(kSName, name, "structure name");
+  Empty(kGdsARef);
+  Text(kGdsSName, name, "structure name");
   PutTransform(e);
-  Record(kColRow, kInt16, 4);
+  Record(kGdsColRow, kGdsInt16, 4);
   unsigned char* p = Bytes(4);
   Put16(p, static_cast<uint16_t>(e->GetCols()));
   Put16(p + 2, static_cast<uint16_t>(e->GetRows()));
   XY(xy, n);
-  Empty(kEndEl);
+  Empty(kGdsEndEl);
 }
 
 // ------------------------------------------------------ clipper sinks
@@ -564,11 +530,11 @@ void CDBGDSWriter::PutARef(const CGDSElement* e, const char* name) {
 void CDBGDSWriter::WriteBoundaryPoints(LayerStatus* layer, const int32_t* xy, int count) {
   if (!layer || !xy || count <= 0) return;
   LayerFields f = Fields(layer);
-  Empty(kBoundary);
-  Short(kLayer, f.layer);
-  Short(kDataType, f.datatype);
+  Empty(kGdsBoundary);
+  Short(kGdsLayer, f.layer);
+  Short(kGdsDataType, f.datatype);
   XY(xy, static_cast<unsigned>(count));
-  Empty(kEndEl);
+  Empty(kGdsEndEl);
   ++m_polygons;
 }
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/core/AppUtils.h"
-#include "app/core/MainFrameServices.h"
+#include "base/Host.h"
+#include "base/Utils.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/OsVirtualMemory.h"
 
@@ -167,7 +167,7 @@ void COASReader::ParseNextRecord() {
   if (m_recType == 2) {
     if (m_cblockDepth > 0) throw COASError("END record inside a CBLOCK", "OAS Read Error", 0);
     ParseEnd();
-    if (TheMainFrame) TheMainFrame->SetStatusLine(" ", 0);
+    Host().SetStatusLine(" ", 0);
     m_running = false;
     return;
   }

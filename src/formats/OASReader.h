@@ -2,7 +2,7 @@
 // layout library through the library's builder operations.
 //
 // The file is read once, forward, record by record, with progress and cancel
-// through the main frame. CBLOCK records are inflated and their records read
+// through the host. CBLOCK records are inflated and their records read
 // as if they stood in the file. Name tables may stand anywhere: a reference by
 // number to a CELLNAME or TEXTSTRING that has not been read yet is resolved
 // when the END record is reached; a number that never gets a name is an error.
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/OASRepetition.h"
 #include "formats/OASStream.h"
 #include "formats/ReadProgress.h"

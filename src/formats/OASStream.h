@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSStream.h"
 
 // One g-delta as read: form 0 is the octangular form (direction code in bits,

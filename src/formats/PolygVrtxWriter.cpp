@@ -6,7 +6,7 @@
 #include <cstring>
 #include <set>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSWriter.h"
 #include "layoutdb/DocumentServices.h"
 #include "layoutdb/GDSElement.h"

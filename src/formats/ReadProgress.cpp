@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/core/MainFrameServices.h"
+#include "base/Host.h"
 
 double CReadProgress::StepFor(uint64_t fileSize) {
   if (fileSize == 0) return 0.01;
@@ -15,7 +15,7 @@ void CReadProgress::Open(const std::string& title, const std::string& message, u
   m_step = StepFor(fileSize);
   m_threshold = 0.0;
   UpdateNextPosition();
-  if (TheMainFrame) TheMainFrame->OpenProgress(title, message, 100, kProgressStyle);
+  Host().OpenProgress(title, message, 100, kProgressStyle);
 }
 
 double CReadProgress::Fraction(uint64_t position) const {
@@ -46,10 +46,9 @@ bool CReadProgress::Report(uint64_t position, const char* statusFormat) {
   double f = Fraction(position);
   m_threshold += m_step;
   UpdateNextPosition();
-  if (!TheMainFrame) return true;
   char text[64];
   std::snprintf(text, sizeof text, statusFormat, f * 100.0);
-  TheMainFrame->SetStatusLine(text, 0);
-  if (!TheMainFrame->UpdateProgress(static_cast<int>(f * 100.0)) && !TheMainFrame->QueryResume()) return false;
-  return true;
+  IHost& host = Host();
+  host.SetStatusLine(text, 0);
+  return host.UpdateProgress(static_cast<int>(f * 100.0)) || host.QueryResume();
 }

@@ -1,9 +1,9 @@
-// Progress of one file read or scan: the modal progress dialog of the main
-// frame, the status text in field 0, cancel and resume. The dialog, the status
+// Progress of one file read or scan: the host's modal progress dialog, the
+// status text in field 0, cancel and resume. The dialog, the status
 // bar and the callers' memory checks are touched only when the read position
 // passes the next threshold (about every 1 % of small files, every 128,000
-// bytes of large ones). Without a main frame nothing is shown and nothing can
-// be cancelled.
+// bytes of large ones). With the quiet host nothing is shown and nothing can be
+// cancelled.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,8 +13,8 @@ class CReadProgress {
   // The step for a file of this size: min(0.01, 128000 / size), 0.01 for 0.
   static double StepFor(uint64_t fileSize);
 
-  // Opens the progress dialog (when the main frame exists) and resets the
-  // threshold; the step is StepFor(fileSize).
+  // Opens the host's progress dialog and resets the threshold; the step is
+  // StepFor(fileSize).
   void Open(const std::string& title, const std::string& message, uint64_t fileSize);
   void SetStep(double step) { m_step = step; }
   double GetStep() const { return m_step; }

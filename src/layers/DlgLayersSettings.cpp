@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/AppUtils.h"
-#include "app/core/MainFrameServices.h"
+#include "base/Host.h"
+#include "base/Utils.h"
 #include "layers/DlgPatternsColors.h"
 #include "layers/GridEvtHandler.h"
 #include "layers/LayerStatusWx.h"
@@ -20,14 +20,9 @@
 
 namespace {
 
-// A message box: through the main frame when there is one.
+// A message box through the host (the main frame's box in the viewer).
 void ShowBox(const std::string& caption, const std::string& text, bool error) {
-  if (TheMainFrame) {
-    TheMainFrame->ShowMessage(caption, text, error);
-    return;
-  }
-  wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption),
-               wxOK | wxCENTRE | (error ? wxICON_ERROR : wxICON_INFORMATION));
+  Host().ShowMessage(caption, text, error);
 }
 
 wxString ChooseLayersFile(wxWindow* parent, bool save) {

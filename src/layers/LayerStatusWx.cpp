@@ -2,7 +2,7 @@
 
 #include <wx/bitmap.h>
 
-#include "app/PatternTables.h"
+#include "layers/PatternTables.h"
 
 static_assert(kOutlineSolid == int(wxPENSTYLE_SOLID) && kOutlineDot == int(wxPENSTYLE_DOT) &&
                   kOutlineLongDash == int(wxPENSTYLE_LONG_DASH) &&

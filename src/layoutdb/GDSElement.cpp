@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/core/AppUtils.h"
-#include "formats/GDSError.h"
+#include "base/Host.h"
+#include "base/LayoutError.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/PrivateHeap.h"

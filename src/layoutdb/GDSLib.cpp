@@ -3,19 +3,18 @@
 #include <cstring>
 #include <new>
 
-#include "formats/GDSError.h"
+#include "base/Host.h"
+#include "base/LayoutError.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/PrivateHeap.h"
 
 namespace {
 
-[[noreturn]] void OutOfMemory() { throw CGDSError("Out of free memory for application.\n", "GDSError", 0); }
-
 char* CopyName(const char* name) {
   size_t n = std::strlen(name);
   char* copy = new (std::nothrow) char[n + 1];
-  if (!copy) OutOfMemory();
+  if (!copy) ThrowOutOfMemory();
   std::memcpy(copy, name, n + 1);
   return copy;
 }

@@ -6,9 +6,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/core/AppUtils.h"
-#include "app/core/MainFrameServices.h"
-#include "formats/GDSError.h"
+#include "base/Host.h"
+#include "base/LayoutError.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/HierarchyWalk.h"
@@ -16,9 +15,9 @@
 #include "layoutdb/ModelLog.h"
 #include "layoutdb/PrivateHeap.h"
 
-namespace {
+unsigned char IntCompress = 1;
 
-[[noreturn]] void OutOfMemory() { throw CGDSError("Out of free memory for application.\n", "GDSError", 0); }
+namespace {
 
 int16_t Narrow16(int v, const char* what) {
   if (v < INT16_MIN || v > INT16_MAX) throw CGDSError::Format("GDSError", "%s %d outside the 16-bit range", what, v);
@@ -168,7 +167,7 @@ void CGDSStructure::SetName(const unsigned char* name, int length) {
     return;
   }
   char* copy = new (std::nothrow) char[n + 1];
-  if (!copy) OutOfMemory();
+  if (!copy) ThrowOutOfMemory();
   std::memcpy(copy, text.c_str(), n + 1);
   ownName = copy;
 }
@@ -205,7 +204,7 @@ CGDSElement* CGDSStructure::NewElement() {
   // middle of it) is released here rather than lost.
   ReleaseCurrentIfUnfiled();
   auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
-  if (!e) OutOfMemory();
+  if (!e) ThrowOutOfMemory();
   e->Init();
   curElem = e;
   curFiled = 0;
@@ -478,7 +477,7 @@ void CGDSStructure::PromoteRepetitionBase(CGDSElement* base) {
     o.dy -= first.dy;
   }
   auto* copy = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
-  if (!copy) OutOfMemory();
+  if (!copy) ThrowOutOfMemory();
   *copy = *base;
   copy->ext = CopyExtension(*base);
   size_t bytes = base->CoordBytes();

@@ -54,6 +54,10 @@ enum StructFlags : uint8_t {
 // Unset box coordinate: FLT_MAX held as a double.
 constexpr double kUnsetBox = 3.4028234663852886e38;
 
+// Integer compression of finished elements (the preferences' "Int. compress"),
+// 1 by default: elements filed by AddElement pack their coordinates.
+extern unsigned char IntCompress;
+
 class CGDSStructure {
  public:
   double x1, y1, x2, y2;  // box, user units

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "layoutdb/DocumentServices.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 
 namespace {
 

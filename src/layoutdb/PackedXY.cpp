@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/core/AppUtils.h"
+#include "base/Host.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/ModelLog.h"
 #include "layoutdb/PrivateHeap.h"

@@ -8,9 +8,9 @@
 #include <climits>
 #include <new>
 
-#include "app/core/MainFrameServices.h"
+#include "base/Host.h"
 #include "document/BriselDoc.h"
-#include "app/core/AppUtils.h"
+#include "document/core/DocumentHost.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselView.h"
 #include "view/CanvasCommands.h"
@@ -120,7 +120,7 @@ bool CWBriselScrWindow::FitUnlessOnlyLoad() {
 void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
   CWBriselDoc* doc = GetDocument();
   IViewHost* opts = TheViewHost;
-  if (!doc || !doc->IsLoaded() || !opts || !TheMainFrame || opts->GetOnlyLoad()) return;
+  if (!doc || !doc->IsLoaded() || !opts || !DocumentHostInstalled() || opts->GetOnlyLoad()) return;
   m_doc = doc;
   m_minFeature = opts->GetMinFeature();
   m_resolution = std::max(1.0, double(m_minFeature));
@@ -139,10 +139,10 @@ void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
     BufferPaintDC pdc(picture);
     pdc.SetTextMeasurer(MeasureTextWx);
     wxStopWatch watch;
-    TheMainFrame->SetStatusLine("drawing...", 2);
+    Host().SetStatusLine("drawing...", 2);
     PaintLayout(pdc, picture);
     RenderRecordedTexts(picture, pdc.TakeRecordedTexts());
-    TheMainFrame->SetStatusLine(RefreshText(watch.Time()).c_str(), 2);
+    Host().SetStatusLine(RefreshText(watch.Time()).c_str(), 2);
     m_kept = PixelBufferToBitmap(picture);
     m_hasKept = m_kept.IsOk();
     m_drawing = false;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "document/BriselDoc.h"
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSWriter.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselScrWindow.h"

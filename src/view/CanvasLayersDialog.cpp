@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "app/core/MainFrameServices.h"
+#include "document/core/DocumentHost.h"
 #include "document/BriselDoc.h"
 #include "layers/DlgLayersSettings.h"
 #include "view/BriselScrWindow.h"
@@ -72,13 +72,13 @@ void OnCanvasDestroyed(wxWindowDestroyEvent& event) {
 }  // namespace
 
 void ShowLayersDialog(CWBriselScrWindow* canvas) {
-  if (!canvas || !TheMainFrame) return;
+  if (!canvas || !DocumentHostInstalled()) return;
   std::unique_ptr<CanvasLayersHost>& host = Hosts()[canvas];
   if (!host) {
     host = std::make_unique<CanvasLayersHost>(canvas);
     canvas->Bind(wxEVT_DESTROY, OnCanvasDestroyed);
   }
-  host->dialog = CWDlgLayersSettings::ShowForHost(host.get(), host->dialog, dynamic_cast<wxWindow*>(TheMainFrame));
+  host->dialog = CWDlgLayersSettings::ShowForHost(host.get(), host->dialog, dynamic_cast<wxWindow*>(&DocumentHost()));
 }
 
 CWDlgLayersSettings* GetLayersDialog(const CWBriselScrWindow* canvas) {

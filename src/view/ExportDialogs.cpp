@@ -15,15 +15,15 @@
 #include <cmath>
 #include <memory>
 
-#include "app/core/MainFrameServices.h"
+#include "document/core/DocumentHost.h"
 #include "document/BriselDoc.h"
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSWriter.h"
 #include "formats/PolygVrtxWriter.h"
 #include "view/BriselScrWindow.h"
 
 void ShowExportMessage(const wxString& message) {
-  if (TheMainFrame) TheMainFrame->ShowMessage("Message", message.utf8_string(), false);
+  if (DocumentHostInstalled()) DocumentHost().ShowMessage("Message", message.utf8_string(), false);
   else wxMessageBox(message, "Message", wxOK | wxCENTRE);
 }
 

@@ -8,7 +8,7 @@
 #include <wx/image.h>
 #include <wx/pen.h>
 
-#include "app/core/PatternRows.h"
+#include "layers/core/PatternRows.h"
 #include "view/paint/PaintClip.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/core/MainFrameServices.h"
+#include "document/core/DocumentHost.h"
 #include "document/BriselDoc.h"
 #include "view3d/core/LayerStack3D.h"
 #include "view3d/core/Layers3DCsv.h"
@@ -39,7 +39,7 @@ bool ParseInt(const wxString& text, long* out) { return text.Strip(wxString::bot
 wxString FormatFloat(float v) { return wxString::FromCDouble(v, 6); }
 
 void ShowError(const wxString& text) {
-  if (TheMainFrame) TheMainFrame->ShowMessage("Error", text.ToStdString(), true);
+  if (DocumentHostInstalled()) DocumentHost().ShowMessage("Error", text.ToStdString(), true);
   else wxLogError("%s", text);
 }
 

@@ -2,7 +2,7 @@
 
 #include <wx/log.h>
 
-#include "app/core/AppUtils.h"
+#include "base/Utils.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselView.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "document/FileKind.h"
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSReader.h"
 #include "layoutdb/ModelLog.h"
 #include "support/CorpusExpected.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "layoutdb/ModelLogCapture.h"
 #include "support/RecordingDocument.h"
-#include "support/ScriptedMainFrame.h"
+#include "support/ScriptedHost.h"
 
 namespace {
 
@@ -303,8 +303,8 @@ TEST(GDSScanLib, CyclesAndDeepChainsEnd) {
 TEST(GDSScanLib, CollectionProgressAndCancel) {
   Hierarchy h;
   {  // The percentage goes up per structure collected.
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     StrNameSet sel;
     uint32_t counter = 0;
     h.top->CollectSelection(&sel, &counter, 3);
@@ -319,8 +319,8 @@ TEST(GDSScanLib, CollectionProgressAndCancel) {
     EXPECT_EQ(frame.calls.back().value, 100);
   }
   {  // Cancel at SUB, no to resuming: nothing below SUB, the rest goes on.
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.progressOpen = true;
     frame.updateAnswers = {true, false};
     frame.resumeAnswers = {false};
@@ -332,8 +332,8 @@ TEST(GDSScanLib, CollectionProgressAndCancel) {
     EXPECT_EQ(counter, 2u);
   }
   {  // Cancel at TOP: only its own name.
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.progressOpen = true;
     frame.updateAnswers = {false};
     frame.resumeAnswers = {false};

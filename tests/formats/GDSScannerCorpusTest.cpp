@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/FileKind.h"
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSReader.h"
 #include "formats/GDSScanner.h"
 #include "layoutdb/GDSLib.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSReader.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "support/GdsBuilder.h"
 #include "support/GzipFile.h"
 #include "support/RecordingDocument.h"
-#include "support/ScriptedMainFrame.h"
+#include "support/ScriptedHost.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -51,14 +51,6 @@ CGDSError ScanError(const Bytes& bytes, int kind = 1) {
     return e;
   }
   return CGDSError("", "");
-}
-
-template <class Body>
-Bytes OneStructure(Body body) {
-  GdsBuilder g;
-  g.Begin().BgnStr().StrName("TOP");
-  body(g);
-  return g.EndStr().EndLib().Take();
 }
 
 // Own counts of a scan structure: boundaries, boxes, texts, paths, srefs,
@@ -154,81 +146,6 @@ TEST(GDSScanner, CountsEveryStructurePlainAndGzip) {
   f.scanner.ScanFile(nullptr);  // does nothing
 }
 
-TEST(GDSScanner, RecordErrors) {
-  struct Case {
-    uint8_t type;
-    GdsBuilder::RecordData dt;
-    Bytes payload;
-    const char* message;
-  };
-  const Bytes b4(4, 0), b12(12, 0);
-  const Case cases[] = {
-      {kGdsLayer, GdsBuilder::kInt16, b4, "Incorrect number of layers in GDS file!"},
-      {kGdsDataType, GdsBuilder::kInt16, {}, "Incorrect number of datatypes in GDS file!"},
-      {kGdsBoxType, GdsBuilder::kInt16, b4, "Incorrect number of boxtypes in GDS file!"},
-      {kGdsTextType, GdsBuilder::kInt16, b4, "Incorrect number of texttypes in GDS file!"},
-      {kGdsPathType, GdsBuilder::kInt16, b4, "Incorrect number of pathtypes in GDS file!"},
-      {kGdsXY, GdsBuilder::kInt32, b12, "Uneven number of coord pairs!"},
-      {kGdsXY, GdsBuilder::kInt32, Bytes(4, 0), "Uneven number of coord pairs!"},
-      {kGdsXY, GdsBuilder::kInt32, Bytes(10, 0), ""},     // rounds down to one point
-      {kGdsLayer, GdsBuilder::kInt16, Bytes(3, 0), ""},   // rounds down; the rest is skipped
-      {kGdsUnits, GdsBuilder::kReal8, Bytes(8, 0), "Unexpected number of units while reading GDS file!"},
-      {kGdsBgnStr, GdsBuilder::kInt16, Bytes(20, 0), "Incorrect size of BGNSTR record!"},
-      {70, GdsBuilder::kNoData, {}, "CGDSScanner found unsupported record type 70\n"},
-  };
-  for (const auto& c : cases) {
-    Bytes bytes = OneStructure([&](GdsBuilder& g) {
-      g.Boundary().Layer(1).DataType(0).Record(c.type, c.dt, c.payload);
-      g.XY({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).EndEl();
-    });
-    CGDSError e = ScanError(bytes);
-    EXPECT_EQ(e.GetMessage(), c.message) << "record " << int(c.type) << " of " << c.payload.size() << " bytes";
-    if (*c.message && c.type != 70) {
-      EXPECT_EQ(e.GetTitle(), "GDSError");
-    }
-  }
-  GdsBuilder bad;
-  bad.Header().Record(kGdsBgnLib, GdsBuilder::kInt16, Bytes(22, 0)).EndLib();
-  EXPECT_EQ(ScanError(bad.Take()).GetMessage(), "Incorrect size of BGNLIB record!");
-
-  Bytes unsupported = OneStructure([](GdsBuilder& g) { g.Record(200, 0); });
-  EXPECT_EQ(ScanError(unsupported).GetTitle(), "CGDSScanner: File Error");
-  EXPECT_EQ(ScanError(unsupported, 3).GetTitle(), "CGDSScanner: unzipped File Error");
-  EXPECT_EQ(ScanError(unsupported, 3).GetMessage(), "CGDSScanner found unsupported record type 200\n");
-
-  GdsBuilder twice;
-  twice.Begin().BgnStr().StrName("A").EndStr().BgnStr().StrName("A").EndStr().EndLib();
-  CGDSError e = ScanError(twice.Take());
-  EXPECT_EQ(e.GetMessage(), "CGDSScanLib::SetStrName Structure A repeated again!");
-  EXPECT_EQ(e.GetTitle(), "Assign StrName");
-}
-
-TEST(GDSScanner, BrokenFilesAreClearErrors) {
-  Bytes good = OneStructure([](GdsBuilder& g) { g.Rect(1, 0, 0, 0, 10, 10); });
-  Bytes noEnd(good.begin(), good.end() - 4);
-  Bytes halfHeader(good.begin(), good.end() - 2);
-  Bytes inPayload(good.begin(), good.begin() + 60);
-  EXPECT_EQ(ScanError(noEnd).GetMessage(), "Unexpected end of GDSII-file!");
-  EXPECT_EQ(ScanError(halfHeader).GetMessage(), "Unexpected end of GDSII-file!");
-  EXPECT_NE(ScanError(inPayload).GetMessage().find("Unexpected end of GDSII-file"), std::string::npos);
-  EXPECT_EQ(ScanError(noEnd, 3).GetMessage(), "Unexpected end of GDSII-file!");
-  EXPECT_EQ(ScanError(Bytes()).GetMessage(), "Unexpected end of GDSII-file!");
-
-  // A record length below the header size.
-  GdsBuilder g;
-  g.Begin().BgnStr().StrName("A").Record(kGdsBoundary, 0, {}, 2).EndStr().EndLib();
-  EXPECT_NE(ScanError(g.Take()).GetMessage().find("Invalid record length 2"), std::string::npos);
-
-  // A truncated gzip stream.
-  Fixture f;
-  std::string gz = f.Write(good, true);
-  std::ifstream in(gz, std::ios::binary);
-  Bytes zipped((std::istreambuf_iterator<char>(in)), {});
-  std::string cut = f.dir.Write("cut.gz", Bytes(zipped.begin(), zipped.begin() + static_cast<long>(zipped.size() / 2)));
-  f.scanner.SetFileKind(3);
-  EXPECT_THROW(f.scanner.ScanFile(cut.c_str()), CGDSError);
-}
-
 TEST(GDSScanner, OpeningErrors) {
   Fixture f;
   std::string plain = f.Write(OneStructure([](GdsBuilder&) {}));
@@ -261,8 +178,8 @@ TEST(GDSScanner, ProgressCancelAndResume) {
     for (int i = 0; i < 300; ++i) g.Rect(1, 0, i, 0, i + 1, 1);
   });
   {  // Cancel, then yes: scanning goes on.
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.updateAnswers = {true, false};
     frame.resumeAnswers = {true};
     Fixture f;
@@ -279,8 +196,8 @@ TEST(GDSScanner, ProgressCancelAndResume) {
     EXPECT_EQ(frame.calls.back().text, " ");
   }
   {  // Cancel, then no.
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.updateAnswers = {true, true, false};
     frame.resumeAnswers = {false};
     CGDSError e = ScanError(bytes);

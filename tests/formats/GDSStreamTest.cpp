@@ -1,5 +1,5 @@
 #include "formats/GDSStream.h"
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

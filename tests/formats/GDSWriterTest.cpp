@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "document/FileKind.h"
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSReader.h"
 #include "formats/GDSWriter.h"
 #include "formats/OASReader.h"

@@ -7,7 +7,7 @@
 
 #include "OASTestSupport.h"
 #include "support/GzipFile.h"
-#include "support/ScriptedMainFrame.h"
+#include "support/ScriptedHost.h"
 
 namespace {
 
@@ -276,8 +276,8 @@ TEST(OASReader, ProgressCancelResumeAndRefuse) {
   for (int i = 0; i < 30000; ++i) body.Raw(Mark(5 + i % 7).bytes());
   B file = File(body);
   {
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.updateAnswers = {true, false};
     frame.resumeAnswers = {true};
     OasRead r = ReadOasis(file);
@@ -293,8 +293,8 @@ TEST(OASReader, ProgressCancelResumeAndRefuse) {
     EXPECT_EQ(frame.calls.back().text, " ");
   }
   {
-    ScriptedMainFrame frame;
-    ScopedMainFrame use(&frame);
+    ScriptedHost frame;
+    ScopedHost use(&frame);
     frame.updateAnswers = {true, false};
     frame.resumeAnswers = {false};
     OasRead r = ReadOasis(file);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "document/FileKind.h"
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSReader.h"
 #include "formats/PolygVrtxWriter.h"
 #include "layoutdb/GDSLib.h"

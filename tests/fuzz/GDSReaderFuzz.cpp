@@ -1,6 +1,6 @@
 // libFuzzer target: the GDSII reader, plain or gzip, and the passes after it.
 #include "FuzzSupport.h"
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* path = fuzz::InputFile(data, size);

@@ -1,6 +1,6 @@
 // libFuzzer target: the GDSII scanner (first pass), plain or gzip.
 #include "FuzzSupport.h"
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "formats/GDSScanner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

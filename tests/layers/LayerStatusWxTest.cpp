@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/PatternTables.h"
+#include "layers/PatternTables.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "layoutdb/HistModif.h"
 #include "layoutdb/LayoutFixtures.h"
 

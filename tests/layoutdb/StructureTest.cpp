@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/GDSError.h"
+#include "base/LayoutError.h"
 #include "layoutdb/HistModif.h"
 #include "layoutdb/LayoutFixtures.h"
 #include "layoutdb/ModelLogCapture.h"

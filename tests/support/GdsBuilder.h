@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "formats/GDSReal.h"
+#include "formats/GDSRecords.h"
 
 class GdsBuilder {
  public:
   using Bytes = std::vector<unsigned char>;
-  enum RecordData : uint8_t { kNoData = 0, kBits = 1, kInt16 = 2, kInt32 = 3, kReal8 = 5, kAscii = 6 };
+  using RecordData = GdsDataType;
+  static constexpr GdsDataType kNoData = kGdsNoData, kBits = kGdsBitArray, kInt16 = kGdsInt16, kInt32 = kGdsInt32,
+                               kReal8 = kGdsReal8, kAscii = kGdsAscii;
 
   // A record with an explicit payload (length computed, may be overridden).
   GdsBuilder& Record(uint8_t type, uint8_t dataType, const Bytes& payload = {}, int lengthOverride = -1) {
@@ -53,29 +56,29 @@ class GdsBuilder {
     return Record(type, kAscii, p);
   }
 
-  GdsBuilder& Header(int version = 600) { return Int16s(0, {version}); }
-  GdsBuilder& BgnLib(const std::vector<int>& dates = std::vector<int>(12, 0)) { return Dates(1, dates); }
-  GdsBuilder& LibName(const std::string& n) { return String(2, n); }
-  GdsBuilder& Units(double user, double metres) { return Reals(3, {user, metres}); }
-  GdsBuilder& EndLib() { return Record(4, kNoData); }
-  GdsBuilder& BgnStr(const std::vector<int>& dates = std::vector<int>(12, 0)) { return Dates(5, dates); }
-  GdsBuilder& StrName(const std::string& n) { return String(6, n); }
-  GdsBuilder& EndStr() { return Record(7, kNoData); }
-  GdsBuilder& Boundary() { return Record(8, kNoData); }
-  GdsBuilder& Path() { return Record(9, kNoData); }
-  GdsBuilder& SRef() { return Record(10, kNoData); }
-  GdsBuilder& ARef() { return Record(11, kNoData); }
-  GdsBuilder& Text() { return Record(12, kNoData); }
-  GdsBuilder& Layer(int l) { return Int16s(13, {l}); }
-  GdsBuilder& DataType(int d) { return Int16s(14, {d}); }
-  GdsBuilder& Width(int32_t w) { return Int32s(15, {w}); }
+  GdsBuilder& Header(int version = 600) { return Int16s(kGdsHeader, {version}); }
+  GdsBuilder& BgnLib(const std::vector<int>& dates = std::vector<int>(12, 0)) { return Dates(kGdsBgnLib, dates); }
+  GdsBuilder& LibName(const std::string& n) { return String(kGdsLibName, n); }
+  GdsBuilder& Units(double user, double metres) { return Reals(kGdsUnits, {user, metres}); }
+  GdsBuilder& EndLib() { return Record(kGdsEndLib, kNoData); }
+  GdsBuilder& BgnStr(const std::vector<int>& dates = std::vector<int>(12, 0)) { return Dates(kGdsBgnStr, dates); }
+  GdsBuilder& StrName(const std::string& n) { return String(kGdsStrName, n); }
+  GdsBuilder& EndStr() { return Record(kGdsEndStr, kNoData); }
+  GdsBuilder& Boundary() { return Record(kGdsBoundary, kNoData); }
+  GdsBuilder& Path() { return Record(kGdsPath, kNoData); }
+  GdsBuilder& SRef() { return Record(kGdsSRef, kNoData); }
+  GdsBuilder& ARef() { return Record(kGdsARef, kNoData); }
+  GdsBuilder& Text() { return Record(kGdsText, kNoData); }
+  GdsBuilder& Layer(int l) { return Int16s(kGdsLayer, {l}); }
+  GdsBuilder& DataType(int d) { return Int16s(kGdsDataType, {d}); }
+  GdsBuilder& Width(int32_t w) { return Int32s(kGdsWidth, {w}); }
   GdsBuilder& XY(std::initializer_list<std::pair<int32_t, int32_t>> pts) {
     Bytes p;
     for (auto& pt : pts) {
       Append32(p, static_cast<uint32_t>(pt.first));
       Append32(p, static_cast<uint32_t>(pt.second));
     }
-    return Record(16, kInt32, p);
+    return Record(kGdsXY, kInt32, p);
   }
   GdsBuilder& XY(const std::vector<std::pair<int32_t, int32_t>>& pts) {
     Bytes p;
@@ -83,26 +86,26 @@ class GdsBuilder {
       Append32(p, static_cast<uint32_t>(pt.first));
       Append32(p, static_cast<uint32_t>(pt.second));
     }
-    return Record(16, kInt32, p);
+    return Record(kGdsXY, kInt32, p);
   }
-  GdsBuilder& EndEl() { return Record(17, kNoData); }
-  GdsBuilder& SName(const std::string& n) { return String(18, n); }
-  GdsBuilder& ColRow(int cols, int rows) { return Int16s(19, {cols, rows}); }
-  GdsBuilder& Node() { return Record(21, kNoData); }
-  GdsBuilder& TextType(int t) { return Int16s(22, {t}); }
-  GdsBuilder& Presentation(int bits) { return Int16s(23, {bits}); }
-  GdsBuilder& StringRec(const std::string& s) { return String(25, s); }
-  GdsBuilder& Strans(int bits) { return Int16s(26, {bits}); }
-  GdsBuilder& Mag(double m) { return Reals(27, {m}); }
-  GdsBuilder& Angle(double a) { return Reals(28, {a}); }
-  GdsBuilder& PathType(int t) { return Int16s(33, {t}); }
-  GdsBuilder& NodeType(int t) { return Int16s(42, {t}); }
-  GdsBuilder& PropAttr(int a) { return Int16s(43, {a}); }
-  GdsBuilder& PropValue(const std::string& v) { return String(44, v); }
-  GdsBuilder& Box() { return Record(45, kNoData); }
-  GdsBuilder& BoxType(int t) { return Int16s(46, {t}); }
-  GdsBuilder& BgnExtn(int32_t e) { return Int32s(48, {e}); }
-  GdsBuilder& EndExtn(int32_t e) { return Int32s(49, {e}); }
+  GdsBuilder& EndEl() { return Record(kGdsEndEl, kNoData); }
+  GdsBuilder& SName(const std::string& n) { return String(kGdsSName, n); }
+  GdsBuilder& ColRow(int cols, int rows) { return Int16s(kGdsColRow, {cols, rows}); }
+  GdsBuilder& Node() { return Record(kGdsNode, kNoData); }
+  GdsBuilder& TextType(int t) { return Int16s(kGdsTextType, {t}); }
+  GdsBuilder& Presentation(int bits) { return Int16s(kGdsPresentation, {bits}); }
+  GdsBuilder& StringRec(const std::string& s) { return String(kGdsString, s); }
+  GdsBuilder& Strans(int bits) { return Int16s(kGdsStrans, {bits}); }
+  GdsBuilder& Mag(double m) { return Reals(kGdsMag, {m}); }
+  GdsBuilder& Angle(double a) { return Reals(kGdsAngle, {a}); }
+  GdsBuilder& PathType(int t) { return Int16s(kGdsPathType, {t}); }
+  GdsBuilder& NodeType(int t) { return Int16s(kGdsNodeType, {t}); }
+  GdsBuilder& PropAttr(int a) { return Int16s(kGdsPropAttr, {a}); }
+  GdsBuilder& PropValue(const std::string& v) { return String(kGdsPropValue, v); }
+  GdsBuilder& Box() { return Record(kGdsBox, kNoData); }
+  GdsBuilder& BoxType(int t) { return Int16s(kGdsBoxType, {t}); }
+  GdsBuilder& BgnExtn(int32_t e) { return Int32s(kGdsBgnExtn, {e}); }
+  GdsBuilder& EndExtn(int32_t e) { return Int32s(kGdsEndExtn, {e}); }
 
   // A rectangle boundary from (x1, y1) to (x2, y2), closed.
   GdsBuilder& Rect(int layer, int datatype, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -134,3 +137,12 @@ class GdsBuilder {
 
   Bytes m_bytes;
 };
+
+// A library with one structure TOP holding whatever body adds.
+template <class Body>
+GdsBuilder::Bytes OneStructure(Body body) {
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("TOP");
+  body(g);
+  return g.EndStr().EndLib().Take();
+}

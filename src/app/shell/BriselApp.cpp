@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/PatternTables.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MenuIds.h"
 #include "XRC_resource/DialogResources.h"
 #include "document/BriselDoc.h"
+#include "layers/PatternTables.h"
 #include "layoutdb/ModelLog.h"
 #include "view/BriselView.h"
 
@@ -78,7 +78,7 @@ CWMainFrame* CreateMainFrame(wxDocManager* manager) {
   int w = static_cast<int>(wxSystemSettings::GetMetric(wxSYS_SCREEN_X) * 0.8);
   int h = static_cast<int>(wxSystemSettings::GetMetric(wxSYS_SCREEN_Y) * 0.8);
   auto* frame = new CWMainFrame(manager, nullptr, kAppName, wxDefaultPosition, wxSize(w, h), wxDEFAULT_FRAME_STYLE);
-  TheMainFrame = frame;
+  InstallDocumentHost(frame);
   frame->CreateStatusLine();
   return frame;
 }

@@ -70,5 +70,5 @@ std::vector<int> ServerPortsFromArgs(const std::vector<std::string>& args);
 wxConfigBase* OpenSettingsStore();
 
 // The main frame at 80 % of the screen with its status line, not shown; it
-// is TheMainFrame from now on.
+// is the installed document host from now on.
 CWMainFrame* CreateMainFrame(wxDocManager* manager);

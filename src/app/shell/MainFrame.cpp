@@ -26,7 +26,7 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-CWMainFrame* GetMainFrame() { return dynamic_cast<CWMainFrame*>(TheMainFrame); }
+CWMainFrame* GetMainFrame() { return dynamic_cast<CWMainFrame*>(&DocumentHost()); }
 
 CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString& title, const wxPoint& pos,
                          const wxSize& size, long style)
@@ -40,7 +40,7 @@ CWMainFrame::~CWMainFrame() {
   CloseProgress();
   if (TheViewHost == this) TheViewHost = nullptr;
   if (The3DViewHost == this) The3DViewHost = nullptr;
-  if (TheMainFrame == this) TheMainFrame = nullptr;
+  if (&DocumentHost() == this) InstallDocumentHost(nullptr);
 }
 
 void CWMainFrame::InitMembers() {

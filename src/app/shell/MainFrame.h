@@ -1,5 +1,5 @@
 // The main window: the document-aware MDI parent frame, one per process,
-// reached everywhere through TheMainFrame. It offers the status bar, the one
+// installed as the document host at start-up. It offers the status bar, the one
 // modal progress dialog and the resume question to the readers and the
 // loader, keeps the drawing and loading options, and makes the child frame
 // and the canvas of every new layout view.
@@ -11,13 +11,13 @@
 #include <functional>
 #include <string>
 
-#include "app/core/MainFrameServices.h"
+#include "document/core/DocumentHost.h"
 #include "view/BriselView.h"
 #include "view3d/View3DHost.h"
 
 class CWBriselScrWindow;
 
-class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, public IViewHost, public I3DViewHost {
+class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IViewHost, public I3DViewHost {
  public:
   CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString& title, const wxPoint& pos,
               const wxSize& size, long style);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/core/AppUtils.h"
+#include "base/Utils.h"
 #include "document/core/DocumentTypes.h"
 
 std::optional<std::string> StructureTitle(const char* filePath, const char* structureName) {

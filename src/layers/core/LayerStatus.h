@@ -14,7 +14,7 @@
 
 #include "layoutdb/LayoutTypes.h"
 
-#include "app/core/PatternRows.h"
+#include "layers/core/PatternRows.h"
 
 // An RGB colour with alpha; a colour that was never set is not valid. Only red,
 // green and blue take part in comparisons and files.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/PatternRows.h"
+#include "layers/core/PatternRows.h"
 #include "view/paint/PaintClip.h"
 
 namespace {

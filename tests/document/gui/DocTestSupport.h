@@ -1,4 +1,4 @@
-// Fixtures of the document tests: a main frame with the loading options, a
+// Fixtures of the document tests: a document host with the loading options, a
 // view that records the titles it is given, and GDSII files written to a
 // temporary folder, plain or gzip-compressed.
 #pragma once
@@ -12,12 +12,13 @@
 
 #include "document/BriselDoc.h"
 #include "document/ViewServices.h"
+#include "document/core/DocumentHost.h"
 #include "formats/GZip.h"
 #include "support/GdsBuilder.h"
-#include "support/ScriptedMainFrame.h"
+#include "support/ScriptedHost.h"
 #include "support/TempDir.h"
 
-class LoadingFrame : public ScriptedMainFrame {
+class LoadingFrame : public BasicScriptedHost<IDocumentHost> {
  public:
   bool skipScan = true;
   float layerHeight = 1.0f;
@@ -35,6 +36,21 @@ class LoadingFrame : public ScriptedMainFrame {
     }
     return text;
   }
+};
+
+// Installs a document host for the guard's lifetime.
+class ScopedDocumentHost {
+ public:
+  explicit ScopedDocumentHost(IDocumentHost* host)
+      : m_saved(DocumentHostInstalled() ? &DocumentHost() : nullptr) {
+    InstallDocumentHost(host);
+  }
+  ~ScopedDocumentHost() { InstallDocumentHost(m_saved); }
+  ScopedDocumentHost(const ScopedDocumentHost&) = delete;
+  ScopedDocumentHost& operator=(const ScopedDocumentHost&) = delete;
+
+ private:
+  IDocumentHost* m_saved;
 };
 
 // A view implementing the title service of the layout view.

@@ -69,7 +69,7 @@ TEST(Document, UnitsInMetresPerUserUnit) {
       {-1.0, 1e-9, 0.0, "[0 m]"},
   };
   LoadingFrame frame;
-  ScopedMainFrame use(&frame);
+  ScopedDocumentHost use(&frame);
   for (const auto& c : cases) {
     CWBriselDoc doc;
     doc.SetUserUnits(c.user);
@@ -83,7 +83,7 @@ TEST(Document, UnitsInMetresPerUserUnit) {
   EXPECT_EQ(frame.Status(1), "[1 m]");
 }
 
-TEST(Document, UnitDisplayNeedsTheMainFrame) {
+TEST(Document, UnitDisplayWithoutTheDocumentHost) {
   CWBriselDoc doc;
   doc.ShowUnitsInStatus();  // no frame: nothing, no crash
   SUCCEED();
@@ -172,7 +172,7 @@ class Fake3DFrame : public wxFrame {
 
 TEST(Document, DestructionReleasesEverythingAndClearsStatus) {
   LoadingFrame frame;
-  ScopedMainFrame use(&frame);
+  ScopedDocumentHost use(&frame);
   bool gone = false;
   auto* doc = new CWBriselDoc;
   doc->SetView3DFrame(new Fake3DFrame(doc, &gone));
@@ -189,7 +189,7 @@ TEST(Document, TitlesReachTheFirstView) {
   TempDir dir;
   std::string path = WriteLayout(dir, "chip.gds", ThreeCellLibrary());
   LoadingFrame frame;
-  ScopedMainFrame use(&frame);
+  ScopedDocumentHost use(&frame);
   auto* doc = new CWBriselDoc;
   auto* view = new TitleView;
   view->SetDocument(doc);

@@ -20,7 +20,7 @@ namespace {
 // One document loading one file, the way the open drives the loader.
 struct Loaded {
   LoadingFrame frame;
-  ScopedMainFrame use{&frame};
+  ScopedDocumentHost use{&frame};
   std::unique_ptr<CWBriselDoc> doc = std::make_unique<CWBriselDoc>();
   bool ok = false;
 
@@ -227,7 +227,7 @@ TEST(Loader, CancelledReadIsReportedAsAnError) {
   std::string path = WriteLayout(dir, "c.gds", ThreeCellLibrary());
   LoadingFrame frame;
   frame.updateAnswers = {false};  // Cancel; the resume question is refused
-  ScopedMainFrame use(&frame);
+  ScopedDocumentHost use(&frame);
   CWBriselDoc doc;
   EXPECT_FALSE(doc.GetLoader()->LoadFile(&doc, path.c_str(), kFileGDSII));
   EXPECT_EQ(frame.Count("QueryResume"), 1);
@@ -270,10 +270,7 @@ TEST(Loader, RefusesWithoutReportWhenSomethingIsMissing) {
   LoadingFrame frame;
   CWBriselDoc doc;
   CLoader loader;
-  {
-    EXPECT_FALSE(loader.LoadFile(&doc, path.c_str(), kFileGDSII));  // no main frame
-  }
-  ScopedMainFrame use(&frame);
+  ScopedDocumentHost use(&frame);
   EXPECT_FALSE(loader.LoadFile(nullptr, path.c_str(), kFileGDSII));
   EXPECT_FALSE(loader.LoadFile(&doc, nullptr, kFileGDSII));
   EXPECT_FALSE(loader.LoadFile(&doc, dir.Path("missing.gds").c_str(), kFileGDSII));
@@ -281,6 +278,15 @@ TEST(Loader, RefusesWithoutReportWhenSomethingIsMissing) {
   EXPECT_FALSE(loader.LoadFile(&doc, path.c_str(), 5));
   EXPECT_TRUE(guitest::LoggedMessages().empty());
   EXPECT_EQ(doc.GetFilePath(), nullptr);
+}
+
+TEST(Loader, LoadsWithoutAnApplication) {
+  TempDir dir;
+  std::string path = WriteLayout(dir, "bare.gds", ThreeCellLibrary());
+  CWBriselDoc doc;
+  ASSERT_FALSE(DocumentHostInstalled());
+  EXPECT_TRUE(doc.GetLoader()->LoadFile(&doc, path.c_str(), kFileGDSII));
+  ASSERT_NE(doc.GetLib(), nullptr);
 }
 
 TEST(Loader, KindsOutsideTheFourAreReported) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/core/PatternRows.h"
+#include "layers/core/PatternRows.h"
 #include "view/core/LayerStyleServices.h"
 #include "view/paint/BufferPaintDC.h"
 #include "view/paint/DashedLine.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 
-#include "app/core/PatternRows.h"
+#include "layers/core/PatternRows.h"
 #include "view/WxPaintDC.h"
 #include "view/paint/BufferPaintDC.h"
 

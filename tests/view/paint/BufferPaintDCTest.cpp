@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/core/PatternRows.h"
+#include "layers/core/PatternRows.h"
 
 namespace {
 

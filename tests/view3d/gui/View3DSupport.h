@@ -12,7 +12,8 @@
 
 #include "document/BriselDoc.h"
 #include "support/GdsBuilder.h"
-#include "support/ScriptedMainFrame.h"
+#include "document/core/DocumentHost.h"
+#include "document/gui/DocTestSupport.h"
 #include "support/TempDir.h"
 #include "view3d/Canvas3D.h"
 
@@ -33,12 +34,12 @@ inline std::vector<unsigned char> TwoLayerLibrary() {
 // red and layer 2 green.
 struct OpenedLayout {
   TempDir dir;
-  ScriptedMainFrame frame;
-  std::unique_ptr<ScopedMainFrame> use;
+  BasicScriptedHost<IDocumentHost> frame;
+  std::unique_ptr<ScopedDocumentHost> use;
   std::unique_ptr<CWBriselDoc> doc;
 
   explicit OpenedLayout(const std::vector<unsigned char>& bytes, const std::string& name = "two.gds") {
-    use.reset(new ScopedMainFrame(&frame));
+    use.reset(new ScopedDocumentHost(&frame));
     doc.reset(new CWBriselDoc);
     const std::string path = dir.Write(name, bytes);
     ok = doc->OnOpenDocument(wxString::FromUTF8(path));

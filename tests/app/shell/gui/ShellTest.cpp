@@ -77,7 +77,7 @@ class Shell : public ::testing::Test {
 
 TEST_F(Shell, FrameStartsWithItsDefaultsAtEightyPercentOfTheScreen) {
   EXPECT_EQ(GetMainFrame(), frame);
-  EXPECT_EQ(TheMainFrame, frame);
+  EXPECT_EQ(&DocumentHost(), static_cast<IDocumentHost*>(frame));
   EXPECT_FALSE(frame->GetDrawGrid());
   EXPECT_TRUE(frame->GetDrawAxis());
   EXPECT_TRUE(frame->GetDrawOrigin());

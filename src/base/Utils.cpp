@@ -1,16 +1,10 @@
-#include "app/core/AppUtils.h"
+#include "base/Utils.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-
-#include "app/core/MainFrameServices.h"
-
-const char* const kMakerWebPage = "https://www.orvenco.com/quarnel";
-const char* const kSupportAddress = "support@orvenco.com";
 
 const char* GetFileExtension(const char* name) { return name ? std::strrchr(name, '.') : nullptr; }
 
@@ -69,29 +63,4 @@ std::string FormatFileSize(uint64_t size) {
   else
     std::snprintf(buf, sizeof buf, "%.1f GB", d / 1073741824.0);
   return buf;
-}
-
-bool AskLoadBigFile(int64_t size) {
-  double d = static_cast<double>(size);
-  if (!(d > 9223372036854775808.0)) return true;
-  char msg[1024];
-  std::snprintf(msg, sizeof msg,
-                "File with size %s may not fit into memory.\nYou may need another program from our website:\n %s \n"
-                "or contact us at %s.\nWould you like to continue, anyway?",
-                FormatFileSize(static_cast<uint64_t>(size)).c_str(), kMakerWebPage, kSupportAddress);
-  return TheMainFrame ? TheMainFrame->AskYesNo("Info", msg) : true;
-}
-
-void ExitOutOfMemory() {
-  char msg[1024];
-  std::snprintf(msg, sizeof msg,
-                "Canceled reading!\nNot enough memory.\nThis program will exit.\nYou may need another program from our "
-                "website:\n %s \nor contact us at %s.\n",
-                kMakerWebPage, kSupportAddress);
-  if (TheMainFrame)
-    TheMainFrame->ShowMessage("Info", msg, true);
-  else
-    std::fputs(msg, stderr);
-  std::fflush(nullptr);
-  _exit(kOutOfMemoryExitStatus);
 }

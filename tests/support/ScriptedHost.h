@@ -1,14 +1,16 @@
-// A main frame for tests: records every progress and status call and answers
+// A host for tests: records every progress and status call and answers
 // UpdateProgress and QueryResume from a script. Install it with the guard:
-//   ScriptedMainFrame frame; ScopedMainFrame use(&frame);
+//   ScriptedHost host; ScopedHost use(&host);
+// BasicScriptedHost<I> does the same for an interface I derived from IHost.
 #pragma once
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "app/core/MainFrameServices.h"
+#include "base/Host.h"
 
-class ScriptedMainFrame : public IMainFrameServices {
+template <class Interface>
+class BasicScriptedHost : public Interface {
  public:
   struct Call {
     std::string op;
@@ -69,13 +71,15 @@ class ScriptedMainFrame : public IMainFrameServices {
   }
 };
 
-class ScopedMainFrame {
+using ScriptedHost = BasicScriptedHost<IHost>;
+
+class ScopedHost {
  public:
-  explicit ScopedMainFrame(IMainFrameServices* frame) : m_saved(TheMainFrame) { TheMainFrame = frame; }
-  ~ScopedMainFrame() { TheMainFrame = m_saved; }
-  ScopedMainFrame(const ScopedMainFrame&) = delete;
-  ScopedMainFrame& operator=(const ScopedMainFrame&) = delete;
+  explicit ScopedHost(IHost* host) : m_saved(&Host()) { InstallHost(host); }
+  ~ScopedHost() { InstallHost(m_saved); }
+  ScopedHost(const ScopedHost&) = delete;
+  ScopedHost& operator=(const ScopedHost&) = delete;
 
  private:
-  IMainFrameServices* m_saved;
+  IHost* m_saved;
 };

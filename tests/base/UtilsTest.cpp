@@ -1,16 +1,17 @@
-#include "app/core/AppUtils.h"
+#include "base/Utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "support/ScriptedMainFrame.h"
+#include "base/Host.h"
+#include "support/ScriptedHost.h"
 #include "support/TempDir.h"
 
 namespace {
 
-TEST(AppUtils, FormatFileSizeTable) {
+TEST(Utils, FormatFileSizeTable) {
   const struct {
     uint64_t size;
     const char* text;
@@ -23,7 +24,7 @@ TEST(AppUtils, FormatFileSizeTable) {
   for (const auto& c : cases) EXPECT_EQ(FormatFileSize(c.size), c.text) << c.size;
 }
 
-TEST(AppUtils, FileNameFunctions) {
+TEST(Utils, FileNameFunctions) {
   const struct {
     const char* path;
     const char* base;
@@ -52,7 +53,7 @@ TEST(AppUtils, FileNameFunctions) {
   EXPECT_FALSE(FileExists(nullptr));
 }
 
-TEST(AppUtils, Comparisons) {
+TEST(Utils, Comparisons) {
   const unsigned char a[] = {1, 2, 0x80};
   const unsigned char b[] = {1, 2, 0x7F};
   EXPECT_EQ(CompareBytesDesc(a, b, 0), 0);
@@ -75,31 +76,31 @@ TEST(AppUtils, Comparisons) {
   EXPECT_FALSE(StringVectorContains(names, nullptr));
 }
 
-TEST(AppUtils, AskLoadBigFileNeverAsksForARealSize) {
-  ScriptedMainFrame frame;
+TEST(Utils, AskLoadBigFileNeverAsksForARealSize) {
+  ScriptedHost frame;
   frame.askAnswer = false;
-  ScopedMainFrame use(&frame);
+  ScopedHost use(&frame);
   EXPECT_TRUE(AskLoadBigFile(10LL * 1024 * 1024 * 1024));
   EXPECT_TRUE(AskLoadBigFile(INT64_MAX));
   EXPECT_EQ(frame.Count("AskYesNo"), 0);
 }
 
-TEST(AppUtilsDeathTest, ExitOutOfMemoryTellsAndEndsWithItsStatus) {
+TEST(UtilsDeathTest, ExitOutOfMemoryTellsAndEndsWithItsStatus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EQ(kOutOfMemoryExitStatus, 212);
   EXPECT_EXIT(ExitOutOfMemory(), ::testing::ExitedWithCode(212), "Not enough memory");
 }
 
-TEST(AppUtilsDeathTest, ExitOutOfMemoryUsesTheMainFrame) {
+TEST(UtilsDeathTest, ExitOutOfMemoryTellsTheHost) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        struct Frame : ScriptedMainFrame {
+        struct Frame : ScriptedHost {
           void ShowMessage(const std::string& caption, const std::string& message, bool) override {
             std::fprintf(stderr, "[%s] %s", caption.c_str(), message.c_str());
           }
         } frame;
-        TheMainFrame = &frame;
+        InstallHost(&frame);
         ExitOutOfMemory();
       },
       ::testing::ExitedWithCode(212), "\\[Info\\] Canceled reading!");

@@ -1,10 +1,10 @@
-#include "app/PatternTables.h"
+#include "layers/PatternTables.h"
 
 #include <wx/bitmap.h>
 #include <wx/brush.h>
 #include <wx/image.h>
 
-#include "app/core/PatternRows.h"
+#include "layers/core/PatternRows.h"
 
 int PatternCount = kPatternCount;
 wxBitmap** PatternBitmaps = nullptr;

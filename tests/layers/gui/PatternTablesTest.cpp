@@ -1,4 +1,4 @@
-#include "app/PatternTables.h"
+#include "layers/PatternTables.h"
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
@@ -6,7 +6,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include "app/core/PatternRows.h"
+#include "layers/core/PatternRows.h"
 #include "support/GuiTest.h"
 
 namespace {

@@ -45,27 +45,27 @@ class CLayoutErrorBase {
   int m_code;
 };
 
-class CGDSError : public CLayoutErrorBase {
+// The error types below, each with a printf-style Format:
+//   CGDSError::Format("GDSError", "Bad record %d", n)
+template <class Self>
+class CLayoutError : public CLayoutErrorBase {
  public:
-  CGDSError(const char* message, const char* title, int code = 0) : CLayoutErrorBase(message, title, code) {}
-  // CGDSError::Format("GDSError", "Bad record %d", n)
-  static CGDSError Format(const char* title, const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+  using CLayoutErrorBase::CLayoutErrorBase;
+  static Self Format(const char* title, const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
     va_list ap;
     va_start(ap, fmt);
     std::string msg = FormatV(fmt, ap);
     va_end(ap);
-    return CGDSError(msg.c_str(), title, 0);
+    return Self(msg.c_str(), title, 0);
   }
 };
 
-class COASError : public CLayoutErrorBase {
+class CGDSError : public CLayoutError<CGDSError> {
  public:
-  COASError(const char* message, const char* title, int code = 0) : CLayoutErrorBase(message, title, code) {}
-  static COASError Format(const char* title, const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
-    va_list ap;
-    va_start(ap, fmt);
-    std::string msg = FormatV(fmt, ap);
-    va_end(ap);
-    return COASError(msg.c_str(), title, 0);
-  }
+  CGDSError(const char* message, const char* title, int code = 0) : CLayoutError(message, title, code) {}
+};
+
+class COASError : public CLayoutError<COASError> {
+ public:
+  COASError(const char* message, const char* title, int code = 0) : CLayoutError(message, title, code) {}
 };

@@ -1,4 +1,4 @@
-#include "app/core/PatternRows.h"
+#include "layers/core/PatternRows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,8 @@
-// Small free functions shared across the program.
+// Plain helpers every library may use: file names, sizes, comparisons.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The maker's download page and support address, named in the big-file and
-// out-of-memory messages.
-extern const char* const kMakerWebPage;
-extern const char* const kSupportAddress;
-
-// Exit status of the out-of-memory exit: -300 as an exit status can carry it
-// on Linux (the low 8 bits, 212).
-constexpr int kOutOfMemoryExitStatus = (-300) & 0xFF;
 
 // Pointer to the last '.' of the name (the extension with its dot), or null.
 const char* GetFileExtension(const char* name);
@@ -28,7 +19,3 @@ bool AlmostEqualUlps(float a, float b, int maxUlps);
 bool StringVectorContains(const std::vector<std::string>& names, const char* s);
 // "0 bytes", "1.0 kB", "4.0 GB", "Unable to determine" (for 0xFFFFFFFF).
 std::string FormatFileSize(uint64_t size);
-// Asked before a read: true to go on. Only a size beyond 2^63 is asked about.
-bool AskLoadBigFile(int64_t size);
-// Tells the user memory ran out and ends the process.
-[[noreturn]] void ExitOutOfMemory();

@@ -1,4 +1,0 @@
-#include "app/core/MainFrameServices.h"
-
-IMainFrameServices* TheMainFrame = nullptr;
-unsigned char IntCompress = 1;

@@ -1,0 +1,17 @@
+// What the loader needs of the document it loads a file for: the model's
+// document interface, plus the file's path and kind and the layer table.
+#pragma once
+#include "document/FileKind.h"
+#include "layoutdb/DocumentServices.h"
+
+class LayerStatus;
+
+class ILoadingDocument : public IDocumentServices {
+ public:
+  // Keeps a copy of the path (the key of the loader's readers); null is ignored.
+  virtual void SetFileName(const char* path) = 0;
+  virtual FileType GetFileType() const = 0;
+  virtual void SetFileType(FileType kind) = 0;
+  // Stores the entry under its own pair; null is ignored.
+  virtual void SetLayerStatus(LayerStatus* entry) = 0;
+};

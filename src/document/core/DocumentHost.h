@@ -1,0 +1,30 @@
+// What the document and its loader ask of the application besides the host's
+// progress and status: the loading options and the cursor while a file loads.
+// The main frame implements it and installs itself at start-up; until then
+// DocumentHost() is a quiet host with the options' start values.
+#pragma once
+#include "base/Host.h"
+
+class IDocumentHost : public IHost {
+ public:
+  // Skip the scan stages and read the whole file (on at start).
+  virtual bool GetSkipScan() const { return true; }
+  // Height of every new layer in the 3D view (1.0 at start).
+  virtual float GetCommon3DLayerHeight() const { return 1.0f; }
+  // Shows the hourglass on the frame unless its mode cursor already is one;
+  // the open restores the mode cursor when it ends.
+  virtual void ShowBusyCursor() {}
+  virtual void RestoreModeCursor() {}
+  // Load without drawing (the preference "Only load (no view)"), off at start.
+  virtual bool GetOnlyLoad() const { return false; }
+  // Enables the commands that need an open document, or disables them.
+  virtual void UpdateDocControls() {}
+};
+
+// The installed document host, or the quiet one; never null.
+IDocumentHost& DocumentHost();
+// True once the application has installed its main frame.
+bool DocumentHostInstalled();
+// Installs host as the document host and as the host of Host(); null brings
+// the quiet hosts back.
+void InstallDocumentHost(IDocumentHost* host);

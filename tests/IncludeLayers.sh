@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Fails when a source folder includes one above it, or when a folder that must
+# stay free of the toolkit includes it. Usage: IncludeLayers.sh SRC_DIR
+#
+#   base < layoutdb < formats        (never link a GUI library)
+#   layers < document < view < app   (their core/ and paint/ halves: no wx)
+set -u
+src="${1:?usage: IncludeLayers.sh SRC_DIR}"
+
+# The top folders each folder may include besides itself. A folder missing
+# from the table may include anything.
+declare -A allowed=(
+  [base]=""
+  [layoutdb]="base"
+  [formats]="base layoutdb"
+  [layers]="base layoutdb XRC_resource resources"
+  [document]="base layoutdb formats layers XRC_resource resources"
+  [view]="base layoutdb formats layers document XRC_resource resources"
+  [view3d]="base layoutdb formats layers document view XRC_resource resources"
+  [remote]="base layoutdb formats layers document view view3d XRC_resource resources"
+)
+# Folders (relative to SRC_DIR) whose sources never include a wx header.
+plain_dirs="base layoutdb formats"
+
+status=0
+include_re='^[^:]*:[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)"'
+while IFS= read -r line; do
+  file="${line%%:*}"
+  rel="${file#"$src"/}"
+  top="${rel%%/*}"
+  [[ -v allowed[$top] ]] || continue
+  [[ "$line" =~ $include_re ]] || continue
+  inc="${BASH_REMATCH[1]}"
+  [[ "$inc" == */* ]] || continue
+  dep="${inc%%/*}"
+  [[ -d "$src/$dep" && "$dep" != "$top" ]] || continue
+  if [[ " ${allowed[$top]} " != *" $dep "* ]]; then
+    echo "$rel: includes \"$inc\": $top may not include $dep" >&2
+    status=1
+  fi
+done < <(grep -rHE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$src" | sort)
+
+while IFS= read -r file; do
+  rel="${file#"$src"/}"
+  top="${rel%%/*}"
+  plain=0
+  for d in $plain_dirs; do [[ "$top" == "$d" ]] && plain=1; done
+  [[ "/$rel" == */core/* || "/$rel" == */paint/* ]] && plain=1
+  if ((plain)); then
+    echo "$rel: includes a wx header in a folder without the toolkit" >&2
+    status=1
+  fi
+done < <(grep -rlE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*<wx/' "$src" | sort)
+
+exit $status

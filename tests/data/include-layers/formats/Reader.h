@@ -1,0 +1,2 @@
+#include <wx/string.h>
+#include "layoutdb/Model.h"

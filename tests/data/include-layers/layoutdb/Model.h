@@ -1,0 +1,3 @@
+#pragma once
+#include "base/Fine.h"
+#include "formats/Reader.h"

@@ -1,0 +1,225 @@
+// The record rules the GDSII reader and scanner share, checked on both: size
+// rules of the records they use, broken files, records of unknown type,
+// structures without a name, decoding by the data type byte and NODE elements.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/LayoutError.h"
+#include "formats/GDSReader.h"
+#include "formats/GDSScanner.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
+#include "layoutdb/ModelLogCapture.h"
+#include "support/GdsBuilder.h"
+#include "support/GzipFile.h"
+#include "support/RecordingDocument.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Bytes = GdsBuilder::Bytes;
+using Pairs = std::vector<std::pair<int, int>>;
+
+// Runs a file through the reader; what it built, by the same questions the
+// scanner answers.
+struct ReaderRun {
+  RecordingDocument doc;
+  CGDSReader reader;
+  void Run(const std::string& path, int kind) {
+    reader.SetDocument(&doc);
+    reader.SetFileKind(kind);
+    reader.ReadFile(path.c_str());
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (CGDSStructure* s : reader.GetLib()->GetStructures()) out.push_back(s->GetName());
+    return out;
+  }
+  Pairs LayerPairs() {
+    Pairs out;
+    for (auto& kv : reader.GetLayerMap()) out.push_back({kv.second->layer, kv.second->datatype});
+    return out;
+  }
+};
+
+struct ScannerRun {
+  RecordingDocument doc;
+  CGDSScanner scanner;
+  void Run(const std::string& path, int kind) {
+    scanner.SetDocument(&doc);
+    scanner.SetFileKind(kind);
+    scanner.ScanFile(path.c_str());
+  }
+  std::vector<CGDSScanStructure*> Structures() {
+    std::vector<CGDSScanStructure*> out;
+    scanner.GetTopStructures(out);
+    return out;
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (CGDSScanStructure* s : Structures()) out.push_back(s->GetName());
+    return out;
+  }
+  Pairs LayerPairs() {
+    Pairs out;
+    for (CGDSScanStructure* s : Structures())
+      for (const auto& kv : s->GetLayerCounts()) out.push_back({kv.second.layer, kv.second.datatype});
+    return out;
+  }
+};
+
+template <class Runner>
+class GDSRecordLoopTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  Runner run;
+
+  std::string Write(const Bytes& bytes, bool gzip = false) {
+    return gzip ? WriteGzipBytes(dir.Path("f.gds.gz"), bytes) : dir.Write("f.gds", bytes);
+  }
+  // The message of the CGDSError the run raises ("" when none).
+  std::string Error(const Bytes& bytes, int kind = 1) {
+    std::string path = Write(bytes, kind == 3);
+    Runner fresh;
+    try {
+      fresh.Run(path, kind);
+    } catch (const CGDSError& e) {
+      return e.GetMessage();
+    }
+    return "";
+  }
+  void Go(const Bytes& bytes) { run.Run(Write(bytes), 1); }
+};
+
+using Runs = ::testing::Types<ReaderRun, ScannerRun>;
+TYPED_TEST_SUITE(GDSRecordLoopTest, Runs);
+
+TYPED_TEST(GDSRecordLoopTest, SizeRulesOfTheRecordsBothUse) {
+  struct Case {
+    uint8_t type;
+    GdsDataType dt;
+    Bytes payload;
+    const char* message;
+  };
+  const Bytes b4(4, 0), b12(12, 0);
+  const Case cases[] = {
+      {kGdsLayer, kGdsInt16, b4, "Incorrect number of layers in GDS file!"},
+      {kGdsDataType, kGdsInt16, {}, "Incorrect number of datatypes in GDS file!"},
+      {kGdsTextType, kGdsInt16, b4, "Incorrect number of texttypes in GDS file!"},
+      {kGdsPathType, kGdsInt16, b4, "Incorrect number of pathtypes!"},
+      {kGdsBoxType, kGdsInt16, b4, "Incorrect number of boxtypes!"},
+      {kGdsXY, kGdsInt32, b12, "Uneven number of coord pairs!"},
+      {kGdsXY, kGdsInt32, b4, "Uneven number of coord pairs!"},
+      {kGdsXY, kGdsInt32, Bytes(10, 0), ""},      // two ints and a half: one point
+      {kGdsLayer, kGdsInt16, Bytes(3, 0), ""},    // rounds down; the third byte is skipped
+      {kGdsUnits, kGdsReal8, Bytes(8, 0), "Unexpected number of units while reading GDS file!"},
+      {kGdsBgnStr, kGdsInt16, Bytes(20, 0), "Incorrect size of BGNSTR record!"},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes = OneStructure([&](GdsBuilder& g) {
+      g.Boundary().Layer(1).DataType(0).Record(c.type, c.dt, c.payload);
+      g.XY({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).EndEl();
+    });
+    EXPECT_EQ(this->Error(bytes), c.message) << "record " << int(c.type) << " of " << c.payload.size() << " bytes";
+  }
+  GdsBuilder bad;
+  bad.Header().Record(kGdsBgnLib, kGdsInt16, Bytes(22, 0)).EndLib();
+  EXPECT_EQ(this->Error(bad.Take()), "Incorrect size of BGNLIB record!");
+
+  GdsBuilder twice;
+  twice.Begin().BgnStr().StrName("A").EndStr().BgnStr().StrName("A").EndStr().EndLib();
+  EXPECT_NE(this->Error(twice.Take()).find("Structure A"), std::string::npos);
+}
+
+TYPED_TEST(GDSRecordLoopTest, BrokenFilesAreClearErrors) {
+  Bytes good = OneStructure([](GdsBuilder& g) { g.Rect(1, 0, 0, 0, 10, 10); });
+  // Cut before ENDLIB, inside a header, inside a payload; nothing at all.
+  Bytes noEnd(good.begin(), good.end() - 4);
+  Bytes halfHeader(good.begin(), good.end() - 2);
+  Bytes inPayload(good.begin(), good.begin() + 60);
+  EXPECT_EQ(this->Error(noEnd), "Unexpected end of GDSII-file!");
+  EXPECT_EQ(this->Error(halfHeader), "Unexpected end of GDSII-file!");
+  EXPECT_NE(this->Error(inPayload).find("Unexpected end of GDSII-file"), std::string::npos);
+  EXPECT_EQ(this->Error(noEnd, 3), "Unexpected end of GDSII-file!");
+  EXPECT_EQ(this->Error(Bytes()), "Unexpected end of GDSII-file!");
+
+  // A record length below the header size.
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("A").Record(kGdsBoundary, 0, {}, 2).EndStr().EndLib();
+  EXPECT_NE(this->Error(g.Take()).find("Invalid record length 2"), std::string::npos);
+
+  // A truncated gzip stream.
+  std::string gz = this->Write(good, true);
+  std::ifstream in(gz, std::ios::binary);
+  Bytes zipped((std::istreambuf_iterator<char>(in)), {});
+  std::string cut =
+      this->dir.Write("cut.gz", Bytes(zipped.begin(), zipped.begin() + static_cast<long>(zipped.size() / 2)));
+  EXPECT_THROW(this->run.Run(cut, 3), CGDSError);
+}
+
+TYPED_TEST(GDSRecordLoopTest, UnknownRecordTypesArePassedOverWithOneNotice) {
+  ModelLogCapture log;
+  Bytes bytes = OneStructure([](GdsBuilder& g) {
+    g.Record(200, 0, {0xAA, 0xBB});  // data type 0 yet a payload: still skipped
+    g.Rect(1, 0, 0, 0, 1, 1);
+    g.Record(70, kGdsInt16, Bytes(4, 0)).Record(255, kGdsAscii, {'x', 0});
+    // Known records nothing reads, of any length, pass quietly.
+    g.Record(kGdsUString, kGdsAscii, {'x', 0}).Record(kGdsAttrTable, kGdsAscii, {'a', 't'});
+    for (uint8_t t = 60; t <= kGdsLastRecordType; ++t) g.Record(t, kGdsNoData, Bytes(4, 0xEE));
+    g.Rect(2, 0, 0, 0, 1, 1);
+  });
+  this->Go(bytes);
+  EXPECT_EQ(this->run.LayerPairs(), (Pairs{{1, 0}, {2, 0}}));
+  ASSERT_EQ(log.Count("unknown type"), 1u);
+  // Three records; the first, of type 200, right after STRNAME "TOP".
+  const size_t first = 4 + 2 + 28 + 8 + 20 + 28 + 8;
+  EXPECT_EQ(log.Count("Skipped 3 record(s) of unknown type in file " + this->dir.Path("f.gds") +
+                      " (the first of type 200 at byte " + std::to_string(first) + ")."),
+            1u);
+}
+
+TYPED_TEST(GDSRecordLoopTest, StructureWithoutANameIsAnErrorAtItsByte) {
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("A").Rect(1, 0, 0, 0, 1, 1).EndStr();
+  const size_t at = g.Size();
+  g.BgnStr().Rect(1, 0, 0, 0, 2, 2).EndStr().EndLib();
+  EXPECT_EQ(this->Error(g.Take()),
+            "Structure without a name (no STRNAME record) at byte " + std::to_string(at) + "!");
+  // Without any element in it as well.
+  GdsBuilder empty;
+  empty.Begin().BgnStr().EndStr().EndLib();
+  EXPECT_NE(this->Error(empty.Take()).find("no STRNAME record"), std::string::npos);
+  // An empty name is a name: it becomes EMPTYSTRNAME.
+  GdsBuilder blank;
+  blank.Begin().BgnStr().StrName("").Rect(1, 0, 0, 0, 1, 1).EndStr().EndLib();
+  this->Go(blank.Take());
+  EXPECT_EQ(this->run.Names(), std::vector<std::string>{"EMPTYSTRNAME"});
+}
+
+TYPED_TEST(GDSRecordLoopTest, ValuesFollowTheDataTypeByte) {
+  // LAYER and DATATYPE written as 4-byte integers, a 2-byte DATATYPE with a
+  // byte claiming no data (read as the record's own kind).
+  Bytes bytes = OneStructure([](GdsBuilder& g) {
+    g.Boundary().Int32s(kGdsLayer, {70000 - 65536 + 300}).Int32s(kGdsDataType, {-2});
+    g.XY({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).EndEl();
+    g.Boundary().Layer(5).Record(kGdsDataType, kGdsNoData, {0, 9}).XY({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).EndEl();
+  });
+  this->Go(bytes);
+  EXPECT_EQ(this->run.LayerPairs(), (Pairs{{5, 9}, {4764, -2}}));
+}
+
+TYPED_TEST(GDSRecordLoopTest, NodeElementsArePassedOverToTheirEnd) {
+  Bytes bytes = OneStructure([](GdsBuilder& g) {
+    // A LAYER the size rule would refuse, inside the node, is never looked at.
+    g.Node().Record(kGdsLayer, kGdsInt16, Bytes(4, 0)).NodeType(1).XY({{0, 0}, {1, 1}}).EndEl();
+    g.Rect(3, 1, 0, 0, 3, 3);
+  });
+  this->Go(bytes);
+  EXPECT_EQ(this->run.LayerPairs(), (Pairs{{3, 1}}));
+}
+
+}  // namespace
