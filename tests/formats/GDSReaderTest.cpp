@@ -145,6 +145,8 @@ TEST(GDSReader, ReadsEveryElementKindWithItsAttributes) {
   EXPECT_EQ(c.placements, 7u);
 }
 
+// A gzip file whose records are all there but whose trailer is missing or
+// does not match the data is damaged, for the reader and the scanner alike.
 TEST(GDSReader, GzipTrailerIsChecked) {
   Bytes good = OneStructure([](GdsBuilder& g) { g.Rect(1, 0, 0, 0, 10, 10); });
   Fixture f;
