@@ -101,7 +101,8 @@ class ShellWindow : public ::testing::Test {
   CWMainFrame* frame = nullptr;
 };
 
-enum Doc { Always, WithDoc };
+// WhileDrawing: on only while a document's drawing runs.
+enum Doc { Always, WithDoc, WhileDrawing };
 struct MenuRow {
   int id;
   const char* label;
@@ -140,9 +141,9 @@ const std::vector<MenuRow>& MenuTree() {
       {ID_PANE_HELP, "Help", "Help", wxITEM_CHECK, 1, Always},
       {ID_VIEW_STATUSBAR, "Status bar", "", wxITEM_CHECK, 1, Always},
       {ID_VIEW_REFRESH, "Refresh\tF5", "Refresh", wxITEM_NORMAL, -1, WithDoc},
-      {ID_VIEW_DRAWING_MENU, "Drawing", "Drawing", wxITEM_NORMAL, -1, WithDoc, true},
-      {ID_DRAW_PAUSE, "Pause/Resume\tF7", "Pause/Resume", wxITEM_NORMAL, -1, WithDoc},
-      {ID_DRAW_STOP, "Stop\tF8", "Stop", wxITEM_NORMAL, -1, WithDoc},
+      {ID_VIEW_DRAWING_MENU, "Drawing", "Drawing", wxITEM_NORMAL, -1, WhileDrawing, true},
+      {ID_DRAW_PAUSE, "Pause/Resume\tF7", "Pause/Resume", wxITEM_NORMAL, -1, WhileDrawing},
+      {ID_DRAW_STOP, "Stop\tF8", "Stop", wxITEM_NORMAL, -1, WhileDrawing},
       {ID_VIEW_NAVIGATION_MENU, "Navigation", "Navigation", wxITEM_NORMAL, -1, WithDoc, true},
       {ID_MODE_BROWSE, "Browse", "Browse", wxITEM_RADIO, 1, WithDoc},
       {ID_MODE_ZOOMIN, "Zoom in", "Zoom in", wxITEM_RADIO, 0, WithDoc},
@@ -201,7 +202,8 @@ void CheckMenuTree(CWMainFrame* frame, bool docOpen) {
       served = false;
       for (wxMenuItem* sub : item->GetSubMenu()->GetMenuItems()) served = served || frame->ServesCommand(sub->GetId());
     }
-    bool want = served && (row.doc == Always || docOpen);
+    // The frame's drawings have finished when this is called.
+    bool want = served && (row.doc == Always || (row.doc == WithDoc && docOpen));
     EXPECT_EQ(item->IsEnabled(), want);
   }
 }
@@ -224,6 +226,8 @@ TEST_F(ShellWindow, MenuTreeBeforeAndAfterADocumentOpens) {
   CheckMenuTree(frame, false);
   wxDocument* doc = OpenChip();
   ASSERT_NE(doc, nullptr);
+  for (int waited = 0; Canvas(doc) && Canvas(doc)->IsDrawing() && waited < 10000; waited += 50) Settle(50);
+  ASSERT_FALSE(Canvas(doc)->IsDrawing());
   CheckMenuTree(frame, true);
   EXPECT_TRUE(Item(ID_FILE_CLOSE)->IsEnabled());
 
