@@ -19,6 +19,7 @@
 #include "view/DravikThd.h"
 #include "view/LayoutPicture.h"
 #include "view/PaintImage.h"
+#include "view/WxPaintDC.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CWBriselScrWindow, wxScrolledWindow)
@@ -45,6 +46,12 @@ CWBriselScrWindow::CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const
   // Every canvas's timer has its own (negative, automatic) id.
   m_timer.SetOwner(this, wxWindow::NewControlId());
   Bind(kDrawingEndedEvent, &CWBriselScrWindow::OnDrawingEnded, this);
+  for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
+                           wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_MOTION,
+                           wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+    Bind(type, &CWBriselScrWindow::OnMouse, this);
+  Bind(wxEVT_KEY_UP, &CWBriselScrWindow::OnKeyUp, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &CWBriselScrWindow::OnCaptureLost, this);
   InitState();
   m_view = view;
   // The whole client area is painted from the picture.
@@ -56,6 +63,13 @@ CWBriselScrWindow::~CWBriselScrWindow() {
   // The drawing ends before anything it reads or writes goes.
   StopDrawing();
   m_timer.Stop();
+  if (HasCapture()) ReleaseMouse();
+  ClearRulerSnapPoints();
+  if (CWDlgGoToLocation* goTo = m_goTo) {
+    goTo->SetCanvas(nullptr);
+    goTo->SetDocument(nullptr);
+    goTo->Destroy();
+  }
   // The view loses its canvas; the document goes with the view's frame.
   if (m_view) m_view->DetachCanvas();
   m_view = nullptr;
@@ -198,6 +212,26 @@ void CWBriselScrWindow::OnDraw(wxDC& dc) {
     wxBusyCursor busy;
     DrawSynchronously(dc);
   }
+  // The snapping searches what the window shows.
+  m_havePaintedWorld = GetVisibleWorldRect(&m_paintedWorld);
+  if (m_hasKept) {
+    WxPaintDC overlays(dc);
+    DrawOverlays(overlays);
+  }
+}
+
+void CWBriselScrWindow::AddDecorations(LayoutPictureJob* job) const {
+  PictureDecorations& d = job->decorations;
+  IViewHost* host = TheViewHost;
+  d.axes = m_axes;
+  d.gridSpacing = host ? host->GetGridSpacing() : 10.0;
+  d.grid = host && host->GetDrawGrid() && GridSpacingUsable(d.gridSpacing);
+  d.origin = host ? host->GetDrawOrigin() : true;
+  d.axisStyle.colour = host ? ToPaint(host->GetAxisColour()) : PaintRGB(0, 0, 128);
+  d.axisStyle.font = ToPaintFont(host ? host->GetAxisFont() : *wxNORMAL_FONT);
+  d.axisStyle.bandWidth = m_state.axisBandWidth;
+  d.axisStyle.bandHeight = m_state.axisBandHeight;
+  if (d.axes) d.axisAtlas = MakeTextAtlas(d.axisStyle.font);
 }
 
 bool CWBriselScrWindow::FitUnlessOnlyLoad() {
@@ -259,6 +293,7 @@ void CWBriselScrWindow::StartDrawing(wxDC& dc) {
   LayoutPictureJob job;
   PrepareLayoutPicture(m_doc, m_state, SettingsOf(m_minFeature, m_arrayMode, m_outlineOnly, m_text),
                        ToPaint(m_bgColour), client.x, client.y, &job);
+  AddDecorations(&job);
   // Until the first copy the window shows the background.
   KeepPicture(PixelBuffer(client.x, client.y, job.background));
   m_thread = std::make_unique<CWDravikThd>(this, std::move(job), ++m_drawingNumber);
@@ -285,6 +320,7 @@ void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
     LayoutPictureJob job;
     PrepareLayoutPicture(m_doc, m_state, SettingsOf(m_minFeature, m_arrayMode, m_outlineOnly, m_text),
                          ToPaint(m_bgColour), client.x, client.y, &job);
+    AddDecorations(&job);
     PixelBuffer picture(client.x, client.y, job.background);
     const long long start = wxGetLocalTimeMillis().GetValue();
     Host().SetStatusLine("drawing...", 2);

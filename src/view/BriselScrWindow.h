@@ -28,18 +28,25 @@
 #include <wx/cursor.h>
 #include <wx/scrolwin.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "view/core/CanvasDecorations.h"
 #include "view/core/ViewTransformer.h"
+#include "view/ViewDialogs.h"
 #include "view/paint/PixelBuffer.h"
 
 class CWBriselDoc;
 class CWBriselView;
 class CWDravikThd;
+struct LayoutPictureJob;
 class PaintDC;
+class wxKeyEvent;
+class wxMouseCaptureLostEvent;
+class wxMouseEvent;
 class wxThreadEvent;
 
 class CWBriselScrWindow : public wxScrolledWindow {
@@ -116,6 +123,54 @@ class CWBriselScrWindow : public wxScrolledWindow {
   bool GetOutlineOnly() const { return m_outlineOnly; }
   void SetOutlineOnly(bool outlineOnly) { m_outlineOnly = outlineOnly; }
 
+  // ---- mapping between user units and client pixels (the fit mapping of
+  // the document's data range, then the current zoom state); false without
+  // a document or a data range.
+  const CViewTransformer* GetCurrentTransformer() const { return &m_state.Current(); }
+  bool WorldToScreen(double x, double y, PaintPoint* out) const;
+  bool ScreenToWorld(PaintPoint p, PaintPointF* out) const;
+  // The world rectangle the client area shows.
+  bool GetVisibleWorldRect(WorldRect* out) const;
+  // Composes a relative state after the current one and makes it current
+  // (stopping a running drawing), then redraws. Refused (false, nothing
+  // changes) when the scales or offsets would leave the view bounds.
+  bool PushTransformer(const CViewTransformer& relative);
+  // Zooms so that the area (centre, size in user units) fills the window,
+  // within the document's zoom limits; the picture is redrawn either way.
+  bool ZoomToArea(double centreX, double centreY, double width, double height);
+  // Tells the frame whether Previous and Next can act.
+  void UpdateZoomHistoryTools();
+
+  // ---- mouse and keys: what a gesture does follows the frame's mode.
+  void OnMouse(wxMouseEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
+  // A left drag (zoom, pan or ruler) is in progress.
+  bool IsDragging() const { return m_dragActive; }
+  // Ends a drag without applying it (Escape, a lost mouse capture).
+  void CancelDrag();
+
+  // ---- rulers, kept in world coordinates; drawn over every paint.
+  void AppendRuler(std::unique_ptr<CRulerAxis> ruler);
+  // The newest ruler goes; nothing (no refresh) without one.
+  void RemoveLastRuler();
+  void DeleteAllRulers();
+  // Every ruler takes the frame's ruler colour and font (no refresh).
+  void ApplyRulerStyle();
+  size_t GetRulerCount() const { return m_rulers.size(); }
+  const CRulerAxis& GetRuler(size_t i) const { return *m_rulers[i]; }
+  // Snaps a client point to the nearest vertex or edge of the layout in the
+  // visible rectangle and to the grid, as the ruler options say; *out is
+  // the snapped point (in itself when nothing snapped). True when snapped.
+  bool SnapRulerPoint(PaintPoint in, PaintPoint* out);
+  // The finished rulers in list order, then the feedback of a drag in
+  // progress (rubber band, pan line or ruler preview): what a paint draws
+  // over the kept picture. dc is on the client area.
+  void DrawOverlays(PaintDC& dc);
+
+  // ---- the go-to-location dialog of this canvas (made at its first use).
+  void ShowGoToDialog();
+  CWDlgGoToLocation* GetGoToDialog() const { return m_goTo; }
+
   const ViewState& GetViewState() const { return m_state; }
   double GetFitScale() const { return m_state.fitScale; }
   const wxColour& GetBgColour() const { return m_bgColour; }
@@ -138,6 +193,15 @@ class CWBriselScrWindow : public wxScrolledWindow {
   void SetArrayMode(int mode);
   void KeepPicture(const PixelBuffer& picture);
   void BlitBackBuffer(wxDC& dc);
+  // The grid, axes and origin mark of the picture of a job.
+  void AddDecorations(LayoutPictureJob* job) const;
+  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnDragEnd();
+  // The ruler being dragged, made or moved to the drag's end points.
+  void UpdatePendingRuler();
+  void SetRefreshCursor(const wxMouseEvent& event);
+  void DrawDragFeedback(PaintDC& dc);
+  ViewDataRange DocRange() const;
 
   CWBriselView* m_view = nullptr;
   CWBriselDoc* m_doc = nullptr;
@@ -163,6 +227,16 @@ class CWBriselScrWindow : public wxScrolledWindow {
   wxCursor m_cursorBeforeDrawing;
   long long m_drawStartMs = 0;
   int m_progressCopies = 0;
+
+  // Drag state, client pixels.
+  PaintPoint m_dragStart, m_dragLast;
+  bool m_dragActive = false;
+  bool m_dragMoved = false;  // feedback to show
+  std::unique_ptr<CRulerAxis> m_pendingRuler;
+  std::vector<std::unique_ptr<CRulerAxis>> m_rulers;
+  WorldRect m_paintedWorld;  // visible world at the start of the last paint
+  bool m_havePaintedWorld = false;
+  wxWeakRef<CWDlgGoToLocation> m_goTo;  // null once the dialog is gone
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -5,6 +5,16 @@
 wxIMPLEMENT_DYNAMIC_CLASS(CWBriselView, wxView);
 
 IViewHost* TheViewHost = nullptr;
+
+const wxColour& IViewHost::GetAxisColour() const {
+  static const wxColour axis(0, 0, 128);
+  return axis;
+}
+
+const wxColour& IViewHost::GetRulerColour() const {
+  static const wxColour ruler(255, 0, 0);
+  return ruler;
+}
 const char* const kAppName = "Quarnel";
 
 bool CWBriselView::OnCreate(wxDocument* doc, long) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <wx/docmdi.h>
 #include <wx/colour.h>
+#include <wx/cursor.h>
+#include <wx/font.h>
 #include <wx/docview.h>
 
 #include "document/ViewServices.h"
@@ -31,6 +33,32 @@ class IViewHost {
   // A canvas starts (true) or ends (false) a drawing: the frame switches its
   // commands and tools between the drawing and the idle state.
   virtual void SetDrawingState(bool drawing) { (void)drawing; }
+  // The zoom history of the active canvas changed: Previous and Next tools.
+  virtual void EnableZoomHistoryTools(bool previous, bool next) {
+    (void)previous;
+    (void)next;
+  }
+
+  // ---- what the mouse, the grid, the axes and the rulers read of the frame
+  // The interaction mode: 0 browse, 1 zoom in, 2 zoom out, 3 pan, 4 ruler
+  // (higher modes are for tools no canvas offers).
+  virtual int GetInteractionMode() const { return 0; }
+  // The cursor of the current mode, and entry i of the frame's cursor table
+  // (10: Shift held, 11: Ctrl held).
+  virtual const wxCursor& GetModeCursor() const { return *wxSTANDARD_CURSOR; }
+  virtual const wxCursor& GetCursorEntry(int i) const {
+    (void)i;
+    return *wxSTANDARD_CURSOR;
+  }
+  // Grid (off by default, spacing in user units) and origin mark (on).
+  virtual bool GetDrawGrid() const { return false; }
+  virtual float GetGridSpacing() const { return 10.0f; }
+  virtual bool GetDrawOrigin() const { return true; }
+  // Colours and fonts of the axis scales (also grid and origin) and rulers.
+  virtual const wxColour& GetAxisColour() const;
+  virtual const wxColour& GetRulerColour() const;
+  virtual const wxFont& GetAxisFont() const { return *wxNORMAL_FONT; }
+  virtual const wxFont& GetRulerFont() const { return *wxNORMAL_FONT; }
 };
 // Null while no main frame exists: views cannot be created then.
 extern IViewHost* TheViewHost;

@@ -27,13 +27,27 @@ bool PrepareLayoutPicture(CWBriselDoc* doc, const ViewState& view, const LayoutR
 LayoutRenderResult DrawLayoutPicture(const LayoutPictureJob& job, PixelBuffer& picture,
                                      std::vector<PaintTextOp>* leftovers, RenderStop* stop) {
   if (!job.top || !job.layers) return LayoutRenderResult();
+  const PictureDecorations& d = job.decorations;
+  BufferPaintDC deco(picture);
+  deco.SetTextAtlas(d.axisAtlas.get());
+  if (d.grid) DrawGrid(deco, job.view, job.range, job.width, job.height, d.gridSpacing, d.axisStyle.colour);
   BufferPaintDC dc(picture);
   dc.SetTextAtlas(job.atlas.get());
   CLayoutRenderer renderer(*job.layers, job.view, job.range, job.settings);
   LayoutRenderResult result = renderer.Paint(dc, job.top, job.overlay, stop);
+  if (!result.stopped) {
+    const TextAtlas* atlas = d.axisAtlas.get();
+    const AxisTextMeasure measure = [atlas](const std::string& text, const PaintFont& font, int* w, int* h) {
+      return atlas && atlas->Font() == font && atlas->Measure(text, w, h);
+    };
+    if (d.axes) DrawAxisScales(deco, job.view, job.range, job.width, job.height, d.axisStyle, measure);
+    if (d.origin) DrawOriginMark(deco, job.view, job.range, job.width, job.height, d.originColour);
+  }
   if (leftovers) {
-    std::vector<PaintTextOp> texts = dc.TakeRecordedTexts();
-    leftovers->insert(leftovers->end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+    for (BufferPaintDC* c : {&dc, &deco}) {
+      std::vector<PaintTextOp> texts = c->TakeRecordedTexts();
+      leftovers->insert(leftovers->end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+    }
   }
   return result;
 }

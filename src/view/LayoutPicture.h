@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/core/LayerTable.h"
+#include "view/core/CanvasDecorations.h"
 #include "view/core/LayoutRenderer.h"
 #include "view/core/ViewTransformer.h"
 #include "view/paint/PaintTypes.h"
@@ -17,6 +18,18 @@
 
 class CWBriselDoc;
 class CGDSStructure;
+
+// What a canvas's picture carries besides the layout: the grid under it, the
+// axis scales and the origin mark over it. All off unless the canvas asks.
+struct PictureDecorations {
+  bool grid = false;
+  double gridSpacing = 10;
+  bool axes = false;
+  bool origin = false;
+  AxisScaleStyle axisStyle;  // its colour is also the grid's
+  PaintColour originColour = kOriginMarkColour;
+  std::shared_ptr<const TextAtlas> axisAtlas;  // of the axis font, or null
+};
 
 struct LayoutPictureJob {
   CLayerTable* layers = nullptr;
@@ -28,6 +41,7 @@ struct LayoutPictureJob {
   PaintColour background = 0;
   int width = 0, height = 0;
   std::shared_ptr<const TextAtlas> atlas;  // of the scaled text font, or null
+  PictureDecorations decorations;
 };
 
 // GUI thread: the job for the document's active top structure in a picture of
@@ -36,7 +50,8 @@ struct LayoutPictureJob {
 bool PrepareLayoutPicture(CWBriselDoc* doc, const ViewState& view, const LayoutRenderSettings& settings,
                           PaintColour background, int width, int height, LayoutPictureJob* job);
 
-// Any thread: the job's layout drawn into picture, which must already hold the
+// Any thread: the grid (when asked), the job's layout, then the axis scales
+// and the origin mark (when asked and the drawing was not stopped), drawn into picture, which must already hold the
 // job's size and background. Texts the atlas does not cover are appended to
 // leftovers. Stop requests end the drawing early (null: no checks).
 LayoutRenderResult DrawLayoutPicture(const LayoutPictureJob& job, PixelBuffer& picture,

@@ -51,6 +51,18 @@ wxFont ToWxFont(const PaintFont& f) {
                 wxString::FromUTF8(f.faceName.c_str()));
 }
 
+PaintFont ToPaintFont(const wxFont& font) {
+  PaintFont f;
+  if (!font.IsOk()) return f;
+  f.pointSize = font.GetPointSize() > 0 ? font.GetPointSize() : 10;
+  f.family = font.GetFamily() == wxFONTFAMILY_DEFAULT ? 0 : static_cast<int>(font.GetFamily());
+  f.style = font.GetStyle() == wxFONTSTYLE_NORMAL ? 0 : static_cast<int>(font.GetStyle());
+  f.weight = font.GetWeight() == wxFONTWEIGHT_NORMAL ? 0 : static_cast<int>(font.GetWeight());
+  f.underlined = font.GetUnderlined();
+  f.faceName = font.GetFaceName().utf8_string();
+  return f;
+}
+
 wxString ToWxText(const std::string& text) {
   wxString s = wxString::FromUTF8(text.data(), text.size());
   if (s.empty() && !text.empty()) s = wxString::From8BitData(text.data(), text.size());

@@ -14,6 +14,9 @@
 
 // The toolkit font of a paint font (point size kept within 1 .. 4096).
 wxFont ToWxFont(const PaintFont& font);
+// The paint font of a toolkit font (its point size, family, style, weight,
+// underline and face name).
+PaintFont ToPaintFont(const wxFont& font);
 // The text of a paint record: UTF-8, or Latin-1 where it is not UTF-8.
 wxString ToWxText(const std::string& text);
 wxColour ToWxColour(PaintColour colour);

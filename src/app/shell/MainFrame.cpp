@@ -334,6 +334,21 @@ void CWMainFrame::SetMode(int mode) {
   }
 }
 
+bool CWMainFrame::SetGridSpacing(float spacing) {
+  if (!GridSpacingUsable(spacing)) return false;
+  m_gridSpacing = spacing;
+  return true;
+}
+
+void CWMainFrame::EnableZoomHistoryTools(bool previous, bool next) {
+  wxAuiToolBar* tb = m_toolbars[kTbDisplay];
+  if (!tb) return;
+  tb->EnableTool(ID_TOOL_PREVIOUS, previous && ServesCommand(ID_TOOL_PREVIOUS));
+  tb->EnableTool(ID_TOOL_NEXT, next && ServesCommand(ID_TOOL_NEXT));
+  tb->Realize();
+  tb->Refresh();
+}
+
 void CWMainFrame::SetInsertMode() { EnterMode(11, m_cursors[2]); }
 
 void CWMainFrame::OnEditTool(wxCommandEvent& event) {

@@ -66,7 +66,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   // The cursor of the current mode; valid as long as the frame.
   const wxCursor& GetModeCursor() const override;
   // Entry i (0 to 11) of the cursor table.
-  const wxCursor& GetCursorEntry(int i) const { return m_cursors[i]; }
+  const wxCursor& GetCursorEntry(int i) const override { return m_cursors[i]; }
   // Sets the cursor on the canvas of every document's first view.
   void SetCursorOnCanvases(const wxCursor& cursor);
   void OnModeBrowse(wxCommandEvent& event);
@@ -121,12 +121,12 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
 
   // Drawing options.
   const wxColour& GetBgColour() const override { return m_bgColour; }
-  const wxColour& GetAxisColour() const { return m_axisColour; }
-  const wxColour& GetRulerColour() const { return m_rulerColour; }
-  bool GetDrawOrigin() const { return m_drawOrigin; }
+  const wxColour& GetAxisColour() const override { return m_axisColour; }
+  const wxColour& GetRulerColour() const override { return m_rulerColour; }
+  bool GetDrawOrigin() const override { return m_drawOrigin; }
   bool GetDrawAxis() const { return m_drawAxis; }
-  bool GetDrawGrid() const { return m_drawGrid; }
-  float GetGridSpacing() const { return m_gridSpacing; }
+  bool GetDrawGrid() const override { return m_drawGrid; }
+  float GetGridSpacing() const override { return m_gridSpacing; }
   bool GetProgressivePaint() const override { return m_progressivePaint; }
   int GetMinFeature() const override { return m_minFeature; }
   int GetInteractionMode() const override { return m_mode; }
@@ -136,6 +136,15 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   CWBriselScrWindow* GetCurrentCanvas() const { return m_currentCanvas; }
   void SetCurrentCanvas(CWBriselScrWindow* canvas) override { m_currentCanvas = canvas; }
   const wxFont& GetTextFont() const { return m_textFont; }
+  const wxFont& GetAxisFont() const override { return m_axisFont; }
+  const wxFont& GetRulerFont() const override { return m_rulerFont; }
+  // Grid shown or not; a spacing that is not a positive finite number is
+  // refused (false, nothing changes). The caller redraws the views.
+  void SetDrawGrid(bool on) { m_drawGrid = on; }
+  bool SetGridSpacing(float spacing);
+  // Previous and Next tools of the display tool bar (only while their
+  // commands are served).
+  void EnableZoomHistoryTools(bool previous, bool next) override;
   wxColour Get3DBackgroundColour() const { return m_3dBgColour; }
   wxColour Get3DAxisColour() const { return m_3dAxisColour; }
   // The 3D settings every new 3D window starts from.

@@ -1,0 +1,362 @@
+// The canvas's mouse and keyboard handling, its rulers and overlays, the
+// mapping between user units and client pixels and the go-to dialog.
+//
+// Drag feedback (rubber band, pan line, ruler preview) is never drawn on the
+// screen directly: a drag only records its end points and asks for a paint,
+// and every paint copies the kept picture and draws the finished rulers and
+// the feedback over it. So removing the feedback is a paint without it.
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+
+#include "base/Host.h"
+#include "document/BriselDoc.h"
+#include "layoutdb/CalcNnb.h"
+#include "view/BriselScrWindow.h"
+#include "view/BriselView.h"
+#include "view/ExportDialogs.h"
+#include "view/ViewDialogs.h"
+#include "view/WxPaintDC.h"
+
+namespace {
+
+PaintColour ToPaintColour(const wxColour& c) { return PaintRGB(c.Red(), c.Green(), c.Blue()); }
+
+const wxCursor& ModeCursor() { return TheViewHost ? TheViewHost->GetModeCursor() : *wxSTANDARD_CURSOR; }
+
+int Mode() { return TheViewHost ? TheViewHost->GetInteractionMode() : 0; }
+
+}  // namespace
+
+// ------------------------------------------------------------- mapping
+
+ViewDataRange CWBriselScrWindow::DocRange() const {
+  CWBriselDoc* doc = GetDocument();
+  DataRange* r = doc ? doc->GetDataRange() : nullptr;
+  if (!r || r->IsEmpty()) return ViewDataRange{0, 0, 0, 0};
+  return ViewDataRange{r->x1, r->y1, r->x2, r->y2};
+}
+
+bool CWBriselScrWindow::WorldToScreen(double x, double y, PaintPoint* out) const {
+  CWBriselDoc* doc = GetDocument();
+  DataRange* r = doc ? doc->GetDataRange() : nullptr;
+  if (!r || r->IsEmpty()) return false;
+  const ViewDataRange range = DocRange();
+  return m_state.WorldToScreen(&range, x, y, out);
+}
+
+bool CWBriselScrWindow::ScreenToWorld(PaintPoint p, PaintPointF* out) const {
+  CWBriselDoc* doc = GetDocument();
+  DataRange* r = doc ? doc->GetDataRange() : nullptr;
+  if (!r || r->IsEmpty()) return false;
+  const ViewDataRange range = DocRange();
+  return m_state.ScreenToWorld(&range, p, out);
+}
+
+bool CWBriselScrWindow::GetVisibleWorldRect(WorldRect* out) const {
+  CWBriselDoc* doc = GetDocument();
+  DataRange* r = doc ? doc->GetDataRange() : nullptr;
+  if (!r || r->IsEmpty()) return false;
+  const wxSize s = GetClientSize();
+  return VisibleWorldRect(m_state, DocRange(), s.x, s.y, out);
+}
+
+bool CWBriselScrWindow::PushTransformer(const CViewTransformer& relative) {
+  if (!GetDocument() || !WithinViewBounds(m_state.Current(), relative)) return false;
+  StopDrawing();
+  m_state.history.Push(relative);
+  Redraw();
+  UpdateZoomHistoryTools();
+  return true;
+}
+
+bool CWBriselScrWindow::ZoomToArea(double centreX, double centreY, double width, double height) {
+  CWBriselDoc* doc = GetDocument();
+  if (!doc) return false;
+  StopDrawing();
+  const ViewDataRange range = DocRange();
+  const wxSize s = GetClientSize();
+  bool pushed = false;
+  if (std::isfinite(centreX) && std::isfinite(centreY) && width > 0 && height > 0 && std::isfinite(width) &&
+      std::isfinite(height)) {
+    ViewState next = m_state;
+    if (next.ZoomToArea(&range, centreX, centreY, width, height, s.x, s.y, doc->GetMinZoom(), doc->GetMaxZoom()) &&
+        WithinViewBounds(next.Current(), CViewTransformer())) {
+      m_state = next;
+      pushed = true;
+    }
+  }
+  m_doc = doc;
+  Redraw();
+  UpdateZoomHistoryTools();
+  return pushed;
+}
+
+void CWBriselScrWindow::UpdateZoomHistoryTools() {
+  if (TheViewHost) TheViewHost->EnableZoomHistoryTools(m_state.history.CanPrevious(), m_state.history.CanNext());
+}
+
+// ------------------------------------------------------- mouse and keys
+
+void CWBriselScrWindow::SetRefreshCursor(const wxMouseEvent& event) {
+  if (m_thread) SetCursor(*wxHOURGLASS_CURSOR);
+  else if (event.ShiftDown() && TheViewHost) SetCursor(TheViewHost->GetCursorEntry(10));
+  else if (event.ControlDown() && TheViewHost) SetCursor(TheViewHost->GetCursorEntry(11));
+  else SetCursor(ModeCursor());
+}
+
+void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
+  // Other handlers (the context menu, focus) see every event too.
+  event.Skip();
+  CWBriselDoc* doc = GetDocument();
+  if (!m_view || !TheViewHost || !doc || !doc->IsLoaded()) return;
+  SetCursor(m_thread ? *wxHOURGLASS_CURSOR : ModeCursor());
+  PaintPoint p{event.GetX(), event.GetY()};
+  PaintPointF world;
+  if (ScreenToWorld(p, &world)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g, %g)", world.x, world.y);
+    Host().SetStatusLine(text, 0);
+  }
+  doc->ShowUnitsInStatus();
+  const int mode = Mode();
+  const wxSize client = GetClientSize();
+
+  if (event.LeftDown()) {
+    // Nothing starts in browse mode or while a picture is being drawn.
+    if (mode == 0 || m_thread) return;
+    if (m_dragActive || mode > 4) {
+      SetRefreshCursor(event);
+      return;
+    }
+    if (mode == 4) {
+      ClearRulerSnapPoints();
+      SnapRulerPoint(p, &p);
+    }
+    m_dragStart = m_dragLast = p;
+    m_dragActive = true;
+    m_dragMoved = false;
+    m_pendingRuler.reset();
+    if (!HasCapture()) CaptureMouse();
+    SetFocus();  // Escape reaches the canvas
+    SetCursor(*wxHOURGLASS_CURSOR);
+    return;
+  }
+  if (event.Dragging() && m_dragActive) {
+    if (p == m_dragLast) return;
+    p = ClampToClient(p, client.x, client.y);
+    if (mode == 4) SnapRulerPoint(p, &p);
+    m_dragLast = p;
+    m_dragMoved = true;
+    if (mode == 4) UpdatePendingRuler();
+    Refresh(false);
+    return;
+  }
+  if (event.LeftUp() && m_dragActive) {
+    m_dragActive = false;
+    if (HasCapture()) ReleaseMouse();
+    SetCursor(ModeCursor());
+    m_dragLast = ClampToClient(p, client.x, client.y);
+    m_dragMoved = false;
+    OnDragEnd();
+    m_pendingRuler.reset();
+    Refresh(false);
+    return;
+  }
+  if (event.LeftDClick() && m_dragActive) {
+    CancelDrag();
+    return;
+  }
+  SetRefreshCursor(event);
+}
+
+void CWBriselScrWindow::OnDragEnd() {
+  const wxSize s = GetClientSize();
+  if (s.x <= 0 || s.y <= 0) return;
+  switch (Mode()) {
+    case 1: PushTransformer(ZoomInDrag(&m_dragStart, &m_dragLast, s.x, s.y)); break;
+    case 2: PushTransformer(ZoomOutAt(m_dragStart, s.x, s.y)); break;
+    case 3: PushTransformer(PanDrag(m_dragStart, m_dragLast)); break;
+    case 4:
+      if (m_pendingRuler) {
+        AppendRuler(std::move(m_pendingRuler));
+        Refresh(true);
+      }
+      break;
+    default: break;
+  }
+}
+
+void CWBriselScrWindow::CancelDrag() {
+  if (!m_dragActive) return;
+  m_dragActive = false;
+  m_dragMoved = false;
+  m_pendingRuler.reset();
+  ClearRulerSnapPoints();
+  if (HasCapture()) ReleaseMouse();
+  SetCursor(ModeCursor());
+  Refresh(false);
+}
+
+void CWBriselScrWindow::OnCaptureLost(wxMouseCaptureLostEvent&) {
+  // The capture is gone already: only the drag and its feedback end.
+  m_dragActive = false;
+  m_dragMoved = false;
+  m_pendingRuler.reset();
+  ClearRulerSnapPoints();
+  Refresh(false);
+}
+
+void CWBriselScrWindow::OnKeyUp(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_ESCAPE && m_dragActive) {
+    CancelDrag();
+    return;
+  }
+  event.Skip();
+}
+
+// -------------------------------------------------------------- rulers
+
+void CWBriselScrWindow::UpdatePendingRuler() {
+  if (m_dragLast == m_dragStart) {
+    // Back on the press point: no ruler to show, none to keep.
+    m_pendingRuler.reset();
+    return;
+  }
+  PaintPointF a, b;
+  if (!ScreenToWorld(m_dragStart, &a) || !ScreenToWorld(m_dragLast, &b)) return;
+  const RulerSnapPoints& snapped = RulerSnapStore();
+  if (snapped.hasStart) a = snapped.start;
+  if (snapped.hasEnd) b = snapped.end;
+  if (!m_pendingRuler) {
+    m_pendingRuler = std::make_unique<CRulerAxis>();
+    const wxColour colour = TheViewHost ? TheViewHost->GetRulerColour() : wxColour(255, 0, 0);
+    m_pendingRuler->tickColour = m_pendingRuler->labelColour = ToPaintColour(colour);
+    m_pendingRuler->labelFont = ToPaintFont(TheViewHost ? TheViewHost->GetRulerFont() : *wxNORMAL_FONT);
+    m_pendingRuler->minorDivisions = 5;
+  }
+  m_pendingRuler->SetPoints(a, b);
+  Host().SetStatusLine(m_pendingRuler->LengthText().c_str(), 0);
+}
+
+void CWBriselScrWindow::AppendRuler(std::unique_ptr<CRulerAxis> ruler) {
+  if (ruler) m_rulers.push_back(std::move(ruler));
+}
+
+void CWBriselScrWindow::RemoveLastRuler() {
+  if (m_rulers.empty()) return;
+  m_rulers.pop_back();
+  Refresh(true);
+}
+
+void CWBriselScrWindow::DeleteAllRulers() {
+  m_rulers.clear();
+  Refresh(true);
+}
+
+void CWBriselScrWindow::ApplyRulerStyle() {
+  if (!TheViewHost) return;
+  const PaintColour colour = ToPaintColour(TheViewHost->GetRulerColour());
+  const PaintFont font = ToPaintFont(TheViewHost->GetRulerFont());
+  for (auto& ruler : m_rulers) {
+    ruler->tickColour = ruler->labelColour = colour;
+    ruler->labelFont = font;
+  }
+}
+
+bool CWBriselScrWindow::SnapRulerPoint(PaintPoint in, PaintPoint* out) {
+  *out = in;
+  CWBriselDoc* doc = GetDocument();
+  PaintPointF q;
+  if (!doc || !ScreenToWorld(in, &q)) return false;
+  bool haveCorner = false;
+  PaintPointF corner;
+  double cornerDistance = 0;
+  if (RulerSnap().toCorner) {
+    WorldRect visible = m_paintedWorld;
+    if (m_havePaintedWorld || GetVisibleWorldRect(&visible)) {
+      const DPoint query{q.x, q.y};
+      const DBox box{visible.x1, visible.y1, visible.x2, visible.y2};
+      CCalcNnb search(doc, &query);
+      search.SetViewBox(&box);
+      search.Calculate();
+      if (search.result) {
+        haveCorner = true;
+        corner = {search.result->x, search.result->y};
+        cornerDistance = search.bestDist;
+      }
+    }
+  }
+  bool haveGrid = false;
+  PaintPointF grid;
+  double gridDistance = 0;
+  if (TheViewHost && TheViewHost->GetDrawGrid() && RulerSnap().toGrid)
+    haveGrid = SnapToGrid(q, TheViewHost->GetGridSpacing(), &grid, &gridDistance);
+  PaintPointF chosen;
+  if (!ChooseSnapPoint(haveCorner, corner, cornerDistance, haveGrid, grid, gridDistance, &chosen)) return false;
+  RulerSnapStore().Store(chosen);
+  WorldToScreen(chosen.x, chosen.y, out);
+  return true;
+}
+
+// ------------------------------------------------------------ overlays
+
+void CWBriselScrWindow::DrawOverlays(PaintDC& dc) {
+  CWBriselDoc* doc = GetDocument();
+  DataRange* r = doc ? doc->GetDataRange() : nullptr;
+  if (!r || r->IsEmpty()) return;
+  const ViewDataRange range = DocRange();
+  const AxisTextMeasure measure = [&dc](const std::string& text, const PaintFont& font, int* w, int* h) {
+    return dc.GetTextExtent(text, font, w, h);
+  };
+  for (auto& ruler : m_rulers) ruler->Draw(dc, m_state, range, m_state.axisBandHeight, false, measure);
+  DrawDragFeedback(dc);
+}
+
+void CWBriselScrWindow::DrawDragFeedback(PaintDC& dc) {
+  if (!m_dragActive || !m_dragMoved) return;
+  const int mode = Mode();
+  const PaintPoint s = m_dragStart, p = m_dragLast;
+  PaintPen pen;
+  pen.colour = ToPaintColour(GetForegroundColour().IsOk() ? GetForegroundColour() : *wxBLACK);
+  pen.width = 2;
+  dc.SetPen(pen);
+  dc.SetBrush(PaintBrush());
+  if (mode == 1 || mode == 2) {
+    dc.DrawLine(s.x, s.y, p.x, s.y);
+    dc.DrawLine(p.x, s.y, p.x, p.y);
+    dc.DrawLine(p.x, p.y, s.x, p.y);
+    dc.DrawLine(s.x, p.y, s.x, s.y);
+  } else if (mode == 3) {
+    dc.DrawLine(s.x, s.y, p.x, p.y);
+  } else if (mode == 4 && m_pendingRuler && p != s) {
+    const ViewDataRange range = DocRange();
+    const AxisTextMeasure measure = [&dc](const std::string& text, const PaintFont& font, int* w, int* h) {
+      return dc.GetTextExtent(text, font, w, h);
+    };
+    m_pendingRuler->Draw(dc, m_state, range, m_state.axisBandHeight, true, measure);
+  }
+}
+
+// -------------------------------------------------------- go-to dialog
+
+void CWBriselScrWindow::ShowGoToDialog() {
+  CWBriselDoc* doc = GetDocument();
+  if (!doc) return;
+  if (!m_goTo) {
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    m_goTo = new CWDlgGoToLocation(top);
+  }
+  m_goTo->SetDocument(doc);
+  m_goTo->SetCanvas(this);
+  m_goTo->SetStructureName(doc->GetActiveTopStructureName());
+  const char* path = doc->GetFilePath();
+  m_goTo->SetTitle(
+      wxString::Format("Go to Location in:%s", wxFileName(wxString::FromUTF8(path ? path : "")).GetFullName()));
+  m_goTo->Raise();
+  m_goTo->Show();
+}
