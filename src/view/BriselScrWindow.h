@@ -123,6 +123,26 @@ class CWBriselScrWindow : public wxScrolledWindow {
   bool GetOutlineOnly() const { return m_outlineOnly; }
   void SetOutlineOnly(bool outlineOnly) { m_outlineOnly = outlineOnly; }
 
+  // ---- zoom: each stops a running drawing first and drops the kept picture.
+  // The history restarts with the fit of the active data range.
+  void FitToWindow();
+  // Zooms by factor (0.5 in by two, 2 out by two) about the window centre or
+  // corner, within the document's zoom limits (a zoom past them is not
+  // applied); no refresh. True when a state was pushed.
+  bool ZoomByFactor(double factor, bool centred);
+  void ZoomIn2x();
+  void ZoomOut2x();
+  // One state back or forward in the history; nothing at either end.
+  void ZoomPrevious();
+  void ZoomNext();
+  // Tells the frame whether Previous and Next can act.
+  void UpdateZoomHistoryTools();
+
+  // Settings the frame pushes to every canvas (the caller redraws).
+  void SetBgColour(const wxColour& colour) { m_bgColour = colour; }
+  bool GetDrawAxis() const { return m_axes; }
+  void SetDrawAxis(bool on) { m_axes = on; }
+
   // ---- mapping between user units and client pixels (the fit mapping of
   // the document's data range, then the current zoom state); false without
   // a document or a data range.
@@ -138,8 +158,6 @@ class CWBriselScrWindow : public wxScrolledWindow {
   // Zooms so that the area (centre, size in user units) fills the window,
   // within the document's zoom limits; the picture is redrawn either way.
   bool ZoomToArea(double centreX, double centreY, double width, double height);
-  // Tells the frame whether Previous and Next can act.
-  void UpdateZoomHistoryTools();
 
   // ---- mouse and keys: what a gesture does follows the frame's mode.
   void OnMouse(wxMouseEvent& event);

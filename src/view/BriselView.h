@@ -38,6 +38,8 @@ class IViewHost {
     (void)previous;
     (void)next;
   }
+  // A canvas painted at this zoom (current scale x 100).
+  virtual void ShowZoomPercent(double percent) { (void)percent; }
 
   // ---- what the mouse, the grid, the axes and the rulers read of the frame
   // The interaction mode: 0 browse, 1 zoom in, 2 zoom out, 3 pan, 4 ruler
@@ -54,6 +56,8 @@ class IViewHost {
   virtual bool GetDrawGrid() const { return false; }
   virtual float GetGridSpacing() const { return 10.0f; }
   virtual bool GetDrawOrigin() const { return true; }
+  // Axis scales on new canvases (on by default).
+  virtual bool GetDrawAxis() const { return true; }
   // Colours and fonts of the axis scales (also grid and origin) and rulers.
   virtual const wxColour& GetAxisColour() const;
   virtual const wxColour& GetRulerColour() const;

@@ -96,10 +96,6 @@ bool CWBriselScrWindow::ZoomToArea(double centreX, double centreY, double width,
   return pushed;
 }
 
-void CWBriselScrWindow::UpdateZoomHistoryTools() {
-  if (TheViewHost) TheViewHost->EnableZoomHistoryTools(m_state.history.CanPrevious(), m_state.history.CanNext());
-}
-
 // ------------------------------------------------------- mouse and keys
 
 void CWBriselScrWindow::SetRefreshCursor(const wxMouseEvent& event) {
