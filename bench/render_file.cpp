@@ -8,11 +8,6 @@
 //   structure=NAME   the structure drawn
 // The glyphs of texts come from the toolkit, which needs a display: without
 // one the tool runs itself again under xvfb-run.
-#include <unistd.h>
-#include <wx/app.h>
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,21 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "document/BriselDoc.h"
-#include "document/core/DocumentHost.h"
+#include "HeadlessDocument.h"
 #include "layoutdb/GDSStructure.h"
-#include "layoutdb/ModelLog.h"
 #include "view/LayoutPicture.h"
 
 namespace {
-
-// The host of a run without a frame: no progress, no boxes.
-class HeadlessHost : public IDocumentHost {
- public:
-  void ShowMessage(const std::string& caption, const std::string& message, bool) override {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
-  }
-};
 
 bool WriteBmp(const char* path, const PixelBuffer& picture) {
   const int w = picture.Width(), h = picture.Height();
@@ -91,76 +76,44 @@ int main(int argc, char** argv) {
     width = static_cast<int>(w);
     height = static_cast<int>(h);
   }
-  const char* display = std::getenv("DISPLAY");
-  if ((!display || !*display) && !std::getenv("QUARNEL_RENDER_FILE_XVFB")) {
-    setenv("QUARNEL_RENDER_FILE_XVFB", "1", 1);
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-    std::fprintf(stderr, "error: no display and xvfb-run could not be started\n");
-    return 1;
-  }
-
-  wxApp::SetInstance(new wxApp());
-  int wxArgc = 1;
-  char* wxArgv[] = {argv[0], nullptr};
-  if (!wxEntryStart(wxArgc, wxArgv)) {
-    std::fprintf(stderr, "error: the toolkit could not start\n");
-    return 1;
-  }
-  wxLog::SetActiveTarget(new wxLogStderr());
-  SetModelLogSink([](ModelLogLevel, const char*) {});
-  HeadlessHost host;
-  InstallDocumentHost(&host);
-
-  int status = 0;
-  {
-    CWBriselDoc* doc = new CWBriselDoc();
-    if (!doc->OnOpenDocument(wxString::FromUTF8(argv[1])) || !doc->GetActiveTopStructure()) {
-      std::printf("error: cannot read %s\n", argv[1]);
+  return RunWithHeadlessDocument(argc, argv, argv[1], [&](CWBriselDoc* doc) {
+    int status = 0;
+    // The canvas's defaults: minimum feature 10 pixels, every level,
+    // arrays in full, outlines only, texts on, axis bands kept free.
+    LayoutRenderSettings settings;
+    settings.minFeature = 10;
+    ViewState view;
+    DataRange* r = doc->GetDataRange();
+    ViewDataRange range{r->x1, r->y1, r->x2, r->y2};
+    view.ComputeFit(&range, width, height, true);
+    r->x1 = range.x1, r->y1 = range.y1, r->x2 = range.x2, r->y2 = range.y2;
+    const PaintColour background = PaintRGB(192, 192, 192);
+    PixelBuffer picture;
+    double best = 1e300;
+    const auto begin = std::chrono::steady_clock::now();
+    for (int run = 0; run < 10; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      LayoutPictureJob job;
+      PrepareLayoutPicture(doc, view, settings, background, width, height, &job);
+      picture.Resize(width, height, background);
+      std::vector<PaintTextOp> leftovers;
+      DrawLayoutPicture(job, picture, &leftovers, nullptr);
+      FinishLayoutPicture(picture, leftovers);
+      const auto end = std::chrono::steady_clock::now();
+      best = std::min(best, std::chrono::duration<double>(end - start).count());
+      if (run >= 2 && std::chrono::duration<double>(end - begin).count() > 3.0) break;
+    }
+    int64_t set = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) set += picture.At(x, y) != background;
+    if (!WriteBmp(argv[2], picture)) {
+      std::printf("error: cannot write %s\n", argv[2]);
       status = 1;
     } else {
-      // The canvas's defaults: minimum feature 10 pixels, every level,
-      // arrays in full, outlines only, texts on, axis bands kept free.
-      LayoutRenderSettings settings;
-      settings.minFeature = 10;
-      ViewState view;
-      DataRange* r = doc->GetDataRange();
-      ViewDataRange range{r->x1, r->y1, r->x2, r->y2};
-      view.ComputeFit(&range, width, height, true);
-      r->x1 = range.x1, r->y1 = range.y1, r->x2 = range.x2, r->y2 = range.y2;
-      const PaintColour background = PaintRGB(192, 192, 192);
-      PixelBuffer picture;
-      double best = 1e300;
-      const auto begin = std::chrono::steady_clock::now();
-      for (int run = 0; run < 10; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        LayoutPictureJob job;
-        PrepareLayoutPicture(doc, view, settings, background, width, height, &job);
-        picture.Resize(width, height, background);
-        std::vector<PaintTextOp> leftovers;
-        DrawLayoutPicture(job, picture, &leftovers, nullptr);
-        FinishLayoutPicture(picture, leftovers);
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(end - start).count());
-        if (run >= 2 && std::chrono::duration<double>(end - begin).count() > 3.0) break;
-      }
-      int64_t set = 0;
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) set += picture.At(x, y) != background;
-      if (!WriteBmp(argv[2], picture)) {
-        std::printf("error: cannot write %s\n", argv[2]);
-        status = 1;
-      } else {
-        const char* name = doc->GetActiveTopStructureName();
-        std::printf("seconds=%.4f\npixels_set=%lld\nstructure=%s\n", best, static_cast<long long>(set),
-                    name ? name : "");
-      }
+      const char* name = doc->GetActiveTopStructureName();
+      std::printf("seconds=%.4f\npixels_set=%lld\nstructure=%s\n", best, static_cast<long long>(set),
+                  name ? name : "");
     }
-    delete doc;
-  }
-  InstallDocumentHost(nullptr);
-  wxEntryCleanup();
-  return status;
+    return status;
+  });
 }

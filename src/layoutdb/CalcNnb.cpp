@@ -189,6 +189,8 @@ void CProcWorker::WalkStructureXf(CGDSStructure* s, CCalcNnb* search) {
   FlattenState state;
   FlattenWalk walk(s, doc, nullptr, FlatSink::Nearest(search), &state);
   walk.sink.mode = mode;
+  // Only what the view shows: references placed outside it are not walked.
+  if (mode == kFlatNearest && search) walk.pruneBox = search->viewBox;
   FlattenReferences(walk, s);
 }
 

@@ -7,6 +7,7 @@
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
+#include "layoutdb/Hierarchy.h"
 #include "layoutdb/MClipper.h"
 #include "layoutdb/ModelLog.h"
 
@@ -120,6 +121,7 @@ void Hand(FlattenWalk& w, const CElemPaintRec& r, const DPoint* pts, int count, 
       s.vertices->WriteBoundaryPoints(pts, count, r.layer);
       break;
     case kFlatNearest:
+      if (expanded && s.search->viewBox && !BoxOverlaps(box, *s.search->viewBox)) return;
       s.search->OnElementPts(pts, count);
       break;
     case kFlatClip: {
@@ -158,6 +160,19 @@ DBox CopyBox(const DPoint* pts, int n) {
 // Walks s (already on the path) at the given level under w.stack.
 void Walk(FlattenWalk& w, CGDSStructure* node, CGDSStructure* s, int level);
 
+// True when the walk prunes and target, placed by ref under the references
+// of the path, lies wholly outside the prune box. The placed box is the box
+// of the placed corners at every level: never smaller than the geometry.
+bool PlacedBoxMisses(const FlattenWalk& w, const CGDSElement* ref, const CGDSStructure* target) {
+  if (!w.pruneBox || w.refs.size() != w.stack.size()) return false;
+  DPoint lo{}, hi{};
+  if (!target->GetBBox(&lo, &hi)) return false;
+  DBox b{lo.x, lo.y, hi.x, hi.y};
+  TfBBox(ref, b, &b);
+  for (auto it = w.refs.rbegin(); it != w.refs.rend(); ++it) TfBBox(*it, b, &b);
+  return !BoxOverlaps(b, *w.pruneBox);
+}
+
 // Enters reference ref held by s.
 void Enter(FlattenWalk& w, CGDSStructure* s, CGDSElement* ref, int level) {
   CRTM t;
@@ -174,6 +189,7 @@ void Enter(FlattenWalk& w, CGDSStructure* s, CGDSElement* ref, int level) {
     w.cycles.Cycle(s, ref, target);
     return;
   }
+  if (PlacedBoxMisses(w, ref, target)) return;
   if (level + 1 > kMaxFlattenDepth) {
     if (!w.depthReported)
       ModelLog(ModelLogLevel::Message, "Structure %s is nested too deeply; what lies below it is left out.",
@@ -192,15 +208,18 @@ void Enter(FlattenWalk& w, CGDSStructure* s, CGDSElement* ref, int level) {
   temp.n.inUse = w.root ? w.root->inUse : 0;
   w.stack.push_back(&t);
   w.path.push_back(target);
+  w.refs.push_back(ref);
   try {
     Walk(w, &temp.n, target, level + 1);
   } catch (...) {
     w.stack.pop_back();
     w.path.pop_back();
+    w.refs.pop_back();
     throw;
   }
   w.stack.pop_back();
   w.path.pop_back();
+  w.refs.pop_back();
 }
 
 void Walk(FlattenWalk& w, CGDSStructure* node, CGDSStructure* s, int level) {
@@ -252,17 +271,23 @@ void FlattenReferences(FlattenWalk& w, CGDSStructure* top) {
     CGDSElement* ref = child ? child->refElem : nullptr;
     CGDSStructure* target = ref ? ref->GetRefStructure() : nullptr;
     if (!target || (ref->kind != kElemSRef && ref->kind != kElemARef)) continue;
+    w.stack.clear();
+    w.refs.clear();
+    if (PlacedBoxMisses(w, ref, target)) continue;
     CRTM* t = new CRTM();
     std::vector<CRTM*> stack{t};
     w.entryRef = ref;
     try {
       if (ref->kind == kElemSRef) t->SetFromSRef(ref);
       else t->SetFromARef(ref);
+      w.refs.assign(1, ref);
       FlattenStructure(w, child, target, stack, 2);
     } catch (...) {
+      w.refs.clear();
       DeleteCRTMs(stack);
       throw;
     }
+    w.refs.clear();
     DeleteCRTMs(stack);
   }
 }

@@ -90,6 +90,11 @@ struct FlattenWalk {
   // Structures on the current path and the transforms of their references.
   std::vector<const CGDSStructure*> path;
   std::vector<const CRTM*> stack;
+  // When set, a reference whose placed box misses this box (user units of
+  // the root) is not entered; refs holds the references of the path,
+  // outermost first, for placing the boxes.
+  const DBox* pruneBox = nullptr;
+  std::vector<const CGDSElement*> refs;
   layoutdb::CycleReport cycles;
   bool depthReported = false;
 };

@@ -15,7 +15,6 @@
 
 #include "base/Host.h"
 #include "document/BriselDoc.h"
-#include "layoutdb/CalcNnb.h"
 #include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
 #include "view/ExportDialogs.h"
@@ -275,16 +274,8 @@ bool CWBriselScrWindow::SnapRulerPoint(PaintPoint in, PaintPoint* out) {
   if (RulerSnap().toCorner) {
     WorldRect visible = m_paintedWorld;
     if (m_havePaintedWorld || GetVisibleWorldRect(&visible)) {
-      const DPoint query{q.x, q.y};
-      const DBox box{visible.x1, visible.y1, visible.x2, visible.y2};
-      CCalcNnb search(doc, &query);
-      search.SetViewBox(&box);
-      search.Calculate();
-      if (search.result) {
-        haveCorner = true;
-        corner = {search.result->x, search.result->y};
-        cornerDistance = search.bestDist;
-      }
+      const double pixel = 1 / (m_state.fitScale * std::fabs(m_state.Current().scaleX));
+      haveCorner = NearestLayoutPoint(doc, q, visible, pixel, &corner, &cornerDistance);
     }
   }
   bool haveGrid = false;

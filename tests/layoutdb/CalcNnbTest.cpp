@@ -135,9 +135,11 @@ TEST(NearestPoint, ReferencedGeometryAndTheViewBox) {
   doc.AddLayer(1, 0);
   doc.active = ShowTop(b, "TOP");
   DBox view{-100, -100, 100, 100};
-  // The top's own rectangle lies outside the view box: not searched; the same
-  // rectangle placed at (2000, 0) is.
-  ExpectFound(Search(doc, {1005, -3}, &view), 2000, 0, std::hypot(995.0, 3.0));
+  // The top's own rectangle and the copy placed at (2000, 0) lie outside the
+  // view box: neither is searched. A view box over the copy finds it.
+  EXPECT_FALSE(Search(doc, {1005, -3}, &view).any);
+  DBox overCopy{1900, -100, 2100, 100};
+  ExpectFound(Search(doc, {1005, -3}, &overCopy), 2000, 0, std::hypot(995.0, 3.0));
   ExpectFound(Search(doc, {1005, -3}), 1005, 0, 3);
   // The top's box, path and text are never candidates; a placed box is.
   ExpectFound(Search(doc, {5, 55}), 1000, 10, std::hypot(995.0, 45.0));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "layoutdb/CalcNnb.h"
 #include "view/core/PaintPrimitives.h"
 #include "view/paint/PaintClip.h"
 
@@ -241,6 +242,32 @@ bool SnapToGrid(PaintPointF q, double g, PaintPointF* out, double* distance) {
   if (out) *out = chosen;
   if (distance) *distance = best;
   return true;
+}
+
+bool NearestLayoutPoint(IDocumentServices* doc, PaintPointF q, const WorldRect& visible, double pixel,
+                        PaintPointF* out, double* distance) {
+  if (!doc || !std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+  const DPoint query{q.x, q.y};
+  const DBox whole{visible.x1, visible.y1, visible.x2, visible.y2};
+  double r = 16 * (pixel > 0 && std::isfinite(pixel) ? pixel : 0);
+  for (;;) {
+    DBox box = whole;
+    const bool all = !(r > 0) || (q.x - r <= whole.x1 && q.x + r >= whole.x2 && q.y - r <= whole.y1 &&
+                                  q.y + r >= whole.y2);
+    if (!all) box = {std::max(whole.x1, q.x - r), std::max(whole.y1, q.y - r), std::min(whole.x2, q.x + r),
+                     std::min(whole.y2, q.y + r)};
+    CCalcNnb search(doc, &query);
+    search.SetViewBox(&box);
+    search.Calculate();
+    // Anything nearer than the point found would lie inside the square.
+    if (search.result && (all || search.bestDist <= r)) {
+      *out = {search.result->x, search.result->y};
+      *distance = search.bestDist;
+      return true;
+    }
+    if (all) return false;
+    r *= 4;
+  }
 }
 
 bool ChooseSnapPoint(bool haveCorner, PaintPointF corner, double cornerDistance, bool haveGrid, PaintPointF grid,

@@ -13,6 +13,8 @@
 #include "view/core/ViewTransformer.h"
 #include "view/paint/PaintDC.h"
 
+class IDocumentServices;
+
 // A world rectangle, user units, x1 <= x2 and y1 <= y2.
 struct WorldRect {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -123,6 +125,16 @@ void ClearRulerSnapPoints();
 // axis neighbours (in that order, a later one only when strictly nearer).
 // False for an unusable spacing.
 bool SnapToGrid(PaintPointF q, double spacing, PaintPointF* out, double* distance);
+
+// The point of the shown layout nearest to q among what the visible
+// rectangle shows: the top structure's boundaries whose box meets it and
+// everything placed by references whose placed box meets it. The search
+// starts in a square of 16 pixels (pixel: the size of one pixel in user
+// units) around q and widens it fourfold until the point found lies within
+// it, so a move of the mouse looks at little more than its neighbourhood.
+// False when nothing is shown.
+bool NearestLayoutPoint(IDocumentServices* doc, PaintPointF q, const WorldRect& visible, double pixel,
+                        PaintPointF* out, double* distance);
 
 // Chooses between a vertex/edge candidate and a grid candidate: the grid
 // point when there is no vertex/edge point or it is strictly farther.

@@ -350,3 +350,39 @@ TEST(MouseZoom, HardBoundStopsEndlessZoomingIn) {
 }
 
 }  // namespace
+
+#include "layoutdb/CalcNnb.h"
+#include "layoutdb/WalkFixtures.h"
+
+namespace {
+
+// The widening search around the pointer finds what one search over the
+// whole visible rectangle finds, for points near and far from the layout.
+TEST(RulerSnapping, WideningSearchAgreesWithTheWholeView) {
+  LibBuilder b(0.001);
+  b.Struct("LEAF");
+  for (int i = 0; i < 4; ++i) b.Rect(1, 0, i * 1000, 0, i * 1000 + 500, 3000);
+  b.End();
+  b.Struct("ROW").ARef("LEAF", 10, 1, 0, 0, 50000, 0, 0, 0).End();
+  b.Struct("TOP").Rect(1, 0, -5000, -5000, -1000, -1000).ARef("ROW", 1, 8, 0, 0, 0, 0, 0, 40000, 0).End();
+  WalkDocument doc(b.lib());
+  doc.AddLayer(1, 0);
+  doc.active = ShowTop(b, "TOP");
+  const WorldRect visible{-10, -10, 60, 40};
+  for (PaintPointF q : {PaintPointF{0.2, 0.1}, {3.7, 1.2}, {24.9, 20.3}, {-7, -7}, {59, 39}, {-3, 35}, {12.25, 7.5}}) {
+    SCOPED_TRACE(testing::Message() << q.x << "," << q.y);
+    const DPoint query{q.x, q.y};
+    const DBox box{visible.x1, visible.y1, visible.x2, visible.y2};
+    CCalcNnb whole(&doc, &query);
+    whole.SetViewBox(&box);
+    whole.Calculate();
+    PaintPointF found;
+    double distance = 0;
+    ASSERT_EQ(NearestLayoutPoint(&doc, q, visible, 0.01, &found, &distance), whole.result != nullptr);
+    ASSERT_NE(whole.result, nullptr);
+    EXPECT_DOUBLE_EQ(distance, whole.bestDist);
+  }
+  EXPECT_FALSE(NearestLayoutPoint(nullptr, {0, 0}, visible, 0.01, nullptr, nullptr));
+}
+
+}  // namespace
