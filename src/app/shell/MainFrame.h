@@ -55,7 +55,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, publi
   void ShowBusyCursor() override;
   // The frame's own cursor again (the interaction-mode cursors come later).
   void RestoreModeCursor() override;
-  bool GetInteractiveLoad() const { return m_interactiveLoad; }
+  bool GetInteractiveLoad() const override { return m_interactiveLoad; }
   bool GetOnlyLoad() const override { return m_onlyLoad; }
   int GetLoadCondition() const { return m_loadCondition; }
 
