@@ -45,3 +45,39 @@ function(quarnel_tests name dir)
       PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" TIMEOUT 600)
   endif()
 endfunction()
+
+# quarnel_dialog_resources(NAME DIR PLAIN layout...): one GUI library from the
+# .cpp files of DIR and the registration code that wxrc makes of every .xrc
+# layout in DIR (a new layout file is picked up without touching CMake). The
+# layouts listed after PLAIN are registered without a MIME type.
+find_program(QUARNEL_WXRC wxrc REQUIRED)
+function(quarnel_dialog_resources name dir)
+  cmake_parse_arguments(Q "" "" "PLAIN" ${ARGN})
+  set(_srcdir ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  file(GLOB _layouts CONFIGURE_DEPENDS ${_srcdir}/*.xrc)
+  file(GLOB _pictures CONFIGURE_DEPENDS ${_srcdir}/*.bmp ${_srcdir}/*.png)
+  set(_generated)
+  foreach(_xrc IN LISTS _layouts)
+    get_filename_component(_base ${_xrc} NAME_WE)
+    set(_plain OFF)
+    if(_base IN_LIST Q_PLAIN)
+      set(_plain ON)
+    endif()
+    set(_out ${CMAKE_CURRENT_BINARY_DIR}/${dir}/init${_base}.cpp)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -DWXRC=${QUARNEL_WXRC} -DSRC_DIR=${_srcdir} -DNAME=${_base}
+              -DOUT=${_out} -DPLAIN=${_plain} -P ${PROJECT_SOURCE_DIR}/cmake/XrcCompile.cmake
+      DEPENDS ${_xrc} ${_pictures} ${PROJECT_SOURCE_DIR}/cmake/XrcCompile.cmake
+      COMMENT "Compiling dialog layout ${_base}.xrc"
+      VERBATIM)
+    list(APPEND _generated ${_out})
+  endforeach()
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${dir})
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_library(${name} STATIC ${_src} ${_generated})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(${name} SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(${name} PUBLIC ${wxWidgets_DEFINITIONS})
+  target_compile_options(${name} PUBLIC ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(${name} PUBLIC ${wxWidgets_LIBRARIES})
+endfunction()

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake make pkg-config
-  libwxgtk3.2-dev zlib1g-dev
+  libwxgtk3.2-dev wx-common zlib1g-dev
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth
   libpolyclipping-dev libtinyxml-dev

@@ -13,6 +13,7 @@
 #include "app/shell/ChildFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MenuIds.h"
+#include "XRC_resource/DialogResources.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/ModelLog.h"
 #include "view/BriselView.h"
@@ -88,6 +89,7 @@ CWBriselApp::~CWBriselApp() = default;
 
 bool CWBriselApp::OnInit() {
   wxHandleFatalExceptions(true);
+  RegisterDialogResources();
   CreatePatternTables();
   SetModelLogSink(ModelToWxLog);
 

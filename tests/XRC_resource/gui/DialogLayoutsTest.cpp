@@ -1,0 +1,418 @@
+// Every compiled-in dialog layout loads without a resource error, and each
+// named control a dialog class looks for is there with its kind and label.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/filesys.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/log.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/treectrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "XRC_resource/DialogResources.h"
+#include "support/GuiTest.h"
+
+namespace {
+
+// A placeholder is an object of unknown class: the resource system puts a
+// panel named "<name>_container" in its place, into which the dialog class
+// attaches the control it makes itself.
+enum Kind { Check, Button, Text, Label, Radio, RadioBox, Spin, List, ListBox, Tree, Book, Panel, Combo, Tool, Placeholder };
+
+struct Control {
+  const char* name;
+  Kind kind;
+  const char* label = nullptr;  // null: not checked
+  int checked = -1;             // check boxes: 0 or 1; -1 not checked
+};
+
+struct Layout {
+  const char* name;
+  const char* title;  // null for a panel
+  std::vector<Control> controls;
+};
+
+const std::vector<Layout>& Layouts() {
+  static const std::vector<Layout> layouts = {
+      {"dlg3dlayersset",
+       "3D Settings",
+       {{"grid_3dlayer_ctrl", Placeholder},
+        {"ctrl_3d_select_all_checkbox", Check, "Visible All"},
+        {"ctrl_3d_height_all_layers_btn", Button, "Height 4 All Layers:"},
+        {"text_ctrl_3dlayers_height", Text},
+        {"btn_3d_read_layers", Button, "Read Layers"},
+        {"btn_3d_write_layers", Button, "Write Layers"},
+        {"ctrl_3d_bkg_clr_btn", Button},
+        {"ctrl_3d_axis_clr_btn", Button},
+        {"ctrl_3d_axis_show_chkbox", Check, "Show Axis"},
+        {"ctrl_3d_topb_wireframe_rdbtn", Radio, "WireFrame"},
+        {"ctrl_3d_topb_solid_rdbtn", Radio, "Solid"},
+        {"ctrl_3d_side_wireframe_rdbtn", Radio, "WireFrame"},
+        {"ctrl_3d_side_solid_rdbtn", Radio, "Solid"},
+        {"ctrl_3d_rot_coord_orig_rdbtn", Radio, "(0,0,0)"},
+        {"ctrl_3d_rot_layt_center_rdbtn", Radio, "(layout center)"},
+        {"text_ctrl_light_x", Text},
+        {"text_ctrl_light_y", Text},
+        {"text_ctrl_light_z", Text},
+        {"ctrl_3d_use_spotlight_chkbox", Check, "Use spotlight"},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlg_about_comp",
+       "About",
+       {{"about_comp_name", Label},
+        {"about_prod_copyright", Label},
+        {"about_copyright_law", Text},
+        {"about_help_techsupp", Button, "Tech support..."},
+        {"wxID_OK", Button, "OK"}}},
+      {"dlg_export_vertices",
+       "Export to Text",
+       {{"dlg_export_vertices_output_fname", Text},
+        {"dlg_export_vertices_out_fname_saveas_btn", Button, "Save As ... "},
+        {"dlg_export_vertices_orient_rdbox", RadioBox, "Vertices orientation"},
+        {"dlg_export_topcells_rdbox", RadioBox, "Top Cells"},
+        {"dlg_export_vertices_flatten_chkbox", Check, "Flatten Cells", 1},
+        {"dlg_export_vertices_precision_spinctrl", Spin},
+        {"dlg_export_vertices_polygons_chkbox", Check, "Polygons", 1},
+        {"dlg_export_vertices_paths_chkbox", Check, "Paths", 0},
+        {"dlg_export_vertices_texts_chkbox", Check, "Texts", 0},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlg_extract_layout",
+       "Extract Layout",
+       {{"extrlyt_out_struc_name", Text},
+        {"extrlyt_out_struc_choose_btn", Button, " Choose... "},
+        {"extrlyt_out_locx_txtctrl", Text},
+        {"extrlyt_out_locy_txtctrl", Text},
+        {"extrlyt_out_width_txtctrl", Text},
+        {"extrlyt_out_height_txtctrl", Text},
+        {"extrlyt_flatten_chkbox", Check, "Flatten Hierarchy (On/Off)", 0},
+        {"extrlyt_outregion_chkbox", Check, "Extract Outside Region (On/Off)", 0},
+        {"extrlyt_output_fname", Text},
+        {"extrlyt_out_fname_saveas_btn", Button, "Save As ... "},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlg_glob_layers",
+       nullptr,
+       {{"glob_layers_toolbar", Tool},
+        {"glob_layers_tool_all_visible", Tool},
+        {"glob_layers_tool_all_invisible", Tool},
+        {"glob_layer_tool_properties", Tool},
+        {"glob_layer_tool_add", Tool},
+        {"glob_layer_tool_delete", Tool},
+        {"glob_layers_grid_placeholder", Placeholder}}},
+      {"dlg_goto_location",
+       "Go to Location",
+       {{"gotoloc_struc_name", Text},
+        {"dlggotloc_struc_choose_btn", Button, " Choose... "},
+        {"dlggotloc_locx_txtctrl", Text},
+        {"dlggotloc_locy_txtctrl", Text},
+        {"dlggotloc_width_txtctrl", Text},
+        {"dlggotloc_height_txtctrl", Text},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlg_grid_options",
+       "Grid Options",
+       {{"dlg_grid_visible_chkbox", Check, "Show Grid", 0},
+        {"dlg_grid_spacing_txtctrl", Text},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlg_help_support",
+       "Support",
+       {{"help_emailto", Button},
+        {"help_web_home", Button},
+        {"help_config_info_text", Text},
+        {"help_support_cp2clpbrd", Button, "Copy to Clipboard"},
+        {"help_support_cp2file", Button, "  Save to File ...  "},
+        {"wxID_OK", Button, "OK"}}},
+      {"dlg_layers_settings",
+       "Layers",
+       {{"grid_placeholder", Placeholder},
+        {"checkbox_select_all", Check, "Visible All"},
+        {"checkbox_fillsolid_all", Check, "Fill Solid All"},
+        {"checkbox_drawhatch_all", Check, "Draw Hatch All"},
+        {"checkbox_outline_mode", Check, "Outline All", 1},
+        {"checkbox_inst_clk_mode", Check, "Instant View After Click", 1},
+        {"btn_read_layers", Button, "Read Layers"},
+        {"btn_write_layers", Button, "Write Layers"},
+        {"wxID_PREVIEW", Button, "Preview"},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlg_layout_options",
+       "Layout Options",
+       {{"lyt_options_numdbunits", Text},
+        {"lyt_options_sizedbunits", Text},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlgloadselection",
+       "Load Selection",
+       {{"load_structs_title", Label, " Stuctures:"},
+        {"load_layers_dtypes_title", Label, "LayerNumbers  DataTypes:"},
+        {"list_strucs3", List},
+        {"list_layers", ListBox},
+        {"load_check_roots_only", Check, "Only Root Structures"},
+        {"check_show_layers_info", Check, "Show Layers Info"},
+        {"load_strucs_info", Label},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlgovlstructures",
+       "Overlay Structures Selection",
+       {{"dlg_ovl_list_strucs", List},
+        {"dlg_ovl_structs_title", Label},
+        {"dlg_ovl_top_struc1_txtctrl", Text},
+        {"dlg_ovl_top_struc2_txtctrl", Text},
+        {"dlg_ovl_top_struc1_set_btn", Button, ">>"},
+        {"dlg_ovl_top_struc2_set_btn", Button, ">>"},
+        {"dlg_ovl_top_struc1_clear_btn", Button, "Clear"},
+        {"dlg_ovl_top_struc2_clear_btn", Button, "Clear"},
+        {"dlg_ovl_fit_view", Check, "Fit view to window"},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlg_patterns_colors",
+       "Layer Patterns and Colors",
+       {{"grid_colors", Placeholder},
+        {"grid_patterns", Placeholder},
+        {"line_type_btn", Placeholder},
+        {"line_width_spin", Spin},
+        {"line_color_btn", Button},
+        {"preview_btn", Placeholder},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlg_ruler_options",
+       "Ruler Options",
+       {{"dlg_ruler_options_snap2corner_chkbox", Check, "To Closest Corner/Edge", 0},
+        {"dlg_ruler_options_snap2grid_chkbox", Check, "To Closest Grid Point (when Grid is ON)", 0},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlgscanselection",
+       "Scan Selection",
+       {{"strucs_title", Label, "  Structures:"},
+        {"scan_layers_dtypes_title", Label, "  LayerNumbers  DataTypes:"},
+        {"list_strucs2", List},
+        {"list_layers", ListBox},
+        {"hier_tree", Tree},
+        {"check_roots_only", Check, "Only Root Structures"},
+        {"check_empty_also", Check, "Include Empty Structures "},
+        {"check_show_el_sum", Check, "Show Layers/Summary"},
+        {"check_show_hier", Check, "Show Hierarchy"},
+        {"scan_strucs_info", Label},
+        {"wxID_OK", Button, "Continue"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlg_selobjproperties",
+       "Object Properties",
+       {{"dlg_sop_notebook", Book},
+        {"elem_type_stat_text", Label},
+        {"dlg_selobjprops_prev_btn", Button, "<<"},
+        {"dlg_selobjprops_next_btn", Button, ">>"},
+        {"dlg_selobjprops_apply_btn", Button, "Apply"},
+        {"dlg_selobjprops_elem_count_text", Label, "#/of"},
+        {"dlg_sop_boundary_page", Panel},
+        {"boundary_elem_layer_num_cmb_box", Combo},
+        {"boundary_elem_data_type_cmb_box", Combo},
+        {"dlg_sop_use_dbunits_chkbox", Check, "Use Db Units"},
+        {"dlg_sop_boundary_coords_gridctrl", Placeholder},
+        {"dlg_sop_sref_page", Panel},
+        {"elem_sref_sname_text", Text},
+        {"elem_sref_locx_text", Text},
+        {"elem_sref_locy_text", Text},
+        {"elem_sref_mag_text", Text},
+        {"elem_sref_angle_text", Text},
+        {"elem_sref_xreflect_checkbox", Check, "X-reflection"},
+        {"elem_sref_absmag_checkbox", Check, "Abs.mag"},
+        {"elem_sref_absangle_checkbox", Check, "Abs.angle"},
+        {"dlg_sop_aref_page", Panel},
+        {"elem_aref_sname_text", Text},
+        {"elem_aref_locx_text", Text},
+        {"elem_aref_locy_text", Text},
+        {"elem_arr_row_text", Text},
+        {"elem_arr_col_text", Text},
+        {"elem_arr_row_vectorx_text", Text},
+        {"elem_arr_row_vectory_text", Text},
+        {"elem_arr_col_vectorx_text", Text},
+        {"elem_arr_col_vectory_text", Text},
+        {"elem_aref_mag_text", Text},
+        {"elem_aref_angle_text", Text},
+        {"elem_aref_xreflect_checkbox", Check},
+        {"elem_aref_absmag_checkbox", Check},
+        {"elem_aref_absangle_checkbox", Check},
+        {"dlg_sop_path_page", Panel},
+        {"path_elem_layer_num_cmb_box", Combo},
+        {"path_elem_data_type_cmb_box", Combo},
+        {"dlg_sop_path_coords_gridctrl", Placeholder},
+        {"elem_path_type_text", Text},
+        {"elem_path_width_text", Text},
+        {"elem_path_bgn_ext_text", Text},
+        {"elem_path_end_ext_text", Text},
+        {"dlg_sop_text_page", Panel},
+        {"elem_text_locx_text", Text},
+        {"elem_text_locy_text", Text},
+        {"elem_text_type_text", Text},
+        {"elem_text_path_type_text", Text},
+        {"elem_text_path_width_text", Text},
+        {"elem_text_font_text", Text},
+        {"elem_text_vorient_rdbox", RadioBox, "Vertical"},
+        {"elem_text_horient_rdbox", RadioBox, "Horizontal"},
+        {"elem_text_string_text", Text},
+        {"elem_text_mag_text", Text},
+        {"elem_text_angle_text", Text},
+        {"elem_text_xreflect_checkbox", Check},
+        {"elem_text_absmag_checkbox", Check},
+        {"elem_text_absangle_checkbox", Check},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlgstructures",
+       "Structure Hierarchy",
+       {{"hier_structs_title", Label, "Structures:"},
+        {"dlg_list_strucs", List},
+        {"dlg_hier_tree", Tree},
+        {"strucs_info", Label},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlgswitchstructures",
+       "Structure Selection",
+       {{"switch_structs_title", Label, "  Structures:"},
+        {"dlg_switch_show_hier", Check, ""},
+        {"dlg_switch_list_strucs", List},
+        {"dlg_switch_hier_tree", Tree},
+        {"dlg_switch_inst_click", Check, "Instant click view"},
+        {"dlg_switch_fit_view", Check, "Fit view to window"},
+        {"switch_strucs_info", Label},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+      {"dlg_warn_tip", "Tip of the Day", {{"wxID_OK", Button, "OK"}}},
+      {"preferences_dlg",
+       "Preferences",
+       {{"controls_notebook", Book},
+        {"bg_color_button", Button},
+        {"text_font_button", Button, "Example"},
+        {"axis_color_button", Button},
+        {"axis_font_button", Button, "Example"},
+        {"checkbox_draw_axis", Check, "Draw Axis"},
+        {"ruler_color_button", Button},
+        {"ruler_font_button", Button, "Example"},
+        {"checkbox_draw_origin", Check},
+        {"checkbox_use_progr_paint", Check, "Progressive Paint"},
+        {"checkbox_draw_grid", Check, "Draw Grid"},
+        {"text_ctrl_grid_spacing", Text},
+        {"spin_min_feature", Spin},
+        {"loading_page", Panel},
+        {"checkbox_skip_scan", Check, "Skip scanning"},
+        {"radiobox2", RadioBox, "Conditions for loading structures"},
+        {"text_ctrl_spec_structure1", Text},
+        {"checkbox_only_load", Check, "Only load (no view)"},
+        {"checkbox_flat_mode", Check, "Flatten mode"},
+        {"checkbox_int_compress", Check, "Int. compress"},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}}},
+  };
+  return layouts;
+}
+
+wxClassInfo* ClassOf(Kind kind) {
+  switch (kind) {
+    case Check: return wxCLASSINFO(wxCheckBox);
+    case Button: return wxCLASSINFO(wxButton);
+    case Text: return wxCLASSINFO(wxTextCtrl);
+    case Label: return wxCLASSINFO(wxStaticText);
+    case Radio: return wxCLASSINFO(wxRadioButton);
+    case RadioBox: return wxCLASSINFO(wxRadioBox);
+    case Spin: return wxCLASSINFO(wxSpinCtrl);
+    case List: return wxCLASSINFO(wxListCtrl);
+    case ListBox: return wxCLASSINFO(wxListBox);
+    case Tree: return wxCLASSINFO(wxTreeCtrl);
+    case Book: return wxCLASSINFO(wxNotebook);
+    case Panel:
+    case Placeholder: return wxCLASSINFO(wxPanel);
+    case Combo: return wxCLASSINFO(wxComboBox);
+    case Tool: return wxCLASSINFO(wxToolBar);
+  }
+  return nullptr;
+}
+
+bool ResourceErrorLogged(std::string* text) {
+  for (const auto& e : guitest::LoggedMessages()) {
+    if (e.level <= wxLOG_Warning) {
+      *text = e.text;
+      return true;
+    }
+  }
+  return false;
+}
+
+class DialogLayouts : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterDialogResources(); }
+};
+
+TEST_F(DialogLayouts, EveryLayoutLoadsWithItsNamedControls) {
+  wxXmlResource* res = wxXmlResource::Get();
+  for (const Layout& layout : Layouts()) {
+    SCOPED_TRACE(layout.name);
+    wxWindow* top = nullptr;
+    if (layout.title) {
+      wxDialog* dlg = res->LoadDialog(nullptr, layout.name);
+      ASSERT_NE(dlg, nullptr);
+      EXPECT_EQ(dlg->GetTitle(), layout.title);
+      long style = dlg->GetWindowStyleFlag();
+      EXPECT_TRUE(style & wxRESIZE_BORDER);
+      EXPECT_TRUE(style & wxMAXIMIZE_BOX);
+      top = dlg;
+    } else {
+      // A panel needs a parent window: a frame that goes with it.
+      auto* host = new wxFrame(nullptr, wxID_ANY, "host");
+      ASSERT_NE(res->LoadPanel(host, layout.name), nullptr);
+      top = host;
+    }
+    std::unique_ptr<wxWindow, void (*)(wxWindow*)> keep(top, [](wxWindow* w) { w->Destroy(); });
+    auto* toolbar = dynamic_cast<wxToolBar*>(top->FindWindow("glob_layers_toolbar"));
+    for (const Control& c : layout.controls) {
+      SCOPED_TRACE(c.name);
+      int id = wxXmlResource::GetXRCID(c.name);
+      if (c.kind == Tool && std::string(c.name) != "glob_layers_toolbar") {
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_NE(toolbar->FindById(id), nullptr);
+        continue;
+      }
+      wxWindow* w = c.kind == Placeholder ? top->FindWindow(wxString(c.name) + "_container") : top->FindWindow(id);
+      ASSERT_NE(w, nullptr);
+      EXPECT_TRUE(w->IsKindOf(ClassOf(c.kind))) << "is a " << w->GetClassInfo()->GetClassName();
+      if (c.label) {
+        EXPECT_EQ(w->GetLabel().utf8_string(), c.label);
+      }
+      if (c.checked >= 0) {
+        auto* box = dynamic_cast<wxCheckBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetValue(), c.checked == 1);
+      }
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(ResourceErrorLogged(&error)) << error;
+}
+
+TEST_F(DialogLayouts, RegistrationLeavesNoProbeFile) {
+  wxFileSystem fs;
+  std::unique_ptr<wxFSFile> probe(fs.OpenFile("memory:XRC_resource/dummy_file"));
+  EXPECT_EQ(probe, nullptr);
+  std::unique_ptr<wxFSFile> about(fs.OpenFile("memory:XRC_resource/initdlgaboutcomp$about_ap.bmp"));
+  ASSERT_NE(about, nullptr);
+  about->GetStream()->SeekI(0, wxFromEnd);
+  EXPECT_EQ(about->GetStream()->TellI(), 246);
+}
+
+}  // namespace
