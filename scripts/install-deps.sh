@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth
   libpolyclipping-dev libtinyxml-dev
-  libgl1-mesa-dev libglu1-mesa-dev
+  libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libwxgtk-gl3.2-1
 )
 
 missing=()

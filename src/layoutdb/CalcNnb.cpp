@@ -182,31 +182,10 @@ void CProcWorker::WalkStructure(CGDSStructure* s, std::set<std::string>& walked,
 
 void CProcWorker::WalkStructureXf(CGDSStructure* s, CCalcNnb* search) {
   if (!s || !doc || (!s->layerGroups && !s->refs)) return;
-  if (s->layerGroups) {
-    for (LayerGroup* g : *s->layerGroups) {
-      if (!g) continue;
-      for (CGDSElement* e : g->elems) {
-        if (!e || !(e->flags & kElemBoxValid) || (e->flags & (kElemIsRef | kElemRefEmpty))) continue;
-        LayerStatus* entry = doc->GetLayerStatus(e->layer, e->datatype);
-        if (!entry || !doc->GetLayerFields(*entry).visible) continue;
-        switch (e->kind) {
-          case kElemBoundary: {
-            VisitElement(e, entry, search);
-            if (const RepElemRecord* rep = FindRepRecord(s, e))
-              for (const RepOffset& o : rep->offsets) VisitElement(e, entry, search, &o.dx, &o.dy);
-            break;
-          }
-          case kElemBox:
-          case kElemPath:
-          case kElemText:
-            break;
-          default:
-            ModelLog(ModelLogLevel::Message, "Unknown elem type!");
-            break;
-        }
-      }
-    }
-  }
+  ForEachShownBoundary(s, doc, [&](const CGDSElement* e, LayerStatus* entry, const RepOffset* o) {
+    if (o) VisitElement(e, entry, search, &o->dx, &o->dy);
+    else VisitElement(e, entry, search);
+  });
   FlattenState state;
   FlattenWalk walk(s, doc, nullptr, FlatSink::Nearest(search), &state);
   walk.sink.mode = mode;

@@ -17,6 +17,34 @@ const RepElemRecord* FindRepRecord(const CGDSStructure* s, const CGDSElement* e)
   return (*s->repRecords)[static_cast<size_t>(it->second)];
 }
 
+void ForEachShownBoundary(CGDSStructure* s, IDocumentServices* doc,
+                          const std::function<void(const CGDSElement*, LayerStatus*, const RepOffset*)>& visit) {
+  if (!s || !doc || !s->layerGroups) return;
+  for (LayerGroup* g : *s->layerGroups) {
+    if (!g) continue;
+    for (CGDSElement* e : g->elems) {
+      if (!e || !(e->flags & kElemBoxValid) || (e->flags & (kElemIsRef | kElemRefEmpty))) continue;
+      LayerStatus* entry = doc->GetLayerStatus(e->layer, e->datatype);
+      if (!entry || !doc->GetLayerFields(*entry).visible) continue;
+      switch (e->kind) {
+        case kElemBoundary: {
+          visit(e, entry, nullptr);
+          if (const RepElemRecord* rep = FindRepRecord(s, e))
+            for (const RepOffset& o : rep->offsets) visit(e, entry, &o);
+          break;
+        }
+        case kElemBox:
+        case kElemPath:
+        case kElemText:
+          break;
+        default:
+          ModelLog(ModelLogLevel::Message, "Unknown elem type!");
+          break;
+      }
+    }
+  }
+}
+
 namespace {
 
 // The walk's own copy of the stack in the state's transform array, for the

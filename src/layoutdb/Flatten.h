@@ -10,6 +10,7 @@
 // nesting deeper than kMaxFlattenDepth levels is not entered.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "layoutdb/BBox.h"
@@ -116,3 +117,10 @@ void FlatEmitAt(FlattenWalk& w, CElemPaintRec* r, const int16_t* layerFilter, co
 
 // The repeated-boundary record whose base is e in s, or null.
 const RepElemRecord* FindRepRecord(const CGDSStructure* s, const CGDSElement* e);
+
+// Calls visit(e, entry, offset) for every boundary of s's own elements that
+// has a box, is no reference and lies on a visible layer of doc: once with a
+// null offset, then once per shifted copy with the copy's offset (database
+// units). Boxes, paths and texts are passed over; another kind is logged.
+void ForEachShownBoundary(CGDSStructure* s, IDocumentServices* doc,
+                          const std::function<void(const CGDSElement*, LayerStatus*, const RepOffset*)>& visit);

@@ -1,0 +1,95 @@
+// layout-convert IN OUT.gds: reads a layout file the viewer opens (GDSII or
+// OASIS, plain or gzip; the kind by content) with every layer shown, resolves
+// its references as the loader does, and writes the whole library through the
+// GDSII writer as the view's save command does. Prints
+//   seconds_read=S seconds_write=S
+// On failure: "error: MESSAGE" and exit status 1.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "document/FileKind.h"
+#include "formats/GDSError.h"
+#include "formats/GDSReader.h"
+#include "formats/GDSWriter.h"
+#include "formats/OASReader.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/ModelLog.h"
+#include "support/VisibleLayersDocument.h"
+
+namespace {
+
+void QuietLog(ModelLogLevel, const char*) {}
+
+int Fail(const std::string& message) {
+  std::string m = message;
+  std::replace(m.begin(), m.end(), '\n', ' ');
+  std::printf("error: %s\n", m.c_str());
+  return 1;
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int Run(const char* in, const char* out) {
+  std::string kindMessage;
+  int kind = GetFileType(in, [&](const std::string& text) { kindMessage = text; });
+  VisibleLayersDocument doc;
+  auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<CGDSReader> gds;
+  std::unique_ptr<COASReader> oas;
+  CGDSLib* lib = nullptr;
+  if (kind == kFileGDSII || kind == kFileGDSIIGzip) {
+    gds = std::make_unique<CGDSReader>();
+    gds->SetDocument(&doc);
+    gds->SetFileKind(kind);
+    gds->ReadFile(in);
+    lib = gds->GetLib();
+  } else if (kind == kFileOASIS || kind == kFileOASISGzip) {
+    oas = std::make_unique<COASReader>();
+    oas->SetDocument(&doc);
+    oas->SetFileKind(kind);
+    oas->ReadFile(in);
+    if (oas->GetLibs().empty()) return Fail("no library read");
+    lib = oas->GetLibs()[0];
+  } else {
+    return Fail(kindMessage.empty() ? "file kind not recognised" : kindMessage);
+  }
+  for (CGDSStructure* s : lib->GetStructures()) lib->ResolveStructRefs(s);
+  doc.SetLib(lib);
+  double readSeconds = Since(start);
+
+  start = std::chrono::steady_clock::now();
+  CDBGDSWriter writer;
+  writer.SetDocument(&doc);
+  writer.WriteFile(out);
+  double writeSeconds = Since(start);
+  std::printf("seconds_read=%.3f seconds_write=%.3f\n", readSeconds, writeSeconds);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: layout-convert IN OUT.gds\n");
+    return 2;
+  }
+  SetModelLogSink(&QuietLog);
+  try {
+    return Run(argv[1], argv[2]);
+  } catch (const CGDSError& e) {
+    return Fail(e.GetMessage());
+  } catch (const COASError& e) {
+    return Fail(e.GetMessage());
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory");
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}

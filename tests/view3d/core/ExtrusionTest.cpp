@@ -1,0 +1,189 @@
+#include "view3d/core/Extrusion3D.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "layoutdb/LayoutFixtures.h"
+#include "layoutdb/ModelLogCapture.h"
+
+namespace {
+
+struct Recorded {
+  std::vector<DPoint> pts;
+  float z0, z1;
+  int16_t layer;
+};
+
+class RecordingSink : public IPrismSink {
+ public:
+  std::vector<Recorded> prisms;
+  void Prism(const DPoint* pts, int32_t n, float z0, float z1, const LayerStatus& layer) override {
+    prisms.push_back({std::vector<DPoint>(pts, pts + n), z0, z1, layer.layer});
+  }
+  // Lower-left corners of the prisms of one layer, sorted.
+  std::vector<std::pair<double, double>> Corners(int16_t layer) const {
+    std::vector<std::pair<double, double>> out;
+    for (const Recorded& r : prisms) {
+      if (r.layer != layer) continue;
+      double x = r.pts[0].x, y = r.pts[0].y;
+      for (const DPoint& p : r.pts) x = std::min(x, p.x), y = std::min(y, p.y);
+      out.emplace_back(x, y);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  size_t Count(int16_t layer) const { return Corners(layer).size(); }
+};
+
+// A layout in database units of 0.5 user units, layers 1 to 3 stacked.
+struct Scene {
+  LibBuilder b{0.5};
+  CLayerTable layers;
+  ExtrusionSettings settings;
+  RecordingSink sink;
+
+  Scene() {
+    float z = 0;
+    for (int16_t l = 1; l <= 3; ++l) {
+      LayerStatus* s = CreateDefaultLayerStatus(l, 0);
+      s->height = float(l);
+      s->zLevel = z;
+      z += s->height;
+      layers.Set(s);
+    }
+  }
+  ExtrusionResult Run(const char* top) {
+    CGDSStructure* t = b[top];
+    b.lib()->CalcLevels();
+    b.lib()->CalcHierBBoxes(t);
+    t->inUse = 1;
+    sink.prisms.clear();
+    CExtruder walk(layers, settings);
+    return walk.Extrude(t, sink);
+  }
+};
+
+TEST(Extrusion3D, PrismsTakeTheirLayersZLevelAndHeight) {
+  Scene s;
+  s.b.Struct("TOP")
+      .Rect(1, 0, 0, 0, 10, 10)
+      .Boundary(2, 0, {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}, {0, 0}})
+      .Box(3, 0, 0, 0, 4, 4)              // top-level boxes give nothing
+      .Path(1, 0, 2, 0, {{0, 0}, {50, 0}})  // nor paths
+      .Text(1, 0, 5, 5, "label")
+      .End();
+  ExtrusionResult r = s.Run("TOP");
+  ASSERT_EQ(s.sink.prisms.size(), 2u);
+  EXPECT_EQ(r.prisms, 2);
+  const Recorded& rect = s.sink.prisms[0].layer == 1 ? s.sink.prisms[0] : s.sink.prisms[1];
+  const Recorded& ell = s.sink.prisms[0].layer == 1 ? s.sink.prisms[1] : s.sink.prisms[0];
+  EXPECT_FLOAT_EQ(rect.z0, 0);
+  EXPECT_FLOAT_EQ(rect.z1, 1);
+  EXPECT_FLOAT_EQ(ell.z0, 1);
+  EXPECT_FLOAT_EQ(ell.z1, 3);
+  ASSERT_EQ(rect.pts.size(), 5u);
+  EXPECT_DOUBLE_EQ(rect.pts[2].x, 5.0);  // database units times 0.5
+  EXPECT_EQ(ell.pts.size(), 7u);
+}
+
+TEST(Extrusion3D, ReferencesArraysAndRepeatedCopies) {
+  Scene s;
+  s.b.Struct("LEAF").Rect(1, 0, 0, 0, 10, 10).Box(2, 0, 0, 0, 4, 4).Path(3, 0, 2, 0, {{0, 0}, {9, 0}}).End();
+  s.b.Struct("REP").Rect(3, 0, 0, 0, 5, 5).End();
+  CGDSElement* base = s.b.last();
+  for (int dx : {100, 200, 300}) s.b["REP"]->AddRepetition(base, dx, 0);
+  // A top made of references only still shows what they place.
+  s.b.Struct("TOP")
+      .SRef("LEAF", 1000, 0, 90)
+      .ARef("LEAF", 3, 3, 0, 0, 300, 0, 0, 300)
+      .SRef("REP", 0, 2000)
+      .End();
+  s.Run("TOP");
+  EXPECT_EQ(s.sink.Count(1), 10u);  // 1 + 3 x 3
+  EXPECT_EQ(s.sink.Count(2), 10u);  // boxes inside references are drawn
+  EXPECT_EQ(s.sink.Count(3), 4u);   // the base and its three copies; the path gives nothing
+  auto c1 = s.sink.Corners(1);
+  // The rotated placement: (0..10, 0..10) turned by 90 degrees at (1000, 0).
+  EXPECT_EQ(c1.back(), std::make_pair(495.0, 0.0));
+  EXPECT_EQ(c1[1], std::make_pair(0.0, 50.0));  // array column 0, row 1 (100 units apart)
+  auto c3 = s.sink.Corners(3);
+  EXPECT_EQ(c3, (std::vector<std::pair<double, double>>{{0, 1000}, {50, 1000}, {100, 1000}, {150, 1000}}));
+
+  // In edges mode the middle of the 3 x 3 array is left out.
+  s.settings.arrayMode = 1;
+  s.Run("TOP");
+  EXPECT_EQ(s.sink.Count(1), 9u);
+  s.settings.arrayMode = 2;
+  s.Run("TOP");
+  EXPECT_EQ(s.sink.Count(1), 10u);
+}
+
+TEST(Extrusion3D, DepthLimitsHiddenLayersAndTheInUseMark) {
+  Scene s;
+  s.b.Struct("INNER").Rect(2, 0, 0, 0, 4, 4).End();
+  s.b.Struct("MID").Rect(1, 0, 0, 0, 10, 10).SRef("INNER", 20, 0).End();
+  s.b.Struct("TOP").Rect(3, 0, 0, 0, 1, 1).SRef("MID", 100, 0).End();
+  struct Case {
+    int32_t depth;
+    size_t l1, l2, l3;
+  } cases[] = {{1, 0, 0, 1}, {2, 1, 0, 1}, {3, 1, 1, 1}, {0, 1, 1, 1}};
+  for (const Case& k : cases) {
+    s.settings.drawDepth = k.depth;
+    ExtrusionResult r = s.Run("TOP");
+    SCOPED_TRACE(k.depth);
+    EXPECT_EQ(s.sink.Count(1), k.l1);
+    EXPECT_EQ(s.sink.Count(2), k.l2);
+    EXPECT_EQ(s.sink.Count(3), k.l3);
+    EXPECT_EQ(r.deepestLevel, k.depth == 0 ? 3 : k.depth);
+  }
+  s.settings.drawDepth = 0;
+  // A hidden layer disappears at every level.
+  s.layers.Get(1, 0)->visible = false;
+  s.layers.Get(3, 0)->visible = false;
+  s.Run("TOP");
+  EXPECT_EQ(s.sink.prisms.size(), 1u);
+  EXPECT_EQ(s.sink.Count(2), 1u);
+  // A layer of height 0 gives a flat prism at its level.
+  s.layers.Get(2, 0)->height = 0;
+  s.Run("TOP");
+  ASSERT_EQ(s.sink.prisms.size(), 1u);
+  EXPECT_FLOAT_EQ(s.sink.prisms[0].z0, s.sink.prisms[0].z1);
+}
+
+TEST(Extrusion3D, MissingLayersAreCreatedAndCyclesSkipped) {
+  Scene s;
+  s.b.Struct("A").Rect(1, 0, 0, 0, 10, 10).Rect(7, 0, 0, 0, 2, 2).SRef("B", 20, 0).End();
+  s.b.Struct("B").Rect(2, 0, 0, 0, 10, 10).SRef("A", 0, 20).SRef("B", 5, 5).End();
+  s.b.Struct("TOP").SRef("A", 10, 10).End();
+  // The hierarchy pass leaves the references that close a cycle unresolved;
+  // resolved anyway, the walk still ends.
+  s.b.lib()->CalcLevels();
+  for (const char* name : {"A", "B"})
+    for (CGDSElement* r : *s.b[name]->refs) r->SetRefStructure(s.b.lib()->FindStructure(r->GetRefName()));
+  ModelLogCapture log;
+  ExtrusionResult r = s.Run("TOP");
+  EXPECT_TRUE(r.cycleSkipped);
+  EXPECT_EQ(s.sink.Count(1), 1u);
+  EXPECT_EQ(s.sink.Count(2), 1u);
+  EXPECT_EQ(s.sink.Count(7), 1u);  // made with its defaults
+  EXPECT_NE(s.layers.Get(7, 0), nullptr);
+  EXPECT_EQ(log.Count("is not shown in 3D"), 1u);
+  EXPECT_EQ(log.Count("unidentified layer 7"), 1u);
+}
+
+TEST(Extrusion3D, NothingWithoutAStructureOrOutsideItsUse) {
+  Scene s;
+  CExtruder walk(s.layers, s.settings);
+  EXPECT_EQ(walk.Extrude(nullptr, s.sink).prisms, 0);
+  s.b.Struct("LEAF").Rect(1, 0, 0, 0, 10, 10).End();
+  s.b.Struct("TOP").Rect(1, 0, 0, 0, 1, 1).SRef("LEAF", 0, 0).End();
+  s.b.lib()->CalcLevels();
+  s.b.lib()->CalcHierBBoxes(s.b["TOP"]);
+  s.b["TOP"]->inUse = 0;  // referenced elements show only under a top in use
+  EXPECT_EQ(walk.Extrude(s.b["TOP"], s.sink).prisms, 1);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include "view3d/Dlg3DLayersSet.h"
+
+#include <gtest/gtest.h>
+#include <wx/grid.h>
+#include <wx/textctrl.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "XRC_resource/DialogResources.h"
+#include "support/GuiTest.h"
+#include "view3d/GLFrame.h"
+#include "view3d/View3DLaunch.h"
+#include "view3d/gui/View3DSupport.h"
+
+namespace {
+
+// What the next modal run of the 3D dialog does, in place of a human.
+std::function<int(CWDlg3DLayersSet&)> g_answer;
+int Answer(CWDlg3DLayersSet& dlg) { return g_answer ? g_answer(dlg) : wxID_CANCEL; }
+
+struct DialogRun {
+  DialogRun() {
+    RegisterDialogResources();
+    SetDialog3DRunner(&Answer);
+  }
+  ~DialogRun() {
+    SetDialog3DRunner(nullptr);
+    g_answer = nullptr;
+    CWDlg3DLayersSet::SetFileChooser(nullptr);
+  }
+};
+
+// Presses a button of the dialog by its name, as a click would.
+void Press(CWDlg3DLayersSet& dlg, const char* name) {
+  wxWindow* b = dlg.FindWindow(name);
+  ASSERT_NE(b, nullptr) << name;
+  wxCommandEvent click(wxEVT_BUTTON, b->GetId());
+  click.SetEventObject(b);
+  b->GetEventHandler()->ProcessEvent(click);
+}
+
+int RowOf(CWDlg3DLayersSet& dlg, int layer) {
+  wxGrid* g = dlg.GetGrid();
+  for (int r = 0; r < g->GetNumberRows(); ++r)
+    if (g->GetCellValue(r, 2) == wxString::Format("%d", layer)) return r;
+  return -1;
+}
+
+TEST(View3DLaunch, CancelLeavesNoWindowAndOkOpensOneTitledByFileAndStructure) {
+  DialogRun run;
+  OpenedLayout layout(TwoLayerLibrary(), "chip.gds");
+  ASSERT_TRUE(layout.ok);
+  int runs = 0;
+  g_answer = [&](CWDlg3DLayersSet& dlg) {
+    ++runs;
+    EXPECT_EQ(dlg.GetGrid()->GetNumberRows(), 2);
+    return wxID_CANCEL;
+  };
+  Show3DView(layout.doc.get());
+  EXPECT_EQ(layout.doc->GetView3DFrame(), nullptr);
+  g_answer = [&](CWDlg3DLayersSet& dlg) {
+    ++runs;
+    Press(dlg, "wxID_OK");
+    return wxID_OK;
+  };
+  Show3DView(layout.doc.get());
+  auto* frame = dynamic_cast<CWGLFrame*>(layout.doc->GetView3DFrame());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetTitle(), "chip.gds:TOP:3D");
+  ASSERT_NE(frame->GetCanvas(), nullptr);
+  // Again: the same window, no dialog.
+  Show3DView(layout.doc.get());
+  EXPECT_EQ(layout.doc->GetView3DFrame(), frame);
+  EXPECT_EQ(runs, 2);
+  // Options, zoom keys: nothing without a window; closing forgets it.
+  frame->GetCanvas()->SetDocument(nullptr);
+  delete frame;
+  EXPECT_EQ(layout.doc->GetView3DFrame(), nullptr);
+  Set3DViewOptions(layout.doc.get());
+  Send3DKey(layout.doc.get(), 'Z');
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(View3DLaunch, HeightsChangedInTheDialogReachThePicture) {
+  DialogRun run;
+  OpenedLayout layout(TwoLayerLibrary());
+  ASSERT_TRUE(layout.ok);
+  g_answer = [](CWDlg3DLayersSet& dlg) {
+    // Solid faces, ten units for every layer.
+    dlg.SetTopBottomWireframe(false);
+    dlg.SetSideWireframe(false);
+    dynamic_cast<wxTextCtrl*>(dlg.FindWindow("text_ctrl_3dlayers_height"))->ChangeValue("10");
+    Press(dlg, "ctrl_3d_height_all_layers_btn");
+    Press(dlg, "wxID_OK");
+    return wxID_OK;
+  };
+  Show3DView(layout.doc.get());
+  auto* frame = dynamic_cast<CWGLFrame*>(layout.doc->GetView3DFrame());
+  ASSERT_NE(frame, nullptr);
+  CW3DCanvas* canvas = frame->GetCanvas();
+  frame->SetClientSize(400, 300);
+  ASSERT_TRUE(WaitShown(canvas));
+  canvas->InitProjection();
+  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(1, 0)->height, 10);
+  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->zLevel, 10);
+  canvas->HandleKey('l');
+  for (int i = 0; i < 6; ++i) canvas->HandleKey(WXK_DOWN);  // seen from the side
+  Picture before;
+  ASSERT_TRUE(before.Take(*canvas));
+  const int greenBefore = before.RowsWith('g');
+  EXPECT_GT(greenBefore, 0);
+
+  // Options: layer 2 three times as high.
+  g_answer = [](CWDlg3DLayersSet& dlg) {
+    const int row = RowOf(dlg, 2);
+    EXPECT_GE(row, 0);
+    dlg.GetGrid()->SetCellValue(row, 4, "30");
+    dlg.SetTopBottomWireframe(false);
+    dlg.SetSideWireframe(false);
+    Press(dlg, "wxID_OK");
+    return wxID_OK;
+  };
+  Set3DViewOptions(layout.doc.get());
+  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 30);
+  Picture after;
+  ASSERT_TRUE(after.Take(*canvas));
+  EXPECT_GT(after.RowsWith('g'), greenBefore * 2);
+  EXPECT_EQ(after.RowsWith('r'), before.RowsWith('r'));
+  canvas->SetDocument(nullptr);
+  delete frame;
+}
+
+TEST(Dlg3DLayersSet, LayersFileRoundTripsThroughTheDialog) {
+  DialogRun run;
+  OpenedLayout layout(TwoLayerLibrary());
+  ASSERT_TRUE(layout.ok);
+  TempDir dir;
+  const std::string path = dir.Path("layers3d.csv");
+  CWDlg3DLayersSet::SetFileChooser([&](wxWindow*, bool) { return wxString::FromUTF8(path); });
+  CWDlg3DLayersSet dlg(nullptr);
+  ASSERT_TRUE(dlg.IsLoaded());
+  dlg.SetDocument(layout.doc.get());
+  dlg.SetLayers(&layout.doc->GetLayerSet());
+  dlg.FillGrid();
+  wxGrid* grid = dlg.GetGrid();
+  const int r2 = RowOf(dlg, 2);
+  ASSERT_GE(r2, 0);
+  grid->SetCellValue(r2, 4, "2.5");
+  grid->SetCellValue(r2, 1, "0");
+  Press(dlg, "btn_3d_write_layers");
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Z-Order, Height, Z-Level"), std::string::npos);
+  EXPECT_NE(text.str().find(",2.5,1\n"), std::string::npos) << text.str();
+
+  // Changed in the grid, then read back: the file's values return, in the
+  // grid, the copies and the document at once.
+  grid->SetCellValue(r2, 4, "7");
+  grid->SetCellValue(r2, 1, "1");
+  dlg.CollectLayers();
+  EXPECT_FLOAT_EQ(dlg.FindLayerCopy(2, 0)->height, 7);
+  Press(dlg, "btn_3d_read_layers");
+  double shown = 0;
+  EXPECT_TRUE(grid->GetCellValue(r2, 4).ToCDouble(&shown));
+  EXPECT_EQ(shown, 2.5);
+  EXPECT_EQ(grid->GetCellValue(r2, 1), "0");
+  EXPECT_FLOAT_EQ(dlg.FindLayerCopy(2, 0)->height, 2.5f);
+  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 2.5f);
+  EXPECT_FALSE(layout.doc->GetLayerStatus(2, 0)->visible);
+
+  // A file that is not there: one message, nothing changes.
+  CWDlg3DLayersSet::SetFileChooser([&](wxWindow*, bool) { return wxString::FromUTF8(dir.Path("none.csv")); });
+  Press(dlg, "btn_3d_read_layers");
+  EXPECT_EQ(layout.frame.calls.empty() ? "" : layout.frame.calls.back().op, "ShowMessage");
+  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 2.5f);
+}
+
+TEST(Dlg3DLayersSet, GridEditsAndViewOptions) {
+  DialogRun run;
+  OpenedLayout layout(TwoLayerLibrary());
+  ASSERT_TRUE(layout.ok);
+  CWDlg3DLayersSet dlg(nullptr);
+  ASSERT_TRUE(dlg.IsLoaded());
+  dlg.SetLayers(&layout.doc->GetLayerSet());
+  dlg.FillGrid();
+  wxGrid* grid = dlg.GetGrid();
+  ASSERT_EQ(grid->GetNumberRows(), 2);
+  // Rows stack in order whatever their Z-order or visibility.
+  grid->SetCellValue(0, 4, "1");
+  grid->SetCellValue(1, 4, "2");
+  grid->SetCellValue(0, 0, "1");
+  grid->SetCellValue(1, 0, "0");
+  dlg.CollectLayers();
+  EXPECT_FLOAT_EQ(dlg.FindLayerCopy(1, 0)->zLevel, 0);
+  EXPECT_FLOAT_EQ(dlg.FindLayerCopy(2, 0)->zLevel, 1);
+  EXPECT_EQ(dlg.FindLayerCopy(1, 0)->zOrder, 1u);
+  // Visible toggles on a click of its column only.
+  dlg.ToggleVisible(0, 1);
+  EXPECT_EQ(grid->GetCellValue(0, 1), "0");
+  dlg.ToggleVisible(0, 2);
+  EXPECT_EQ(grid->GetCellValue(0, 1), "0");
+  dlg.ToggleVisible(9, 1);  // no such row: nothing
+  // A height-for-all text that is not a number changes nothing.
+  auto* common = dynamic_cast<wxTextCtrl*>(dlg.FindWindow("text_ctrl_3dlayers_height"));
+  ASSERT_NE(common, nullptr);
+  common->ChangeValue("abc");
+  Press(dlg, "ctrl_3d_height_all_layers_btn");
+  EXPECT_EQ(grid->GetCellValue(1, 4), "2");
+  // The view options read back as set; a light field that is not a number
+  // reads as 1.
+  View3DOptions o;
+  o.topBottomWireframe = false;
+  o.sideWireframe = true;
+  o.rotateAboutOrigin = true;
+  o.light[0] = 0.5f;
+  o.background = wxColour(10, 20, 30);
+  o.showAxis = false;
+  dlg.SetViewOptions(o);
+  View3DOptions back = dlg.GetViewOptions();
+  EXPECT_FALSE(back.topBottomWireframe);
+  EXPECT_TRUE(back.sideWireframe);
+  EXPECT_TRUE(back.rotateAboutOrigin);
+  EXPECT_FLOAT_EQ(back.light[0], 0.5f);
+  EXPECT_EQ(back.background, wxColour(10, 20, 30));
+  EXPECT_FALSE(back.showAxis);
+  dynamic_cast<wxTextCtrl*>(dlg.FindWindow("text_ctrl_light_y"))->ChangeValue("x");
+  EXPECT_FLOAT_EQ(dlg.GetLightY(), 1.0f);
+}
+
+}  // namespace
