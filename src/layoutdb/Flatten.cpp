@@ -277,20 +277,19 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
   // drawing thread, which reads them.
   if (w.root) w.root->RaiseLevel(level);
   if (node && w.root && node->inUse != w.root->inUse) node->inUse = w.root->inUse;
-  LayerStatus* entry = LayerOf(w.doc, e, "unidentified layer %d??\n");
-  if (!entry) return;
-
   switch (e->kind) {
     case kElemBoundary:
     case kElemBox:
       break;
     case kElemPath:
     case kElemText:
-      return;
+      return;  // not handed on: no layer entry needed (texts have none of their own)
     default:
       ModelLog(ModelLogLevel::Message, "Unknown Elem type!");
       return;
   }
+  LayerStatus* entry = LayerOf(w.doc, e, "unidentified layer %d??\n");
+  if (!entry) return;
   PlaceRecord(st, stack, e, node, level, entry, [&](CElemPaintRec& r) {
     DPoint lo{}, hi{};
     e->GetBBox(&lo, &hi);

@@ -13,6 +13,7 @@
 #include "app/core/AppUtils.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselView.h"
+#include "view/CanvasCommands.h"
 #include "view/PaintImage.h"
 #include "view/core/LayoutRenderer.h"
 #include "view/paint/BufferPaintDC.h"
@@ -40,6 +41,7 @@ CWBriselScrWindow::CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const
   m_view = view;
   // The whole client area is painted from the picture.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  InstallCanvasCommands(this);
 }
 
 CWBriselScrWindow::~CWBriselScrWindow() {

@@ -1,0 +1,158 @@
+#include "view/CanvasCommands.h"
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "document/BriselDoc.h"
+#include "formats/GDSError.h"
+#include "formats/GDSWriter.h"
+#include "layoutdb/GDSStructure.h"
+#include "view/BriselScrWindow.h"
+#include "view/ExportDialogs.h"
+
+namespace {
+
+struct CanvasState {
+  wxPoint menuPixel;
+  CWDlgExtractLayout* extract = nullptr;  // a child of the main frame
+};
+
+std::map<CWBriselScrWindow*, CanvasState>& States() {
+  static std::map<CWBriselScrWindow*, CanvasState> states;
+  return states;
+}
+
+int g_precision = 6;
+
+SaveFileChooser& Chooser() {
+  static SaveFileChooser chooser;
+  return chooser;
+}
+
+wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& wildcard) {
+  if (Chooser()) return Chooser()(parent, message, wildcard);
+  wxFileDialog dlg(parent, message, "", "", wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  return dlg.ShowModal() == wxID_OK ? dlg.GetPath() : wxString();
+}
+
+wxWindow* MainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
+
+void Forget(CWBriselScrWindow* canvas) {
+  auto it = States().find(canvas);
+  if (it == States().end()) return;
+  if (CWDlgExtractLayout* dlg = it->second.extract) {
+    dlg->SetCanvas(nullptr);
+    dlg->SetDocument(nullptr);
+    dlg->Destroy();
+  }
+  States().erase(it);
+}
+
+}  // namespace
+
+int GetVertexExportPrecision() { return g_precision; }
+
+void SetSaveFileChooser(SaveFileChooser chooser) { Chooser() = std::move(chooser); }
+
+void InstallCanvasCommands(CWBriselScrWindow* canvas) {
+  if (!canvas) return;
+  States()[canvas];
+  canvas->Bind(wxEVT_RIGHT_UP, [canvas](wxMouseEvent& e) {
+    ShowCanvasContextMenu(canvas, e.GetX(), e.GetY());
+  });
+  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { SaveAsGDS(canvas); }, kCmdSaveAsGDS);
+  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { ExportVertices(canvas); }, kCmdExportVertices);
+  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) {
+    // The whole active top structure as the starting window.
+    CWBriselDoc* doc = canvas->GetDocument();
+    CGDSStructure* s = doc ? doc->GetActiveTopStructure() : nullptr;
+    DPoint lo{0, 0}, hi{0, 0};
+    if (s) s->GetBBox(&lo, &hi);
+    ExtractLayout(canvas, lo.x, lo.y, hi.x, hi.y);
+  }, kCmdExtractLayout);
+  canvas->Bind(wxEVT_DESTROY, [canvas](wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == canvas) Forget(canvas);
+    e.Skip();
+  });
+}
+
+wxMenu* BuildCanvasContextMenu() {
+  auto* menu = new wxMenu(wxString());
+  menu->Append(kCmdSelObjProperties, "&Properties");
+  menu->AppendSeparator();
+  menu->AppendSeparator();
+  menu->Append(kCmdMoveBy, "&Move by");
+  menu->Append(kCmdScale, "&Scale");
+  menu->Append(kCmdRotate, "&Rotate");
+  menu->AppendSeparator();
+  menu->Append(kCmdDeleteSelected, "&Delete");
+  menu->AppendSeparator();
+  menu->AppendSeparator();
+  // Nothing can be selected on the canvas yet: the selection commands have
+  // nothing to act on.
+  for (int id : {kCmdSelObjProperties, kCmdMoveBy, kCmdScale, kCmdRotate, kCmdDeleteSelected}) menu->Enable(id, false);
+  menu->Append(kCmdSaveAsGDS, "Save as &GDSII...");
+  menu->Append(kCmdExtractLayout, "E&xtract Layout...");
+  menu->Append(kCmdExportVertices, "Export &Vertices...");
+  return menu;
+}
+
+void ShowCanvasContextMenu(CWBriselScrWindow* canvas, int x, int y) {
+  if (!canvas) return;
+  States()[canvas].menuPixel = wxPoint(x, y);
+  std::unique_ptr<wxMenu> menu(BuildCanvasContextMenu());
+  bool haveDoc = canvas->GetDocument() != nullptr;
+  for (int id : {kCmdSaveAsGDS, kCmdExtractLayout, kCmdExportVertices}) menu->Enable(id, haveDoc);
+  canvas->PopupMenu(menu.get(), x, y);
+}
+
+void SaveAsGDS(CWBriselScrWindow* canvas) {
+  if (!canvas) return;
+  wxString path = ChooseSaveFile(canvas, "Choose output file", "GDS files (*.gds)|*.gds|all files (*.*)|*.*");
+  if (path.empty()) return;
+  CDBGDSWriter writer;
+  if (CWBriselDoc* doc = canvas->GetDocument()) writer.SetDocument(doc);
+  std::string file = path.utf8_string();
+  try {
+    writer.WriteFile(file.c_str());
+  } catch (const CGDSError& e) {
+    ShowExportMessage(wxString::Format("Error:%s\n", wxString::FromUTF8(e.GetMessage())));
+  }
+}
+
+void ExportVertices(CWBriselScrWindow* canvas) {
+  wxWindow* main = MainWindow();
+  if (!canvas || !main) return;
+  CWDlgExportVertices dlg(main, canvas->GetDocument(), canvas);
+  dlg.SetPrecision(g_precision);
+  if (dlg.ShowModal() == wxID_OK) g_precision = dlg.GetPrecision();
+}
+
+CWDlgExtractLayout* GetExtractDialog(CWBriselScrWindow* canvas) {
+  auto it = States().find(canvas);
+  return it == States().end() ? nullptr : it->second.extract;
+}
+
+void ExtractLayout(CWBriselScrWindow* canvas, double x0, double y0, double x1, double y1) {
+  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
+  if (!doc) return;
+  CanvasState& state = States()[canvas];
+  if (!state.extract) state.extract = new CWDlgExtractLayout(MainWindow());
+  CWDlgExtractLayout* dlg = state.extract;
+  dlg->Hide();
+  dlg->SetDocument(doc);
+  dlg->SetCanvas(canvas);
+  dlg->SetStructureName(doc->GetActiveTopStructureName());
+  const char* path = doc->GetFilePath();
+  dlg->SetTitle(wxString::Format("Extract Layout in:%s", wxFileName(wxString::FromUTF8(path ? path : "")).GetFullName()));
+  dlg->Fit();  // every field readable at the toolkit's sizes
+  dlg->SetRegion(x0, y0, x1, y1);
+  dlg->Raise();
+  dlg->Show();
+}

@@ -1,0 +1,50 @@
+// The canvas's right-click menu and the layout export commands behind it:
+// saving the document's library as a GDSII file, extracting a window of the
+// active top structure, exporting vertices as text. Installed on a canvas
+// with one call; the per-canvas state (the pixel the menu opened at, the
+// kept extract dialog) lives here and goes with the canvas.
+#pragma once
+#include <wx/string.h>
+
+#include <functional>
+
+class CWBriselScrWindow;
+class CWDlgExtractLayout;
+class wxMenu;
+class wxWindow;
+
+enum CanvasCommandId : int {
+  kCmdSelObjProperties = 300,
+  kCmdMoveBy = 306,
+  kCmdScale = 307,
+  kCmdRotate = 308,
+  kCmdDeleteSelected = 309,
+  kCmdExtractLayout = 310,
+  kCmdExportVertices = 312,
+  kCmdSaveAsGDS = 208,  // the main frame's save-as-GDSII command
+};
+
+// Binds the right-click menu and the command handlers to the canvas.
+void InstallCanvasCommands(CWBriselScrWindow* canvas);
+
+// The context menu: the selection commands (disabled while nothing can be
+// selected), then the export commands.
+wxMenu* BuildCanvasContextMenu();
+// Pops the menu up at a client pixel of the canvas.
+void ShowCanvasContextMenu(CWBriselScrWindow* canvas, int x, int y);
+
+// The export commands (also reached through the menu events).
+void SaveAsGDS(CWBriselScrWindow* canvas);
+void ExportVertices(CWBriselScrWindow* canvas);
+// Opens the canvas's extract dialog for a rectangle in user units.
+void ExtractLayout(CWBriselScrWindow* canvas, double x0, double y0, double x1, double y1);
+// The canvas's extract dialog, or null before its first use.
+CWDlgExtractLayout* GetExtractDialog(CWBriselScrWindow* canvas);
+
+// The precision handed to the next vertex export (6 at start).
+int GetVertexExportPrecision();
+
+// Asks for the path of a file to save: (parent, message, wildcard) -> path,
+// empty when cancelled. A file dialog by default; tests answer without one.
+using SaveFileChooser = std::function<wxString(wxWindow* parent, const wxString& message, const wxString& wildcard)>;
+void SetSaveFileChooser(SaveFileChooser chooser);

@@ -1,0 +1,248 @@
+// The canvas's right-click menu and its export commands, driven through menu
+// and button events on an opened layout: saving as GDSII, exporting vertices
+// and extracting a window, and how their write failures reach the user.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/menu.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "XRC_resource/DialogResources.h"
+#include "app/shell/BriselApp.h"
+#include "app/shell/MainFrame.h"
+#include "document/BriselDoc.h"
+#include "support/GdsBuilder.h"
+#include "support/GuiTest.h"
+#include "support/TempDir.h"
+#include "view/BriselScrWindow.h"
+#include "view/BriselView.h"
+#include "view/CanvasCommands.h"
+#include "view/ExportDialogs.h"
+
+namespace {
+
+void Flush() {
+  wxTheApp->ProcessPendingEvents();
+  wxTheApp->ProcessIdle();
+}
+
+class CanvasExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterDialogResources();
+    manager = new wxDocManager;
+    RegisterLayoutTemplates(manager);
+    frame = CreateMainFrame(manager);
+    frame->SetQuestionHook([this](const wxString& message, const wxString&, long) {
+      messages.push_back(message.utf8_string());
+      return wxOK;
+    });
+    GdsBuilder g;
+    g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
+    g.BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 100000, 50000);
+    g.SRef().SName("LEAF").XY({{10000, 10000}}).EndEl().EndStr();
+    g.BgnStr().StrName("LEAF").Rect(2, 0, 0, 0, 20000, 20000).EndStr();
+    g.EndLib();
+    path = dir.Write("chip.gds", g.Take());
+    doc = dynamic_cast<CWBriselDoc*>(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT));
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CWBriselView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    canvas = view->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    frame->CloseProgress();
+    Flush();  // the loading's progress dialog goes before any modal loop runs
+    guitest::ClearLog();
+  }
+  void TearDown() override {
+    SetSaveFileChooser(nullptr);
+    manager->CloseDocuments(true);
+    delete frame;
+    Flush();
+    delete manager;
+  }
+  // Sends a menu command to the canvas as the popup menu does.
+  void Command(int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    e.SetEventObject(canvas);
+    canvas->GetEventHandler()->ProcessEvent(e);
+  }
+  static void Click(wxWindow* dlg, int id) {
+    wxWindow* button = dlg->FindWindow(id);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+  }
+  static void SetText(wxWindow* dlg, const char* name, const std::string& text) {
+    auto* t = dynamic_cast<wxTextCtrl*>(dlg->FindWindow(XRCID(name)));
+    ASSERT_NE(t, nullptr) << name;
+    t->SetValue(wxString::FromUTF8(text.c_str()));
+  }
+  bool MessageContains(const std::string& text) const {
+    for (const std::string& m : messages)
+      if (m.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // Answers the next modal export dialog: file name, precision, then OK.
+  void AnswerExportDialog(const std::string& file, int precision) {
+    wxTheApp->CallAfter([file, precision] {
+      for (wxWindow* w : wxTopLevelWindows) {
+        auto* dlg = dynamic_cast<CWDlgExportVertices*>(w);
+        if (!dlg || !dlg->IsModal()) continue;
+        SetText(dlg, "dlg_export_vertices_output_fname", file);
+        dlg->SetPrecision(precision);
+        Click(dlg, wxID_OK);
+        return;
+      }
+      ADD_FAILURE() << "no export dialog";
+    });
+  }
+
+  TempDir dir;
+  std::string path;
+  wxDocManager* manager = nullptr;
+  CWMainFrame* frame = nullptr;
+  CWBriselDoc* doc = nullptr;
+  CWBriselScrWindow* canvas = nullptr;
+  std::vector<std::string> messages;
+};
+
+TEST_F(CanvasExport, ContextMenuItemsInOrder) {
+  std::unique_ptr<wxMenu> menu(BuildCanvasContextMenu());
+  std::vector<std::string> items;
+  for (wxMenuItem* item : menu->GetMenuItems())
+    items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string() + "#" + std::to_string(item->GetId()));
+  EXPECT_EQ(items, (std::vector<std::string>{"&Properties#300", "-", "-", "&Move by#306", "&Scale#307",
+                                             "&Rotate#308", "-", "&Delete#309", "-", "-", "Save as &GDSII...#208",
+                                             "E&xtract Layout...#310", "Export &Vertices...#312"}));
+  EXPECT_FALSE(menu->IsEnabled(300));
+  EXPECT_TRUE(menu->IsEnabled(208));
+}
+
+TEST_F(CanvasExport, SaveAsGdsWritesTheLibraryOrShowsWhyNot) {
+  std::string out = dir.Path("saved.gds");
+  SetSaveFileChooser([&](wxWindow*, const wxString& message, const wxString&) {
+    EXPECT_EQ(message, "Choose output file");
+    return wxString::FromUTF8(out.c_str());
+  });
+  Command(kCmdSaveAsGDS);
+  ASSERT_TRUE(std::filesystem::exists(out));
+  EXPECT_GT(std::filesystem::file_size(out), 100u);
+  EXPECT_TRUE(messages.empty());
+
+  // A directory where the file should go: the save fails and says so.
+  out = dir.Root();
+  Command(kCmdSaveAsGDS);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Error:Could not write file " + dir.Root()), std::string::npos) << messages[0];
+}
+
+TEST_F(CanvasExport, ExportVerticesWritesTheTextAndKeepsThePrecision) {
+  std::string out = dir.Path("vertices.txt");
+  AnswerExportDialog(out, 3);
+  Command(kCmdExportVertices);
+  std::ifstream in(out);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("UNITS  0.001  1e-09\nVERTICES_ORIENT  AS_IS\n", 0), 0u) << text;
+  EXPECT_NE(text.find("XY  0.000  0.000  100.000  0.000"), std::string::npos) << text;
+  EXPECT_TRUE(guitest::LogContains("Output has been saved to file:"));
+  EXPECT_EQ(GetVertexExportPrecision(), 3);
+
+  // The next export starts from it; a failed write is logged.
+  guitest::ClearLog();
+  wxTheApp->CallAfter([] {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* dlg = dynamic_cast<CWDlgExportVertices*>(w))
+        if (dlg->IsModal()) {
+          EXPECT_EQ(dlg->GetPrecision(), 3);
+        }
+  });
+  AnswerExportDialog(dir.Root(), 3);
+  Command(kCmdExportVertices);
+  EXPECT_TRUE(guitest::LogContains("Error:Could not write file:" + dir.Root())) << guitest::LoggedMessages().size();
+}
+
+TEST_F(CanvasExport, ExportWithoutAFileNameAsksForOneAndStaysOpen) {
+  bool answered = false;
+  wxTheApp->CallAfter([&] {
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dlg = dynamic_cast<CWDlgExportVertices*>(w);
+      if (!dlg || !dlg->IsModal()) continue;
+      Click(dlg, wxID_OK);
+      EXPECT_TRUE(dlg->IsModal());
+      EXPECT_EQ(messages, (std::vector<std::string>{"Please specify the output file name!"}));
+      Click(dlg, wxID_CANCEL);
+      answered = true;
+      return;
+    }
+  });
+  Command(kCmdExportVertices);
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(guitest::LogContains("Output has been saved"));
+}
+
+TEST_F(CanvasExport, ExtractLayoutWritesTheWindowAndReportsItsSize) {
+  Command(kCmdExtractLayout);
+  CWDlgExtractLayout* dlg = GetExtractDialog(canvas);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->IsShown());
+  EXPECT_EQ(dlg->GetTitle(), "Extract Layout in:chip.gds");
+  auto field = [&](const char* name) {
+    return dynamic_cast<wxTextCtrl*>(dlg->FindWindow(XRCID(name)))->GetValue().utf8_string();
+  };
+  EXPECT_EQ(field("extrlyt_out_struc_name"), "TOP");
+  EXPECT_EQ(field("extrlyt_out_locx_txtctrl"), "50");
+  EXPECT_EQ(field("extrlyt_out_width_txtctrl"), "100");
+
+  // A bad number is named and nothing is written.
+  std::string out = dir.Path("window.gds");
+  SetText(dlg, "extrlyt_output_fname", out);
+  SetText(dlg, "extrlyt_out_locx_txtctrl", "abc");
+  Click(dlg, wxID_OK);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Enter the number for location X"}));
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_TRUE(dlg->IsShown());
+
+  // A window over the left half: the report gives the file's size.
+  messages.clear();
+  SetText(dlg, "extrlyt_out_locx_txtctrl", "25");
+  SetText(dlg, "extrlyt_out_width_txtctrl", "50");
+  Click(dlg, wxID_OK);
+  EXPECT_FALSE(dlg->IsShown());
+  ASSERT_TRUE(std::filesystem::exists(out));
+  ASSERT_EQ(messages.size(), 1u);
+  std::string expect = "Finished writing file\n'" + out + "'\n" + std::to_string(std::filesystem::file_size(out)) +
+                       " bytes total.\n";
+  EXPECT_EQ(messages[0].rfind(expect, 0), 0u) << messages[0];
+
+  // The same dialog comes back for the next request; a write failure is shown.
+  messages.clear();
+  Command(kCmdExtractLayout);
+  EXPECT_EQ(GetExtractDialog(canvas), dlg);
+  SetText(dlg, "extrlyt_output_fname", "/proc/no/such.gds");
+  Click(dlg, wxID_OK);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Error:Cannot open file /proc/no/such.gds!", 0), 0u) << messages[0];
+}
+
+TEST_F(CanvasExport, SetRegionGivesCentreAndSize) {
+  CWDlgExtractLayout dlg(frame);
+  for (auto r : {std::vector<double>{0, 0, 10, 4}, std::vector<double>{10, 4, 0, 0}}) {
+    dlg.SetRegion(r[0], r[1], r[2], r[3]);
+    std::vector<std::string> got;
+    for (const char* n : {"extrlyt_out_locx_txtctrl", "extrlyt_out_locy_txtctrl", "extrlyt_out_width_txtctrl",
+                          "extrlyt_out_height_txtctrl"})
+      got.push_back(dynamic_cast<wxTextCtrl*>(dlg.FindWindow(XRCID(n)))->GetValue().utf8_string());
+    EXPECT_EQ(got, (std::vector<std::string>{"5", "2", "10", "4"}));
+  }
+}
+
+}  // namespace
