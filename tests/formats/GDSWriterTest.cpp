@@ -47,13 +47,15 @@ struct ReadLayout {
   VisibleLayersDocument doc;
   CGDSLib* lib = nullptr;
 
-  explicit ReadLayout(const std::string& path) {
+  // With boxes: the hierarchy boxes an extraction tests references by.
+  explicit ReadLayout(const std::string& path, bool boxes = true) {
     reader.SetDocument(&doc);
     reader.SetFileKind(GetFileType(path.c_str(), nullptr));
     reader.ReadFile(path.c_str());
     lib = reader.GetLib();
     doc.SetLib(lib);
-    for (CGDSStructure* s : FindUnplacedStructures(*lib)) lib->CalcHierBBoxes(s);
+    if (boxes)
+      for (CGDSStructure* s : FindUnplacedStructures(*lib)) lib->CalcHierBBoxes(s);
   }
 };
 
@@ -226,8 +228,10 @@ TEST(GDSWriter, FailuresLeaveTheOldFileAndAreReported) {
 // What a save keeps of a library, one line per structure and element.
 // What a save keeps of a library: per structure (by name) the sorted lines of
 // its elements, shifted copies of boundaries as elements of their own.
-std::string Dump(CGDSLib* lib) {
-  std::map<std::string, std::string> byName;  // referenced structures come out in another order
+using LayoutDump = std::map<std::string, std::vector<std::string>>;  // by structure name
+
+LayoutDump Dump(CGDSLib* lib) {
+  LayoutDump byName;  // referenced structures come out in another order
   for (CGDSStructure* s : lib->GetStructures()) {
     std::vector<std::string> lines;
     auto points = [](const CGDSElement* e, int dx, int dy) {
@@ -263,13 +267,32 @@ std::string Dump(CGDSLib* lib) {
         lines.push_back(o.str());
       }
     std::sort(lines.begin(), lines.end());
-    std::string text = std::string("S ") + s->GetName() + "\n";
-    for (const std::string& l : lines) text += l + "\n";
-    byName[s->GetName()] = text;
+    byName[s->GetName()] = std::move(lines);
   }
-  std::string all;
-  for (auto& kv : byName) all += kv.second;
-  return all;
+  return byName;
+}
+
+// The structures of two dumps and each one's elements match.
+void ExpectSameLayout(const LayoutDump& a, const LayoutDump& b) {
+  EXPECT_EQ(a.size(), b.size());
+  for (const auto& kv : a) {
+    auto it = b.find(kv.first);
+    if (it == b.end()) {
+      ADD_FAILURE() << "structure " << kv.first << " is missing";
+      continue;
+    }
+    if (kv.second == it->second) continue;
+    std::ostringstream o;
+    for (size_t i = 0; i < std::max(kv.second.size(), it->second.size()); ++i) {
+      const char* x = i < kv.second.size() ? kv.second[i].c_str() : "(none)";
+      const char* y = i < it->second.size() ? it->second[i].c_str() : "(none)";
+      if (std::string(x) != y) {
+        o << x << "\n  became\n" << y;
+        break;
+      }
+    }
+    ADD_FAILURE() << "structure " << kv.first << ": " << o.str();
+  }
 }
 
 TEST(GDSWriter, CorpusRoundTripsKeepStructuresElementsAndPoints) {
@@ -284,16 +307,15 @@ TEST(GDSWriter, CorpusRoundTripsKeepStructuresElementsAndPoints) {
     SCOPED_TRACE(entry.file);
     std::unique_ptr<ReadLayout> first;
     try {
-      first = std::make_unique<ReadLayout>(path);
+      first = std::make_unique<ReadLayout>(path, false);
     } catch (const CGDSError&) {
       EXPECT_FALSE(entry.ok);
       continue;
     }
     std::string out = dir.Path("rt.gds");
     Write(&first->doc, out);
-    ReadLayout second(out);
-    std::string a = Dump(first->lib), b = Dump(second.lib);
-    EXPECT_EQ(a, b);
+    ReadLayout second(out, false);
+    ExpectSameLayout(Dump(first->lib), Dump(second.lib));
     // The reader truncates GDSII reals: a unit may come back one bit lower.
     EXPECT_DOUBLE_EQ(second.lib->userUnits, first->lib->userUnits);
     EXPECT_DOUBLE_EQ(second.lib->meterUnits, first->lib->meterUnits);
