@@ -15,18 +15,6 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(myListCtrl3, wxListCtrl);
 
-wxString myListCtrl3::OnGetItemText(long item, long) const {
-  if (!m_rows || item < 0 || static_cast<size_t>(item) >= m_rows->size() || !(*m_rows)[item]) return "A";
-  const char* name = (*m_rows)[item]->GetName();
-  return name ? wxString::FromUTF8(name) : wxString();
-}
-
-void myListCtrl3::StoreSelectedItem(const wxListEvent& event) {
-  const long row = event.GetIndex();
-  if (!InReportView() || row < 0 || row >= GetItemCount()) return;
-  m_current = row;
-}
-
 wxBEGIN_EVENT_TABLE(CDlgLoadSelection, wxDialog)
   EVT_LIST_ITEM_SELECTED(XRCID("list_strucs3"), CDlgLoadSelection::OnListItemSelected)
   EVT_BUTTON(wxID_OK, CDlgLoadSelection::OnButtonOK)
@@ -114,16 +102,7 @@ CGDSStructure* CDlgLoadSelection::GetSelectedStructure() {
 }
 
 void CDlgLoadSelection::SelectRow(long row) {
-  if (!m_list || row < 0 || row >= m_list->GetItemCount()) return;
-  m_selecting = true;
-  m_list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  m_list->EnsureVisible(row);
-  m_selecting = false;
-  wxListEvent event(wxEVT_LIST_ITEM_SELECTED, m_list->GetId());
-  event.m_itemIndex = row;
-  m_list->StoreSelectedItem(event);
-  HandleSelection();
+  if (m_list && m_list->SelectRowAsUser(row, &m_selecting)) HandleSelection();
 }
 
 void CDlgLoadSelection::OnListItemSelected(wxListEvent& event) {

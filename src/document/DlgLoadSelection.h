@@ -6,31 +6,23 @@
 // structure; "Cancel", Escape and the close box with wxID_CANCEL.
 #pragma once
 #include <wx/dialog.h>
-#include <wx/listctrl.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "document/StructureRowList.h"
+
 class CGDSStructure;
 class CWBriselDoc;
 
 // The virtual list of loaded structures, also used by the structure dialogs.
-class myListCtrl3 : public wxListCtrl {
+class myListCtrl3 : public StructureRowList<CGDSStructure> {
  public:
-  myListCtrl3() = default;
   // The row source; the item count is the caller's to set.
-  void SetStructureList(const std::vector<CGDSStructure*>* rows) { m_rows = rows; }
-  // The structure's name; "A" without a row source or entry.
-  wxString OnGetItemText(long item, long column) const override;
-  // The event's row becomes the current row when the list can read its text.
-  void StoreSelectedItem(const wxListEvent& event);
-  long GetCurrentRow() const { return m_current; }
+  void SetStructureList(const std::vector<CGDSStructure*>* rows) { SetRows(rows); }
 
  private:
-  const std::vector<CGDSStructure*>* m_rows = nullptr;
-  long m_current = -1;
-
   wxDECLARE_DYNAMIC_CLASS(myListCtrl3);
 };
 

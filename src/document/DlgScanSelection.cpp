@@ -16,18 +16,6 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(myListCtrl2, wxListCtrl);
 
-wxString myListCtrl2::OnGetItemText(long item, long) const {
-  if (!m_rows || item < 0 || static_cast<size_t>(item) >= m_rows->size() || !(*m_rows)[item]) return "A";
-  const char* name = (*m_rows)[item]->GetName();
-  return name ? wxString::FromUTF8(name) : wxString();
-}
-
-void myListCtrl2::StoreSelectedItem(const wxListEvent& event) {
-  const long row = event.GetIndex();
-  if (!InReportView() || row < 0 || row >= GetItemCount()) return;
-  m_current = row;
-}
-
 wxBEGIN_EVENT_TABLE(CDlgScanSelection, wxDialog)
   EVT_LIST_ITEM_SELECTED(XRCID("list_strucs2"), CDlgScanSelection::OnListItemSelected)
   EVT_BUTTON(wxID_OK, CDlgScanSelection::OnButtonOK)
@@ -43,7 +31,7 @@ CDlgScanSelection::CDlgScanSelection(wxWindow* parent) {
 }
 
 CDlgScanSelection::~CDlgScanSelection() {
-  if (m_list) m_list->SetRowSource(nullptr);
+  if (m_list) m_list->SetRows(nullptr);
 }
 
 void CDlgScanSelection::InitDialog() {
@@ -82,7 +70,7 @@ void CDlgScanSelection::FillList() {
     }
   }
   m_list->InsertColumn(0, "FirstColumn", wxLIST_FORMAT_LEFT);
-  m_list->SetRowSource(m_rows.get());
+  m_list->SetRows(m_rows.get());
   m_list->SetItemCount(static_cast<long>(m_rows->size()));
   m_list->SetColumnWidth(0, static_cast<int>(m_list->GetClientSize().GetWidth() * 1.3));
 }
@@ -101,16 +89,7 @@ CGDSScanStructure* CDlgScanSelection::GetSelectedStructure() {
 }
 
 void CDlgScanSelection::SelectRow(long row) {
-  if (!m_list || row < 0 || row >= m_list->GetItemCount()) return;
-  m_selecting = true;
-  m_list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  m_list->EnsureVisible(row);
-  m_selecting = false;
-  wxListEvent event(wxEVT_LIST_ITEM_SELECTED, m_list->GetId());
-  event.m_itemIndex = row;
-  m_list->StoreSelectedItem(event);
-  HandleSelection();
+  if (m_list && m_list->SelectRowAsUser(row, &m_selecting)) HandleSelection();
 }
 
 void CDlgScanSelection::OnListItemSelected(wxListEvent& event) {
@@ -130,7 +109,7 @@ void CDlgScanSelection::RefreshList(long row, bool rebuild) {
   std::fill(m_presence.begin(), m_presence.end(), 0);
   if (!m_list) return;
   if (rebuild) {
-    m_list->SetRowSource(nullptr);
+    m_list->SetRows(nullptr);
     m_list->DeleteAllItems();
     m_list->DeleteAllColumns();
     FillList();
@@ -219,7 +198,7 @@ void CDlgScanSelection::End(int answer) {
   m_presence.clear();
   m_presence.shrink_to_fit();
   if (m_list) {
-    m_list->SetRowSource(nullptr);
+    m_list->SetRows(nullptr);
     m_list->SetItemCount(0);
   }
   m_rows.reset();

@@ -7,29 +7,16 @@
 // wxID_CANCEL.
 #pragma once
 #include <wx/dialog.h>
-#include <wx/listctrl.h>
 
 #include <memory>
 #include <vector>
 
+#include "document/StructureRowList.h"
+
 class CGDSScanStructure;
 
-// The virtual list of scanned structures: rows are read from a vector the
-// dialog owns.
-class myListCtrl2 : public wxListCtrl {
- public:
-  myListCtrl2() = default;
-  void SetRowSource(const std::vector<CGDSScanStructure*>* rows) { m_rows = rows; }
-  // The name of the row's structure; "A" without a row source or entry.
-  wxString OnGetItemText(long item, long column) const override;
-  // The event's row becomes the current row when the list can read its text.
-  void StoreSelectedItem(const wxListEvent& event);
-  long GetCurrentRow() const { return m_current; }
-
- private:
-  const std::vector<CGDSScanStructure*>* m_rows = nullptr;
-  long m_current = -1;
-
+// The virtual list of scanned structures.
+class myListCtrl2 : public StructureRowList<CGDSScanStructure> {
   wxDECLARE_DYNAMIC_CLASS(myListCtrl2);
 };
 
