@@ -143,7 +143,17 @@ void ExtractLayout(CWBriselScrWindow* canvas, double x0, double y0, double x1, d
   CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
   if (!doc) return;
   CanvasState& state = States()[canvas];
-  if (!state.extract) state.extract = new CWDlgExtractLayout(MainWindow());
+  if (!state.extract) {
+    auto* made = new CWDlgExtractLayout(MainWindow());
+    // The main frame may take the dialog down before the canvas goes.
+    made->Bind(wxEVT_DESTROY, [canvas, made](wxWindowDestroyEvent& e) {
+      auto it = States().find(canvas);
+      if (e.GetEventObject() == made && it != States().end() && it->second.extract == made)
+        it->second.extract = nullptr;
+      e.Skip();
+    });
+    state.extract = made;
+  }
   CWDlgExtractLayout* dlg = state.extract;
   dlg->Hide();
   dlg->SetDocument(doc);

@@ -238,6 +238,18 @@ TEST_F(CanvasExport, ExtractLayoutWritesTheWindowAndReportsItsSize) {
   EXPECT_EQ(messages[0].rfind("Error:Cannot open file /proc/no/such.gds!", 0), 0u) << messages[0];
 }
 
+TEST_F(CanvasExport, ExtractDialogTakenDownFirstIsForgotten) {
+  Command(kCmdExtractLayout);
+  CWDlgExtractLayout* dlg = GetExtractDialog(canvas);
+  ASSERT_NE(dlg, nullptr);
+  dlg->Destroy();  // as when the main frame goes before the canvas
+  Flush();
+  EXPECT_EQ(GetExtractDialog(canvas), nullptr);
+  Command(kCmdExtractLayout);
+  ASSERT_NE(GetExtractDialog(canvas), nullptr);
+  EXPECT_TRUE(GetExtractDialog(canvas)->IsShown());
+}
+
 TEST_F(CanvasExport, SetRegionGivesCentreAndSize) {
   CWDlgExtractLayout dlg(frame);
   for (auto r : {std::vector<double>{0, 0, 10, 4}, std::vector<double>{10, 4, 0, 0}}) {
