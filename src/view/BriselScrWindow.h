@@ -51,6 +51,10 @@ class CWBriselScrWindow : public wxScrolledWindow {
   void ClearBackground(wxDC& dc);
   using wxScrolledWindow::ClearBackground;
 
+  // Outlines only (true at creation), or fills as the layers' flags say.
+  bool GetOutlineOnly() const { return m_outlineOnly; }
+  void SetOutlineOnly(bool outlineOnly) { m_outlineOnly = outlineOnly; }
+
   const ViewState& GetViewState() const { return m_state; }
   double GetFitScale() const { return m_state.fitScale; }
   const wxColour& GetBgColour() const { return m_bgColour; }

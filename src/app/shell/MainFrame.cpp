@@ -9,6 +9,7 @@
 #include "app/shell/ChildFrame.h"
 #include "app/shell/MenuIds.h"
 #include "view/BriselScrWindow.h"
+#include "view/CanvasLayersDialog.h"
 
 wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
 
@@ -16,6 +17,7 @@ wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
 wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_FILE_CLOSE, CWMainFrame::OnCloseDoc)
   EVT_MENU(ID_FILE_CLOSE_ALL, CWMainFrame::CloseAllDocs)
+  EVT_MENU(ID_SET_LAYERS, CWMainFrame::OnLayers)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -178,6 +180,16 @@ void CWMainFrame::OnCloseDoc(wxCommandEvent&) {
 void CWMainFrame::CloseAllDocs(wxCommandEvent&) {
   if (wxDocManager* manager = GetDocumentManager()) manager->CloseDocuments(false);
   UpdateDocControls();
+}
+
+void CWMainFrame::OnLayers(wxCommandEvent&) {
+  // The canvas of the active view, else the one last drawn.
+  CWBriselScrWindow* canvas = m_currentCanvas;
+  wxDocManager* manager = GetDocumentManager();
+  if (auto* view = manager ? dynamic_cast<CWBriselView*>(manager->GetCurrentView()) : nullptr) {
+    if (view->GetCanvas()) canvas = view->GetCanvas();
+  }
+  ShowLayersDialog(canvas);
 }
 
 void CWMainFrame::UpdateDocControls() {

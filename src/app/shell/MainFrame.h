@@ -94,6 +94,8 @@ class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, publi
   // File menu commands.
   void OnCloseDoc(wxCommandEvent& event);
   void CloseAllDocs(wxCommandEvent& event);
+  // "&Layers...": the current canvas shows its layer settings dialog.
+  void OnLayers(wxCommandEvent& event);
   // Enables the items that need an open document.
   void UpdateDocControls() override;
 
