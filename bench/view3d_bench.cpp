@@ -3,10 +3,11 @@
 // and draws frames of 1200 x 800 pixels. Needs a display; for the software
 // renderer run it as
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24"
-//       build-release/bench/view3d_bench FILE [--solid] [--shot PICTURE.ppm]
+//       build-release/bench/view3d_bench FILE [--solid] [--keys KEYS] [--shot PICTURE.ppm]
 // Prints the geometry build time, its size and the time of a frame (the
 // first and the median of five, each read back so that the time includes
-// the whole drawing).
+// the whole drawing). --keys types the 3D view's key commands (Z zooms in,
+// V raises the layers) before the picture is taken.
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
@@ -60,14 +61,15 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE [--solid] [--shot PICTURE.ppm]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE [--solid] [--keys KEYS] [--shot PICTURE.ppm]\n", argv[0]);
     return 2;
   }
   bool solid = false;
-  std::string shot;
+  std::string shot, keys;
   for (int i = 2; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--solid")) solid = true;
     else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) shot = argv[++i];
+    else if (!std::strcmp(argv[i], "--keys") && i + 1 < argc) keys = argv[++i];
   }
   int wxArgc = 1;
   if (!wxEntryStart(wxArgc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
@@ -140,6 +142,8 @@ int main(int argc, char** argv) {
       std::sort(cpu.begin(), cpu.end());
       std::printf("frame         %.3f s, processor %.3f s (medians of 5, %d x %d)\n", times[2], cpu[2], w, h);
       if (!shot.empty()) {
+        for (char k : keys) canvas->HandleKey(k);
+        canvas->RenderToPixels(rgb, &w, &h);
         std::ofstream out(shot, std::ios::binary);
         out << "P6\n" << w << " " << h << "\n255\n";
         out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));

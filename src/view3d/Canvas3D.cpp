@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <type_traits>
 
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSStructure.h"
@@ -67,7 +68,7 @@ CW3DCanvas::CW3DCanvas(CWBriselDoc* doc, wxWindow* parent, wxWindowID id, const 
 
 CW3DCanvas::~CW3DCanvas() {
   if (HasCapture()) ReleaseMouse();
-  if (m_context && m_buffers[0] && SetCurrent(*m_context)) glDeleteBuffers(2, m_buffers);
+  if (m_context && m_buffers[0] && SetCurrent(*m_context)) glDeleteBuffers(3, m_buffers);
 }
 
 void CW3DCanvas::SetOptions(const View3DOptions& options) {
@@ -197,21 +198,24 @@ void CW3DCanvas::RebuildIfNeeded() {
     walk.Extrude(top, m_geometry);
   }
   // The arrays go to GL once; frames draw from its copy.
-  if (!m_buffers[0]) glGenBuffers(2, m_buffers);
-  const CVertexBlocks* lists[2] = {&m_geometry.Triangles(), &m_geometry.Lines()};
-  for (int i = 0; i < 2; ++i) {
-    m_counts[i] = static_cast<GLsizei>(lists[i]->size());
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffers[i]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lists[i]->size() * sizeof(Vertex3D)), nullptr,
-                 GL_STATIC_DRAW);
+  if (!m_buffers[0]) glGenBuffers(3, m_buffers);
+  auto upload = [](GLenum target, GLuint buffer, const auto& blocks) {
+    using Item = std::remove_const_t<std::remove_pointer_t<decltype(&blocks[0])>>;
+    glBindBuffer(target, buffer);
+    glBufferData(target, static_cast<GLsizeiptr>(blocks.size() * sizeof(Item)), nullptr, GL_STATIC_DRAW);
     GLintptr offset = 0;
-    lists[i]->ForEachBlock([&offset](const Vertex3D* v, size_t count) {
-      const auto bytes = static_cast<GLsizeiptr>(count * sizeof(Vertex3D));
-      glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, v);
+    blocks.ForEachBlock([&](const Item* items, size_t count) {
+      const auto bytes = static_cast<GLsizeiptr>(count * sizeof(Item));
+      glBufferSubData(target, offset, bytes, items);
       offset += bytes;
     });
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(target, 0);
+  };
+  upload(GL_ARRAY_BUFFER, m_buffers[0], m_geometry.Vertices());
+  upload(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1], m_geometry.Triangles());
+  upload(GL_ELEMENT_ARRAY_BUFFER, m_buffers[2], m_geometry.Lines());
+  m_counts[0] = static_cast<GLsizei>(m_geometry.Triangles().size());
+  m_counts[1] = static_cast<GLsizei>(m_geometry.Lines().size());
   m_geometry.ReleaseArrays();
   m_buildSeconds = Seconds(start);
 }
@@ -238,13 +242,15 @@ void CW3DCanvas::Render() {
 void CW3DCanvas::DrawScene() {
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
+  glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), nullptr);
+  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex3D), reinterpret_cast<const void*>(offsetof(Vertex3D, r)));
   for (int i = 0; i < 2; ++i) {
     if (!m_counts[i]) continue;
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffers[i]);
-    glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), nullptr);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex3D), reinterpret_cast<const void*>(offsetof(Vertex3D, r)));
-    glDrawArrays(i == 0 ? GL_TRIANGLES : GL_LINES, 0, m_counts[i]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1 + i]);
+    glDrawElements(i == 0 ? GL_TRIANGLES : GL_LINES, m_counts[i], GL_UNSIGNED_INT, nullptr);
   }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);

@@ -129,8 +129,9 @@ class CW3DCanvas : public wxGLCanvas {
   float m_light[4] = {0, 1, 0, 0};
   PrismStyle m_style;
   CPrismGeometry m_geometry{m_style};
-  // GL buffers of the triangles and the lines, and their vertex counts.
-  unsigned m_buffers[2] = {0, 0};
+  // GL buffers of the vertices and of the triangles' and lines' indices, and
+  // the index counts.
+  unsigned m_buffers[3] = {0, 0, 0};
   int m_counts[2] = {0, 0};
   uint64_t m_builtSignature = 0;
   bool m_geometryDirty = true;

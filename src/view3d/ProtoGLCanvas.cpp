@@ -106,15 +106,18 @@ void CWProtoGLCanvas::OnPaint(wxPaintEvent&) {
   glLoadMatrixd(m_camera.ModelView().data());
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
-  for (const auto* list : {&m_geometry.Triangles(), &m_geometry.Lines()}) {
-    const GLenum mode = list == &m_geometry.Triangles() ? GL_TRIANGLES : GL_LINES;
-    list->ForEachBlock([mode](const Vertex3D* v, size_t count) {
-      const char* base = reinterpret_cast<const char*>(v);
-      glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), base);
-      glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex3D), base + offsetof(Vertex3D, r));
-      glDrawArrays(mode, 0, static_cast<GLsizei>(count));
-    });
-  }
+  // Two prisms: everything lies in the first block of each list.
+  m_geometry.Vertices().ForEachBlock([this](const Vertex3D* v, size_t) {
+    const char* base = reinterpret_cast<const char*>(v);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), base);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex3D), base + offsetof(Vertex3D, r));
+    for (const auto* list : {&m_geometry.Triangles(), &m_geometry.Lines()}) {
+      const GLenum mode = list == &m_geometry.Triangles() ? GL_TRIANGLES : GL_LINES;
+      list->ForEachBlock([mode](const uint32_t* idx, size_t count) {
+        glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT, idx);
+      });
+    }
+  });
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   glFlush();

@@ -1,5 +1,7 @@
 #include "view3d/View3DLaunch.h"
 
+#include <wx/log.h>
+
 #include "app/core/AppUtils.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSStructure.h"
@@ -12,7 +14,14 @@ namespace {
 
 Dialog3DRunner g_runner = nullptr;
 
-int RunDialog(CWDlg3DLayersSet& dlg) { return g_runner ? g_runner(dlg) : dlg.ShowModal(); }
+// The modal result; Cancel when the dialog's layout is missing.
+int RunDialog(CWDlg3DLayersSet& dlg) {
+  if (!dlg.IsLoaded()) {
+    wxLogError("The 3D settings dialog cannot be shown: its layout is missing.");
+    return wxID_CANCEL;
+  }
+  return g_runner ? g_runner(dlg) : dlg.ShowModal();
+}
 
 // The main frame; without one the windows stand alone.
 wxWindow* Parent() { return The3DViewHost ? The3DViewHost->Get3DParent() : nullptr; }
@@ -40,7 +49,6 @@ void Show3DView(CWBriselDoc* doc) {
     return;
   }
   CWDlg3DLayersSet dlg(Parent());
-  if (!dlg.IsLoaded()) return;
   dlg.SetDocument(doc);
   dlg.SetLayers(&doc->GetLayerSet());
   dlg.FillGrid();
@@ -69,7 +77,6 @@ void Set3DViewOptions(CWBriselDoc* doc) {
   CW3DCanvas* canvas = frame ? frame->GetCanvas() : nullptr;
   if (!canvas) return;
   CWDlg3DLayersSet dlg(Parent());
-  if (!dlg.IsLoaded()) return;
   dlg.SetDocument(doc);
   dlg.SetLayers(&doc->GetLayerSet());
   dlg.FillGrid();

@@ -8,8 +8,10 @@
 
 #include "app/shell/ChildFrame.h"
 #include "app/shell/MenuIds.h"
+#include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
 #include "view/CanvasLayersDialog.h"
+#include "view3d/View3DLaunch.h"
 
 wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
 
@@ -17,6 +19,9 @@ wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
 wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_FILE_CLOSE, CWMainFrame::OnCloseDoc)
   EVT_MENU(ID_FILE_CLOSE_ALL, CWMainFrame::CloseAllDocs)
+  EVT_MENU(ID_SET_3DVIEW, CWMainFrame::OnShow3DView)
+  EVT_MENU(ID_3D_OPTIONS, CWMainFrame::On3DCommand)
+  EVT_MENU_RANGE(ID_3D_ZOOM_IN, ID_3D_RESET, CWMainFrame::On3DCommand)
   EVT_MENU(ID_SET_LAYERS, CWMainFrame::OnLayers)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -28,11 +33,13 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString&
     : wxDocMDIParentFrame(manager, parent, wxID_ANY, title, pos, size, style, "myFrame") {
   InitMembers();
   TheViewHost = this;
+  The3DViewHost = this;
 }
 
 CWMainFrame::~CWMainFrame() {
   CloseProgress();
   if (TheViewHost == this) TheViewHost = nullptr;
+  if (The3DViewHost == this) The3DViewHost = nullptr;
   if (TheMainFrame == this) TheMainFrame = nullptr;
 }
 
@@ -199,4 +206,40 @@ void CWMainFrame::UpdateDocControls() {
   bool open = !manager->GetDocuments().IsEmpty();
   bar->Enable(ID_FILE_CLOSE, open);
   bar->Enable(ID_FILE_CLOSE_ALL, open);
+}
+
+View3DOptions CWMainFrame::Get3DOptions() const {
+  View3DOptions o;
+  o.topBottomWireframe = m_3dTopBottomWire;
+  o.sideWireframe = m_3dSideWire;
+  o.rotateAboutOrigin = m_3dRotateOrigin;
+  for (int i = 0; i < 3; ++i) o.light[i] = m_3dLight[i];
+  o.background = m_3dBgColour;
+  o.axis = m_3dAxisColour;
+  o.showAxis = m_3dShowAxis;
+  return o;
+}
+
+namespace {
+CWBriselDoc* CurrentLayoutDoc(wxDocManager* manager) {
+  return manager ? dynamic_cast<CWBriselDoc*>(manager->GetCurrentDocument()) : nullptr;
+}
+}  // namespace
+
+void CWMainFrame::OnShow3DView(wxCommandEvent&) {
+  CWBriselDoc* doc = CurrentLayoutDoc(GetDocumentManager());
+  if (!doc) return;
+  Show3DView(doc);
+}
+
+void CWMainFrame::On3DCommand(wxCommandEvent& event) {
+  CWBriselDoc* doc = CurrentLayoutDoc(GetDocumentManager());
+  switch (event.GetId()) {
+    case ID_3D_OPTIONS: Set3DViewOptions(doc); break;
+    case ID_3D_ZOOM_IN: Send3DKey(doc, 'Z'); break;
+    case ID_3D_ZOOM_OUT: Send3DKey(doc, 'z'); break;
+    case ID_3D_FIT: Send3DKey(doc, 'f'); break;
+    case ID_3D_RESET: Send3DKey(doc, 'r'); break;
+    default: break;
+  }
 }

@@ -13,10 +13,11 @@
 
 #include "app/core/MainFrameServices.h"
 #include "view/BriselView.h"
+#include "view3d/View3DHost.h"
 
 class CWBriselScrWindow;
 
-class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, public IViewHost {
+class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, public IViewHost, public I3DViewHost {
  public:
   CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString& title, const wxPoint& pos,
               const wxSize& size, long style);
@@ -69,7 +70,8 @@ class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, publi
   float GetGridSpacing() const { return m_gridSpacing; }
   bool GetProgressivePaint() const { return m_progressivePaint; }
   int GetMinFeature() const override { return m_minFeature; }
-  int GetInteractionMode() const { return m_mode; }
+  int GetInteractionMode() const override { return m_mode; }
+  void SetInteractionMode(int mode) override { m_mode = mode; }
   int GetDepth() const override { return m_depth; }
   void SetDepth(int depth) { m_depth = depth; }
   CWBriselScrWindow* GetCurrentCanvas() const { return m_currentCanvas; }
@@ -77,6 +79,9 @@ class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, publi
   const wxFont& GetTextFont() const { return m_textFont; }
   wxColour Get3DBackgroundColour() const { return m_3dBgColour; }
   wxColour Get3DAxisColour() const { return m_3dAxisColour; }
+  // The 3D settings every new 3D window starts from.
+  View3DOptions Get3DOptions() const override;
+  wxWindow* Get3DParent() override { return this; }
 
   int GetServerPort() const { return m_serverPort; }
   void SetServerPort(int port) { m_serverPort = port; }
@@ -94,6 +99,10 @@ class CWMainFrame : public wxDocMDIParentFrame, public IMainFrameServices, publi
   // File menu commands.
   void OnCloseDoc(wxCommandEvent& event);
   void CloseAllDocs(wxCommandEvent& event);
+  // "3D View": the 3D window of the current document; the 3D window's
+  // options and zoom commands for the current document.
+  void OnShow3DView(wxCommandEvent& event);
+  void On3DCommand(wxCommandEvent& event);
   // "&Layers...": the current canvas shows its layer settings dialog.
   void OnLayers(wxCommandEvent& event);
   // Enables the items that need an open document.

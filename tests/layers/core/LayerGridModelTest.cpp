@@ -4,19 +4,11 @@
 
 #include <sstream>
 
+#include "support/LayerMapFixture.h"
+
 namespace {
 
-// A document-like map of default entries that frees them.
-struct Layers {
-  LayerStatusMap map;
-  Layers(std::initializer_list<std::pair<int16_t, int16_t>> pairs) {
-    for (auto [l, d] : pairs) {
-      LayerStatus* s = CreateDefaultLayerStatus(l, d);
-      map[LayerMapKey(*s)] = s;
-    }
-  }
-  ~Layers() { FreeLayerStatusMap(map); }
-};
+using Layers = LayerMapFixture;
 
 std::vector<std::string> Row(const CLayerGridModel& m, int row, bool falseAsZero = false) {
   std::vector<std::string> cells;

@@ -8,24 +8,12 @@
 #include <vector>
 
 #include "layers/core/CsvFields.h"
+#include "support/LayerMapFixture.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// A map of default entries that frees them.
-struct Layers {
-  LayerStatusMap map;
-  Layers(std::initializer_list<std::pair<int16_t, int16_t>> pairs) {
-    for (auto [l, d] : pairs) Add(l, d);
-  }
-  ~Layers() { FreeLayerStatusMap(map); }
-  LayerStatus* Add(int16_t layer, int16_t datatype) {
-    LayerStatus* s = CreateDefaultLayerStatus(layer, datatype);
-    map[LayerMapKey(*s)] = s;
-    return s;
-  }
-  LayerStatus& At(int16_t layer, int16_t datatype) { return *FindLayerStatus(map, layer, datatype); }
-};
+using Layers = LayerMapFixture;
 
 struct Messages {
   std::vector<std::string> texts;

@@ -103,11 +103,12 @@ TEST(PrismGeometry, FacesSidesAndWireframes) {
     SCOPED_TRACE(k.n * 100 + k.topWire * 10 + k.sideWire);
     EXPECT_EQ(g.Triangles().size(), k.triangles);
     EXPECT_EQ(g.Lines().size(), k.lines);
+    for (size_t i = 0; i < g.Triangles().size(); ++i) EXPECT_LT(g.Triangles()[i], g.Vertices().size());
     double b[6];
     g.Bounds(b);
     EXPECT_EQ(b[2], 1.0);
     EXPECT_EQ(b[5], 3.0);
-    const Vertex3D& v = g.Triangles().empty() ? g.Lines()[0] : g.Triangles()[0];
+    const Vertex3D& v = g.Vertices()[g.Triangles().empty() ? g.Lines()[0] : g.Triangles()[0]];
     EXPECT_EQ(v.r, 200);
     EXPECT_EQ(v.b, 20);
   }
