@@ -115,7 +115,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   void ShowBusyCursor() override;
   // The frame's own cursor again.
   void RestoreModeCursor() override;
-  bool GetInteractiveLoad() const { return m_interactiveLoad; }
+  bool GetInteractiveLoad() const override { return m_interactiveLoad; }
   bool GetOnlyLoad() const override { return m_onlyLoad; }
   int GetLoadCondition() const { return m_loadCondition; }
 

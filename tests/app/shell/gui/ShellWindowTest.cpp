@@ -25,7 +25,9 @@
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
 #include "document/BriselDoc.h"
+#include "XRC_resource/DialogResources.h"
 #include "resources/Resources.h"
+#include "support/DialogAnswers.h"
 #include "support/GdsBuilder.h"
 #include "support/TempDir.h"
 #include "view/BriselScrWindow.h"
@@ -59,6 +61,7 @@ std::vector<unsigned char> SmallChip() {
 class ShellWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterDialogResources();
     manager = new wxDocManager;
     RegisterLayoutTemplates(manager);
     menus = std::make_unique<CShellMenus>(manager);
@@ -78,6 +81,8 @@ class ShellWindow : public ::testing::Test {
   }
   wxDocument* OpenChip() {
     path = dir.Write("chip.gds", SmallChip());
+    DialogAnswers answers;
+    answers.Add(PickInLoadSelection("TOP"));
     wxDocument* doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
     Settle();
     return doc;
