@@ -81,6 +81,40 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   // Pressed tools of the mode and, given a canvas, of its display settings.
   void SyncToolStates(CWBriselScrWindow* canvas);
 
+  // View commands on the active canvas (Refresh and Fit are ignored while it
+  // draws; the others stop its drawing first).
+  void OnRefresh(wxCommandEvent& event);
+  void OnFit(wxCommandEvent& event);
+  void OnZoomPrevious(wxCommandEvent& event);
+  void OnZoomNext(wxCommandEvent& event);
+  void OnZoomIn2x(wxCommandEvent& event);
+  void OnZoomOut2x(wxCommandEvent& event);
+  void OnArrayFill(wxCommandEvent& event);
+  void OnArrayEdges(wxCommandEvent& event);
+  void OnArrayOutline(wxCommandEvent& event);
+  void OnToggleText(wxCommandEvent& event);
+  void OnToggleFillMode(wxCommandEvent& event);
+  // Grid tools: spacing doubled or halved, grid on or off, for every view.
+  void OnCoarseGrid(wxCommandEvent& event);
+  void OnFinerGrid(wxCommandEvent& event);
+  void OnGridOnOff(wxCommandEvent& event);
+  void OnDepthSlider(wxScrollEvent& event);
+  // A percentage typed into the zoom box is not applied.
+  void OnZoomTextEnter(wxCommandEvent& event);
+  // Pushes the shared view settings to the canvas of every document and
+  // redraws them; only the first document's canvas draws progressively.
+  void ApplyViewSettings();
+  // Previous and Next tools of the display tool bar.
+  void EnableZoomHistoryTools(bool previous, bool next) override;
+  // Selects (or appends, keeping at most 16 entries) "N%" in the zoom box.
+  void ShowZoomPercent(double percent) override;
+  // Depth slider and label: the slider's range (n > 0 only), slider and
+  // depth, depth only, the label only.
+  void SetDepthRange(int n);
+  void SetDepth(int n);
+  void SetDepthValue(int n);
+  void ShowDepthValue(int n);
+
   // View menu: a tool-bar pane, the status bar; the menu bar (remote control).
   void OnTogglePane(wxCommandEvent& event);
   void ToggleStatusBar(wxCommandEvent& event);
@@ -132,10 +166,14 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   int GetInteractionMode() const override { return m_mode; }
   void SetInteractionMode(int mode) override { SetMode(mode); }
   int GetDepth() const override { return m_depth; }
-  void SetDepth(int depth) { m_depth = depth; }
   CWBriselScrWindow* GetCurrentCanvas() const { return m_currentCanvas; }
   void SetCurrentCanvas(CWBriselScrWindow* canvas) override { m_currentCanvas = canvas; }
   const wxFont& GetTextFont() const { return m_textFont; }
+  const wxFont& GetAxisFont() const { return m_axisFont; }
+  const wxFont& GetRulerFont() const { return m_rulerFont; }
+  void SetBgColour(const wxColour& c) { m_bgColour = c; }
+  void SetAxisColour(const wxColour& c) { m_axisColour = c; }
+  void SetRulerColour(const wxColour& c) { m_rulerColour = c; }
   wxColour Get3DBackgroundColour() const { return m_3dBgColour; }
   wxColour Get3DAxisColour() const { return m_3dAxisColour; }
   // The 3D settings every new 3D window starts from.
