@@ -13,8 +13,8 @@
 
 #include "app/shell/BriselApp.h"
 #include "app/shell/MainFrame.h"
-#include "XRC_resource/DialogResources.h"
 #include "app/shell/ShellMenus.h"
+#include "XRC_resource/DialogResources.h"
 #include "support/DialogAnswers.h"
 #include "support/GdsBuilder.h"
 #include "support/TempDir.h"
@@ -45,6 +45,7 @@ inline std::vector<unsigned char> SmallChip() {
 class ShellWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    // As start-up does before it makes the frame.
     RegisterDialogResources();
     manager = new wxDocManager;
     RegisterLayoutTemplates(manager);
