@@ -297,4 +297,47 @@ TEST_F(CanvasInteraction, GridAndRulerOptionDialogs) {
   }
 }
 
+// A cell of large rectangles placed many times: its picture takes a while.
+std::vector<unsigned char> HeavyChip() {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("HEAVY").Units(0.001, 1e-9);
+  g.BgnStr().StrName("CELL");
+  for (int i = 0; i < 40; ++i) g.Rect(1 + i % 4, 0, i * 300, i * 200, i * 300 + 40000 + 1500 * i, i * 200 + 30000);
+  g.EndStr();
+  g.BgnStr().StrName("TOP");
+  g.ARef().SName("CELL").ColRow(150, 150).XY({{0, 0}, {150 * 700, 0}, {0, 150 * 500}}).EndEl();
+  g.EndStr();
+  g.EndLib();
+  return g.Take();
+}
+
+TEST_F(CanvasInteraction, NothingStartsWhileADrawingRunsAndALostCaptureEndsTheDrag) {
+  Command(ID_MODE_ZOOMIN);
+  // The capture taken by a press is lost (another window took it): the drag
+  // ends and its release does nothing.
+  Drag({60, 60}, {200, 160}, false);
+  ASSERT_TRUE(canvas->IsDragging());
+  wxMouseCaptureLostEvent lost(canvas->GetId());
+  lost.SetEventObject(canvas);
+  canvas->ProcessWindowEvent(lost);
+  EXPECT_FALSE(canvas->IsDragging());
+  sim.MouseUp();
+  Settle(100);
+  EXPECT_EQ(HistoryCount(), 1);
+
+  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyChip()));
+  ASSERT_NE(heavy, nullptr);
+  heavy->Redraw();
+  heavy->Update();  // the paint starts the drawing thread
+  ASSERT_TRUE(heavy->HasDrawingThread());
+  // No event is handled in between, so the thread is still there.
+  wxMouseEvent press(wxEVT_LEFT_DOWN);
+  press.SetPosition(wxPoint(50, 50));
+  press.SetEventObject(heavy);
+  heavy->ProcessWindowEvent(press);
+  EXPECT_FALSE(heavy->IsDragging());
+  EXPECT_TRUE(heavy->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+  heavy->StopDrawing();
+}
+
 }  // namespace
