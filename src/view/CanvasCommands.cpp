@@ -35,12 +35,6 @@ SaveFileChooser& Chooser() {
   return chooser;
 }
 
-wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& wildcard) {
-  if (Chooser()) return Chooser()(parent, message, wildcard);
-  wxFileDialog dlg(parent, message, "", "", wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  return dlg.ShowModal() == wxID_OK ? dlg.GetPath() : wxString();
-}
-
 wxWindow* MainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 
 void Forget(CWBriselScrWindow* canvas) {
@@ -57,6 +51,13 @@ void Forget(CWBriselScrWindow* canvas) {
 }  // namespace
 
 int GetVertexExportPrecision() { return g_precision; }
+
+wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& wildcard) {
+  if (Chooser()) return Chooser()(parent, message, wildcard);
+  wxFileDialog dlg(parent, message, "", "", wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
+                   wxDefaultSize, "filedlg");
+  return dlg.ShowModal() == wxID_OK ? dlg.GetPath() : wxString();
+}
 
 void SetSaveFileChooser(SaveFileChooser chooser) { Chooser() = std::move(chooser); }
 

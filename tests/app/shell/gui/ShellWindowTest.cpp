@@ -27,32 +27,12 @@
 #include "document/BriselDoc.h"
 #include "resources/Resources.h"
 #include "support/GdsBuilder.h"
+#include "support/ShellFixtures.h"
 #include "support/TempDir.h"
 #include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
 
 namespace {
-
-// Lets the toolkit deliver what is queued (key presses, sizes, paints).
-void Settle(int ms = 150) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(10);
-  }
-  wxTheApp->ProcessPendingEvents();
-  wxTheApp->ProcessIdle();
-}
-
-std::vector<unsigned char> SmallChip() {
-  GdsBuilder g;
-  g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
-  g.BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 100000, 50000);
-  g.SRef().SName("LEAF").XY({{10000, 10000}}).EndEl();
-  g.EndStr();
-  g.BgnStr().StrName("LEAF").Rect(2, 0, 0, 0, 20000, 20000).EndStr();
-  g.EndLib();
-  return g.Take();
-}
 
 // The main window as start-up makes it (frame, menus, keys, tool bars,
 // status line), shown.
