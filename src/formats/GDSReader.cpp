@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "base/Host.h"
 #include "base/LayoutError.h"
@@ -12,6 +14,7 @@
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
+#include "layoutdb/HierarchyWalk.h"
 #include "layoutdb/ModelLog.h"
 #include "layoutdb/OsVirtualMemory.h"
 #include "layoutdb/PrivateHeap.h"
@@ -81,12 +84,20 @@ void CGDSReader::ResolveReferences(CGDSStructure* structure) {
 
 void CGDSReader::ComputeDataRanges(IDocumentServices* doc, const std::vector<CGDSStructure*>& structures) {
   if (!doc) return;
+  // One height memo per library for the whole pass: each structure's depth is
+  // computed once, however many structures place it.
+  struct Heights {
+    layoutdb::CycleReport report;
+    std::unique_ptr<layoutdb::HeightMemo> memo;
+  };
+  std::unordered_map<CGDSLib*, Heights> heights;
   for (CGDSStructure* s : structures) {
     if (!s || !s->GetLib()) continue;
     s->RegisterExtents(doc);
-    int depth = 1;
-    s->CalcDepth(s, &depth);
-    s->RaiseLevel(depth);
+    if (!s->refs) continue;  // a depth of 1
+    Heights& h = heights[s->GetLib()];
+    if (!h.memo) h.memo = std::make_unique<layoutdb::HeightMemo>(s->GetLib(), h.report);
+    s->RaiseLevel(h.memo->Height(s));
   }
 }
 

@@ -328,6 +328,10 @@ const char* CGDSElement::GetRefName() const {
   if (!r || r->nameIndex == -1 || !owner || !owner->lib) return nullptr;
   return owner->lib->GetSName(r->nameIndex);
 }
+int CGDSElement::GetRefNameIndex() const {
+  RefInfo* r = GetRefInfo();
+  return r ? r->nameIndex : -1;
+}
 CGDSStructure* CGDSElement::GetRefStructure() const {
   RefInfo* r = GetRefInfo();
   return r ? r->target : nullptr;

@@ -148,6 +148,8 @@ class CGDSElement {
   int16_t GetCols() const;
   int16_t GetRows() const;
   const char* GetRefName() const;
+  // Index of the referenced name in the owner's library, -1 without one.
+  int GetRefNameIndex() const;
   CGDSStructure* GetRefStructure() const;
 
   void SetLayer(int16_t l) { layer = l; }

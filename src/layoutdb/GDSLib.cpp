@@ -1,5 +1,6 @@
 #include "layoutdb/GDSLib.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -55,8 +56,6 @@ void RecentBoundaries::Forget(const CGDSElement* e) {
 
 // ------------------------------------------------------ construction, names
 
-bool CGDSLib::NameLess::operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
-
 CGDSLib::CGDSLib() { Init(); }
 
 CGDSLib::~CGDSLib() { Clear(); }
@@ -75,7 +74,7 @@ void CGDSLib::Clear() {
   delete[] m_libName;
   m_libName = nullptr;
   if (m_nameMap) {
-    for (auto& kv : *m_nameMap) delete[] kv.first;
+    for (auto& kv : *m_nameMap) delete[] kv.first.data();
     delete m_nameMap;
     m_nameMap = nullptr;
   }
@@ -88,6 +87,8 @@ void CGDSLib::Clear() {
   for (std::string* s : m_names) delete s;
   m_names.clear();
   m_nameIndex.clear();
+  m_byNameIndex.clear();
+  m_namesUnique = true;
 }
 
 void CGDSLib::SetLibName(const char* name) {
@@ -118,18 +119,36 @@ void CGDSLib::SetStrName(const unsigned char* name, int length) {
   if (m_nameMap->count(text))
     throw CGDSError::Format("Assign StrName", "CGDSLib::SetStrName Structure %s found again!", text);
   char* key = CopyName(text);
-  m_nameMap->emplace(key, m_cur);
+  m_nameMap->emplace(std::string_view(key), m_cur);
+  SetStructureOfName(text, m_cur, nullptr);
+}
+
+void CGDSLib::SetStructureOfName(const char* text, CGDSStructure* s, CGDSStructure* expected) {
+  int index = -1;
+  if (!LocateNdx4Sname(text, &index) || index < 0) return;
+  size_t i = static_cast<size_t>(index);
+  if (i >= m_byNameIndex.size()) {
+    if (!s) return;
+    m_byNameIndex.resize(std::max(i + 1, m_names.size()), nullptr);
+  }
+  if (!expected || m_byNameIndex[i] == expected) m_byNameIndex[i] = s;
+}
+
+CGDSStructure* CGDSLib::FindStructureByIndex(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_names.size()) return nullptr;
+  if (!m_namesUnique) return FindStructure(m_names[index]->c_str());
+  return static_cast<size_t>(index) < m_byNameIndex.size() ? m_byNameIndex[index] : nullptr;
 }
 
 CGDSStructure* CGDSLib::FindStructure(const unsigned char* name) const {
   if (!name || !m_nameMap) return nullptr;
-  auto it = m_nameMap->find(reinterpret_cast<const char*>(name));
+  auto it = m_nameMap->find(std::string_view(reinterpret_cast<const char*>(name)));
   return it == m_nameMap->end() ? nullptr : it->second;
 }
 
 bool CGDSLib::LocateNdx4Sname(const unsigned char* name, int* index) {
   if (!name || !index) return false;
-  const char* key = reinterpret_cast<const char*>(name);
+  std::string_view key(reinterpret_cast<const char*>(name));
   auto it = m_nameIndex.find(key);
   if (it != m_nameIndex.end()) {
     *index = it->second;
@@ -137,7 +156,7 @@ bool CGDSLib::LocateNdx4Sname(const unsigned char* name, int* index) {
   }
   int32_t next = static_cast<int32_t>(m_names.size());
   m_names.push_back(new std::string(key));
-  m_nameIndex.emplace(m_names.back()->c_str(), next);
+  m_nameIndex.emplace(std::string_view(*m_names.back()), next);
   *index = next;
   return true;
 }
@@ -161,17 +180,21 @@ void CGDSLib::RenameStructure(const unsigned char* oldName, const unsigned char*
   std::string old(reinterpret_cast<const char*>(oldName));
   if (m_nameMap) {
     char* key = CopyName(fresh.c_str());
-    auto it = m_nameMap->find(old.c_str());
+    auto it = m_nameMap->find(std::string_view(old));
     if (it != m_nameMap->end()) {
-      const char* oldKey = it->first;
+      const char* oldKey = it->first.data();
       m_nameMap->erase(it);
       delete[] oldKey;
     }
-    m_nameMap->emplace(key, s);
+    m_nameMap->emplace(std::string_view(key), s);
   }
-  m_nameIndex.erase(old.c_str());
+  // The key views the text about to change: it leaves the index first.
+  auto at = m_nameIndex.find(std::string_view(old));
+  if (at != m_nameIndex.end() && at->second == b) m_nameIndex.erase(at);
   *m_names[b] = fresh;
-  m_nameIndex.emplace(m_names[b]->c_str(), b);
+  // The entry keeps its structure; a text now standing twice in the table
+  // ends lookups by index.
+  if (!m_nameIndex.emplace(std::string_view(*m_names[b]), b).second) m_namesUnique = false;
   s->SetName(reinterpret_cast<const unsigned char*>(fresh.c_str()), static_cast<int>(fresh.size()));
 }
 
@@ -181,10 +204,11 @@ void CGDSLib::DropLastStructure() {
   m_structures.pop_back();
   if (m_nameMap) {
     const char* name = s->GetName();
-    auto it = name ? m_nameMap->find(name) : m_nameMap->end();
+    auto it = name ? m_nameMap->find(std::string_view(name)) : m_nameMap->end();
     if (it != m_nameMap->end() && it->second == s) {
-      const char* key = it->first;
+      const char* key = it->first.data();
       m_nameMap->erase(it);
+      SetStructureOfName(name, nullptr, s);
       delete[] key;
     }
   }

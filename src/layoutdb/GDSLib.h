@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "layoutdb/LayoutTypes.h"
@@ -66,6 +68,9 @@ class CGDSLib {
   CGDSStructure* FindStructure(const char* name) const {
     return FindStructure(reinterpret_cast<const unsigned char*>(name));
   }
+  // The structure named by entry index of the name table (as FindStructure
+  // of its text), null for none; constant time.
+  CGDSStructure* FindStructureByIndex(int index) const;
   bool LocateNdx4Sname(const unsigned char* name, int* index);
   bool LocateNdx4Sname(const char* name, int* index) {
     return LocateNdx4Sname(reinterpret_cast<const unsigned char*>(name), index);
@@ -123,17 +128,22 @@ class CGDSLib {
   void ResetRecentBoundaries() { m_recent.Reset(); }
 
  private:
-  struct NameLess {
-    bool operator()(const char* a, const char* b) const;
-  };
-  using NameMap = std::map<const char*, CGDSStructure*, NameLess>;
+  // Hash maps keyed by views of texts the library holds: lookups by name stay
+  // constant-time in files of hundreds of thousands of structures.
+  using NameMap = std::unordered_map<std::string_view, CGDSStructure*>;
 
   char* m_libName = nullptr;
   std::vector<CGDSStructure*> m_structures;
   CGDSStructure* m_cur = nullptr;
   NameMap* m_nameMap = nullptr;                     // keys owned
-  std::map<const char*, int32_t, NameLess> m_nameIndex;  // keys are the name table's texts
+  std::unordered_map<std::string_view, int32_t> m_nameIndex;  // keys are the name table's texts
   std::vector<std::string*> m_names;
+  // The structure of each name table entry (entries past the end: none).
+  // Holds as long as every text stands in the table once; a rename onto a
+  // text already there ends that, and lookups by index go by name.
+  std::vector<CGDSStructure*> m_byNameIndex;
+  bool m_namesUnique = true;
+  void SetStructureOfName(const char* text, CGDSStructure* s, CGDSStructure* expected);
   char m_modDate[20] = {};
   char m_accDate[20] = {};
   RecentBoundaries m_recent;

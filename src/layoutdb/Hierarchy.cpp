@@ -18,6 +18,7 @@
 #include "layoutdb/PrivateHeap.h"
 
 using layoutdb::CycleReport;
+using layoutdb::HeightMemo;
 using layoutdb::RefTarget;
 using layoutdb::WalkBelow;
 
@@ -91,32 +92,6 @@ CGDSStructure* MakeNode(CGDSStructure* parent, CGDSLib* lib, CGDSElement* e) {
   parent->AddChild(node);
   return node;
 }
-
-// Depth below each structure (a structure without known references: 1),
-// computed once per structure for a whole pass.
-class HeightMemo {
- public:
-  HeightMemo(CGDSLib* lib, CycleReport& report) : m_lib(lib), m_report(report) {}
-  int Height(CGDSStructure* s) {
-    auto it = m_height.find(s);
-    if (it != m_height.end()) return it->second;
-    WalkBelow(s, m_lib, m_report, [this](CGDSStructure* t) {
-      int h = 1;
-      if (t->refs)
-        for (CGDSElement* ref : *t->refs) {
-          auto c = m_height.find(RefTarget(m_lib, ref));
-          if (c != m_height.end()) h = std::max(h, c->second + 1);
-        }
-      m_height[t] = h;
-    }, [this](const CGDSStructure* t) { return m_height.count(t) != 0; });
-    return m_height[s];
-  }
-
- private:
-  CGDSLib* m_lib;
-  CycleReport& m_report;
-  std::unordered_map<const CGDSStructure*, int> m_height;
-};
 
 }  // namespace
 
@@ -486,13 +461,18 @@ void CGDSLib::CalcLevels() {
   if (!m_nameMap) return;
   CycleReport report;
   HeightMemo memo(this, report);
+  // The named structures in file order (the walk's order decides where a
+  // cycle is cut).
+  std::vector<CGDSStructure*> named;
+  for (CGDSStructure* s : m_structures)
+    if (s->GetName() && FindStructure(s->GetName()) == s) named.push_back(s);
   int m = 0;
-  for (auto& kv : *m_nameMap) {
-    kv.second->RaiseLevel(memo.Height(kv.second));
-    m = std::max(m, memo.Height(kv.second));
+  for (CGDSStructure* s : named) {
+    s->RaiseLevel(memo.Height(s));
+    m = std::max(m, memo.Height(s));
   }
-  for (auto& kv : *m_nameMap)
-    if (kv.second->GetLevel() == m) kv.second->flags |= kStructDeepest;
+  for (CGDSStructure* s : named)
+    if (s->GetLevel() == m) s->flags |= kStructDeepest;
 }
 
 CGDSStructure* CGDSLib::ResolveStructRefs(CGDSStructure* s) {

@@ -4,6 +4,7 @@
 // walk reports the first one. The path lives on the heap and holds each
 // structure at most once, so its depth is bounded by the number of structures.
 #pragma once
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -15,8 +16,10 @@
 namespace layoutdb {
 
 // The structure a reference names in lib, or null.
-inline CGDSStructure* RefTarget(CGDSLib* lib, const CGDSElement* ref) {
+inline CGDSStructure* RefTarget(const CGDSLib* lib, const CGDSElement* ref) {
   if (!lib || !ref) return nullptr;
+  // The element's name index is one of its own library's table.
+  if (ref->owner && ref->owner->lib == lib) return lib->FindStructureByIndex(ref->GetRefNameIndex());
   const char* name = ref->GetRefName();
   return name ? lib->FindStructure(reinterpret_cast<const unsigned char*>(name)) : nullptr;
 }
@@ -112,5 +115,35 @@ template <class Post>
 void WalkBelow(CGDSStructure* root, CGDSLib* lib, CycleReport& report, Post&& post) {
   WalkBelow(root, lib, report, post, [](const CGDSStructure*) { return false; });
 }
+
+// Depth below each structure (a structure without known references: 1),
+// computed once per structure for as long as the memo lives: one memo serves
+// a whole pass over many structures.
+class HeightMemo {
+ public:
+  HeightMemo(CGDSLib* lib, CycleReport& report) : m_lib(lib), m_report(report) {}
+  int Height(CGDSStructure* s) {
+    auto it = m_height.find(s);
+    if (it != m_height.end()) return it->second;
+    WalkBelow(
+        s, m_lib, m_report,
+        [this](CGDSStructure* t) {
+          int h = 1;
+          if (t->refs)
+            for (CGDSElement* ref : *t->refs) {
+              auto c = m_height.find(RefTarget(m_lib, ref));
+              if (c != m_height.end()) h = std::max(h, c->second + 1);
+            }
+          m_height[t] = h;
+        },
+        [this](const CGDSStructure* t) { return m_height.count(t) != 0; });
+    return m_height[s];
+  }
+
+ private:
+  CGDSLib* m_lib;
+  CycleReport& m_report;
+  std::unordered_map<const CGDSStructure*, int> m_height;
+};
 
 }  // namespace layoutdb

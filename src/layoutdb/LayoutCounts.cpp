@@ -3,6 +3,7 @@
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
+#include "layoutdb/HierarchyWalk.h"
 
 namespace {
 void CountShape(uint8_t kind, uint64_t copies, LayoutCounts* c) {
@@ -44,8 +45,7 @@ std::vector<CGDSStructure*> FindUnplacedStructures(const CGDSLib& lib) {
   for (const CGDSStructure* s : lib.GetStructures()) {
     if (!s->refs) continue;
     for (const CGDSElement* e : *s->refs) {
-      const char* name = e->GetRefName();
-      CGDSStructure* t = name ? lib.FindStructure(name) : nullptr;
+      CGDSStructure* t = layoutdb::RefTarget(&lib, e);
       if (t && t != s && t->libIndex >= 0 && size_t(t->libIndex) < placed.size()) placed[size_t(t->libIndex)] = 1;
     }
   }

@@ -184,6 +184,7 @@ void CWBriselScrWindow::OnPaint(wxPaintEvent&) {
   CWBriselDoc* doc = GetDocument();
   if (doc && doc->IsLoaded()) {
     OnDraw(dc);
+    if (TheViewHost) TheViewHost->ShowZoomPercent(m_state.Current().scaleX * 100.0);
   } else {
     // Nothing loaded yet: an empty canvas.
     dc.SetBackground(wxBrush(m_bgColour));
@@ -348,4 +349,59 @@ void CWBriselScrWindow::SetDepth(int depth) {
   StopDrawing();
   m_depth = depth;
   Redraw();
+}
+
+// ------------------------------------------------------------------ zoom
+
+void CWBriselScrWindow::FitToWindow() {
+  StopDrawing();
+  m_state.history.Reset();
+  if (m_doc) m_doc->RecalcDataRange();
+  FitUnlessOnlyLoad();
+  ResetBackBuffer();
+  m_doc = GetDocument();
+  Refresh(true);
+  UpdateZoomHistoryTools();
+}
+
+bool CWBriselScrWindow::ZoomByFactor(double factor, bool centred) {
+  StopDrawing();
+  CWBriselDoc* doc = GetDocument();
+  bool pushed = false;
+  if (doc) {
+    wxSize s = GetClientSize();
+    pushed = m_state.ZoomByFactor(factor, centred, s.x, s.y, doc->GetMinZoom(), doc->GetMaxZoom());
+    m_doc = doc;
+  }
+  ResetBackBuffer();
+  return pushed;
+}
+
+void CWBriselScrWindow::ZoomIn2x() {
+  ZoomByFactor(0.5, true);
+  Refresh(true);
+  UpdateZoomHistoryTools();
+}
+
+void CWBriselScrWindow::ZoomOut2x() {
+  ZoomByFactor(2.0, true);
+  Refresh(true);
+  UpdateZoomHistoryTools();
+}
+
+void CWBriselScrWindow::StepZoomHistory(bool forward) {
+  ZoomHistory& h = m_state.history;
+  if (forward ? h.CanNext() : h.CanPrevious()) {
+    StopDrawing();
+    if (forward) h.Next();
+    else h.Previous();
+    ResetBackBuffer();
+    m_doc = GetDocument();
+    Refresh(true);
+  }
+  UpdateZoomHistoryTools();
+}
+
+void CWBriselScrWindow::UpdateZoomHistoryTools() {
+  if (TheViewHost) TheViewHost->EnableZoomHistoryTools(m_state.history.CanPrevious(), m_state.history.CanNext());
 }

@@ -130,6 +130,26 @@ class CWBriselScrWindow : public wxScrolledWindow {
   bool GetOutlineOnly() const { return m_outlineOnly; }
   void SetOutlineOnly(bool outlineOnly) { m_outlineOnly = outlineOnly; }
 
+  // ---- zoom: each stops a running drawing first and drops the kept picture.
+  // The history restarts with the fit of the active data range.
+  void FitToWindow();
+  // Zooms by factor (0.5 in by two, 2 out by two) about the window centre or
+  // corner, within the document's zoom limits (a zoom past them is not
+  // applied); no refresh. True when a state was pushed.
+  bool ZoomByFactor(double factor, bool centred);
+  void ZoomIn2x();
+  void ZoomOut2x();
+  // One state back or forward in the history; nothing at either end.
+  void ZoomPrevious() { StepZoomHistory(false); }
+  void ZoomNext() { StepZoomHistory(true); }
+  // Tells the frame whether Previous and Next can act.
+  void UpdateZoomHistoryTools();
+
+  // Settings the frame pushes to every canvas (the caller redraws).
+  void SetBgColour(const wxColour& colour) { m_bgColour = colour; }
+  bool GetDrawAxis() const { return m_axes; }
+  void SetDrawAxis(bool on) { m_axes = on; }
+
   const ViewState& GetViewState() const { return m_state; }
   double GetFitScale() const { return m_state.fitScale; }
   const wxColour& GetBgColour() const { return m_bgColour; }
@@ -153,6 +173,7 @@ class CWBriselScrWindow : public wxScrolledWindow {
   // PrepareDrawing).
   void DrawPictureHere(PixelBuffer* picture);
   void SetArrayMode(int mode);
+  void StepZoomHistory(bool forward);
   void KeepPicture(const PixelBuffer& picture);
   void BlitBackBuffer(wxDC& dc);
 

@@ -31,6 +31,13 @@ class IViewHost {
   // A canvas starts (true) or ends (false) a drawing: the frame switches its
   // commands and tools between the drawing and the idle state.
   virtual void SetDrawingState(bool drawing) { (void)drawing; }
+  // The zoom history of the active canvas changed: Previous and Next tools.
+  virtual void EnableZoomHistoryTools(bool previous, bool next) {
+    (void)previous;
+    (void)next;
+  }
+  // A canvas painted at this zoom (current scale x 100).
+  virtual void ShowZoomPercent(double percent) { (void)percent; }
 };
 // Null while no main frame exists: views cannot be created then.
 extern IViewHost* TheViewHost;

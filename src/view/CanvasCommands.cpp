@@ -52,14 +52,15 @@ void Forget(CWBriselScrWindow* canvas) {
 
 int GetVertexExportPrecision() { return g_precision; }
 
-wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& wildcard) {
+void SetSaveFileChooser(SaveFileChooser chooser) { Chooser() = std::move(chooser); }
+
+wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& wildcard,
+                        const wxString& defaultName) {
   if (Chooser()) return Chooser()(parent, message, wildcard);
-  wxFileDialog dlg(parent, message, "", "", wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
+  wxFileDialog dlg(parent, message, "", defaultName, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
                    wxDefaultSize, "filedlg");
   return dlg.ShowModal() == wxID_OK ? dlg.GetPath() : wxString();
 }
-
-void SetSaveFileChooser(SaveFileChooser chooser) { Chooser() = std::move(chooser); }
 
 void InstallCanvasCommands(CWBriselScrWindow* canvas) {
   if (!canvas) return;

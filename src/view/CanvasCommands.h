@@ -46,8 +46,9 @@ int GetVertexExportPrecision();
 
 // Asks for the path of a file to save: (parent, message, wildcard) -> path,
 // empty when cancelled. A file dialog by default; tests answer without one.
-// The path chosen (empty when cancelled): the chooser set below, else a save
-// dialog that asks before overwriting.
-wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& wildcard);
 using SaveFileChooser = std::function<wxString(wxWindow* parent, const wxString& message, const wxString& wildcard)>;
 void SetSaveFileChooser(SaveFileChooser chooser);
+// Asks through the installed chooser, or with a save dialog that starts
+// with the default name and confirms overwriting.
+wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& wildcard,
+                        const wxString& defaultName = wxString());

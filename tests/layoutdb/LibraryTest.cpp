@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/LayoutError.h"
+#include "layoutdb/HierarchyWalk.h"
 #include "layoutdb/HistModif.h"
 #include "layoutdb/LayoutFixtures.h"
 
@@ -90,6 +91,36 @@ TEST(Library, RenameKeepsTheIndex) {
   // The structure's own name text may be handed in as the old name.
   b.lib()->RenameStructure(U(a->GetName()), U("Cxx"), 1);
   EXPECT_EQ(b["C"], a);
+}
+
+// References find their structure through the name table's index; that
+// lookup must agree with the lookup by name through renames (also onto a
+// name only a reference used), drops and names defined again.
+TEST(Library, ReferenceTargetsFollowRenamesAndDrops) {
+  LibBuilder b;
+  b.Struct("TOP").SRef("A", 0, 0).SRef("GHOST", 0, 0).SRef("B", 0, 0).End();
+  b.Struct("A").Rect(1, 0, 0, 0, 1, 1).End();
+  b.Struct("B").Rect(1, 0, 0, 0, 1, 1).End();
+  CGDSStructure* top = b["TOP"];
+  auto agree = [&](const char* when, std::vector<CGDSStructure*> expected) {
+    for (size_t i = 0; i < top->refs->size(); ++i) {
+      const CGDSElement* ref = (*top->refs)[i];
+      CGDSStructure* byIndex = layoutdb::RefTarget(b.lib(), ref);
+      EXPECT_EQ(byIndex, b.lib()->FindStructure(ref->GetRefName())) << when << " " << i;
+      EXPECT_EQ(byIndex, expected[i]) << when << " " << i;
+    }
+  };
+  CGDSStructure* a = b["A"];
+  agree("built", {a, nullptr, b["B"]});
+  b.lib()->DropLastStructure();
+  agree("dropped", {a, nullptr, nullptr});
+  b.Struct("B").End();
+  agree("defined again", {a, nullptr, b["B"]});
+  b.lib()->RenameStructure(U("A"), U("GHOST"), 5);
+  agree("renamed onto a used name", {a, a, b["B"]});
+  b.lib()->RenameStructure(U("GHOST"), U("C"), 1);
+  EXPECT_EQ(b["C"], a);
+  EXPECT_EQ(layoutdb::RefTarget(b.lib(), (*top->refs)[2]), b["B"]);
 }
 
 TEST(Library, DropLastStructureAndClear) {

@@ -1,6 +1,8 @@
 #include "app/shell/MainFrame.h"
 
 #include <wx/combobox.h>
+#include <climits>
+#include <cmath>
 #include <vector>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
@@ -11,6 +13,7 @@
 #include <wx/utils.h>
 
 #include "app/shell/ChildFrame.h"
+#include "app/shell/HelpDialogs.h"
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
 #include "resources/Resources.h"
@@ -33,6 +36,33 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_FILE_PRINT_PREVIEW, CWMainFrame::OnPrintPreview)
   EVT_MENU(ID_FILE_PRINTER_SETUP, CWMainFrame::OnPrinterSetup)
   EVT_MENU(ID_FILE_PAGE_SETUP, CWMainFrame::OnPageSetup)
+  // View: canvas commands and tools
+  EVT_MENU(ID_VIEW_REFRESH, CWMainFrame::OnRefresh)
+  EVT_MENU(ID_TOOL_REFRESH, CWMainFrame::OnRefresh)
+  EVT_MENU(ID_ZOOM_FIT, CWMainFrame::OnFit)
+  EVT_MENU(ID_TOOL_FIT, CWMainFrame::OnFit)
+  EVT_MENU(ID_TOOL_PREVIOUS, CWMainFrame::OnZoomPrevious)
+  EVT_MENU(ID_TOOL_NEXT, CWMainFrame::OnZoomNext)
+  EVT_MENU(ID_ZOOM_IN2X, CWMainFrame::OnZoomIn2x)
+  EVT_MENU(ID_TOOL_ZOOMIN2, CWMainFrame::OnZoomIn2x)
+  EVT_MENU(ID_ZOOM_OUT2X, CWMainFrame::OnZoomOut2x)
+  EVT_MENU(ID_TOOL_ZOOMOUT2, CWMainFrame::OnZoomOut2x)
+  EVT_MENU(ID_ARRAY_FILL, CWMainFrame::OnArrayFill)
+  EVT_MENU(ID_TOOL_ARRFILL, CWMainFrame::OnArrayFill)
+  EVT_MENU(ID_ARRAY_EDGES, CWMainFrame::OnArrayEdges)
+  EVT_MENU(ID_TOOL_ARREDGE, CWMainFrame::OnArrayEdges)
+  EVT_MENU(ID_ARRAY_OUTLINE, CWMainFrame::OnArrayOutline)
+  EVT_MENU(ID_TOOL_ARROUTLINE, CWMainFrame::OnArrayOutline)
+  EVT_MENU(ID_VIEW_TEXT, CWMainFrame::OnToggleText)
+  EVT_MENU(ID_TOOL_TEXT, CWMainFrame::OnToggleText)
+  EVT_MENU(ID_VIEW_FILL_MODE, CWMainFrame::OnToggleFillMode)
+  EVT_MENU(ID_TOOL_FILLMODE, CWMainFrame::OnToggleFillMode)
+  EVT_MENU(ID_TOOL_COARSEGRID, CWMainFrame::OnCoarseGrid)
+  EVT_MENU(ID_TOOL_FINERGRID, CWMainFrame::OnFinerGrid)
+  EVT_MENU(ID_TOOL_GRIDONOFF, CWMainFrame::OnGridOnOff)
+  EVT_COMMAND_SCROLL_CHANGED(ID_DEPTH_SLIDER, CWMainFrame::OnDepthSlider)
+  EVT_COMMAND_SCROLL_THUMBRELEASE(wxID_ANY, CWMainFrame::OnDepthSlider)
+  EVT_TEXT_ENTER(ID_ZOOM_COMBO, CWMainFrame::OnZoomTextEnter)
   // View: panes and status bar
   EVT_MENU_RANGE(ID_PANE_FIRST, ID_PANE_LAST, CWMainFrame::OnTogglePane)
   EVT_MENU(ID_VIEW_STATUSBAR, CWMainFrame::ToggleStatusBar)
@@ -49,6 +79,13 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_TOOL(ID_TOOL_RULER, CWMainFrame::OnModeRuler)
   EVT_MENU_RANGE(ID_EDIT_TOOL_FIRST, ID_EDIT_TOOL_LAST, CWMainFrame::OnEditTool)
   // Settings
+  EVT_MENU(ID_SET_PREFERENCES, CWMainFrame::ShowPreferences)
+  // Help
+  EVT_MENU(ID_HELP_ABOUT, CWMainFrame::OnAbout)
+  EVT_MENU(ID_TOOL_HELP, CWMainFrame::OnAbout)
+  EVT_MENU(ID_HELP_SUPPORT, CWMainFrame::OnSupport)
+  EVT_MENU(ID_HELP_UPGRADE, CWMainFrame::OnCheckUpgrade)
+  EVT_MENU(ID_HELP_WEB, CWMainFrame::OnWebHome)
   // Drawing
   EVT_MENU(ID_DRAW_PAUSE, CWMainFrame::OnPauseResumeDrawing)
   EVT_MENU(ID_TOOL_PAUSEDRAW, CWMainFrame::OnPauseResumeDrawing)
@@ -74,6 +111,9 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString&
 }
 
 CWMainFrame::~CWMainFrame() {
+  // The loading options are the frame's own again.
+  delete m_preferences;
+  m_preferences = nullptr;
   // No drawing outlives the frame (canvases normally stop theirs on closing).
   CWDravikThd::StopAll();
   // The docking manager lets go of the frame before the tool bars go.
@@ -527,7 +567,14 @@ void CWMainFrame::OnCloseDoc(wxCommandEvent&) {
 }
 
 void CWMainFrame::CloseAllDocs(wxCommandEvent&) {
-  if (wxDocManager* manager = GetDocumentManager()) manager->CloseDocuments(false);
+  wxDocManager* manager = GetDocumentManager();
+  if (!manager) return;
+  // The last listed first; a forced close always takes the document off the
+  // list, so the loop ends.
+  while (!manager->GetDocuments().IsEmpty()) {
+    auto* doc = static_cast<wxDocument*>(manager->GetDocuments().GetLast()->GetData());
+    manager->CloseDocument(doc, true);
+  }
   UpdateDocControls();
 }
 
@@ -575,7 +622,19 @@ void CWMainFrame::SetDrawingState(bool drawing) {
   // The document commands first, then the drawing state over them: the
   // drawing commands exactly while drawing, the document commands not while
   // drawing.
-  if (!drawing) UpdateDocControls();
+  if (drawing) {
+    EnableDocTools(false);
+  } else {
+    UpdateDocControls();
+    // Previous and Next follow the active canvas's history again (they
+    // would otherwise stay off after every drawing).
+    if (CWBriselScrWindow* canvas = GetActiveCanvas()) canvas->UpdateZoomHistoryTools();
+  }
+  if (wxAuiToolBar* tb = m_toolbars[kTbDrawPrc]) {
+    for (int id : {ID_TOOL_PAUSEDRAW, ID_TOOL_STOPDRAW}) tb->EnableTool(id, drawing && ServesCommand(id));
+    tb->Realize();
+    tb->Refresh();
+  }
   if (TheShellMenus) TheShellMenus->SetDrawingMenus(drawing);
 }
 
@@ -614,3 +673,220 @@ void CWMainFrame::On3DCommand(wxCommandEvent& event) {
     default: break;
   }
 }
+
+// ---- view commands
+
+void CWMainFrame::OnRefresh(wxCommandEvent&) {
+  CWBriselScrWindow* canvas = GetActiveCanvas();
+  if (!canvas || canvas->HasDrawingThread()) return;
+  canvas->Redraw();
+}
+
+void CWMainFrame::OnFit(wxCommandEvent&) {
+  CWBriselScrWindow* canvas = GetActiveCanvas();
+  if (!canvas || canvas->HasDrawingThread()) return;
+  if (m_zoomCombo) m_zoomCombo->Clear();
+  canvas->FitToWindow();
+}
+
+void CWMainFrame::OnZoomPrevious(wxCommandEvent&) {
+  if (CWBriselScrWindow* canvas = GetActiveCanvas()) canvas->ZoomPrevious();
+}
+
+void CWMainFrame::OnZoomNext(wxCommandEvent&) {
+  if (CWBriselScrWindow* canvas = GetActiveCanvas()) canvas->ZoomNext();
+}
+
+void CWMainFrame::OnZoomIn2x(wxCommandEvent&) {
+  if (CWBriselScrWindow* canvas = GetActiveCanvas()) canvas->ZoomIn2x();
+}
+
+void CWMainFrame::OnZoomOut2x(wxCommandEvent&) {
+  if (CWBriselScrWindow* canvas = GetActiveCanvas()) canvas->ZoomOut2x();
+}
+
+namespace {
+// A display setting of the active canvas changes; tools and menus follow it.
+template <typename Change>
+void ChangeDisplay(CWMainFrame* frame, CWBriselScrWindow* canvas, Change change) {
+  if (!canvas) return;
+  change(canvas);
+  frame->SyncToolStates(canvas);
+  if (TheShellMenus) TheShellMenus->SyncViewMenus(canvas);
+}
+}  // namespace
+
+void CWMainFrame::OnArrayFill(wxCommandEvent&) {
+  ChangeDisplay(this, GetActiveCanvas(), [](CWBriselScrWindow* c) { c->SetArrayFillMode(); });
+}
+
+void CWMainFrame::OnArrayEdges(wxCommandEvent&) {
+  ChangeDisplay(this, GetActiveCanvas(), [](CWBriselScrWindow* c) { c->SetArrayEdgesMode(); });
+}
+
+void CWMainFrame::OnArrayOutline(wxCommandEvent&) {
+  ChangeDisplay(this, GetActiveCanvas(), [](CWBriselScrWindow* c) { c->SetArrayOutlineMode(); });
+}
+
+void CWMainFrame::OnToggleText(wxCommandEvent&) {
+  ChangeDisplay(this, GetActiveCanvas(), [](CWBriselScrWindow* c) { c->ToggleText(); });
+}
+
+void CWMainFrame::OnToggleFillMode(wxCommandEvent&) {
+  ChangeDisplay(this, GetActiveCanvas(), [](CWBriselScrWindow* c) { c->ToggleOutlineMode(); });
+}
+
+namespace {
+// A spacing the grid can be drawn with: positive and finite.
+bool UsableSpacing(float spacing) { return std::isfinite(spacing) && spacing > 0.0f; }
+}  // namespace
+
+void CWMainFrame::OnCoarseGrid(wxCommandEvent&) {
+  // A spacing that would overflow (or underflow below) is not taken.
+  if (!UsableSpacing(m_gridSpacing * 2.0f)) return;
+  m_gridSpacing *= 2.0f;
+  ApplyViewSettings();
+}
+
+void CWMainFrame::OnFinerGrid(wxCommandEvent&) {
+  if (!UsableSpacing(m_gridSpacing * 0.5f)) return;
+  m_gridSpacing *= 0.5f;
+  ApplyViewSettings();
+}
+
+void CWMainFrame::OnGridOnOff(wxCommandEvent&) {
+  m_drawGrid = !m_drawGrid;
+  ApplyViewSettings();
+}
+
+void CWMainFrame::OnDepthSlider(wxScrollEvent&) {
+  if (!GetDocumentManager()) return;
+  CWBriselScrWindow* canvas = GetActiveCanvas();
+  if (!canvas) return;
+  int value = m_depthSlider ? m_depthSlider->GetValue() : 0;
+  if (value < 1) return;
+  // The drawing reads the depth: it ends before the depth changes.
+  canvas->StopDrawing();
+  m_depth = value;
+  ShowDepthValue(value);
+  canvas->SetDepth(value);
+}
+
+void CWMainFrame::OnZoomTextEnter(wxCommandEvent&) {}
+
+void CWMainFrame::ApplyViewSettings() {
+  wxDocManager* manager = GetDocumentManager();
+  if (!manager) return;
+  int i = 0;
+  for (wxObject* obj : manager->GetDocuments()) {
+    auto* doc = static_cast<wxDocument*>(obj);
+    auto* view = dynamic_cast<CWBriselView*>(doc->GetFirstView());
+    CWBriselScrWindow* canvas = view ? view->GetCanvas() : nullptr;
+    if (canvas) {
+      // Nothing the drawing reads changes while it runs.
+      canvas->StopDrawing();
+      canvas->SetBgColour(m_bgColour);
+      canvas->SetDrawAxis(m_drawAxis);
+      canvas->SetProgressive(i == 0 ? m_progressivePaint : false);
+      canvas->Redraw();
+    }
+    ++i;
+  }
+}
+
+void CWMainFrame::EnableZoomHistoryTools(bool previous, bool next) {
+  wxAuiToolBar* tb = m_toolbars[kTbDisplay];
+  if (!tb) return;
+  tb->EnableTool(ID_TOOL_PREVIOUS, previous && ServesCommand(ID_TOOL_PREVIOUS));
+  tb->EnableTool(ID_TOOL_NEXT, next && ServesCommand(ID_TOOL_NEXT));
+  tb->Realize();
+  tb->Refresh();
+}
+
+void CWMainFrame::ShowZoomPercent(double percent) {
+  if (!m_zoomCombo) return;
+  // Truncated toward zero; a value no int holds shows the nearest bound.
+  int whole = percent >= 2147483647.0 ? INT_MAX : percent <= -2147483648.0 ? INT_MIN
+              : std::isnan(percent) ? 0 : static_cast<int>(percent);
+  wxString text = wxString::Format("%d%%", whole);
+  int found = m_zoomCombo->FindString(text, true);
+  if (found != wxNOT_FOUND) {
+    m_zoomCombo->SetSelection(found);
+    return;
+  }
+  // At most 16 entries; the first one shown stays.
+  int count = static_cast<int>(m_zoomCombo->GetCount());
+  if (count > 15) m_zoomCombo->Delete(static_cast<unsigned>(count - 15));
+  m_zoomCombo->Append(text);
+  m_zoomCombo->SetSelection(static_cast<int>(m_zoomCombo->GetCount()) - 1);
+}
+
+void CWMainFrame::SetDepthRange(int n) {
+  if (n > 0 && m_depthSlider) m_depthSlider->SetRange(1, n);
+}
+
+void CWMainFrame::SetDepth(int n) {
+  if (m_depthSlider) m_depthSlider->SetValue(n);
+  m_depth = n;
+  ShowDepthValue(n);
+}
+
+void CWMainFrame::SetDepthValue(int n) {
+  m_depth = n;
+  ShowDepthValue(n);
+}
+
+void CWMainFrame::ShowDepthValue(int n) {
+  if (m_depthLabel) m_depthLabel->SetLabel(wxString::Format("%d", n));
+}
+
+// ---- preferences
+
+void CWMainFrame::CreatePreferences() {
+  delete m_preferences;
+  m_preferences = nullptr;
+  m_preferences = new CPreferencesSheet(this);
+}
+
+void CWMainFrame::ShowPreferences(wxCommandEvent&) {
+  if (!m_preferences) CreatePreferences();
+  m_preferences->Show();
+  m_preferences->Raise();
+  m_preferences->SetLoadCondition(m_loadCondition);
+  m_preferences->ShowFrameStyles();
+}
+
+ViewPreferences CWMainFrame::GetViewPreferences() const {
+  ViewPreferences p;
+  p.skipScan = m_skipScan;
+  p.drawAxis = m_drawAxis;
+  p.drawOrigin = m_drawOrigin;
+  p.progressivePaint = m_progressivePaint;
+  p.drawGrid = m_drawGrid;
+  p.gridSpacing = m_gridSpacing;
+  p.minFeature = m_minFeature;
+  return p;
+}
+
+void CWMainFrame::SetViewPreferences(const ViewPreferences& p) {
+  m_skipScan = p.skipScan;
+  m_drawAxis = p.drawAxis;
+  m_drawOrigin = p.drawOrigin;
+  m_progressivePaint = p.progressivePaint;
+  m_drawGrid = p.drawGrid;
+  m_gridSpacing = p.gridSpacing;
+  m_minFeature = p.minFeature;
+}
+
+// ---- help
+
+void CWMainFrame::OnAbout(wxCommandEvent&) {
+  CWDlgHelpAbout dlg(this);
+  dlg.ShowModal();
+}
+
+void CWMainFrame::OnSupport(wxCommandEvent&) { CWDlgHelpAbout::OnTechSupport(this); }
+
+void CWMainFrame::OnCheckUpgrade(wxCommandEvent&) { OpenInBrowser(PageUrl(kMakerDownloadPage)); }
+
+void CWMainFrame::OnWebHome(wxCommandEvent&) { OpenInBrowser(PageUrl(kMakerWebSite)); }

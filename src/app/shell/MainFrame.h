@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "app/shell/PreferencesSheet.h"
 #include "document/core/DocumentHost.h"
 #include "view/BriselView.h"
 #include "view3d/View3DHost.h"
@@ -81,6 +82,55 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   // Pressed tools of the mode and, given a canvas, of its display settings.
   void SyncToolStates(CWBriselScrWindow* canvas);
 
+  // View commands on the active canvas (Refresh and Fit are ignored while it
+  // draws; the others stop its drawing first).
+  void OnRefresh(wxCommandEvent& event);
+  void OnFit(wxCommandEvent& event);
+  void OnZoomPrevious(wxCommandEvent& event);
+  void OnZoomNext(wxCommandEvent& event);
+  void OnZoomIn2x(wxCommandEvent& event);
+  void OnZoomOut2x(wxCommandEvent& event);
+  void OnArrayFill(wxCommandEvent& event);
+  void OnArrayEdges(wxCommandEvent& event);
+  void OnArrayOutline(wxCommandEvent& event);
+  void OnToggleText(wxCommandEvent& event);
+  void OnToggleFillMode(wxCommandEvent& event);
+  // Grid tools: spacing doubled or halved, grid on or off, for every view.
+  void OnCoarseGrid(wxCommandEvent& event);
+  void OnFinerGrid(wxCommandEvent& event);
+  void OnGridOnOff(wxCommandEvent& event);
+  void OnDepthSlider(wxScrollEvent& event);
+  // A percentage typed into the zoom box is not applied.
+  void OnZoomTextEnter(wxCommandEvent& event);
+  // Pushes the shared view settings to the canvas of every document and
+  // redraws them; only the first document's canvas draws progressively.
+  void ApplyViewSettings();
+  // Previous and Next tools of the display tool bar.
+  void EnableZoomHistoryTools(bool previous, bool next) override;
+  // Selects (or appends, keeping at most 16 entries) "N%" in the zoom box.
+  void ShowZoomPercent(double percent) override;
+  // Depth slider and label: the slider's range (n > 0 only), slider and
+  // depth, depth only, the label only.
+  void SetDepthRange(int n);
+  void SetDepth(int n);
+  void SetDepthValue(int n);
+  void ShowDepthValue(int n);
+
+  // "Preferences": the dialog, made on first use and kept hidden between
+  // uses; while it exists the loading options are answered from it.
+  void ShowPreferences(wxCommandEvent& event);
+  void CreatePreferences();
+  CPreferencesSheet* GetPreferences() const { return m_preferences; }
+  // The settings the preferences edit, all at once.
+  ViewPreferences GetViewPreferences() const;
+  void SetViewPreferences(const ViewPreferences& p);
+
+  // Help: the about and support dialogs, the maker's pages.
+  void OnAbout(wxCommandEvent& event);
+  void OnSupport(wxCommandEvent& event);
+  void OnCheckUpgrade(wxCommandEvent& event);
+  void OnWebHome(wxCommandEvent& event);
+
   // View menu: a tool-bar pane, the status bar; the menu bar (remote control).
   void OnTogglePane(wxCommandEvent& event);
   void ToggleStatusBar(wxCommandEvent& event);
@@ -116,8 +166,11 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   // The frame's own cursor again.
   void RestoreModeCursor() override;
   bool GetInteractiveLoad() const { return m_interactiveLoad; }
-  bool GetOnlyLoad() const override { return m_onlyLoad; }
-  int GetLoadCondition() const { return m_loadCondition; }
+  bool GetOnlyLoad() const override { return m_preferences ? m_preferences->GetOnlyLoad() : m_onlyLoad; }
+  // For code 3 the specific structure's name goes to *name.
+  int GetLoadCondition(std::string* name = nullptr) const {
+    return m_preferences ? m_preferences->GetLoadCondition(name) : m_loadCondition;
+  }
 
   // Drawing options.
   const wxColour& GetBgColour() const override { return m_bgColour; }
@@ -132,10 +185,17 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   int GetInteractionMode() const override { return m_mode; }
   void SetInteractionMode(int mode) override { SetMode(mode); }
   int GetDepth() const override { return m_depth; }
-  void SetDepth(int depth) { m_depth = depth; }
   CWBriselScrWindow* GetCurrentCanvas() const { return m_currentCanvas; }
   void SetCurrentCanvas(CWBriselScrWindow* canvas) override { m_currentCanvas = canvas; }
   const wxFont& GetTextFont() const { return m_textFont; }
+  const wxFont& GetAxisFont() const { return m_axisFont; }
+  const wxFont& GetRulerFont() const { return m_rulerFont; }
+  void SetTextFont(const wxFont& f) { m_textFont = f; }
+  void SetAxisFont(const wxFont& f) { m_axisFont = f; }
+  void SetRulerFont(const wxFont& f) { m_rulerFont = f; }
+  void SetBgColour(const wxColour& c) { m_bgColour = c; }
+  void SetAxisColour(const wxColour& c) { m_axisColour = c; }
+  void SetRulerColour(const wxColour& c) { m_rulerColour = c; }
   wxColour Get3DBackgroundColour() const { return m_3dBgColour; }
   wxColour Get3DAxisColour() const { return m_3dAxisColour; }
   // The 3D settings every new 3D window starts from.
@@ -225,6 +285,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   wxStaticText* m_depthLabel = nullptr;
   wxSlider* m_depthSlider = nullptr;
   bool m_menuBarShown = true;
+  CPreferencesSheet* m_preferences = nullptr;
 
   wxDECLARE_CLASS(CWMainFrame);
   wxDECLARE_EVENT_TABLE();

@@ -28,10 +28,10 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
+#include "app/shell/gui/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "support/GdsBuilder.h"
 #include "support/GuiTest.h"
-#include "support/ShellFixtures.h"
 #include "support/TempDir.h"
 #include "view/BriselPrintout.h"
 #include "view/BriselScrWindow.h"
@@ -115,47 +115,28 @@ class DialogKeys {
   int m_pressed = 0;
 };
 
-class Printing : public ::testing::Test {
+// The shell's window with the small chip open and every message recorded.
+class Printing : public ShellWindow {
  protected:
   void SetUp() override {
-    manager = new wxDocManager;
-    RegisterLayoutTemplates(manager);
-    menus = std::make_unique<CShellMenus>(manager);
-    frame = CreateMainFrame(manager, menus.get());
+    ShellWindow::SetUp();
     frame->SetQuestionHook([this](const wxString& message, const wxString& caption, long) {
       messages.push_back(caption.utf8_string() + ": " + message.utf8_string());
       return wxOK;
     });
-    frame->SetSize(900, 700);
-    frame->Show();
     ASSERT_NE(ThePrintData, nullptr);
     ASSERT_NE(ThePageSetupData, nullptr);
-    path = dir.Write("chip.gds", SmallChip());
-    doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
-    ASSERT_NE(doc, nullptr);
-    auto* view = dynamic_cast<CWBriselView*>(doc->GetFirstView());
-    ASSERT_NE(view, nullptr);
-    canvas = view->GetCanvas();
+    doc = OpenChip();
+    canvas = Canvas(doc);
     ASSERT_NE(canvas, nullptr);
-    frame->CloseProgress();
-    Settle(100);
+    WaitDrawn(canvas);
     messages.clear();
   }
   void TearDown() override {
     SetSaveFileChooser(nullptr);
     for (wxWindow* w : wxTopLevelWindows)
       if (auto* preview = dynamic_cast<CWBriselPrPreviewFrame*>(w)) preview->Destroy();
-    manager->CloseDocuments(true);
-    delete frame;
-    Settle(50);
-    menus.reset();
-    delete manager;
-  }
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame);
-    frame->ProcessWindowEvent(event);
-    Settle(50);
+    ShellWindow::TearDown();
   }
   // The picture the window shows, drawn on the GUI thread.
   void DrawPicture() {
@@ -175,11 +156,6 @@ class Printing : public ::testing::Test {
     return false;
   }
 
-  TempDir dir;
-  std::string path;
-  wxDocManager* manager = nullptr;
-  std::unique_ptr<CShellMenus> menus;
-  CWMainFrame* frame = nullptr;
   wxDocument* doc = nullptr;
   CWBriselScrWindow* canvas = nullptr;
   std::vector<std::string> messages;

@@ -21,7 +21,6 @@
 #include "document/BriselDoc.h"
 #include "support/GdsBuilder.h"
 #include "support/GuiTest.h"
-#include "support/ShellFixtures.h"
 #include "support/TempDir.h"
 #include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
@@ -277,6 +276,19 @@ TEST(ShellStartUp, FileHistoryPersistsInTheSettingsStore) {
     EXPECT_EQ(manager.GetHistoryFile(1), "/data/a.gds");
   }
   setenv("HOME", savedHome.c_str(), 1);
+}
+
+// TOP (first in the file) holds a 100 x 50 rectangle on layer 1 and places
+// LEAF, a 20 x 20 rectangle on layer 2.
+std::vector<unsigned char> SmallChip() {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
+  g.BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 100000, 50000);
+  g.SRef().SName("LEAF").XY({{10000, 10000}}).EndEl();
+  g.EndStr();
+  g.BgnStr().StrName("LEAF").Rect(2, 0, 0, 0, 20000, 20000).EndStr();
+  g.EndLib();
+  return g.Take();
 }
 
 TEST_F(Shell, OpeningShowsTheTopCellEvenWhenALeafComesFirst) {

@@ -24,62 +24,13 @@
 #include "app/shell/MenuBar.h"
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
+#include "app/shell/gui/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "resources/Resources.h"
-#include "support/GdsBuilder.h"
-#include "support/ShellFixtures.h"
-#include "support/TempDir.h"
 #include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
 
 namespace {
-
-// The main window as start-up makes it (frame, menus, keys, tool bars,
-// status line), shown.
-class ShellWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    manager = new wxDocManager;
-    RegisterLayoutTemplates(manager);
-    menus = std::make_unique<CShellMenus>(manager);
-    frame = CreateMainFrame(manager, menus.get());
-    frame->SetSize(900, 700);
-    frame->Show();
-    frame->Raise();
-    Settle(300);
-  }
-  void TearDown() override {
-    manager->CloseDocuments(true);
-    delete frame;
-    Settle(50);
-    menus.reset();
-    delete manager;
-    EXPECT_EQ(TheShellMenus, nullptr);
-  }
-  wxDocument* OpenChip() {
-    path = dir.Write("chip.gds", SmallChip());
-    wxDocument* doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
-    Settle();
-    return doc;
-  }
-  CWBriselScrWindow* Canvas(wxDocument* doc) {
-    auto* view = doc ? dynamic_cast<CWBriselView*>(doc->GetFirstView()) : nullptr;
-    return view ? view->GetCanvas() : nullptr;
-  }
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame);
-    frame->ProcessWindowEvent(event);
-    Settle(50);
-  }
-  wxMenuItem* Item(int id) { return frame->GetMenuBar() ? frame->GetMenuBar()->FindItem(id) : nullptr; }
-
-  TempDir dir;
-  std::string path;
-  wxDocManager* manager = nullptr;
-  std::unique_ptr<CShellMenus> menus;
-  CWMainFrame* frame = nullptr;
-};
 
 // WhileDrawing: on only while a document's drawing runs.
 enum Doc { Always, WithDoc, WhileDrawing };
@@ -206,7 +157,7 @@ TEST_F(ShellWindow, MenuTreeBeforeAndAfterADocumentOpens) {
   CheckMenuTree(frame, false);
   wxDocument* doc = OpenChip();
   ASSERT_NE(doc, nullptr);
-  for (int waited = 0; Canvas(doc) && Canvas(doc)->IsDrawing() && waited < 10000; waited += 50) Settle(50);
+  WaitDrawn(Canvas(doc));
   ASSERT_FALSE(Canvas(doc)->IsDrawing());
   CheckMenuTree(frame, true);
   EXPECT_TRUE(Item(ID_FILE_CLOSE)->IsEnabled());

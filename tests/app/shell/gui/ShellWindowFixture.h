@@ -1,0 +1,95 @@
+// The main window as start-up makes it (frame, menus, keys, tool bars,
+// status line), shown, for the tests that drive it with commands and keys.
+#pragma once
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/BriselApp.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/ShellMenus.h"
+#include "XRC_resource/DialogResources.h"
+#include "support/GdsBuilder.h"
+#include "support/TempDir.h"
+#include "view/BriselScrWindow.h"
+#include "view/BriselView.h"
+
+// Lets the toolkit deliver what is queued (key presses, sizes, paints).
+inline void Settle(int ms = 150) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+  wxTheApp->ProcessPendingEvents();
+  wxTheApp->ProcessIdle();
+}
+
+inline std::vector<unsigned char> SmallChip() {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
+  g.BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 100000, 50000);
+  g.SRef().SName("LEAF").XY({{10000, 10000}}).EndEl();
+  g.EndStr();
+  g.BgnStr().StrName("LEAF").Rect(2, 0, 0, 0, 20000, 20000).EndStr();
+  g.EndLib();
+  return g.Take();
+}
+
+class ShellWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // As start-up does before it makes the frame.
+    RegisterDialogResources();
+    manager = new wxDocManager;
+    RegisterLayoutTemplates(manager);
+    menus = std::make_unique<CShellMenus>(manager);
+    frame = CreateMainFrame(manager, menus.get());
+    frame->SetSize(900, 700);
+    frame->Show();
+    frame->Raise();
+    Settle(300);
+  }
+  void TearDown() override {
+    manager->CloseDocuments(true);
+    delete frame;
+    Settle(50);
+    menus.reset();
+    delete manager;
+    EXPECT_EQ(TheShellMenus, nullptr);
+  }
+  // Opens a layout file written from bytes under the name.
+  wxDocument* Open(const std::string& name, const std::vector<unsigned char>& bytes) {
+    path = dir.Write(name, bytes);
+    wxDocument* doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
+    Settle();
+    return doc;
+  }
+  wxDocument* OpenChip() { return Open("chip.gds", SmallChip()); }
+  CWBriselScrWindow* Canvas(wxDocument* doc) {
+    auto* view = doc ? dynamic_cast<CWBriselView*>(doc->GetFirstView()) : nullptr;
+    return view ? view->GetCanvas() : nullptr;
+  }
+  // Waits (10 s at most) until the canvas has no drawing running.
+  void WaitDrawn(CWBriselScrWindow* canvas) {
+    for (int waited = 0; canvas && canvas->IsDrawing() && waited < 10000; waited += 50) Settle(50);
+  }
+  void Command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+    Settle(50);
+  }
+  wxMenuItem* Item(int id) { return frame->GetMenuBar() ? frame->GetMenuBar()->FindItem(id) : nullptr; }
+
+  TempDir dir;
+  std::string path;
+  wxDocManager* manager = nullptr;
+  std::unique_ptr<CShellMenus> menus;
+  CWMainFrame* frame = nullptr;
+};
