@@ -575,7 +575,7 @@ void CWMainFrame::CloseAllDocs(wxCommandEvent&) {
 
 void CWMainFrame::OnLayers(wxCommandEvent&) {
   // The canvas of the active view, else the one last drawn.
-  CWBriselScrWindow* canvas = m_currentCanvas;
+  CWBriselScrWindow* canvas = GetCurrentCanvas();
   wxDocManager* manager = GetDocumentManager();
   if (auto* view = manager ? dynamic_cast<CWBriselView*>(manager->GetCurrentView()) : nullptr) {
     if (view->GetCanvas()) canvas = view->GetCanvas();
@@ -768,6 +768,26 @@ void CWMainFrame::OnDepthSlider(wxScrollEvent&) {
 }
 
 void CWMainFrame::OnZoomTextEnter(wxCommandEvent&) {}
+
+CWBriselScrWindow* CWMainFrame::GetCurrentCanvas() const {
+  // A closed view's canvas is gone: only a canvas of an open document counts.
+  wxDocManager* manager = GetDocumentManager();
+  if (!m_currentCanvas || !manager) return nullptr;
+  for (wxObject* obj : manager->GetDocuments()) {
+    for (wxView* v : static_cast<wxDocument*>(obj)->GetViewsVector()) {
+      auto* view = dynamic_cast<CWBriselView*>(v);
+      if (view && view->GetCanvas() == m_currentCanvas) return m_currentCanvas;
+    }
+  }
+  return nullptr;
+}
+
+void CWMainFrame::SetCurrentCanvas(CWBriselScrWindow* canvas) {
+  m_currentCanvas = canvas;
+  if (!canvas) return;
+  SyncToolStates(canvas);
+  if (TheShellMenus) TheShellMenus->SyncViewMenus(canvas);
+}
 
 void CWMainFrame::ApplyViewSettings() {
   wxDocManager* manager = GetDocumentManager();

@@ -185,8 +185,11 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   int GetInteractionMode() const override { return m_mode; }
   void SetInteractionMode(int mode) override { SetMode(mode); }
   int GetDepth() const override { return m_depth; }
-  CWBriselScrWindow* GetCurrentCanvas() const { return m_currentCanvas; }
-  void SetCurrentCanvas(CWBriselScrWindow* canvas) override { m_currentCanvas = canvas; }
+  // The canvas last activated, while its document is open; else null.
+  CWBriselScrWindow* GetCurrentCanvas() const;
+  // A canvas draws for the first time: the tools and the View menu show
+  // its display settings.
+  void SetCurrentCanvas(CWBriselScrWindow* canvas) override;
   const wxFont& GetTextFont() const { return m_textFont; }
   const wxFont& GetAxisFont() const { return m_axisFont; }
   const wxFont& GetRulerFont() const { return m_rulerFont; }

@@ -306,8 +306,10 @@ TEST_F(ViewCommands, CloseAllClosesEveryDocumentAndTurnsTheDocumentControlsOff) 
   EXPECT_FALSE(Item(ID_FILE_CLOSE)->IsEnabled());
   EXPECT_FALSE(ToolEnabled(kTbDisplay, ID_TOOL_FIT));
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "");
-  // Nothing to act on: the view commands do nothing.
-  for (int id : {ID_ZOOM_FIT, ID_ZOOM_IN2X, ID_TOOL_PREVIOUS, ID_ARRAY_EDGES, ID_VIEW_TEXT, ID_VIEW_REFRESH})
+  // Nothing to act on: the view commands (and Ctrl+L, whose key works
+  // without a document) do nothing; the last canvas is forgotten.
+  EXPECT_EQ(frame->GetCurrentCanvas(), nullptr);
+  for (int id : {ID_ZOOM_FIT, ID_ZOOM_IN2X, ID_TOOL_PREVIOUS, ID_ARRAY_EDGES, ID_VIEW_TEXT, ID_VIEW_REFRESH, ID_SET_LAYERS})
     Command(id);
 }
 
