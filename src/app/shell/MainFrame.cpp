@@ -1,6 +1,8 @@
 #include "app/shell/MainFrame.h"
 
 #include <wx/combobox.h>
+#include <wx/dynlib.h>
+#include <wx/log.h>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -655,7 +657,21 @@ CWBriselDoc* CurrentLayoutDoc(wxDocManager* manager) {
 }
 }  // namespace
 
+bool CWMainFrame::LoadOpenGL(const char* library) {
+  wxDynamicLibrary probe;
+  {
+    wxLogNull quiet;
+    if (probe.Load(library, wxDL_DEFAULT | wxDL_VERBATIM | wxDL_QUIET)) {
+      probe.Unload();
+      return true;
+    }
+  }
+  Ask(wxString::Format("Library %s is not loaded!", library), "Load error!", wxOK | wxICON_ERROR);
+  return false;
+}
+
 void CWMainFrame::OnShow3DView(wxCommandEvent&) {
+  if (!LoadOpenGL()) return;
   CWBriselDoc* doc = CurrentLayoutDoc(GetDocumentManager());
   if (!doc) return;
   Show3DView(doc);

@@ -224,6 +224,10 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   // "3D View": the 3D window of the current document; the 3D window's
   // options and zoom commands for the current document.
   void OnShow3DView(wxCommandEvent& event);
+  // Whether the OpenGL run-time library can be loaded (it is unloaded at
+  // once); "Library %s is not loaded!" when not.
+  bool LoadOpenGL(const char* library = kOpenGLLibrary);
+  static constexpr const char* kOpenGLLibrary = "libGL.so.1";
   void On3DCommand(wxCommandEvent& event);
   // "&Layers...": the current canvas shows its layer settings dialog.
   void OnLayers(wxCommandEvent& event);

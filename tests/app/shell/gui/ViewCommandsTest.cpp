@@ -322,4 +322,16 @@ TEST_F(ViewCommands, StatusBarItemHidesAndShowsTheBar) {
   EXPECT_TRUE(Item(ID_VIEW_STATUSBAR)->IsChecked());
 }
 
+TEST_F(ViewCommands, ThreeDViewFirstProbesTheOpenGLLibrary) {
+  std::vector<std::string> boxes;
+  frame->SetQuestionHook([&boxes](const wxString& message, const wxString& caption, long) {
+    boxes.push_back(caption.utf8_string() + ": " + message.utf8_string());
+    return wxOK;
+  });
+  EXPECT_TRUE(frame->LoadOpenGL());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(frame->LoadOpenGL("libNoSuchGL.so.7"));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Load error!: Library libNoSuchGL.so.7 is not loaded!"});
+}
+
 }  // namespace
