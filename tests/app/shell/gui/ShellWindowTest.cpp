@@ -113,7 +113,9 @@ const std::vector<MenuRow>& MenuTree() {
 
 // The menus hold what the table says; an item is enabled only when its
 // command is served and (for document items) a document is open.
-void CheckMenuTree(CWMainFrame* frame, bool docOpen) {
+// drawn: a canvas has drawn since the frame was made (the display items show
+// its settings from then on).
+void CheckMenuTree(CWMainFrame* frame, bool docOpen, bool drawn) {
   wxMenuBar* bar = frame->GetMenuBar();
   ASSERT_NE(bar, nullptr);
   for (const MenuRow& row : MenuTree()) {
@@ -126,7 +128,10 @@ void CheckMenuTree(CWMainFrame* frame, bool docOpen) {
     EXPECT_EQ(item->GetKind(), row.kind);
     EXPECT_EQ(item->IsSubMenu(), row.submenu);
     if (row.checked >= 0) {
-      EXPECT_EQ(item->IsChecked(), row.checked == 1);
+      // Once a canvas has drawn, "Fill/Outline" shows its outline-only
+      // drawing (on in a new canvas).
+      bool checked = row.id == ID_VIEW_FILL_MODE && drawn ? true : row.checked == 1;
+      EXPECT_EQ(item->IsChecked(), checked);
     }
     bool served = frame->ServesCommand(row.id);
     if (row.submenu) {
@@ -154,12 +159,12 @@ TEST_F(ShellWindow, MenuTreeBeforeAndAfterADocumentOpens) {
                  ID_PANE_FILE, ID_VIEW_STATUSBAR})
     EXPECT_TRUE(frame->ServesCommand(id)) << id;
 
-  CheckMenuTree(frame, false);
+  CheckMenuTree(frame, false, false);
   wxDocument* doc = OpenChip();
   ASSERT_NE(doc, nullptr);
   WaitDrawn(Canvas(doc));
   ASSERT_FALSE(Canvas(doc)->IsDrawing());
-  CheckMenuTree(frame, true);
+  CheckMenuTree(frame, true, true);
   EXPECT_TRUE(Item(ID_FILE_CLOSE)->IsEnabled());
 
   // File > Close through the frame's event table closes it, and the
@@ -167,7 +172,7 @@ TEST_F(ShellWindow, MenuTreeBeforeAndAfterADocumentOpens) {
   Command(ID_FILE_CLOSE);
   EXPECT_TRUE(manager->GetDocuments().IsEmpty());
   EXPECT_FALSE(Item(ID_FILE_CLOSE)->IsEnabled());
-  CheckMenuTree(frame, false);
+  CheckMenuTree(frame, false, true);
 }
 
 TEST_F(ShellWindow, DrawingStateLeavesOnlyPauseAndStop) {
