@@ -1,5 +1,7 @@
 #include "layoutdb/GDSLib.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -70,6 +72,7 @@ void CGDSLib::Init() {
 }
 
 void CGDSLib::Clear() {
+  const bool releasing = !m_structures.empty();
   m_recent.Reset();
   delete[] m_libName;
   m_libName = nullptr;
@@ -89,6 +92,11 @@ void CGDSLib::Clear() {
   m_nameIndex.clear();
   m_byNameIndex.clear();
   m_namesUnique = true;
+  // A viewer stays open while files come and go: heap segments this left
+  // without a block in use go back to the system, and so does what the
+  // general heap keeps free once a segment went (a library big enough to
+  // fill one).
+  if (releasing && privheap::ReleaseFreeSegments() > 0) malloc_trim(0);
 }
 
 void CGDSLib::SetLibName(const char* name) {

@@ -32,16 +32,22 @@ void* ReserveCommit(size_t size, bool /*topDown*/) {
   // Large ranges start on a huge-page boundary and ask for huge pages: the
   // heap's segments are filled front to back by millions of small records, and
   // 2 MiB pages spare the process one page fault per 4 KiB.
-  char* raw = static_cast<char*>(MapAnonymous(size + kHugePage));
+  return ReserveCommitAligned(size, kHugePage);
+}
+
+void* ReserveCommitAligned(size_t size, size_t alignment) {
+  if (alignment < PageSize() || (alignment & (alignment - 1)) || size % PageSize() != 0) return nullptr;
+  if (size > SIZE_MAX - alignment) return nullptr;
+  char* raw = static_cast<char*>(MapAnonymous(size + alignment));
   if (!raw) return nullptr;
   uintptr_t a = reinterpret_cast<uintptr_t>(raw);
-  char* base = reinterpret_cast<char*>((a + kHugePage - 1) & ~(kHugePage - 1));
+  char* base = reinterpret_cast<char*>((a + alignment - 1) & ~(alignment - 1));
   size_t head = static_cast<size_t>(base - raw);
   if (head) munmap(raw, head);
-  size_t tail = kHugePage - head;
+  size_t tail = alignment - head;
   if (tail) munmap(base + size, tail);
 #ifdef MADV_HUGEPAGE
-  madvise(base, size, MADV_HUGEPAGE);
+  if (size >= kHugePage && alignment >= kHugePage) madvise(base, size, MADV_HUGEPAGE);
 #endif
   return base;
 }

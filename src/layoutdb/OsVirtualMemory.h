@@ -12,6 +12,9 @@ size_t AllocationGranularity();
 // Maps size bytes of zero-filled, read-write memory at a granularity-aligned
 // address, or returns null. topDown is a placement hint for large mappings.
 void* ReserveCommit(size_t size, bool topDown);
+// The same at an address that is a multiple of alignment (a power of two of at
+// least a page; size a whole number of pages), or null.
+void* ReserveCommitAligned(size_t size, size_t alignment);
 
 // Gives a whole range obtained from ReserveCommit back. Returns false when the
 // system refused; the memory then stays with the process.

@@ -8,6 +8,12 @@
 // Freed chunks of 64 KiB and more give their whole interior pages back to the
 // system at once; untouched segment space costs no memory.
 //
+// Segments start at multiples of their size, so a chunk finds its segment by
+// masking its address. Each segment counts the bytes of its chunks in use;
+// privheap::ReleaseFreeSegments takes the free chunks of segments whose count
+// fell to zero out of the bins and gives those segments back to the system
+// (the library runs it when it is released).
+//
 // The heap is split into arenas, each with its own spin lock, bins and
 // segments. A thread takes its chunks from the arena it was given on its first
 // call (threads are spread over the arenas), so the GUI thread and drawing
@@ -51,7 +57,8 @@ constexpr size_t kHeader = 8;
 constexpr size_t kMinChunk = 16;
 constexpr size_t kSmallLimit = 256;      // largest chunk of the exact bins
 constexpr size_t kDiscardMin = 65536;    // freed chunks this big return their pages
-constexpr size_t kSegmentSize = 8u << 20;
+constexpr size_t kSegmentSize = 8u << 20;  // also the segments' alignment
+constexpr size_t kSegmentHead = 64;        // the segment's record, before its first chunk
 constexpr uint64_t kInUse = 1;
 constexpr uint64_t kMapped = 2;
 constexpr uint64_t kFlags = 7;
@@ -122,11 +129,20 @@ class SpinLock {
   std::atomic<bool> flag_{false};
 };
 
+// The record at the start of each segment, kept under its arena's lock.
+struct Segment {
+  uint64_t live;  // bytes of the segment's chunks in use
+  Segment* prev;
+  Segment* next;
+};
+static_assert(sizeof(Segment) <= kSegmentHead, "segment record");
+
 struct Arena {
   SpinLock lock;
   char* bins[kClasses] = {};
   char* top = nullptr;  // next free byte of the current segment
   char* topEnd = nullptr;
+  Segment* segments = nullptr;  // every segment of the arena
 };
 
 struct Heap {
@@ -148,6 +164,9 @@ inline int ThreadArena() {
 }
 
 inline uint64_t& HeaderOf(char* chunk) { return *reinterpret_cast<uint64_t*>(chunk); }
+inline Segment* SegmentOf(const char* chunk) {
+  return reinterpret_cast<Segment*>(reinterpret_cast<uintptr_t>(chunk) & ~(uintptr_t(kSegmentSize) - 1));
+}
 inline char*& LinkOf(char* chunk) { return *reinterpret_cast<char**>(chunk + kHeader); }
 
 [[noreturn]] void Corrupt() { std::abort(); }
@@ -192,15 +211,19 @@ HEAP_NO_ASAN void RetireTop(Arena& ar, int arena) {
 }
 
 HEAP_NO_ASAN bool NewSegment(Arena& ar, int arena) {
-  size_t size = RoundUp(kSegmentSize, osvm::AllocationGranularity());
-  char* seg = static_cast<char*>(osvm::ReserveCommit(size, false));
+  static_assert((kSegmentSize & (kSegmentSize - 1)) == 0, "segments are aligned to their size");
+  char* seg = static_cast<char*>(osvm::ReserveCommitAligned(kSegmentSize, kSegmentSize));
   if (!seg) return false;
-  HEAP_POISON(seg, size);
+  HEAP_POISON(seg, kSegmentSize);
   RetireTop(ar, arena);
   NoteLowest(seg);
-  g_heap.footprint += size;
-  ar.top = seg;
-  ar.topEnd = seg + size;
+  g_heap.footprint += kSegmentSize;
+  auto* record = reinterpret_cast<Segment*>(seg);
+  *record = Segment{0, nullptr, ar.segments};
+  if (ar.segments) ar.segments->prev = record;
+  ar.segments = record;
+  ar.top = seg + kSegmentHead;
+  ar.topEnd = seg + kSegmentSize;
   return true;
 }
 
@@ -211,11 +234,13 @@ HEAP_NO_ASAN char* TakeChunk(Arena& ar, int arena, int cls, size_t cs) {
     char* next = LinkOf(chunk);
     if (next && reinterpret_cast<uintptr_t>(next) < Lowest()) Corrupt();
     ar.bins[cls] = next;
+    SegmentOf(chunk)->live += cs;
     return chunk;
   }
   if (static_cast<size_t>(ar.topEnd - ar.top) < cs && !NewSegment(ar, arena)) return nullptr;
   char* chunk = ar.top;
   ar.top += cs;
+  SegmentOf(chunk)->live += cs;
   return chunk;
 }
 
@@ -301,10 +326,72 @@ HEAP_NO_ASAN void PrivateHeapFree(void* p) {
   }
   Arena& ar = g_heap.arenas[arena];
   std::lock_guard<SpinLock> guard(ar.lock);
+  Segment* seg = SegmentOf(chunk);
+  if (seg->live < size) Corrupt();
+  seg->live -= size;
   PushFree(ar, arena, cls, chunk, size);
 }
 
+namespace {
+
+// Gives the arena's segments without a chunk in use back to the system, with
+// their free chunks taken out of the bins first. Under the arena's lock.
+HEAP_NO_ASAN size_t ReleaseEmptySegments(Arena& ar) {
+  bool any = false, all = true;
+  for (Segment* s = ar.segments; s; s = s->next) {
+    any = any || s->live == 0;
+    all = all && s->live == 0;
+  }
+  if (!any) return 0;
+  // Every chunk of a wholly free arena goes: the bins are simply emptied (no
+  // walk through millions of free chunks when the one big library closes).
+  if (all) {
+    for (char*& head : ar.bins) head = nullptr;
+  }
+  for (char*& head : ar.bins) {
+    char** link = &head;
+    while (char* chunk = *link) {
+      if (SegmentOf(chunk)->live == 0)
+        *link = LinkOf(chunk);
+      else
+        link = &LinkOf(chunk);
+    }
+  }
+  if (ar.topEnd && SegmentOf(ar.topEnd - 1)->live == 0) ar.top = ar.topEnd = nullptr;
+  size_t released = 0;
+  for (Segment* s = ar.segments; s;) {
+    Segment* next = s->next;
+    if (s->live == 0) {
+      (s->prev ? s->prev->next : ar.segments) = next;
+      if (next) next->prev = s->prev;
+      HEAP_UNPOISON(s, kSegmentSize);
+      if (osvm::Release(s, kSegmentSize)) {
+        released += kSegmentSize;
+      } else {
+        // The system kept it mapped: its pages still go, the space stays ours
+        // and unused.
+        osvm::Discard(s, kSegmentSize);
+      }
+    }
+    s = next;
+  }
+  return released;
+}
+
+}  // namespace
+
 namespace privheap {
+size_t ReleaseFreeSegments() {
+  if (!g_heap.ready.load(std::memory_order_acquire)) return 0;
+  size_t released = 0;
+  for (Arena& ar : g_heap.arenas) {
+    std::lock_guard<SpinLock> guard(ar.lock);
+    released += ReleaseEmptySegments(ar);
+  }
+  g_heap.footprint -= released;
+  return released;
+}
+
 size_t Footprint() { return g_heap.footprint.load(); }
 size_t DirectMappingCount() { return g_heap.mappings.load(); }
 }  // namespace privheap

@@ -11,7 +11,9 @@
 //  - null when the system refuses memory or n >= 2^64 - 128;
 //  - PrivateHeapCalloc checks count * size for overflow when either exceeds
 //    0xFFFF and returns zeroed memory;
-//  - freeing a pointer that is not a live block of this heap aborts the process.
+//  - freeing a pointer that is not a live block of this heap aborts the process;
+//  - segments left without a block in use go back to the system when
+//    privheap::ReleaseFreeSegments runs (the library runs it when released).
 // All three operations may be called from several threads at once.
 #pragma once
 #include <cstddef>
@@ -30,4 +32,8 @@ constexpr size_t kTrimThreshold = 2097152;
 size_t Footprint();
 // Number of live direct mappings (for tests and diagnostics).
 size_t DirectMappingCount();
+// Gives every heap segment that holds no block in use back to the system;
+// returns the bytes given back. Takes each arena's lock in turn, so it may run
+// while other threads allocate and free.
+size_t ReleaseFreeSegments();
 }  // namespace privheap

@@ -369,21 +369,12 @@ void CWBriselScrWindow::ZoomOut2x() {
   UpdateZoomHistoryTools();
 }
 
-void CWBriselScrWindow::ZoomPrevious() {
-  if (m_state.history.CanPrevious()) {
+void CWBriselScrWindow::StepZoomHistory(bool forward) {
+  ZoomHistory& h = m_state.history;
+  if (forward ? h.CanNext() : h.CanPrevious()) {
     StopDrawing();
-    m_state.ZoomPrevious();
-    ResetBackBuffer();
-    m_doc = GetDocument();
-    Refresh(true);
-  }
-  UpdateZoomHistoryTools();
-}
-
-void CWBriselScrWindow::ZoomNext() {
-  if (m_state.history.CanNext()) {
-    StopDrawing();
-    m_state.ZoomNext();
+    if (forward) h.Next();
+    else h.Previous();
     ResetBackBuffer();
     m_doc = GetDocument();
     Refresh(true);

@@ -126,8 +126,8 @@ class CWBriselScrWindow : public wxScrolledWindow {
   void ZoomIn2x();
   void ZoomOut2x();
   // One state back or forward in the history; nothing at either end.
-  void ZoomPrevious();
-  void ZoomNext();
+  void ZoomPrevious() { StepZoomHistory(false); }
+  void ZoomNext() { StepZoomHistory(true); }
   // Tells the frame whether Previous and Next can act.
   void UpdateZoomHistoryTools();
 
@@ -156,6 +156,7 @@ class CWBriselScrWindow : public wxScrolledWindow {
   // false without a range.
   bool FitUnlessOnlyLoad();
   void SetArrayMode(int mode);
+  void StepZoomHistory(bool forward);
   void KeepPicture(const PixelBuffer& picture);
   void BlitBackBuffer(wxDC& dc);
 

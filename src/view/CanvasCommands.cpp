@@ -36,12 +36,6 @@ SaveFileChooser& Chooser() {
   return chooser;
 }
 
-wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& wildcard) {
-  if (Chooser()) return Chooser()(parent, message, wildcard);
-  wxFileDialog dlg(parent, message, "", "", wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  return dlg.ShowModal() == wxID_OK ? dlg.GetPath() : wxString();
-}
-
 wxWindow* MainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 
 void Forget(CWBriselScrWindow* canvas) {
@@ -60,6 +54,13 @@ void Forget(CWBriselScrWindow* canvas) {
 int GetVertexExportPrecision() { return g_precision; }
 
 void SetSaveFileChooser(SaveFileChooser chooser) { Chooser() = std::move(chooser); }
+
+wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& wildcard,
+                        const wxString& defaultName) {
+  if (Chooser()) return Chooser()(parent, message, wildcard);
+  wxFileDialog dlg(parent, message, "", defaultName, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  return dlg.ShowModal() == wxID_OK ? dlg.GetPath() : wxString();
+}
 
 void InstallCanvasCommands(CWBriselScrWindow* canvas) {
   if (!canvas) return;

@@ -48,3 +48,7 @@ int GetVertexExportPrecision();
 // empty when cancelled. A file dialog by default; tests answer without one.
 using SaveFileChooser = std::function<wxString(wxWindow* parent, const wxString& message, const wxString& wildcard)>;
 void SetSaveFileChooser(SaveFileChooser chooser);
+// Asks through the installed chooser, or with a save dialog that starts
+// with the default name and confirms overwriting.
+wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& wildcard,
+                        const wxString& defaultName = wxString());

@@ -81,6 +81,44 @@ TEST(PrivateHeap, DirectMappedBlocksGoBackToTheSystem) {
   PrivateHeapFree(below);
 }
 
+// Segments left without a block in use go back to the system; blocks still in
+// use keep theirs, and nothing of a segment given back stays in the bins (a
+// block taken from one would fault when written).
+TEST(PrivateHeap, WhollyFreeSegmentsGoBackToTheSystem) {
+  std::thread([] {  // a thread of its own: its own arena
+    privheap::ReleaseFreeSegments();
+    const size_t base = privheap::Footprint();
+    constexpr size_t kSegment = 8u << 20;
+    auto fill = [](std::vector<unsigned char*>& out) {
+      for (int i = 0; i < 300000; ++i) {
+        size_t n = 16 + static_cast<size_t>(i % 200);
+        auto* p = static_cast<unsigned char*>(PrivateHeapAlloc(n));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 1, n);
+        out.push_back(p);
+      }
+    };
+    std::vector<unsigned char*> blocks;
+    fill(blocks);
+    ASSERT_GE(privheap::Footprint(), base + 4 * kSegment);
+    unsigned char* first = blocks.front();
+    unsigned char* middle = blocks[blocks.size() / 2];
+    for (unsigned char* p : blocks)
+      if (p != first && p != middle) PrivateHeapFree(p);
+    EXPECT_GT(privheap::ReleaseFreeSegments(), 0u);
+    EXPECT_LE(privheap::Footprint(), base + 2 * kSegment);
+    EXPECT_EQ(first[0], 1);
+    EXPECT_EQ(middle[15], 1);
+    std::vector<unsigned char*> again;
+    fill(again);
+    for (unsigned char* p : again) PrivateHeapFree(p);
+    PrivateHeapFree(first);
+    PrivateHeapFree(middle);
+    privheap::ReleaseFreeSegments();
+    EXPECT_LE(privheap::Footprint(), base);
+  }).join();
+}
+
 TEST(PrivateHeap, ThreadsAllocateAndFreeAtOnce) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 20000;

@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include "app/shell/ChildFrame.h"
+#include "app/shell/HelpDialogs.h"
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
 #include "resources/Resources.h"
@@ -73,6 +74,13 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_TOOL(ID_TOOL_RULER, CWMainFrame::OnModeRuler)
   EVT_MENU_RANGE(ID_EDIT_TOOL_FIRST, ID_EDIT_TOOL_LAST, CWMainFrame::OnEditTool)
   // Settings
+  EVT_MENU(ID_SET_PREFERENCES, CWMainFrame::ShowPreferences)
+  // Help
+  EVT_MENU(ID_HELP_ABOUT, CWMainFrame::OnAbout)
+  EVT_MENU(ID_TOOL_HELP, CWMainFrame::OnAbout)
+  EVT_MENU(ID_HELP_SUPPORT, CWMainFrame::OnSupport)
+  EVT_MENU(ID_HELP_UPGRADE, CWMainFrame::OnCheckUpgrade)
+  EVT_MENU(ID_HELP_WEB, CWMainFrame::OnWebHome)
   // Drawing
   EVT_MENU(ID_DRAW_PAUSE, CWMainFrame::OnPauseResumeDrawing)
   EVT_MENU(ID_TOOL_PAUSEDRAW, CWMainFrame::OnPauseResumeDrawing)
@@ -98,6 +106,9 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString&
 }
 
 CWMainFrame::~CWMainFrame() {
+  // The loading options are the frame's own again.
+  delete m_preferences;
+  m_preferences = nullptr;
   // No drawing outlives the frame (canvases normally stop theirs on closing).
   CWDravikThd::StopAll();
   // The docking manager lets go of the frame before the tool bars go.
@@ -823,3 +834,54 @@ void CWMainFrame::SetDepthValue(int n) {
 void CWMainFrame::ShowDepthValue(int n) {
   if (m_depthLabel) m_depthLabel->SetLabel(wxString::Format("%d", n));
 }
+
+// ---- preferences
+
+void CWMainFrame::CreatePreferences() {
+  delete m_preferences;
+  m_preferences = nullptr;
+  m_preferences = new CPreferencesSheet(this);
+}
+
+void CWMainFrame::ShowPreferences(wxCommandEvent&) {
+  if (!m_preferences) CreatePreferences();
+  m_preferences->Show();
+  m_preferences->Raise();
+  m_preferences->SetLoadCondition(m_loadCondition);
+  m_preferences->ShowFrameStyles();
+}
+
+ViewPreferences CWMainFrame::GetViewPreferences() const {
+  ViewPreferences p;
+  p.skipScan = m_skipScan;
+  p.drawAxis = m_drawAxis;
+  p.drawOrigin = m_drawOrigin;
+  p.progressivePaint = m_progressivePaint;
+  p.drawGrid = m_drawGrid;
+  p.gridSpacing = m_gridSpacing;
+  p.minFeature = m_minFeature;
+  return p;
+}
+
+void CWMainFrame::SetViewPreferences(const ViewPreferences& p) {
+  m_skipScan = p.skipScan;
+  m_drawAxis = p.drawAxis;
+  m_drawOrigin = p.drawOrigin;
+  m_progressivePaint = p.progressivePaint;
+  m_drawGrid = p.drawGrid;
+  m_gridSpacing = p.gridSpacing;
+  m_minFeature = p.minFeature;
+}
+
+// ---- help
+
+void CWMainFrame::OnAbout(wxCommandEvent&) {
+  CWDlgHelpAbout dlg(this);
+  dlg.ShowModal();
+}
+
+void CWMainFrame::OnSupport(wxCommandEvent&) { CWDlgHelpAbout::OnTechSupport(this); }
+
+void CWMainFrame::OnCheckUpgrade(wxCommandEvent&) { OpenInBrowser(PageUrl(kMakerDownloadPage)); }
+
+void CWMainFrame::OnWebHome(wxCommandEvent&) { OpenInBrowser(PageUrl(kMakerWebSite)); }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "app/shell/PreferencesSheet.h"
 #include "document/core/DocumentHost.h"
 #include "view/BriselView.h"
 #include "view3d/View3DHost.h"
@@ -115,6 +116,21 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   void SetDepthValue(int n);
   void ShowDepthValue(int n);
 
+  // "Preferences": the dialog, made on first use and kept hidden between
+  // uses; while it exists the loading options are answered from it.
+  void ShowPreferences(wxCommandEvent& event);
+  void CreatePreferences();
+  CPreferencesSheet* GetPreferences() const { return m_preferences; }
+  // The settings the preferences edit, all at once.
+  ViewPreferences GetViewPreferences() const;
+  void SetViewPreferences(const ViewPreferences& p);
+
+  // Help: the about and support dialogs, the maker's pages.
+  void OnAbout(wxCommandEvent& event);
+  void OnSupport(wxCommandEvent& event);
+  void OnCheckUpgrade(wxCommandEvent& event);
+  void OnWebHome(wxCommandEvent& event);
+
   // View menu: a tool-bar pane, the status bar; the menu bar (remote control).
   void OnTogglePane(wxCommandEvent& event);
   void ToggleStatusBar(wxCommandEvent& event);
@@ -150,8 +166,11 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   // The frame's own cursor again.
   void RestoreModeCursor() override;
   bool GetInteractiveLoad() const { return m_interactiveLoad; }
-  bool GetOnlyLoad() const override { return m_onlyLoad; }
-  int GetLoadCondition() const { return m_loadCondition; }
+  bool GetOnlyLoad() const override { return m_preferences ? m_preferences->GetOnlyLoad() : m_onlyLoad; }
+  // For code 3 the specific structure's name goes to *name.
+  int GetLoadCondition(std::string* name = nullptr) const {
+    return m_preferences ? m_preferences->GetLoadCondition(name) : m_loadCondition;
+  }
 
   // Drawing options.
   const wxColour& GetBgColour() const override { return m_bgColour; }
@@ -171,6 +190,9 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   const wxFont& GetTextFont() const { return m_textFont; }
   const wxFont& GetAxisFont() const { return m_axisFont; }
   const wxFont& GetRulerFont() const { return m_rulerFont; }
+  void SetTextFont(const wxFont& f) { m_textFont = f; }
+  void SetAxisFont(const wxFont& f) { m_axisFont = f; }
+  void SetRulerFont(const wxFont& f) { m_rulerFont = f; }
   void SetBgColour(const wxColour& c) { m_bgColour = c; }
   void SetAxisColour(const wxColour& c) { m_axisColour = c; }
   void SetRulerColour(const wxColour& c) { m_rulerColour = c; }
@@ -256,6 +278,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   wxStaticText* m_depthLabel = nullptr;
   wxSlider* m_depthSlider = nullptr;
   bool m_menuBarShown = true;
+  CPreferencesSheet* m_preferences = nullptr;
 
   wxDECLARE_CLASS(CWMainFrame);
   wxDECLARE_EVENT_TABLE();

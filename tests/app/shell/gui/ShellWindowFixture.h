@@ -14,6 +14,7 @@
 #include "app/shell/BriselApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/ShellMenus.h"
+#include "XRC_resource/DialogResources.h"
 #include "support/GdsBuilder.h"
 #include "support/TempDir.h"
 #include "view/BriselScrWindow.h"
@@ -43,6 +44,8 @@ inline std::vector<unsigned char> SmallChip() {
 class ShellWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    // As start-up does before it makes the frame.
+    RegisterDialogResources();
     manager = new wxDocManager;
     RegisterLayoutTemplates(manager);
     menus = std::make_unique<CShellMenus>(manager);
