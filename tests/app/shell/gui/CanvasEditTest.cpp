@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,22 +76,23 @@ class CanvasEdit : public ShellWindow {
     canvas = Canvas(doc);
     ASSERT_NE(canvas, nullptr);
     WaitDrawn(canvas);
-    // Drawn on this thread from here on, into a picture of a known size.
+    // Drawn on this thread from here on.
     canvas->SetProgressive(false);
-    canvas->SetSize(400, 300);
     canvas->Redraw();
     Paint();
     guitest::ClearLog();
   }
   // One drawing on this thread, as a paint without a kept picture does.
   void Paint() {
-    wxBitmap target(400, 300);
+    const wxSize size = canvas->GetClientSize();
+    wxBitmap target(std::max(size.x, 1), std::max(size.y, 1));
     wxMemoryDC dc(target);
     canvas->OnDraw(dc);
   }
   // A rectangle selection over the whole window, registered by a paint.
   CSelectCond* SelectAll() {
-    CSelectCond* sel = SelectOnCanvas(canvas, kSelectRect, PaintPoint{0, 0}, PaintPoint{399, 299});
+    const wxSize size = canvas->GetClientSize();
+    CSelectCond* sel = SelectOnCanvas(canvas, kSelectRect, PaintPoint{0, 0}, PaintPoint{size.x - 1, size.y - 1});
     Paint();
     return sel;
   }
@@ -253,13 +255,16 @@ TEST_F(CanvasEdit, PropertiesDialogLoadsAndWritesBackEachKind) {
   auto* count = dynamic_cast<wxStaticText*>(dlg.FindWindow(XRCID("dlg_selobjprops_elem_count_text")));
   EXPECT_EQ(count->GetLabel(), wxString::Format(" #%d/%d Elements", int(dlg.GetElementCount()), int(dlg.GetElementCount())));
 
+  // Steps back to the first element, then forward to e.
   auto showElement = [&](CGDSElement* e) {
-    while (dlg.GetCurrentElement() != e && dlg.GetPosition() > 0) Click(&dlg, XRCID("dlg_selobjprops_prev_btn"));
-    while (dlg.GetCurrentElement() != e) Click(&dlg, XRCID("dlg_selobjprops_next_btn"));
+    for (size_t i = 0; i < dlg.GetElementCount(); ++i) Click(&dlg, XRCID("dlg_selobjprops_prev_btn"));
+    for (size_t i = 0; i < dlg.GetElementCount() && dlg.GetCurrentElement() != e; ++i)
+      Click(&dlg, XRCID("dlg_selobjprops_next_btn"));
+    ASSERT_EQ(dlg.GetCurrentElement(), e);
   };
   // Boundary: the grid shows the points in user units; a changed cell and
   // a changed layer are written back.
-  CGDSElement* rect = seen["Boundary"];
+  CGDSElement* rect = OfKind(kElemBoundary);  // TOP's own
   showElement(rect);
   wxGrid* grid = dlg.GetBoundaryGrid();
   ASSERT_NE(grid, nullptr);
@@ -281,7 +286,7 @@ TEST_F(CanvasEdit, PropertiesDialogLoadsAndWritesBackEachKind) {
   dlg.SwitchUnits(false);
 
   // Text: string, location and text type.
-  CGDSElement* text = seen["Text"];
+  CGDSElement* text = OfKind(kElemText);
   showElement(text);
   EXPECT_EQ(Text(&dlg, "elem_text_string_text"), "PIN");
   EXPECT_EQ(Text(&dlg, "elem_text_locx_text"), "20");
@@ -292,7 +297,7 @@ TEST_F(CanvasEdit, PropertiesDialogLoadsAndWritesBackEachKind) {
   EXPECT_EQ(Points(text)[1], 31000);
 
   // Single reference: location and transformation.
-  CGDSElement* sref = seen["Single Reference"];
+  CGDSElement* sref = OfKind(kElemSRef);
   showElement(sref);
   EXPECT_EQ(Text(&dlg, "elem_sref_sname_text"), "LEAF");
   SetText(&dlg, "elem_sref_mag_text", "2");
@@ -303,7 +308,7 @@ TEST_F(CanvasEdit, PropertiesDialogLoadsAndWritesBackEachKind) {
 
   // Array reference: counts and vectors; 0 columns is refused and changes
   // nothing, and an array stored with 0 columns shows without dividing.
-  CGDSElement* aref = seen["Array Reference"];
+  CGDSElement* aref = OfKind(kElemARef);
   showElement(aref);
   EXPECT_EQ(Text(&dlg, "elem_arr_col_text"), "2");
   EXPECT_EQ(Text(&dlg, "elem_arr_col_vectorx_text"), "10");
@@ -324,7 +329,7 @@ TEST_F(CanvasEdit, PropertiesDialogLoadsAndWritesBackEachKind) {
   EXPECT_EQ(Text(&dlg, "elem_arr_col_vectorx_text"), "0");
 
   // Path: width shown in user units.
-  showElement(seen["Path"]);
+  showElement(OfKind(kElemPath));
   EXPECT_EQ(Text(&dlg, "elem_path_width_text"), "2");
   EXPECT_EQ(dlg.GetPathGrid()->GetNumberRows(), 2);
 }
@@ -380,7 +385,7 @@ TEST_F(CanvasEdit, InsertionRefusesCyclesAndPlacesTheChosenStructure) {
   ASSERT_EQ(q->outline.size(), 1u);
   EXPECT_NEAR(q->outline[0].x2 - q->outline[0].x1, 3, 1e-9);
   EXPECT_EQ(frame->GetMode(), 11);
-  ASSERT_TRUE(PlacePendingInsert(canvas, PaintPoint{200, 150}));
+  ASSERT_TRUE(PlacePendingInsert(canvas, PaintPoint{canvas->GetClientSize().x / 2, canvas->GetClientSize().y / 2}));
   ASSERT_TRUE(leaf->refs);
   ASSERT_EQ(leaf->refs->size(), 1u);
   CGDSElement* placed = leaf->refs->back();
