@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Smoke run of the real program under an X display (CTest runs it under
 # xvfb-run): start the viewer, open a corpus file through the file history,
-# check the window, exit through File > Exit. The run passes when the program
+# answer the load selection, check the window, exit through File > Exit. The run passes when the program
 # ends with status 0, the opened file became the most recent history entry
 # and nothing but expected notices reached stderr.
 # Usage: smoke.sh PATH-TO-quarnel   (exit 77: skipped)
@@ -45,8 +45,28 @@ sleep 2
 xdotool windowfocus --sync "$win" 2>/dev/null
 sleep 1
 
-# File > history entry 2.
-xdotool key alt+f; sleep 1; xdotool key 2; sleep 4
+# File > history entry 2; the load selection dialog comes up with the first
+# structure chosen: a click on OK (bottom right, left of Cancel).
+xdotool key alt+f; sleep 1; xdotool key 2
+# The dialog's window (both conditions: xdotool alone would take either).
+dialog_window() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Load Selection: arefs.gds$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -gt 200 ] && [ "$HEIGHT" -gt 200 ] && { echo "$w"; return; }
+  done
+}
+dlg=""
+for _ in $(seq 1 100); do
+  dlg=$(dialog_window)
+  [ -n "$dlg" ] && break
+  sleep 0.2
+done
+[ -n "$dlg" ] || fail "no load selection dialog"
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$dlg")"
+xdotool mousemove --window "$dlg" $((WIDTH - 145)) $((HEIGHT - 26)) click 1; sleep 4
+[ -z "$(dialog_window)" ] || fail "the load selection dialog stayed"
 kill -0 "$pid" 2>/dev/null || fail "the program ended while opening a file"
 title=$(xdotool getwindowname "$win")
 [ "$title" = "Quarnel" ] || fail "window title after the open is '$title'"

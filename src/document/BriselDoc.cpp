@@ -1,5 +1,6 @@
 #include "document/BriselDoc.h"
 
+#include <wx/busyinfo.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/settings.h>
@@ -9,16 +10,21 @@
 
 #include "base/Host.h"
 #include "base/Utils.h"
+#include "document/DlgLoadSelection.h"
 #include "document/Loader.h"
 #include "document/ViewServices.h"
 #include "document/core/DocumentHost.h"
 #include "document/core/ViewText.h"
+#include "base/LayoutError.h"
+#include "formats/GDSScanLib.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/LayoutCounts.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/HistModif.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWBriselDoc, wxDocument);
+
+bool CWBriselDoc::s_openRunning = false;
 
 namespace {
 // 2^-23: the feature sizes never fall below it.
@@ -60,6 +66,8 @@ void CWBriselDoc::FreeAll() {
     m_view3DFrame = nullptr;
   }
   m_filePath.reset();
+  m_scanNames.clear();
+  m_refNames.clear();
   m_topList.clear();
   m_layerSet.clear();
   m_layerTable.Clear();
@@ -228,6 +236,36 @@ void CWBriselDoc::ShowUnitsInStatus() {
   Host().SetStatusLine(UnitStatusText(GetUserUnitInMeters()).c_str(), 1);
 }
 
+void CWBriselDoc::AddStrName(const char* name, CGDSScanStructure* record) {
+  if (!name || !record) return;
+  if (m_scanNames.count(std::string_view(name)))
+    throw CGDSError::Format("Assign StrName", "Structure %s repeated again! fline:%d", name, 1857);
+  m_scanNames.emplace(name, record);
+}
+
+void CWBriselDoc::AddStrRefName(const char* name, const void* record) {
+  if (!name || !record) return;
+  if (!m_refNames.count(std::string_view(name))) m_refNames.emplace(name);
+}
+
+void CWBriselDoc::MarkUnreferenced() {
+  for (auto& [name, record] : m_scanNames) {
+    if (record && !m_refNames.count(name)) record->flags = static_cast<uint8_t>(record->flags | ScanFlagUnreferenced);
+  }
+}
+
+void CWBriselDoc::ReleaseScanRecords() {
+  for (auto& entry : m_scanNames) entry.second = nullptr;
+}
+
+bool CWBriselDoc::Close() {
+  if (s_openRunning) {
+    wxLogMessage("A file is being opened; close it when the opening has ended.");
+    return false;
+  }
+  return wxDocument::Close();
+}
+
 void CWBriselDoc::MarkStructureTree(CGDSStructure* structure, bool mark) {
   if (!structure) return;
   structure->inUse = mark;
@@ -238,18 +276,53 @@ void CWBriselDoc::MarkStructureTree(CGDSStructure* structure, bool mark) {
   }
 }
 
+std::vector<std::string>& PreselectedNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
 void CWBriselDoc::SelectAll(std::vector<CGDSStructure*>& selected) {
   std::vector<CGDSStructure*> all;
   if (m_loader && m_filePath) m_loader->GetStructures(m_filePath->c_str(), all);
   for (CGDSStructure* s : all) {
     if (s && s->IsRoot()) selected.push_back(s);
   }
-  if (!selected.empty()) SetActiveTopIndex(selected.front()->libIndex);
+  // The top list is built after the classification: the index is set as is.
+  if (!selected.empty()) m_activeTopIndex = selected.front()->libIndex;
+}
+
+void CWBriselDoc::SelectByName(std::vector<CGDSStructure*>& selected, const std::vector<std::string>& names) {
+  if (names.empty() || !m_loader || !m_filePath) return;
+  std::vector<CGDSStructure*> tops;
+  m_loader->GetTopStructures(m_filePath->c_str(), tops, m_fileType);
+  for (CGDSStructure* s : tops) {
+    if (!s || !s->IsRoot() || !s->GetName() || !StringVectorContains(names, s->GetName())) continue;
+    selected.push_back(s);
+    m_activeTopIndex = s->libIndex;
+  }
+}
+
+void CWBriselDoc::ClassifyStructures(std::vector<CGDSStructure*>& selected, bool interactive) {
+  if (interactive) {
+    SelectByName(selected, PreselectedNames());
+  } else {
+    SelectAll(selected);
+  }
+  for (CGDSStructure* s : selected) MarkStructureTree(s, true);
 }
 
 bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
   if (!DocumentHostInstalled()) return false;
+  if (s_openRunning) {
+    wxLogMessage("Another file is being opened; open %s when it is done.", wxPath);
+    return false;
+  }
+  struct Running {
+    Running() { s_openRunning = true; }
+    ~Running() { s_openRunning = false; }
+  } running;
   Host().SetStatusLine(" ", 2);
+  const bool interactive = DocumentHost().GetInteractiveLoad();
   if (wxPath.empty()) return false;
   const std::string path = wxPath.utf8_string();
   if (!FileExists(path.c_str())) {
@@ -273,9 +346,24 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
   std::vector<CGDSStructure*> tops;
   if (m_filePath) m_loader->GetTopStructures(m_filePath->c_str(), tops, m_fileType);
   CGDSStructure* chosen = nullptr;
-  if (!tops.empty()) {
-    // No structure was picked in a dialog: show the first one that no other
-    // structure places (the layout's top cell), not the first leaf cell.
+  if (interactive) {
+    CDlgLoadSelection dialog(this, nullptr);
+    if (!dialog.IsLoaded()) {
+      wxLogMessage("Error:the load selection dialog is not available\n");
+      return fail();
+    }
+    dialog.SetSourceList(&tops);
+    dialog.SetPreselectedName(m_loader->GetChosenName().utf8_string());
+    const char* base = GetFileBaseName(path.c_str());
+    dialog.SetTitle("Load Selection: " + wxString::FromUTF8(base ? base : path.c_str()));
+    if (dialog.ShowModal() != wxID_OK) return fail();
+    // OK while nothing is chosen (an empty list) is taken as Cancel.
+    chosen = dialog.GetChosenStructure();
+    if (!chosen || !chosen->GetName()) return fail();
+    PreselectedNames().push_back(chosen->GetName());
+  } else if (!tops.empty()) {
+    // Nobody picks: show the first structure that no other structure places
+    // (the layout's top cell), not the first leaf cell.
     size_t pick = 0;
     if (CGDSLib* lib = tops.front()->GetLib()) {
       std::vector<CGDSStructure*> roots = FindUnplacedStructures(*lib);
@@ -291,28 +379,33 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
   }
   Host().CloseProgress();
   Host().SetStatusLine("processing...", 2);
-  if (chosen) {
-    m_loader->ComputeHierarchyBBoxes(this, path.c_str(), chosen);
-  } else {
-    m_loader->ResolveReferences(this, path.c_str());
-  }
-  std::vector<CGDSStructure*> selected;
-  SelectAll(selected);
-  for (CGDSStructure* s : selected) MarkStructureTree(s, true);
-  BuildTopList(m_loader.get(), path.c_str());
-  m_loader->CreateLayers(this, m_layerSet);
-  if (DocumentHost().GetOnlyLoad()) {
-    if (chosen) SetTitleFromFile(wxPath, chosen);
-  } else {
-    RegisterStructures(path.c_str(), selected);
-    CGDSStructure* shown = chosen ? chosen : (selected.empty() ? nullptr : selected.front());
-    if (shown) {
-      DocumentHost().UpdateDocControls();
-      SetTitleFromFile(wxPath, shown);
+  wxYieldIfNeeded();
+  {
+    wxBusyInfo busy("Please wait, while processing data...\nYou may minimize window");
+    wxYieldIfNeeded();
+    if (chosen) {
+      m_loader->ComputeHierarchyBBoxes(this, path.c_str(), chosen);
+    } else {
+      m_loader->ResolveReferences(this, path.c_str());
     }
+    std::vector<CGDSStructure*> selected;
+    ClassifyStructures(selected, interactive);
+    BuildTopList(m_loader.get(), path.c_str());
+    m_loader->CreateLayers(this, m_layerSet);
+    if (DocumentHost().GetOnlyLoad()) {
+      if (chosen) SetTitleFromFile(wxPath, chosen);
+    } else {
+      RegisterStructures(path.c_str(), selected);
+      CGDSStructure* shown = chosen ? chosen : (selected.empty() ? nullptr : selected.front());
+      if (shown) {
+        DocumentHost().UpdateDocControls();
+        SetTitleFromFile(wxPath, shown);
+      }
+    }
+    ComputeZoomLimits();
   }
-  ComputeZoomLimits();
   Host().SetStatusLine(("Done Loading file:" + path).c_str(), 2);
+  PreselectedNames().clear();
   DocumentHost().RestoreModeCursor();
   m_loaded = true;
   Host().CloseProgress();

@@ -12,7 +12,9 @@
 #pragma once
 #include <wx/docview.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@
 class CLoader;
 class wxFrame;
 
+// The names an open preselects: the structure chosen in the load selection
+// dialog, from the dialog's end to the end of that open.
+std::vector<std::string>& PreselectedNames();
+
 class CWBriselDoc : public wxDocument, public ILoadingDocument {
  public:
   CWBriselDoc();
@@ -33,12 +39,19 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   CWBriselDoc(const CWBriselDoc&) = delete;
   CWBriselDoc& operator=(const CWBriselDoc&) = delete;
 
-  // Opens the file at the path: reads it, chooses the structures to show,
-  // builds the top list, data ranges and layer entries, titles and shows the
-  // view. False when the file cannot be opened; the framework then discards
-  // the document. The load-selection dialog is not there yet: every open
-  // goes the non-interactive road (the first top structure is shown).
+  // Opens the file at the path: reads it, lets the user pick the structure
+  // to view in the load selection dialog (the non-interactive road of the
+  // remote control takes the first top structure and selects every root),
+  // marks what is shown, builds the top list, data ranges and layer entries,
+  // titles and shows the view. False when the file cannot be opened or the
+  // user cancels; the framework then discards the document.
   bool OnOpenDocument(const wxString& path) override;
+  // Appends the structures to show (by the names an interactive open chose,
+  // or every root) and marks the tree of each.
+  void ClassifyStructures(std::vector<CGDSStructure*>& selected, bool interactive);
+  // Appends every top structure whose name is one of the names; the last of
+  // them becomes active.
+  void SelectByName(std::vector<CGDSStructure*>& selected, const std::vector<std::string>& names);
   // Marks the structure and every hierarchy node below it; nothing for null.
   static void MarkStructureTree(CGDSStructure* structure, bool mark);
 
@@ -128,11 +141,24 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   CGDSStructure* GetOverlayStructure() override { return nullptr; }
   const char* GetLibModDate() override;
   const char* GetLibAccessDate() override;
-  // The name registry of the first pass belongs to the scan stages; with the
-  // scan skipped it stays empty.
-  void AddStrName(const char*, CGDSScanStructure*) override {}
-  void AddStrRefName(const char*, const void*) override {}
-  void MarkUnreferenced() override {}
+  // Name registry of the first pass: the names of the scanned structures
+  // with their scan records, and the names references use. A name defined
+  // twice throws CGDSError. With the scan skipped it stays empty.
+  void AddStrName(const char* name, CGDSScanStructure* record) override;
+  void AddStrRefName(const char* name, const void* record) override;
+  // Puts the root mark on the record of every structure no reference names.
+  void MarkUnreferenced() override;
+  // The scan records are going (end of the scan stages): the registry forgets
+  // them and keeps the names.
+  void ReleaseScanRecords() override;
+  using ScanNameMap = std::map<std::string, CGDSScanStructure*, std::less<>>;
+  const ScanNameMap& GetScanNames() const { return m_scanNames; }
+  const std::set<std::string, std::less<>>& GetRefNames() const { return m_refNames; }
+
+  // True while some document runs its open. Another open, or a close, is
+  // refused meanwhile: the open yields to pending events on its way.
+  static bool IsOpenRunning() { return s_openRunning; }
+  bool Close() override;
 
   // The selection of the elements chosen on a canvas (at most one); null
   // when there is none. Replaced and dropped only while no view draws.
@@ -169,6 +195,9 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   bool m_loaded = false;
   FileType m_fileType = kFileUnknown;
   wxFrame* m_view3DFrame = nullptr;
+  ScanNameMap m_scanNames;
+  std::set<std::string, std::less<>> m_refNames;
+  static bool s_openRunning;
   double m_userUnits = kDocUnset;
   double m_meterUnits = kDocUnset;
   std::unique_ptr<CSelectCond> m_select;

@@ -7,9 +7,11 @@
 #include "base/Host.h"
 #include "base/LayoutError.h"
 #include "base/Utils.h"
+#include "document/DlgScanSelection.h"
 #include "document/LoadingDocument.h"
 #include "document/core/DocumentHost.h"
 #include "formats/GDSReader.h"
+#include "formats/GDSScanner.h"
 #include "formats/OASReader.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
@@ -61,6 +63,8 @@ CGDSReader* CLoader::GetGDSReader(const char* path) const { return Find(m_gdsRea
 
 COASReader* CLoader::GetOASReader(const char* path) const { return Find(m_oasReaders, path); }
 
+CGDSScanner* CLoader::GetGDSScanner(const char* path) const { return Find(m_gdsScanners, path); }
+
 CGDSLib* CLoader::GetLib(const char* path) const {
   const std::vector<CGDSLib*>* libs = LibrariesFor(path);
   return libs && !libs->empty() ? libs->front() : nullptr;
@@ -69,23 +73,113 @@ CGDSLib* CLoader::GetLib(const char* path) const {
 bool CLoader::LoadFile(ILoadingDocument* document, const char* path, FileType kind) {
   if (!document || !path || !FileExists(path)) return false;
   DocumentHost().ShowBusyCursor();
-  if (IsGdsKind(kind)) return ReadStage4(m_gdsReaders, document, path, kind);
-  if (IsOasKind(kind)) return ReadStage4(m_oasReaders, document, path, kind);
+  if (IsGdsKind(kind)) return Load(m_gdsReaders, m_gdsScanners, document, path, kind);
+  if (IsOasKind(kind)) return Load(m_oasReaders, m_gdsScanners, document, path, kind);
   return false;
 }
 
-template <class Reader>
-bool CLoader::ReadStage4(ReaderMap<Reader>& readers, ILoadingDocument* document, const char* path, FileType kind) {
+template <class Reader, class Scanner>
+bool CLoader::Load(ReaderMap<Reader>& readers, ScannerMap<Scanner>& scanners, ILoadingDocument* document,
+                   const char* path, FileType kind) {
+  const bool skipScan = DocumentHost().GetSkipScan();
   if (readers.count(path)) {
     LogLoadMessage(wxString::Format("file:%s has been already loaded!", wxString::FromUTF8(path)));
     return false;
   }
-  // The names of the structures to read. The scan stages, which fill it and
-  // choose a structure, are not part of this program yet: every load reads
-  // the whole file, whatever the skip-scan preference says.
+  // The names of the structures to read; filled by the scan stages.
   StrNameSet selection;
-  const bool scanned = false;
+  const bool scan = !skipScan && IsGdsKind(kind);
+  if (scan && !ScanStages(scanners, document, path, kind, selection)) return false;
+  return ReadStage4(readers, document, path, kind, selection, scan);
+}
 
+int CLoader::ChooseScannedStructure(std::vector<CGDSScanStructure*>& structures, const wxString& title,
+                                    CGDSScanStructure** chosen) {
+  CDlgScanSelection dialog(nullptr);
+  if (!dialog.IsLoaded()) {
+    LogLoadMessage("Error:the scan selection dialog is not available\n");
+    return wxID_CANCEL;
+  }
+  dialog.SetSourceList(&structures);
+  dialog.SetTitle(title);
+  int answer = dialog.ShowModal();
+  *chosen = answer == wxID_OK ? dialog.GetChosenStructure() : nullptr;
+  return answer;
+}
+
+template <class Scanner>
+bool CLoader::ScanStages(ScannerMap<Scanner>& scanners, ILoadingDocument* document, const char* path, FileType kind,
+                         StrNameSet& selection) {
+  // Stage 1. The scanner lives in the map from the end of the scan to the end
+  // of Stage 3 and goes on every way out.
+  auto fresh = std::make_unique<Scanner>();
+  fresh->SetDocument(document);
+  fresh->SetFileKind(kind);
+  try {
+    fresh->ScanFile(path);
+  } catch (const CLayoutErrorBase& e) {  // CGDSError or COASError
+    ReportReadError(e.GetMessage().c_str());
+    Host().CloseProgress();
+    document->ReleaseScanRecords();
+    return false;
+  } catch (const std::bad_alloc&) {
+    ExitOutOfMemory();
+  } catch (const std::exception& e) {
+    ReportReadError(e.what());
+    Host().CloseProgress();
+    document->ReleaseScanRecords();
+    return false;
+  }
+  Host().CloseProgress();
+  scanners.erase(path);
+  Scanner* scanner = scanners.emplace(path, std::move(fresh)).first->second.get();
+  struct Release {  // the end of Stage 3, whatever way it is reached
+    ScannerMap<Scanner>& map;
+    const char* path;
+    ILoadingDocument* doc;
+    ~Release() {
+      doc->ReleaseScanRecords();
+      map.erase(path);
+    }
+  } release{scanners, path, document};
+
+  document->MarkUnreferenced();
+  std::vector<CGDSScanStructure*> tops;
+  scanner->GetTopStructures(tops);
+
+  // Stage 2.
+  const char* base = GetFileBaseName(path);
+  CGDSScanStructure* chosen = nullptr;
+  if (ChooseScannedStructure(tops, "Read Selection: " + wxString::FromUTF8(base ? base : path), &chosen) !=
+      wxID_OK)
+    return false;
+  // Continue with nothing chosen counts as Cancel: the read would keep no
+  // structure at all.
+  if (!chosen || !chosen->GetName()) {
+    LogLoadMessage(wxString::Format("No structure was chosen; file:%s is not loaded.", wxString::FromUTF8(path)));
+    return false;
+  }
+  m_chosenName = wxString::FromUTF8(chosen->GetName());
+
+  // Stage 3. A cancel the user does not resume abandons the load: a partial
+  // selection would read a hierarchy with holes.
+  Host().OpenProgress("Collect Structures (Stage 3)", "Wait until the process terminates or press [Cancel]",
+                      100, kProgressStyle);
+  uint32_t counter = 0;
+  const bool complete = chosen->CollectSelection(&selection, &counter, static_cast<uint32_t>(tops.size()));
+  Host().CloseProgress();
+  if (!complete) {
+    selection.clear();
+    LogLoadMessage(wxString::Format("Collecting the structures was cancelled; file:%s is not loaded.",
+                                    wxString::FromUTF8(path)));
+    return false;
+  }
+  return true;
+}
+
+template <class Reader>
+bool CLoader::ReadStage4(ReaderMap<Reader>& readers, ILoadingDocument* document, const char* path, FileType kind,
+                         const StrNameSet& selection, bool scanned) {
   auto reader = std::make_unique<Reader>();
   reader->SetDocument(document);
   reader->SetFileKind(kind);

@@ -2,11 +2,14 @@
 // the document access to it afterwards. Every document owns one loader and
 // loads one file through it, once.
 //
-// A load reads the file with the reader of its format (Stage 4). The scan
-// stages that may come first (scan, scan selection, collection of the chosen
-// structure's tree) run only when the document host's skip-scan preference
-// is off. The reader stays registered under the file's path: it owns the library.
-// All of it runs on the GUI thread.
+// A load reads the file with the reader of its format (Stage 4). When the document
+// host's skip-scan preference is off, three stages come first: the scanner
+// of the format fills its scan database (Stage 1), the user picks one
+// structure in the scan selection dialog (Stage 2) and that structure with
+// everything below it becomes the selection the reader keeps (Stage 3). The
+// scanner is registered under the path only from the end of Stage 1 to the
+// end of Stage 3 and is released on every way out; the reader stays
+// registered: it owns the library. All of it runs on the GUI thread.
 #pragma once
 #include <wx/string.h>
 
@@ -20,8 +23,12 @@
 #include "layers/core/LayerStatus.h"
 #include "layoutdb/LayoutTypes.h"
 
+#include "formats/GDSSelection.h"
+
 class CGDSLib;
 class CGDSReader;
+class CGDSScanner;
+class CGDSScanStructure;
 class COASReader;
 class CGDSStructure;
 class ILoadingDocument;
@@ -50,6 +57,9 @@ class CLoader {
   // The reader registered for the path (compared byte by byte), or null.
   CGDSReader* GetGDSReader(const char* path) const;
   COASReader* GetOASReader(const char* path) const;
+  // The scanner registered for the path; only while a load is between the
+  // end of its scan and the end of its collection, null otherwise.
+  CGDSScanner* GetGDSScanner(const char* path) const;
   // The library read from the path, or null.
   CGDSLib* GetLib(const char* path) const;
 
@@ -73,14 +83,30 @@ class CLoader {
 
   // Name of the structure chosen in the scan selection; empty without one.
   const wxString& GetChosenName() const { return m_chosenName; }
+
+  // Stage 2: shows the scan selection dialog over the scanned structures.
+  // Returns wxID_OK with the chosen structure (null when nothing was chosen),
+  // another identifier when the user cancelled.
+  int ChooseScannedStructure(std::vector<CGDSScanStructure*>& structures, const wxString& title,
+                                     CGDSScanStructure** chosen);
   // The pairs met by the registered readers, by pair.
   const std::map<LayerMapKey, LayerEntry*>& GetLayerPairs() const { return m_layerPairs; }
 
  private:
   template <class Reader>
   using ReaderMap = std::map<std::string, std::unique_ptr<Reader>>;
+  template <class Scanner>
+  using ScannerMap = std::map<std::string, std::unique_ptr<Scanner>>;
+  template <class Reader, class Scanner>
+  bool Load(ReaderMap<Reader>& readers, ScannerMap<Scanner>& scanners, ILoadingDocument* document, const char* path,
+            FileType kind);
+  // Stages 1 to 3; false when the load ends there (reported as needed).
+  template <class Scanner>
+  bool ScanStages(ScannerMap<Scanner>& scanners, ILoadingDocument* document, const char* path, FileType kind,
+                  StrNameSet& selection);
   template <class Reader>
-  bool ReadStage4(ReaderMap<Reader>& readers, ILoadingDocument* document, const char* path, FileType kind);
+  bool ReadStage4(ReaderMap<Reader>& readers, ILoadingDocument* document, const char* path, FileType kind,
+                  const StrNameSet& selection, bool scanned);
 
   // The libraries read from the path as a file of that kind, or null.
   const std::vector<CGDSLib*>* LibrariesFor(const char* path, FileType kind) const;
@@ -90,5 +116,6 @@ class CLoader {
   std::map<LayerMapKey, LayerEntry*> m_layerPairs;
   ReaderMap<CGDSReader> m_gdsReaders;
   ReaderMap<COASReader> m_oasReaders;
+  ScannerMap<CGDSScanner> m_gdsScanners;
   wxString m_chosenName;
 };

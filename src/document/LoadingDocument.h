@@ -14,4 +14,7 @@ class ILoadingDocument : public IDocumentServices {
   virtual void SetFileType(FileType kind) = 0;
   // Stores the entry under its own pair; null is ignored.
   virtual void SetLayerStatus(LayerStatus* entry) = 0;
+  // Forgets the scan records the name registry points to (the names stay);
+  // called when the scanner that owns them goes.
+  virtual void ReleaseScanRecords() = 0;
 };

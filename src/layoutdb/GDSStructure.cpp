@@ -302,10 +302,18 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
       CGDSElement* base = ring.slot[k];
       if (base->kind != kElemBoundary || base->layer != e->layer || base->GetDataType() != e->GetDataType())
         continue;
-      if ((base->flags & e->flags & kElemBoxValid) &&
-          (int64_t(base->xmax) - base->xmin != int64_t(e->xmax) - e->xmin ||
-           int64_t(base->ymax) - base->ymin != int64_t(e->ymax) - e->ymin))
-        continue;
+      if (base->flags & e->flags & kElemBoxValid) {
+        if (int64_t(base->xmax) - base->xmin != int64_t(e->xmax) - e->xmin ||
+            int64_t(base->ymax) - base->ymin != int64_t(e->ymax) - e->ymin)
+          continue;
+        // A shifted copy also has its first point at the same place in its
+        // box; every storage form keeps the first point plainly, so equal
+        // boxes of different shapes are told apart without decoding points.
+        int bx, by, ex, ey;
+        if (base->GetFirstXY(&bx, &by) && e->GetFirstXY(&ex, &ey) &&
+            (int64_t(bx) - base->xmin != int64_t(ex) - e->xmin || int64_t(by) - base->ymin != int64_t(ey) - e->ymin))
+          continue;
+      }
       bool isCopy = false;
       int off[2] = {0, 0};
       e->IsShiftedCopy(base, &isCopy, off);

@@ -71,6 +71,34 @@ TEST(Structure, ShiftedCopiesFoldIntoOneRepetition) {
   EXPECT_DOUBLE_EQ(hi.y, 0.005);
 }
 
+// Boundaries whose boxes have the size of a recent one are copies only when
+// every point moved alike: a rectangle listed from another corner and another
+// shape in an equal box are filed; the true copy after them still folds.
+TEST(Structure, EqualBoxesOfOtherShapesAreFiled) {
+  LibBuilder b;
+  b.Struct("S").Boundary(1, 0, {{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}});
+  CGDSElement* base = b.last();
+  const LibBuilder::Pts others[] = {
+      {{60, 5}, {50, 5}, {50, 0}, {60, 0}, {60, 5}},  // other first corner
+      {{100, 0}, {110, 0}, {105, 5}, {100, 5}, {100, 0}},  // same first corner, other shape
+  };
+  for (const auto& pts : others) {
+    b.Boundary(1, 0, pts);
+    EXPECT_NE(b.last(), nullptr) << pts[0].first;
+  }
+  b.Boundary(1, 0, {{200, 30}, {210, 30}, {210, 35}, {200, 35}, {200, 30}});
+  EXPECT_EQ(b.last(), nullptr);  // folded
+  b.End();
+  CGDSStructure* s = b["S"];
+  EXPECT_EQ(s->GetNumElements(), 3);
+  ASSERT_NE(s->repRecords, nullptr);
+  ASSERT_EQ(s->repRecords->size(), 1u);
+  EXPECT_EQ((*s->repRecords)[0]->base, base);
+  ASSERT_EQ((*s->repRecords)[0]->offsets.size(), 1u);
+  EXPECT_EQ((*s->repRecords)[0]->offsets[0].dx, 200);
+  EXPECT_EQ((*s->repRecords)[0]->offsets[0].dy, 30);
+}
+
 TEST(Structure, RingHoldsTheLastEightBoundaries) {
   LibBuilder b;
   b.Struct("S");

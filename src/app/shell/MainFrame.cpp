@@ -478,7 +478,11 @@ void CWMainFrame::CloseProgress() {
   if (!m_progress) return;
   wxProgressDialog* dlg = m_progress;
   m_progress = nullptr;
-  dlg->Destroy();
+  // Deleted now, not at the next idle time: that may fall inside a modal
+  // dialog's loop (the selection dialogs close the progress of their fill
+  // before they run), while the progress dialog must go in the event loop
+  // it was made in.
+  delete dlg;
 }
 
 bool CWMainFrame::QueryResume() {

@@ -165,7 +165,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   void ShowBusyCursor() override;
   // The frame's own cursor again.
   void RestoreModeCursor() override;
-  bool GetInteractiveLoad() const { return m_interactiveLoad; }
+  bool GetInteractiveLoad() const override { return m_interactiveLoad; }
   bool GetOnlyLoad() const override { return m_preferences ? m_preferences->GetOnlyLoad() : m_onlyLoad; }
   // For code 3 the specific structure's name goes to *name.
   int GetLoadCondition(std::string* name = nullptr) const {

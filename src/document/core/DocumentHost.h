@@ -15,6 +15,9 @@ class IDocumentHost : public IHost {
   // the open restores the mode cursor when it ends.
   virtual void ShowBusyCursor() {}
   virtual void RestoreModeCursor() {}
+  // Opens ask the user for the structure to view (the remote control's
+  // non-interactive load turns it off for the open it starts); on at start.
+  virtual bool GetInteractiveLoad() const { return true; }
   // Load without drawing (the preference "Only load (no view)"), off at start.
   virtual bool GetOnlyLoad() const { return false; }
   // Enables the commands that need an open document, or disables them.

@@ -26,7 +26,10 @@
 #include <vector>
 
 #include "XRC_resource/DialogResources.h"
+#include "document/DlgLoadSelection.h"
+#include "document/DlgScanSelection.h"
 #include "support/GuiTest.h"
+
 
 namespace {
 
@@ -356,7 +359,13 @@ bool ResourceErrorLogged(std::string* text) {
 
 class DialogLayouts : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterDialogResources(); }
+  void SetUp() override {
+    // The structure lists of the two selection dialogs are subclasses that
+    // the document library registers; naming them links them in.
+    ASSERT_STREQ(wxCLASSINFO(myListCtrl2)->GetClassName(), L"myListCtrl2");
+    ASSERT_STREQ(wxCLASSINFO(myListCtrl3)->GetClassName(), L"myListCtrl3");
+    RegisterDialogResources();
+  }
 };
 
 TEST_F(DialogLayouts, EveryLayoutLoadsWithItsNamedControls) {

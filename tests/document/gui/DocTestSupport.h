@@ -20,10 +20,12 @@
 class LoadingFrame : public BasicScriptedHost<IDocumentHost> {
  public:
   bool skipScan = true;
+  bool interactive = true;
   float layerHeight = 1.0f;
   int busyCursors = 0;
 
   bool GetSkipScan() const override { return skipScan; }
+  bool GetInteractiveLoad() const override { return interactive; }
   float GetCommon3DLayerHeight() const override { return layerHeight; }
   void ShowBusyCursor() override { ++busyCursors; }
 

@@ -19,6 +19,7 @@
 #include "layers/DlgLayersSettings.h"
 #include "layers/DlgLineType.h"
 #include "layers/DlgPatternsColors.h"
+#include "support/DialogAnswers.h"
 #include "support/GdsBuilder.h"
 #include "support/TempDir.h"
 #include "view/BriselScrWindow.h"
@@ -62,7 +63,11 @@ class LayersDialog : public ::testing::Test {
       return wxOK;
     });
     path = dir.Write("chip.gds", TwoLayerChip());
-    doc = dynamic_cast<CWBriselDoc*>(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT));
+    {
+      DialogAnswers answers;  // the load selection: the first row
+      answers.Add([](wxDialog* d) { Press(d, wxID_OK); });
+      doc = dynamic_cast<CWBriselDoc*>(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT));
+    }
     ASSERT_NE(doc, nullptr);
     auto* view = dynamic_cast<CWBriselView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);

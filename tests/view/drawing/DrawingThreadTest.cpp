@@ -16,7 +16,9 @@
 
 #include "app/shell/BriselApp.h"
 #include "app/shell/MainFrame.h"
+#include "XRC_resource/DialogResources.h"
 #include "document/BriselDoc.h"
+#include "support/DialogAnswers.h"
 #include "support/GdsBuilder.h"
 #include "support/GuiTest.h"
 #include "support/TempDir.h"
@@ -76,6 +78,7 @@ std::vector<unsigned char> HeavyLayout(int copies, int shift = 0) {
 class Drawing : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterDialogResources();
     manager = new wxDocManager;
     RegisterLayoutTemplates(manager);
     frame = CreateMainFrame(manager);
@@ -93,6 +96,8 @@ class Drawing : public ::testing::Test {
   CWBriselScrWindow* Open(const std::string& name, const std::vector<unsigned char>& bytes,
                           wxDocument** docOut = nullptr) {
     const std::string path = dir.Write(name, bytes);
+    DialogAnswers answers;
+    answers.Add(PickInLoadSelection("TOP"));
     wxDocument* doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
     if (!doc) return nullptr;
     if (docOut) *docOut = doc;

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "XRC_resource/DialogResources.h"
 #include "document/BriselDoc.h"
+#include "support/DialogAnswers.h"
 #include "support/GdsBuilder.h"
 #include "document/core/DocumentHost.h"
 #include "document/gui/DocTestSupport.h"
@@ -30,8 +32,8 @@ inline std::vector<unsigned char> TwoLayerLibrary() {
   return g.Take();
 }
 
-// The document of a layout file, opened as the viewer opens it, with layer 1
-// red and layer 2 green.
+// The document of a layout file, opened as the viewer opens it (TOP picked in
+// the load selection), with layer 1 red and layer 2 green.
 struct OpenedLayout {
   TempDir dir;
   BasicScriptedHost<IDocumentHost> frame;
@@ -42,6 +44,12 @@ struct OpenedLayout {
     use.reset(new ScopedDocumentHost(&frame));
     doc.reset(new CWBriselDoc);
     const std::string path = dir.Write(name, bytes);
+    RegisterDialogResources();
+    DialogAnswers answers;
+    answers.Add([](wxDialog* d) {
+      if (FindRow(d, "list_strucs3", "TOP") >= 0) SelectRow(d, "list_strucs3", "TOP");
+      Press(d, wxID_OK);
+    });
     ok = doc->OnOpenDocument(wxString::FromUTF8(path));
     Colour(1, 255, 0, 0);
     Colour(2, 0, 255, 0);

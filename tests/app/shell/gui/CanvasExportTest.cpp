@@ -18,6 +18,7 @@
 #include "app/shell/BriselApp.h"
 #include "app/shell/MainFrame.h"
 #include "document/BriselDoc.h"
+#include "support/DialogAnswers.h"
 #include "support/GdsBuilder.h"
 #include "support/GuiTest.h"
 #include "support/TempDir.h"
@@ -51,7 +52,11 @@ class CanvasExport : public ::testing::Test {
     g.BgnStr().StrName("LEAF").Rect(2, 0, 0, 0, 20000, 20000).EndStr();
     g.EndLib();
     path = dir.Write("chip.gds", g.Take());
-    doc = dynamic_cast<CWBriselDoc*>(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT));
+    {
+      DialogAnswers answers;  // the load selection: TOP, the first row
+      answers.Add([](wxDialog* d) { Press(d, wxID_OK); });
+      doc = dynamic_cast<CWBriselDoc*>(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT));
+    }
     ASSERT_NE(doc, nullptr);
     auto* view = dynamic_cast<CWBriselView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);

@@ -9,6 +9,7 @@
 #include "app/shell/MenuIds.h"
 #include "XRC_resource/DialogResources.h"
 #include "document/BriselDoc.h"
+#include "support/DialogAnswers.h"
 #include "support/GdsBuilder.h"
 #include "support/GuiTest.h"
 #include "support/TempDir.h"
@@ -40,7 +41,12 @@ TEST(Shell3D, MenuCommandOpensTheWindowOfTheCurrentDocumentOnce) {
   g.BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 100000, 50000).EndStr().EndLib();
   TempDir dir;
   const std::string path = dir.Write("chip.gds", g.Take());
-  auto* doc = dynamic_cast<CWBriselDoc*>(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT));
+  CWBriselDoc* doc = nullptr;
+  {
+    DialogAnswers answers;  // the load selection: TOP
+    answers.Add([](wxDialog* d) { Press(d, wxID_OK); });
+    doc = dynamic_cast<CWBriselDoc*>(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT));
+  }
   ASSERT_NE(doc, nullptr);
   for (int i = 0; i < 2; ++i) {
     wxCommandEvent show(wxEVT_MENU, ID_SET_3DVIEW);

@@ -18,8 +18,10 @@
 
 #include "app/shell/BriselApp.h"
 #include "app/shell/MainFrame.h"
+#include "XRC_resource/DialogResources.h"
 #include "document/BriselDoc.h"
 #include "support/GdsBuilder.h"
+#include "support/DialogAnswers.h"
 #include "support/GuiTest.h"
 #include "support/TempDir.h"
 #include "view/BriselScrWindow.h"
@@ -38,6 +40,7 @@ void Flush() {
 class Shell : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterDialogResources();
     manager = new wxDocManager;
     RegisterLayoutTemplates(manager);
     EXPECT_EQ(GetMainFrame(), nullptr);
@@ -138,6 +141,13 @@ TEST_F(Shell, ProgressWithoutADialogNeverStopsAndAsksNothing) {
 }
 
 TEST_F(Shell, SecondProgressDialogReplacesTheFirst) {
+  // Progress dialogs among the top-level windows, by title.
+  auto open = [] {
+    std::vector<std::string> titles;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* p = dynamic_cast<wxProgressDialog*>(w)) titles.push_back(p->GetTitle().utf8_string());
+    return titles;
+  };
   wxProgressDialog* first = frame->OpenProgress("Reading", "file.gds", nullptr, 100, kProgressStyle);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetParent(), frame);
@@ -145,12 +155,11 @@ TEST_F(Shell, SecondProgressDialogReplacesTheFirst) {
   frame->OpenProgress("Scanning", "file.gds", 100, kProgressStyle);
   wxProgressDialog* second = frame->GetProgress();
   ASSERT_NE(second, nullptr);
-  EXPECT_NE(second, first);
-  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(first));
   EXPECT_EQ(second->GetTitle(), "Scanning");
+  EXPECT_EQ(open(), (std::vector<std::string>{"Scanning"}));  // the first is gone at once
   frame->CloseProgress();
   EXPECT_EQ(frame->GetProgress(), nullptr);
-  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(second));
+  EXPECT_TRUE(open().empty());
 }
 
 TEST_F(Shell, CancelAsksToResumeAndYesGoesOnWhileNoEndsTheDialog) {
@@ -291,7 +300,7 @@ std::vector<unsigned char> SmallChip() {
   return g.Take();
 }
 
-TEST_F(Shell, OpeningShowsTheTopCellEvenWhenALeafComesFirst) {
+TEST_F(Shell, OpeningShowsTheCellPickedInTheLoadSelection) {
   GdsBuilder g;
   g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
   g.BgnStr().StrName("LEAF").Rect(2, 0, 0, 0, 20000, 20000).EndStr();
@@ -300,6 +309,11 @@ TEST_F(Shell, OpeningShowsTheTopCellEvenWhenALeafComesFirst) {
   g.EndStr().EndLib();
   TempDir dir;
   std::string path = dir.Write("chip.gds", g.Take());
+  DialogAnswers answers;
+  answers.Add([](wxDialog* d) {
+    SelectRow(d, "list_strucs3", "TOP");
+    Press(d, wxID_OK);
+  });
   wxDocument* doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
   auto* layout = dynamic_cast<CWBriselDoc*>(doc);
   ASSERT_NE(layout, nullptr);
@@ -312,6 +326,8 @@ TEST_F(Shell, OpeningShowsTheTopCellEvenWhenALeafComesFirst) {
 TEST_F(Shell, OpeningAGdsFileMakesADocumentWithAViewThatDraws) {
   TempDir dir;
   std::string path = dir.Write("chip.gds", SmallChip());
+  DialogAnswers answers;  // the load selection: TOP, the first row
+  answers.Add([](wxDialog* d) { Press(d, wxID_OK); });
   wxDocument* doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
   ASSERT_NE(doc, nullptr);
   auto* layout = dynamic_cast<CWBriselDoc*>(doc);
@@ -363,6 +379,8 @@ TEST_F(Shell, OpeningAGdsFileMakesADocumentWithAViewThatDraws) {
 TEST_F(Shell, AViewClosedWithoutItsWindowLetsGoOfTheCanvas) {
   TempDir dir;
   std::string path = dir.Write("chip.gds", SmallChip());
+  DialogAnswers answers;  // the load selection: TOP, the first row
+  answers.Add([](wxDialog* d) { Press(d, wxID_OK); });
   wxDocument* doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
   ASSERT_NE(doc, nullptr);
   auto* view = dynamic_cast<CWBriselView*>(doc->GetFirstView());

@@ -15,6 +15,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/ShellMenus.h"
 #include "XRC_resource/DialogResources.h"
+#include "support/DialogAnswers.h"
 #include "support/GdsBuilder.h"
 #include "support/TempDir.h"
 #include "view/BriselScrWindow.h"
@@ -63,9 +64,12 @@ class ShellWindow : public ::testing::Test {
     delete manager;
     EXPECT_EQ(TheShellMenus, nullptr);
   }
-  // Opens a layout file written from bytes under the name.
-  wxDocument* Open(const std::string& name, const std::vector<unsigned char>& bytes) {
+  // Opens a layout file written from bytes under the name, picking the
+  // structure top in the load selection.
+  wxDocument* Open(const std::string& name, const std::vector<unsigned char>& bytes, const std::string& top = "TOP") {
     path = dir.Write(name, bytes);
+    DialogAnswers answers;
+    answers.Add(PickInLoadSelection(top));
     wxDocument* doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
     Settle();
     return doc;

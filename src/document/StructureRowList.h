@@ -1,0 +1,46 @@
+// The virtual structure lists of the selection dialogs: the rows are read
+// from a vector of structures (scanned or loaded) that the dialog owns, and
+// the list remembers the row selected last.
+#pragma once
+#include <wx/listctrl.h>
+
+#include <vector>
+
+template <class Structure>
+class StructureRowList : public wxListCtrl {
+ public:
+  // The row source (not owned); the item count is the caller's to set.
+  void SetRows(const std::vector<Structure*>* rows) { m_rows = rows; }
+  // The name of the row's structure; "A" without a row source or entry.
+  wxString OnGetItemText(long item, long) const override {
+    if (!m_rows || item < 0 || static_cast<size_t>(item) >= m_rows->size() || !(*m_rows)[item]) return "A";
+    const char* name = (*m_rows)[item]->GetName();
+    return name ? wxString::FromUTF8(name) : wxString();
+  }
+  // The event's row becomes the current row when the list can read its text.
+  void StoreSelectedItem(const wxListEvent& event) {
+    const long row = event.GetIndex();
+    if (!InReportView() || row < 0 || row >= GetItemCount()) return;
+    m_current = row;
+  }
+  long GetCurrentRow() const { return m_current; }
+
+  // Selects and focuses the row as a click would and makes it the current
+  // row; false for a row the list does not have. The item-selected event the
+  // control may send meanwhile finds *selecting set.
+  bool SelectRowAsUser(long row, bool* selecting) {
+    if (row < 0 || row >= GetItemCount()) return false;
+    *selecting = true;
+    SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    EnsureVisible(row);
+    *selecting = false;
+    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, GetId());
+    event.m_itemIndex = row;
+    StoreSelectedItem(event);
+    return true;
+  }
+
+ private:
+  const std::vector<Structure*>* m_rows = nullptr;
+  long m_current = -1;
+};

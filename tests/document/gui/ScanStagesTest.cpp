@@ -1,0 +1,309 @@
+// The load with the scan first (skip-scan off) and the open with its load
+// selection dialog, with the dialogs answered by the test.
+#include <gtest/gtest.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "XRC_resource/DialogResources.h"
+#include "document/BriselDoc.h"
+#include "document/Loader.h"
+#include "document/gui/DocTestSupport.h"
+#include "formats/GDSScanLib.h"
+#include "formats/GDSScanner.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
+#include "support/DialogAnswers.h"
+#include "support/GuiTest.h"
+
+namespace {
+
+// A -> B, and C on its own; B is placed twice.
+std::vector<unsigned char> ABC() {
+  GdsBuilder g;
+  g.Begin("ABC", 0.001, 1e-9);
+  g.BgnStr().StrName("B").Rect(2, 0, 0, 0, 10, 10).EndStr();
+  g.BgnStr().StrName("A").Rect(1, 0, 0, 0, 50, 50);
+  g.SRef().SName("B").XY({{0, 0}}).EndEl();
+  g.SRef().SName("B").XY({{20, 0}}).EndEl();
+  g.EndStr();
+  g.BgnStr().StrName("C").Rect(3, 0, 0, 0, 5, 5).EndStr();
+  g.EndLib();
+  return g.Take();
+}
+
+std::vector<std::string> StructureNames(CGDSLib* lib) {
+  std::vector<std::string> names;
+  if (lib)
+    for (CGDSStructure* s : lib->GetStructures()) names.push_back(s->GetName());
+  return names;
+}
+
+class ScanStages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterDialogResources();
+    frame.skipScan = false;
+  }
+  bool Load(const std::string& path, FileType kind = kFileGDSII) {
+    return doc->GetLoader()->LoadFile(doc.get(), path.c_str(), kind);
+  }
+  CLoader& loader() { return *doc->GetLoader(); }
+
+  TempDir dir;
+  LoadingFrame frame;
+  ScopedDocumentHost use{&frame};
+  std::unique_ptr<CWBriselDoc> doc = std::make_unique<CWBriselDoc>();
+  DialogAnswers answers;
+};
+
+}  // namespace
+
+TEST_F(ScanStages, ChosenStructureAndWhatItPlacesAreTheOnlyOnesRead) {
+  std::string path = WriteLayout(dir, "abc.gds", ABC());
+  CGDSScanner* scannerDuringChoice = nullptr;
+  std::vector<std::string> rows, rootRows;
+  answers.Add([&](wxDialog* d) {
+    scannerDuringChoice = loader().GetGDSScanner(path.c_str());
+    rows = RowTexts(d, "list_strucs2");
+    Check(d, "check_roots_only", true);  // B is placed: not a root
+    rootRows = RowTexts(d, "list_strucs2");
+    SelectRow(d, "list_strucs2", "A");
+    Press(d, wxID_OK);
+  });
+  ASSERT_TRUE(Load(path)) << (guitest::LoggedMessages().empty() ? "" : guitest::LoggedMessages()[0].text);
+  EXPECT_EQ(answers.titles, (std::vector<std::string>{"Read Selection: abc.gds"}));
+  EXPECT_NE(scannerDuringChoice, nullptr);
+  EXPECT_EQ(rows, (std::vector<std::string>{"B", "A", "C"}));
+  EXPECT_EQ(rootRows, (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(StructureNames(doc->GetLib()), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(loader().GetChosenName(), "A");
+  // The scanner went at the end of the collection; the registry kept the
+  // names and forgot the records.
+  EXPECT_EQ(loader().GetGDSScanner(path.c_str()), nullptr);
+  EXPECT_EQ(doc->GetScanNames().size(), 3u);
+  for (const auto& [name, record] : doc->GetScanNames()) EXPECT_EQ(record, nullptr) << name;
+  EXPECT_EQ(doc->GetRefNames().size(), 1u);
+}
+
+TEST_F(ScanStages, ScanDialogShowsTreeTotalsAndLayersOfTheRow) {
+  std::string path = WriteLayout(dir, "abc.gds", ABC());
+  std::string info, layersTitle;
+  std::vector<std::string> layers;
+  answers.Add([&](wxDialog* d) {
+    SelectRow(d, "list_strucs2", "A");
+    Check(d, "check_show_hier", true);
+    Check(d, "check_show_el_sum", true);
+    info = dynamic_cast<wxStaticText*>(d->FindWindow(XRCID("scan_strucs_info")))->GetLabel().utf8_string();
+    layersTitle =
+        dynamic_cast<wxStaticText*>(d->FindWindow(XRCID("scan_layers_dtypes_title")))->GetLabel().utf8_string();
+    auto* list = dynamic_cast<wxListBox*>(d->FindWindow(XRCID("list_layers")));
+    for (unsigned i = 0; i < list->GetCount(); ++i) layers.push_back(list->GetString(i).utf8_string());
+    Press(d, wxID_CANCEL);
+  });
+  EXPECT_FALSE(Load(path));
+  EXPECT_EQ(info, " 2 ref.structures,  2 hier. levels\n 2 srefs,  3 boundaries, \n 15 num_xy_pairs ");
+  EXPECT_EQ(layers, (std::vector<std::string>{"1     0", "2     0"}));
+  EXPECT_EQ(layersTitle, "  LayerNumbers  DataTypes:2");
+}
+
+TEST_F(ScanStages, CancelInTheScanSelectionLeavesNothing) {
+  std::string path = WriteLayout(dir, "abc.gds", ABC());
+  answers.Add([](wxDialog* d) { Press(d, wxID_CANCEL); });
+  EXPECT_FALSE(Load(path));
+  EXPECT_TRUE(guitest::LoggedMessages().empty());
+  EXPECT_EQ(loader().GetGDSScanner(path.c_str()), nullptr);
+  EXPECT_EQ(loader().GetGDSReader(path.c_str()), nullptr);
+  EXPECT_EQ(doc->GetLib(), nullptr);
+  EXPECT_TRUE(loader().GetChosenName().empty());
+  for (const auto& entry : doc->GetScanNames()) EXPECT_EQ(entry.second, nullptr);
+
+  // The same through the open: no document survives.
+  frame.calls.clear();
+  answers.Add([](wxDialog* d) { Press(d, wxID_CANCEL); });
+  CWBriselDoc opened;
+  EXPECT_FALSE(opened.OnOpenDocument(wxString::FromUTF8(path.c_str())));
+  EXPECT_FALSE(opened.IsLoaded());
+  EXPECT_EQ(opened.GetLib(), nullptr);
+  EXPECT_FALSE(frame.progressOpen);
+}
+
+TEST_F(ScanStages, CancelWhileCollectingLoadsNothing) {
+  std::string path = WriteLayout(dir, "abc.gds", ABC());
+  answers.Add([&](wxDialog* d) {
+    SelectRow(d, "list_strucs2", "A");
+    frame.updateAnswers = {false};  // Cancel in the collection, and no resume
+    Press(d, wxID_OK);
+  });
+  EXPECT_FALSE(Load(path));
+  EXPECT_TRUE(guitest::LogContains("Collecting the structures was cancelled; file:" + path + " is not loaded."));
+  EXPECT_EQ(loader().GetGDSReader(path.c_str()), nullptr);
+  EXPECT_EQ(loader().GetGDSScanner(path.c_str()), nullptr);
+  EXPECT_EQ(doc->GetLib(), nullptr);
+}
+
+TEST_F(ScanStages, ContinueWithNothingChosenIsACancel) {
+  GdsBuilder g;  // every structure empty: the list shows none
+  g.Begin().BgnStr().StrName("E").EndStr().EndLib();
+  std::string path = WriteLayout(dir, "empty.gds", g.Take());
+  answers.Add([](wxDialog* d) { Press(d, wxID_OK); });
+  EXPECT_FALSE(Load(path));
+  EXPECT_TRUE(guitest::LogContains("No structure was chosen; file:" + path + " is not loaded."));
+  EXPECT_EQ(loader().GetGDSReader(path.c_str()), nullptr);
+}
+
+TEST_F(ScanStages, RepeatedStructureNameEndsTheScan) {
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("X").Rect(1, 0, 0, 0, 1, 1).EndStr();
+  g.BgnStr().StrName("X").Rect(1, 0, 0, 0, 2, 2).EndStr().EndLib();
+  std::string path = WriteLayout(dir, "twice.gds", g.Take());
+  EXPECT_FALSE(Load(path));  // no dialog comes up
+  EXPECT_TRUE(guitest::LogContains("Error:Structure X repeated again! fline:1857\n"));
+  EXPECT_EQ(loader().GetGDSScanner(path.c_str()), nullptr);
+  EXPECT_EQ(loader().GetGDSReader(path.c_str()), nullptr);
+}
+
+TEST_F(ScanStages, RootMarksAndNameRegistry) {
+  // A places B twice; C places nothing; S places itself; cell and CELL differ.
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("B").Rect(1, 0, 0, 0, 1, 1).EndStr();
+  g.BgnStr().StrName("A").SRef().SName("B").XY({{0, 0}}).EndEl().SRef().SName("B").XY({{5, 0}}).EndEl().EndStr();
+  g.BgnStr().StrName("C").Rect(1, 0, 0, 0, 1, 1).EndStr();
+  g.BgnStr().StrName("S").SRef().SName("S").XY({{0, 0}}).EndEl().EndStr();
+  g.BgnStr().StrName("cell").EndStr();
+  g.BgnStr().StrName("CELL").Rect(1, 0, 0, 0, 1, 1).EndStr().EndLib();
+  std::string path = WriteLayout(dir, "marks.gds", g.Take());
+  std::map<std::string, int> flags;
+  answers.Add([&](wxDialog* d) {
+    for (const auto& [name, record] : doc->GetScanNames()) flags[name] = record ? record->flags : -1;
+    Press(d, wxID_CANCEL);
+  });
+  EXPECT_FALSE(Load(path));
+  EXPECT_EQ(flags, (std::map<std::string, int>{
+                       {"A", 8}, {"B", 0}, {"C", 8}, {"S", 0}, {"cell", 12}, {"CELL", 8}}));
+}
+
+// ------------------------------------------------------------------- open
+
+class Open : public ScanStages {
+ protected:
+  void SetUp() override {
+    ScanStages::SetUp();
+    frame.skipScan = true;
+    PreselectedNames().clear();
+  }
+  bool OpenFile(CWBriselDoc& d, const std::string& path) {
+    return d.OnOpenDocument(wxString::FromUTF8(path.c_str()));
+  }
+};
+
+TEST_F(Open, LoadSelectionPicksTheStructureToView) {
+  std::string path = WriteLayout(dir, "abc.gds", ABC());
+  std::vector<std::string> rows;
+  std::string firstChosenTitle;
+  answers.Add([&](wxDialog* d) {
+    rows = RowTexts(d, "list_strucs3");
+    firstChosenTitle =
+        dynamic_cast<wxStaticText*>(d->FindWindow(XRCID("load_structs_title")))->GetLabel().utf8_string();
+    SelectRow(d, "list_strucs3", "A");
+    Press(d, wxID_OK);
+  });
+  CWBriselDoc d;
+  ASSERT_TRUE(OpenFile(d, path));
+  EXPECT_EQ(answers.titles, (std::vector<std::string>{"Load Selection: abc.gds"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"B", "A", "C"}));
+  EXPECT_EQ(firstChosenTitle, "  Structures:3 (#1)");  // the first row, with nothing preselected
+  EXPECT_STREQ(d.GetActiveTopStructureName(), "A");
+  EXPECT_EQ(d.GetTopList().size(), 3u);
+  // Only A's tree is marked and has a range.
+  CGDSLib* lib = d.GetLib();
+  ASSERT_NE(lib, nullptr);
+  EXPECT_TRUE(lib->GetStructures()[1]->inUse);
+  EXPECT_FALSE(lib->GetStructures()[2]->inUse);
+  EXPECT_FALSE(d.GetDataRanges()[1].IsEmpty());
+  EXPECT_TRUE(d.GetDataRanges()[2].IsEmpty());
+  EXPECT_TRUE(PreselectedNames().empty());
+  EXPECT_EQ(frame.Status(2), "Done Loading file:" + path);
+}
+
+TEST_F(Open, ScanThenLoadPreselectsTheScannedChoice) {
+  frame.skipScan = false;
+  std::string path = WriteLayout(dir, "abc.gds", ABC());
+  std::string preselectedTitle;
+  answers.Add([](wxDialog* d) {
+    SelectRow(d, "list_strucs2", "A");
+    Press(d, wxID_OK);
+  });
+  answers.Add([&](wxDialog* d) {
+    preselectedTitle =
+        dynamic_cast<wxStaticText*>(d->FindWindow(XRCID("load_structs_title")))->GetLabel().utf8_string();
+    Press(d, wxID_OK);
+  });
+  CWBriselDoc d;
+  ASSERT_TRUE(OpenFile(d, path));
+  EXPECT_EQ(preselectedTitle, "  Structures:2 (#2)");  // B, A: A preselected
+  EXPECT_STREQ(d.GetActiveTopStructureName(), "A");
+  EXPECT_EQ(StructureNames(d.GetLib()), (std::vector<std::string>{"B", "A"}));
+}
+
+TEST_F(Open, CancelInTheLoadSelectionFailsTheOpen) {
+  std::string path = WriteLayout(dir, "abc.gds", ABC());
+  answers.Add([](wxDialog* d) { Press(d, wxID_CANCEL); });
+  CWBriselDoc d;
+  EXPECT_FALSE(OpenFile(d, path));
+  EXPECT_FALSE(d.IsLoaded());
+  EXPECT_TRUE(PreselectedNames().empty());
+}
+
+TEST_F(Open, MissingUnsupportedAndBrokenFilesAreReported) {
+  GdsBuilder cut;
+  cut.Begin().BgnStr().StrName("A").Boundary().Layer(1);  // ends inside an element
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {dir.Path("missing.gds"), "File " + dir.Path("missing.gds") + " does not exist!"},
+      {dir.Write("text.gds", std::vector<unsigned char>(40, 'x')), "Unsupported file type 0"},
+      {dir.Write("empty.gds", std::vector<unsigned char>{}), "Empty file:" + dir.Path("empty.gds")},
+      {WriteLayout(dir, "cut.gds", cut.Take()), "Error:"},
+  };
+  for (const Case& c : cases) {
+    guitest::ClearLog();
+    CWBriselDoc d;
+    EXPECT_FALSE(OpenFile(d, c.path)) << c.path;
+    EXPECT_TRUE(guitest::LogContains(c.message)) << c.message;
+    EXPECT_FALSE(d.IsLoaded());
+  }
+  EXPECT_TRUE(answers.titles.empty());  // no dialog for any of them
+}
+
+TEST_F(Open, NonInteractiveOpenTakesTheFirstTopStructureAndSelectsEveryRoot) {
+  frame.interactive = false;
+  std::string path = WriteLayout(dir, "abc.gds", ABC());
+  CWBriselDoc d;
+  ASSERT_TRUE(OpenFile(d, path));
+  EXPECT_TRUE(answers.titles.empty());
+  EXPECT_STREQ(d.GetActiveTopStructureName(), "B");
+  for (CGDSStructure* s : d.GetLib()->GetStructures()) EXPECT_TRUE(s->inUse) << s->GetName();
+}
+
+TEST_F(Open, AnOpenDuringAnOpenIsRefused) {
+  std::string path = WriteLayout(dir, "abc.gds", ABC());
+  bool innerOpened = true, innerClosed = true;
+  answers.Add([&](wxDialog* d) {
+    EXPECT_TRUE(CWBriselDoc::IsOpenRunning());
+    CWBriselDoc inner;
+    innerOpened = inner.OnOpenDocument(wxString::FromUTF8(path.c_str()));
+    innerClosed = inner.Close();
+    Press(d, wxID_OK);
+  });
+  CWBriselDoc d;
+  EXPECT_TRUE(OpenFile(d, path));
+  EXPECT_FALSE(innerOpened);
+  EXPECT_FALSE(innerClosed);
+  EXPECT_TRUE(guitest::LogContains("Another file is being opened"));
+  EXPECT_FALSE(CWBriselDoc::IsOpenRunning());
+}
