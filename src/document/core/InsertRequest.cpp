@@ -50,8 +50,10 @@ bool BuildSRefOutline(InsertRequest& q) {
   if (!q.structure || !q.structure->GetBBox(&lo, &hi)) return false;
   Placement p = PlacementOf(q);
   double ax, ay, bx, by;
-  p.Map(lo.x, lo.y, lo.x, lo.y, &ax, &ay);
-  p.Map(hi.x, hi.y, lo.x, lo.y, &bx, &by);
+  // Relative to the placement's origin, as the array outline is: the outline
+  // drawn at the pointer is where the placement puts the structure.
+  p.Map(lo.x, lo.y, 0, 0, &ax, &ay);
+  p.Map(hi.x, hi.y, 0, 0, &bx, &by);
   q.outline.assign(1, Ordered(ax, ay, bx, by));
   return true;
 }

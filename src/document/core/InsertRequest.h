@@ -40,8 +40,9 @@ struct InsertRequest {
 constexpr int64_t kMaxListedOutlineBoxes = 900;
 
 // The outline of one placement (a box over the structure's transformed box)
-// or of an array (every instance box, or the corners and their union). False
-// when the structure has no box: nothing is built.
+// or of an array (every instance box, or the corners and their union), in
+// user units relative to the placement's origin. False when the structure
+// has no box: nothing is built.
 bool BuildSRefOutline(InsertRequest& request);
 bool BuildARefOutline(InsertRequest& request);
 

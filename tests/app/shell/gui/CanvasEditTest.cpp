@@ -339,6 +339,7 @@ TEST_F(CanvasEdit, InsertionRefusesCyclesAndPlacesTheChosenStructure) {
   CGDSStructure* leaf = Find("LEAF");
   doc->SetActiveTopIndex(leaf->libIndex);
   ASSERT_EQ(Top(), leaf);
+  doc->RecalcDataRange();
   canvas->Redraw();
   Paint();
   std::vector<CGDSStructure*> tops;
