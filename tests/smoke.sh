@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Smoke run of the real program under an X display (CTest runs it under
 # xvfb-run): start the viewer, open a corpus file through the file history,
-# answer the load selection, check the window, exit through File > Exit. The run passes when the program
-# ends with status 0, the opened file became the most recent history entry
+# answer the load selection, check the window, tour the menus and tools on
+# it, exit through File > Exit. The run passes when the program ends with
+# status 0, the opened file became the most recent history entry
 # and nothing but expected notices reached stderr.
 # Usage: smoke.sh PATH-TO-quarnel   (exit 77: skipped)
 set -uo pipefail
@@ -70,6 +71,36 @@ xdotool mousemove --window "$dlg" $((WIDTH - 145)) $((HEIGHT - 26)) click 1; sle
 kill -0 "$pid" 2>/dev/null || fail "the program ended while opening a file"
 title=$(xdotool getwindowname "$win")
 [ "$title" = "Quarnel" ] || fail "window title after the open is '$title'"
+
+# A tour of the menus and tools on the open file. Keys of the accelerator
+# table, tools clicked at their places on the tool bars (positions in the
+# window: row 1 at y 38, row 2 at y 85), and menus walked with the keyboard
+# where the items' places do not depend on what else is enabled.
+alive() { kill -0 "$pid" 2>/dev/null || fail "the program ended during the tour ($1)"; }
+key() { xdotool key "$@"; sleep 0.7; }
+tool() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.7; }
+xdotool windowfocus --sync "$win" 2>/dev/null
+# Zoom in, out, in, refresh; Previous, Next, Fit and Refresh tools.
+key shift+z; key z; key shift+z; key F5; alive zoom
+tool 341 38; tool 363 38; tool 312 38; tool 287 38; alive history
+# Array edges, outline, fill; text off and on; fill and outline again.
+tool 216 85; tool 240 85; tool 193 85; tool 24 85; tool 24 85; tool 49 85; tool 49 85; alive styles
+# Grid on and off, coarser and finer.
+tool 351 85; tool 351 85; tool 305 85; tool 328 85; alive grid
+key f; alive fit
+# View > Status bar, twice.
+xdotool windowfocus --sync "$win" 2>/dev/null
+key alt+v; key Down; key Return; key alt+v; key Down; key Return; alive statusbar
+# Settings > Preferences (second item from the end), Cancel with Escape.
+key alt+t; key Up; key Up; key Return; sleep 1; key Escape; alive preferences
+xdotool windowfocus --sync "$win" 2>/dev/null
+# Help > About (the last item) and Help > Support (the first), each closed.
+key alt+h; key Up; key Return; sleep 1; key Escape; alive about
+xdotool windowfocus --sync "$win" 2>/dev/null
+key alt+h; key Return; sleep 1; key Escape; alive support
+xdotool windowfocus --sync "$win" 2>/dev/null
+title=$(xdotool getwindowname "$win")
+[ "$title" = "Quarnel" ] || fail "window title after the tour is '$title'"
 
 # File > Exit.
 xdotool key alt+f; sleep 1; xdotool key x

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -124,6 +125,11 @@ TEST(PrivateHeap, ThreadsAllocateAndFreeAtOnce) {
   constexpr int kRounds = 20000;
   std::vector<std::thread> threads;
   std::vector<int> failures(kThreads, 0);
+  // Segments are given back while the others allocate and free.
+  std::atomic<bool> done{false};
+  std::thread releaser([&done] {
+    while (!done.load()) privheap::ReleaseFreeSegments();
+  });
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &failures] {
       std::vector<unsigned char*> mine;
@@ -147,6 +153,8 @@ TEST(PrivateHeap, ThreadsAllocateAndFreeAtOnce) {
     });
   }
   for (auto& th : threads) th.join();
+  done = true;
+  releaser.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 

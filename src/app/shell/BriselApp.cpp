@@ -149,6 +149,9 @@ CWBriselApp::CWBriselApp() : m_threadEnd(0, 0) {}
 CWBriselApp::~CWBriselApp() = default;
 
 bool CWBriselApp::OnInit() {
+  // The names the support dialog's configuration text reports.
+  SetAppName(kAppName);
+  SetVendorName("Orvenco");
   wxHandleFatalExceptions(true);
   // A failed check must never stop a headless run with a modal box.
   wxSetAssertHandler(ReportAssertion);

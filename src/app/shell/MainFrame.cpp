@@ -1,6 +1,8 @@
 #include "app/shell/MainFrame.h"
 
 #include <wx/combobox.h>
+#include <wx/dynlib.h>
+#include <wx/log.h>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "view/BriselScrWindow.h"
 #include "view/DravikThd.h"
 #include "view/CanvasLayersDialog.h"
+#include "view/CanvasStructureDialogs.h"
 #include "view3d/View3DLaunch.h"
 
 wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
@@ -31,6 +34,11 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_FILE_CLOSE, CWMainFrame::OnCloseDoc)
   EVT_MENU(ID_FILE_CLOSE_ALL, CWMainFrame::CloseAllDocs)
   EVT_TOOL(ID_TOOL_CLOSE, CWMainFrame::OnCloseDoc)
+  EVT_MENU(ID_FILE_SAVE_IMAGE, CWMainFrame::OnSaveAsImage)
+  EVT_MENU(ID_FILE_PRINT, CWMainFrame::OnPrint)
+  EVT_MENU(ID_FILE_PRINT_PREVIEW, CWMainFrame::OnPrintPreview)
+  EVT_MENU(ID_FILE_PRINTER_SETUP, CWMainFrame::OnPrinterSetup)
+  EVT_MENU(ID_FILE_PAGE_SETUP, CWMainFrame::OnPageSetup)
   // View: canvas commands and tools
   EVT_MENU(ID_VIEW_REFRESH, CWMainFrame::OnRefresh)
   EVT_MENU(ID_TOOL_REFRESH, CWMainFrame::OnRefresh)
@@ -90,6 +98,8 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_3D_OPTIONS, CWMainFrame::On3DCommand)
   EVT_MENU_RANGE(ID_3D_ZOOM_IN, ID_3D_RESET, CWMainFrame::On3DCommand)
   EVT_MENU(ID_SET_LAYERS, CWMainFrame::OnLayers)
+  EVT_MENU(ID_SET_HIERARCHY, CWMainFrame::OnStructureDialog)
+  EVT_MENU(ID_SET_STRUCTURES, CWMainFrame::OnStructureDialog)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -577,14 +587,24 @@ void CWMainFrame::CloseAllDocs(wxCommandEvent&) {
   UpdateDocControls();
 }
 
-void CWMainFrame::OnLayers(wxCommandEvent&) {
+CWBriselScrWindow* CWMainFrame::DialogCanvas() const {
   // The canvas of the active view, else the one last drawn.
-  CWBriselScrWindow* canvas = m_currentCanvas;
+  CWBriselScrWindow* canvas = GetCurrentCanvas();
   wxDocManager* manager = GetDocumentManager();
   if (auto* view = manager ? dynamic_cast<CWBriselView*>(manager->GetCurrentView()) : nullptr) {
     if (view->GetCanvas()) canvas = view->GetCanvas();
   }
-  ShowLayersDialog(canvas);
+  return canvas;
+}
+
+void CWMainFrame::OnLayers(wxCommandEvent&) { ShowLayersDialog(DialogCanvas()); }
+
+void CWMainFrame::OnStructureDialog(wxCommandEvent& event) {
+  if (event.GetId() == ID_SET_HIERARCHY) {
+    ShowHierarchyDialog(DialogCanvas());
+  } else {
+    ShowSwitchDialog(DialogCanvas());
+  }
 }
 
 void CWMainFrame::UpdateDocControls() {
@@ -655,7 +675,21 @@ CWBriselDoc* CurrentLayoutDoc(wxDocManager* manager) {
 }
 }  // namespace
 
+bool CWMainFrame::LoadOpenGL(const char* library) {
+  wxDynamicLibrary probe;
+  {
+    wxLogNull quiet;
+    if (probe.Load(library, wxDL_DEFAULT | wxDL_VERBATIM | wxDL_QUIET)) {
+      probe.Unload();
+      return true;
+    }
+  }
+  Ask(wxString::Format("Library %s is not loaded!", library), "Load error!", wxOK | wxICON_ERROR);
+  return false;
+}
+
 void CWMainFrame::OnShow3DView(wxCommandEvent&) {
+  if (!LoadOpenGL()) return;
   CWBriselDoc* doc = CurrentLayoutDoc(GetDocumentManager());
   if (!doc) return;
   Show3DView(doc);
@@ -772,6 +806,26 @@ void CWMainFrame::OnDepthSlider(wxScrollEvent&) {
 }
 
 void CWMainFrame::OnZoomTextEnter(wxCommandEvent&) {}
+
+CWBriselScrWindow* CWMainFrame::GetCurrentCanvas() const {
+  // A closed view's canvas is gone: only a canvas of an open document counts.
+  wxDocManager* manager = GetDocumentManager();
+  if (!m_currentCanvas || !manager) return nullptr;
+  for (wxObject* obj : manager->GetDocuments()) {
+    for (wxView* v : static_cast<wxDocument*>(obj)->GetViewsVector()) {
+      auto* view = dynamic_cast<CWBriselView*>(v);
+      if (view && view->GetCanvas() == m_currentCanvas) return m_currentCanvas;
+    }
+  }
+  return nullptr;
+}
+
+void CWMainFrame::SetCurrentCanvas(CWBriselScrWindow* canvas) {
+  m_currentCanvas = canvas;
+  if (!canvas) return;
+  SyncToolStates(canvas);
+  if (TheShellMenus) TheShellMenus->SyncViewMenus(canvas);
+}
 
 void CWMainFrame::ApplyViewSettings() {
   wxDocManager* manager = GetDocumentManager();

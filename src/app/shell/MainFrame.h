@@ -185,8 +185,11 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   int GetInteractionMode() const override { return m_mode; }
   void SetInteractionMode(int mode) override { SetMode(mode); }
   int GetDepth() const override { return m_depth; }
-  CWBriselScrWindow* GetCurrentCanvas() const { return m_currentCanvas; }
-  void SetCurrentCanvas(CWBriselScrWindow* canvas) override { m_currentCanvas = canvas; }
+  // The canvas last activated, while its document is open; else null.
+  CWBriselScrWindow* GetCurrentCanvas() const;
+  // A canvas draws for the first time: the tools and the View menu show
+  // its display settings.
+  void SetCurrentCanvas(CWBriselScrWindow* canvas) override;
   const wxFont& GetTextFont() const { return m_textFont; }
   const wxFont& GetAxisFont() const { return m_axisFont; }
   const wxFont& GetRulerFont() const { return m_rulerFont; }
@@ -221,9 +224,25 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   // "3D View": the 3D window of the current document; the 3D window's
   // options and zoom commands for the current document.
   void OnShow3DView(wxCommandEvent& event);
+  // Whether the OpenGL run-time library can be loaded (it is unloaded at
+  // once); "Library %s is not loaded!" when not.
+  bool LoadOpenGL(const char* library = kOpenGLLibrary);
+  static constexpr const char* kOpenGLLibrary = "libGL.so.1";
   void On3DCommand(wxCommandEvent& event);
+  // "Save As &Image...", printing, print preview, printer and page setup
+  // (the print and page-setup settings of the process are read and kept).
+  void OnSaveAsImage(wxCommandEvent& event);
+  void OnPrint(wxCommandEvent& event);
+  void OnPrintPreview(wxCommandEvent& event);
+  void OnPrinterSetup(wxCommandEvent& event);
+  void OnPageSetup(wxCommandEvent& event);
   // "&Layers...": the current canvas shows its layer settings dialog.
   void OnLayers(wxCommandEvent& event);
+  // Settings > Hierarchy and Settings > Structures: the dialogs of the canvas.
+  void OnStructureDialog(wxCommandEvent& event);
+  // The canvas a dialog command is for: the active view's, else the one
+  // last drawn.
+  CWBriselScrWindow* DialogCanvas() const;
   // Enables the items that need an open document.
   void UpdateDocControls() override;
 

@@ -113,7 +113,9 @@ const std::vector<MenuRow>& MenuTree() {
 
 // The menus hold what the table says; an item is enabled only when its
 // command is served and (for document items) a document is open.
-void CheckMenuTree(CWMainFrame* frame, bool docOpen) {
+// drawn: a canvas has drawn since the frame was made (the display items show
+// its settings from then on).
+void CheckMenuTree(CWMainFrame* frame, bool docOpen, bool drawn) {
   wxMenuBar* bar = frame->GetMenuBar();
   ASSERT_NE(bar, nullptr);
   for (const MenuRow& row : MenuTree()) {
@@ -126,7 +128,10 @@ void CheckMenuTree(CWMainFrame* frame, bool docOpen) {
     EXPECT_EQ(item->GetKind(), row.kind);
     EXPECT_EQ(item->IsSubMenu(), row.submenu);
     if (row.checked >= 0) {
-      EXPECT_EQ(item->IsChecked(), row.checked == 1);
+      // Once a canvas has drawn, "Fill/Outline" shows its outline-only
+      // drawing (on in a new canvas).
+      bool checked = row.id == ID_VIEW_FILL_MODE && drawn ? true : row.checked == 1;
+      EXPECT_EQ(item->IsChecked(), checked);
     }
     bool served = frame->ServesCommand(row.id);
     if (row.submenu) {
@@ -154,12 +159,12 @@ TEST_F(ShellWindow, MenuTreeBeforeAndAfterADocumentOpens) {
                  ID_PANE_FILE, ID_VIEW_STATUSBAR})
     EXPECT_TRUE(frame->ServesCommand(id)) << id;
 
-  CheckMenuTree(frame, false);
+  CheckMenuTree(frame, false, false);
   wxDocument* doc = OpenChip();
   ASSERT_NE(doc, nullptr);
   WaitDrawn(Canvas(doc));
   ASSERT_FALSE(Canvas(doc)->IsDrawing());
-  CheckMenuTree(frame, true);
+  CheckMenuTree(frame, true, true);
   EXPECT_TRUE(Item(ID_FILE_CLOSE)->IsEnabled());
 
   // File > Close through the frame's event table closes it, and the
@@ -167,7 +172,7 @@ TEST_F(ShellWindow, MenuTreeBeforeAndAfterADocumentOpens) {
   Command(ID_FILE_CLOSE);
   EXPECT_TRUE(manager->GetDocuments().IsEmpty());
   EXPECT_FALSE(Item(ID_FILE_CLOSE)->IsEnabled());
-  CheckMenuTree(frame, false);
+  CheckMenuTree(frame, false, true);
 }
 
 TEST_F(ShellWindow, DrawingStateLeavesOnlyPauseAndStop) {
@@ -237,12 +242,14 @@ class ShellKeysTyped : public ShellWindow {
                            {WXK_F7, 0, ID_DRAW_PAUSE},         {WXK_F8, 0, ID_DRAW_STOP},
                            {'3', wxMOD_CONTROL, ID_SET_3DVIEW}, {'t', wxMOD_SHIFT, ID_KEY_SHIFT_T}};
     std::map<int, int> seen;
-    // Commands whose handlers open windows (layers dialog, 3D window) are
-    // stood in for after counting; the others go on to the frame, so a key
-    // that no handler takes is seen if GTK tried it a second time.
+    // Commands whose handlers open windows (layers and structure dialogs, 3D
+    // window) are stood in for after counting; the others go on to the
+    // frame, so a key that no handler takes is seen if GTK tried it a second
+    // time.
     auto record = [&seen](wxCommandEvent& e) {
       seen[e.GetId()]++;
-      if (e.GetId() != ID_SET_LAYERS && e.GetId() != ID_SET_3DVIEW) e.Skip();
+      const int id = e.GetId();
+      if (id != ID_SET_LAYERS && id != ID_SET_3DVIEW && id != ID_SET_HIERARCHY && id != ID_SET_STRUCTURES) e.Skip();
     };
     // Open would show the file selector: the manager's own handler is
     // stood in for, after counting.

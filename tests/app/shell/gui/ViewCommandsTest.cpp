@@ -306,8 +306,10 @@ TEST_F(ViewCommands, CloseAllClosesEveryDocumentAndTurnsTheDocumentControlsOff) 
   EXPECT_FALSE(Item(ID_FILE_CLOSE)->IsEnabled());
   EXPECT_FALSE(ToolEnabled(kTbDisplay, ID_TOOL_FIT));
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "");
-  // Nothing to act on: the view commands do nothing.
-  for (int id : {ID_ZOOM_FIT, ID_ZOOM_IN2X, ID_TOOL_PREVIOUS, ID_ARRAY_EDGES, ID_VIEW_TEXT, ID_VIEW_REFRESH})
+  // Nothing to act on: the view commands (and Ctrl+L, whose key works
+  // without a document) do nothing; the last canvas is forgotten.
+  EXPECT_EQ(frame->GetCurrentCanvas(), nullptr);
+  for (int id : {ID_ZOOM_FIT, ID_ZOOM_IN2X, ID_TOOL_PREVIOUS, ID_ARRAY_EDGES, ID_VIEW_TEXT, ID_VIEW_REFRESH, ID_SET_LAYERS})
     Command(id);
 }
 
@@ -318,6 +320,18 @@ TEST_F(ViewCommands, StatusBarItemHidesAndShowsTheBar) {
   Command(ID_VIEW_STATUSBAR);
   EXPECT_TRUE(frame->GetStatusBar()->IsShown());
   EXPECT_TRUE(Item(ID_VIEW_STATUSBAR)->IsChecked());
+}
+
+TEST_F(ViewCommands, ThreeDViewFirstProbesTheOpenGLLibrary) {
+  std::vector<std::string> boxes;
+  frame->SetQuestionHook([&boxes](const wxString& message, const wxString& caption, long) {
+    boxes.push_back(caption.utf8_string() + ": " + message.utf8_string());
+    return wxOK;
+  });
+  EXPECT_TRUE(frame->LoadOpenGL());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(frame->LoadOpenGL("libNoSuchGL.so.7"));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Load error!: Library libNoSuchGL.so.7 is not loaded!"});
 }
 
 }  // namespace
