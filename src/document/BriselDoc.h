@@ -22,6 +22,7 @@
 #include "document/LoadingDocument.h"
 #include "document/core/DocumentTypes.h"
 #include "document/core/LayerTable.h"
+#include "document/core/SelectCond.h"
 #include "layers/core/LayerStatus.h"
 
 class CLoader;
@@ -115,6 +116,23 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   void SetActiveTopIndex(int index);
   CGDSStructure* GetActiveTopStructure() override;
   const char* GetActiveTopStructureName() override;
+  // Makes the top entry at index active, all or nothing: an index outside
+  // the top list, or an entry without a structure of a library, changes
+  // nothing (false). The views' drawings end first; the structure's ranges,
+  // depth, boxes and marks are made, the title and zoom limits follow, and
+  // the first view draws it, fitted or at its zoom.
+  bool SetActiveTopStructure(int index, bool fit);
+  // The top entry holding the structure (by identity), or -1.
+  int FindTopIndex(const CGDSStructure* structure) const;
+  // Gives the structure a new name. Refused with a message in *error (and
+  // nothing changed): a name the formats cannot hold, a name the library
+  // already has (the structure's own included), a structure without a name
+  // or library. The views' drawings end first; the title follows when the
+  // structure is the active one.
+  bool RenameStructure(CGDSStructure* structure, const std::string& newName, std::string* error,
+                       std::string* errorTitle);
+  // Ends the drawing of every view of the document and waits for it.
+  void StopViewDrawings();
   // Index of the first top structure named exactly so, or -1.
   int FindTopIndexByName(const char* name) const;
   // One entry and one empty range per top structure of the file.
@@ -159,6 +177,19 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   static bool IsOpenRunning() { return s_openRunning; }
   bool Close() override;
 
+  // The selection of the elements chosen on a canvas (at most one); null
+  // when there is none. Replaced and dropped only while no view draws.
+  CSelectCond* GetSelectCond() const { return m_select.get(); }
+  // A new selection for the owner canvas: a rectangle (mode 5) between the
+  // two world points and pixels, or a pick (mode 6) at the first ones. The
+  // previous selection goes.
+  CSelectCond* NewSelectCond(ISelectionCanvas* owner, int mode, double wx1, double wy1, double wx2, double wy2,
+                             int px1, int py1, int px2, int py2);
+  void DeleteSelectCond() { m_select.reset(); }
+  // After an edit of the structure: the boxes of it and of everything that
+  // places it, and the hierarchy levels, are found again.
+  void UpdateStructure(CGDSStructure* structure);
+
  private:
   // Appends every root of the file to selected and makes the first active.
   void SelectAll(std::vector<CGDSStructure*>& selected);
@@ -186,6 +217,7 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   static bool s_openRunning;
   double m_userUnits = kDocUnset;
   double m_meterUnits = kDocUnset;
+  std::unique_ptr<CSelectCond> m_select;
 
   wxDECLARE_DYNAMIC_CLASS(CWBriselDoc);
 };

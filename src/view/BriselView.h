@@ -40,11 +40,14 @@ class IViewHost {
   }
   // A canvas painted at this zoom (current scale x 100).
   virtual void ShowZoomPercent(double percent) { (void)percent; }
+  // The application's interaction mode (0 browse ... 4 ruler, 5 and 6
+  // selection, 11 structure placement); setting a mode outside 0 to 4 gives
+  // browse mode. SetInsertMode enters the placement mode.
+  virtual int GetInteractionMode() const { return 0; }
+  virtual void SetInteractionMode(int mode) { (void)mode; }
+  virtual void SetInsertMode() {}
 
   // ---- what the mouse, the grid, the axes and the rulers read of the frame
-  // The interaction mode: 0 browse, 1 zoom in, 2 zoom out, 3 pan, 4 ruler
-  // (higher modes are for tools no canvas offers).
-  virtual int GetInteractionMode() const { return 0; }
   // The cursor of the current mode, and entry i of the frame's cursor table
   // (10: Shift held, 11: Ctrl held).
   virtual const wxCursor& GetModeCursor() const { return *wxSTANDARD_CURSOR; }
@@ -79,6 +82,9 @@ class CWBriselView : public wxView, public IDocumentView {
   bool OnCreate(wxDocument* doc, long flags) override;
   bool OnClose(bool deleteWindow) override;
   void SetFrameTitle(const wxString& title) override;
+  void StopDrawingForChange() override;
+  bool IsDrawing() const override;
+  void ShowActiveStructure(bool fit) override;
 
   CWBriselScrWindow* GetCanvas() const { return m_canvas; }
   wxDocMDIChildFrame* GetChildFrame() const { return m_childFrame; }

@@ -16,6 +16,7 @@
 #include "view/paint/PixelBuffer.h"
 #include "view/paint/TextAtlas.h"
 
+class CSelectCond;
 class CWBriselDoc;
 class CGDSStructure;
 
@@ -42,11 +43,14 @@ struct LayoutPictureJob {
   int width = 0, height = 0;
   std::shared_ptr<const TextAtlas> atlas;  // of the scaled text font, or null
   PictureDecorations decorations;
+  CSelectCond* select = nullptr;  // the document's selection when this canvas owns it
 };
 
 // GUI thread: the job for the document's active top structure in a picture of
 // width x height. False when there is nothing to draw (no structure, no data
 // range); the job still carries the size and background then.
+// The document's selection is registered into when its owner canvas is the
+// one whose view state this is.
 bool PrepareLayoutPicture(CWBriselDoc* doc, const ViewState& view, const LayoutRenderSettings& settings,
                           PaintColour background, int width, int height, LayoutPictureJob* job);
 

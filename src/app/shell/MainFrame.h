@@ -77,7 +77,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   void OnModeRuler(wxCommandEvent& event);
   // A mode set in code: 0 to 4, anything else is browse.
   void SetMode(int mode);
-  void SetInsertMode();
+  void SetInsertMode() override;
   void OnEditTool(wxCommandEvent& event);
   // Pressed tools of the mode and, given a canvas, of its display settings.
   void SyncToolStates(CWBriselScrWindow* canvas);
@@ -252,6 +252,11 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   void OnPageSetup(wxCommandEvent& event);
   // "&Layers...": the current canvas shows its layer settings dialog.
   void OnLayers(wxCommandEvent& event);
+  // Settings > Hierarchy and Settings > Structures: the dialogs of the canvas.
+  void OnStructureDialog(wxCommandEvent& event);
+  // The canvas a dialog command is for: the active view's, else the one
+  // last drawn.
+  CWBriselScrWindow* DialogCanvas() const;
   // Enables the items that need an open document.
   void UpdateDocControls() override;
 
