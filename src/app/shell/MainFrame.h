@@ -77,7 +77,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   void OnModeRuler(wxCommandEvent& event);
   // A mode set in code: 0 to 4, anything else is browse.
   void SetMode(int mode);
-  void SetInsertMode();
+  void SetInsertMode() override;
   void OnEditTool(wxCommandEvent& event);
   // Pressed tools of the mode and, given a canvas, of its display settings.
   void SyncToolStates(CWBriselScrWindow* canvas);
