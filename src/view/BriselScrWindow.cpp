@@ -281,28 +281,48 @@ void CWBriselScrWindow::StartDrawing(wxDC& dc) {
 void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
   if (!PrepareDrawing()) return;
   if (!m_hasKept) {
-    const wxSize client = GetClientSize();
-    m_drawingHere = true;
-    LayoutPictureJob job;
-    PrepareLayoutPicture(m_doc, m_state, SettingsOf(m_minFeature, m_arrayMode, m_outlineOnly, m_text),
-                         ToPaint(m_bgColour), client.x, client.y, &job);
-    PixelBuffer picture(client.x, client.y, job.background);
-    const long long start = wxGetLocalTimeMillis().GetValue();
-    Host().SetStatusLine("drawing...", 2);
-    std::vector<PaintTextOp> leftovers;
-    try {
-      DrawLayoutPicture(job, picture, &leftovers, nullptr);
-    } catch (const std::bad_alloc&) {
-      ExitOutOfMemory();
-    }
-    FinishLayoutPicture(picture, leftovers);
-    Host().SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - start).c_str(), 2);
+    PixelBuffer picture;
+    DrawPictureHere(&picture);
     KeepPicture(picture);
-    m_drawingHere = false;
   }
   // A window grown since the picture was drawn shows background outside it.
   ClearBackground(dc);
   BlitBackBuffer(dc);
+}
+
+void CWBriselScrWindow::DrawPictureHere(PixelBuffer* picture) {
+  const wxSize client = GetClientSize();
+  m_drawingHere = true;
+  LayoutPictureJob job;
+  PrepareLayoutPicture(m_doc, m_state, SettingsOf(m_minFeature, m_arrayMode, m_outlineOnly, m_text),
+                       ToPaint(m_bgColour), client.x, client.y, &job);
+  *picture = PixelBuffer(client.x, client.y, job.background);
+  const long long start = wxGetLocalTimeMillis().GetValue();
+  Host().SetStatusLine("drawing...", 2);
+  std::vector<PaintTextOp> leftovers;
+  try {
+    DrawLayoutPicture(job, *picture, &leftovers, nullptr);
+  } catch (const std::bad_alloc&) {
+    ExitOutOfMemory();
+  }
+  FinishLayoutPicture(*picture, leftovers);
+  Host().SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - start).c_str(), 2);
+  m_drawingHere = false;
+}
+
+bool CWBriselScrWindow::GetPictureForPage(PixelBuffer* picture) {
+  if (m_hasKept && !IsDrawing()) {
+    *picture = m_keptPixels;
+    return !picture->Empty();
+  }
+  if (m_drawingHere || !PrepareDrawing()) return false;
+  DrawPictureHere(picture);
+  // Without a drawing of its own the window shows this picture from now on.
+  if (!m_thread) {
+    KeepPicture(*picture);
+    Refresh(false);
+  }
+  return !picture->Empty();
 }
 
 // ------------------------------------------------------ display settings

@@ -90,6 +90,20 @@ class CWBriselScrWindow : public wxScrolledWindow {
   // Number of timer copies made during the current or last drawing.
   int GetProgressCopies() const { return m_progressCopies; }
 
+  // ---- printing and pictures
+  // The picture a printed page shows: the finished kept picture, or, when
+  // there is none (dropped, or a drawing still running), one drawn now on the
+  // GUI thread at the client size; a printer never starts a drawing thread.
+  // False when nothing can be drawn (no loaded document, only loading).
+  bool GetPictureForPage(PixelBuffer* picture);
+  // Set while a print preview of this canvas is open.
+  void SetPrinting(bool printing) { m_printing = printing; }
+  bool IsPrinting() const { return m_printing; }
+  // Asks for a file name and writes the kept picture (the last one drawn,
+  // without overlays) there: JPEG for a name ending in ".jpg" in any case,
+  // BMP otherwise. Nothing without a picture; refused while a drawing runs.
+  void SaveAsImage();
+
   // ---- display settings: each stops the drawing, drops the kept picture
   // and repaints.
   void SetArrayFillMode() { SetArrayMode(0); }
@@ -155,6 +169,9 @@ class CWBriselScrWindow : public wxScrolledWindow {
   // Fits the active data range into the client area (not while only loading);
   // false without a range.
   bool FitUnlessOnlyLoad();
+  // Draws a new picture of the client size on the GUI thread (after
+  // PrepareDrawing).
+  void DrawPictureHere(PixelBuffer* picture);
   void SetArrayMode(int mode);
   void StepZoomHistory(bool forward);
   void KeepPicture(const PixelBuffer& picture);
@@ -170,6 +187,7 @@ class CWBriselScrWindow : public wxScrolledWindow {
   bool m_firstDraw = true;
   bool m_progressive = true;
   bool m_drawingHere = false;  // a drawing on the GUI thread is in progress
+  bool m_printing = false;     // a print preview is open
   int32_t m_arrayMode = 0;
   int32_t m_depth = 0;
   wxColour m_bgColour;

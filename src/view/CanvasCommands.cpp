@@ -57,7 +57,8 @@ void SetSaveFileChooser(SaveFileChooser chooser) { Chooser() = std::move(chooser
 wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxString& wildcard,
                         const wxString& defaultName) {
   if (Chooser()) return Chooser()(parent, message, wildcard);
-  wxFileDialog dlg(parent, message, "", defaultName, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  wxFileDialog dlg(parent, message, "", defaultName, wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
+                   wxDefaultSize, "filedlg");
   return dlg.ShowModal() == wxID_OK ? dlg.GetPath() : wxString();
 }
 

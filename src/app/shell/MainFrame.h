@@ -229,6 +229,13 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   bool LoadOpenGL(const char* library = kOpenGLLibrary);
   static constexpr const char* kOpenGLLibrary = "libGL.so.1";
   void On3DCommand(wxCommandEvent& event);
+  // "Save As &Image...", printing, print preview, printer and page setup
+  // (the print and page-setup settings of the process are read and kept).
+  void OnSaveAsImage(wxCommandEvent& event);
+  void OnPrint(wxCommandEvent& event);
+  void OnPrintPreview(wxCommandEvent& event);
+  void OnPrinterSetup(wxCommandEvent& event);
+  void OnPageSetup(wxCommandEvent& event);
   // "&Layers...": the current canvas shows its layer settings dialog.
   void OnLayers(wxCommandEvent& event);
   // Enables the items that need an open document.

@@ -1,0 +1,431 @@
+// Printing and pictures of the view through the main frame's commands, as a
+// user meets them: the toolkit's print dialog answered with real key presses
+// (xdotool) prints to a PDF file whose rasterised page (pdftoppm) shows the
+// layout centred; the preview opens, survives its document and closes; the
+// view is saved as JPEG or BMP.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/cmndata.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/docview.h>
+#include <wx/gtk/print.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/BriselApp.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/MenuIds.h"
+#include "app/shell/ShellMenus.h"
+#include "app/shell/gui/ShellWindowFixture.h"
+#include "document/BriselDoc.h"
+#include "support/GdsBuilder.h"
+#include "support/GuiTest.h"
+#include "support/TempDir.h"
+#include "view/BriselPrintout.h"
+#include "view/BriselScrWindow.h"
+#include "view/BriselView.h"
+#include "view/CanvasCommands.h"
+#include "view/PaintImage.h"
+
+namespace {
+
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<unsigned char> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A binary PPM (P6, as pdftoppm writes it).
+struct Raster {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* At(int x, int y) const { return &rgb[3 * (size_t(y) * width + x)]; }
+};
+
+bool ReadPpm(const std::string& path, Raster* r) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> r->width >> r->height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || r->width <= 0 || r->height <= 0) return false;
+  r->rgb.resize(size_t(r->width) * r->height * 3);
+  in.read(reinterpret_cast<char*>(r->rgb.data()), std::streamsize(r->rgb.size()));
+  return bool(in);
+}
+
+std::string RunText(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Points the print settings at the toolkit's "Print to File" printer writing
+// a PDF file: the printer by name, the file through the GTK settings (wx
+// does not hand its file name to GTK).
+void PrintToPdfFile(wxPrintData& data, const std::string& pdf) {
+  data.SetPrinterName("Print to File");
+  data.SetPrintMode(wxPRINT_MODE_FILE);
+  data.SetFilename(wxString::FromUTF8(pdf.c_str()));
+  data.ConvertToNative();
+  using SetFn = void (*)(GtkPrintSettings*, const char*, const char*);
+  auto set = reinterpret_cast<SetFn>(dlsym(RTLD_DEFAULT, "gtk_print_settings_set"));
+  ASSERT_NE(set, nullptr);
+  GtkPrintSettings* settings = static_cast<wxGtkPrintNativeData*>(data.GetNativeData())->GetPrintConfig();
+  set(settings, "output-uri", ("file://" + pdf).c_str());
+  set(settings, "output-file-format", "pdf");
+}
+
+// Presses a key in the toolkit's dialog of the given title, again and again
+// while the dialog's own loop runs (the first press may come before the
+// dialog is ready).
+class DialogKeys {
+ public:
+  DialogKeys(const std::string& title, const std::string& key) {
+    m_timer.Bind(wxEVT_TIMER, [title, key, this](wxTimerEvent&) {
+      const std::string cmd = "xdotool search --name '^" + title + "$' windowfocus --sync key " + key + " >/dev/null 2>&1";
+      if (std::system(cmd.c_str()) == 0) ++m_pressed;
+    });
+    m_timer.Start(400);
+  }
+  ~DialogKeys() { m_timer.Stop(); }
+  int Pressed() const { return m_pressed; }
+
+ private:
+  wxTimer m_timer;
+  int m_pressed = 0;
+};
+
+// The shell's window with the small chip open and every message recorded.
+class Printing : public ShellWindow {
+ protected:
+  void SetUp() override {
+    ShellWindow::SetUp();
+    frame->SetQuestionHook([this](const wxString& message, const wxString& caption, long) {
+      messages.push_back(caption.utf8_string() + ": " + message.utf8_string());
+      return wxOK;
+    });
+    ASSERT_NE(ThePrintData, nullptr);
+    ASSERT_NE(ThePageSetupData, nullptr);
+    doc = OpenChip();
+    canvas = Canvas(doc);
+    ASSERT_NE(canvas, nullptr);
+    WaitDrawn(canvas);
+    messages.clear();
+  }
+  void TearDown() override {
+    SetSaveFileChooser(nullptr);
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* preview = dynamic_cast<CWBriselPrPreviewFrame*>(w)) preview->Destroy();
+    ShellWindow::TearDown();
+  }
+  // The picture the window shows, drawn on the GUI thread.
+  void DrawPicture() {
+    canvas->SetProgressive(false);
+    wxClientDC dc(canvas);
+    canvas->OnDraw(dc);
+    ASSERT_TRUE(canvas->HasKeptPicture());
+  }
+  CWBriselPrPreviewFrame* OpenPreview() const {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* preview = dynamic_cast<CWBriselPrPreviewFrame*>(w)) return preview;
+    return nullptr;
+  }
+  bool Said(const std::string& text) const {
+    for (const std::string& m : messages)
+      if (m == text) return true;
+    return false;
+  }
+
+  wxDocument* doc = nullptr;
+  CWBriselScrWindow* canvas = nullptr;
+  std::vector<std::string> messages;
+};
+
+TEST_F(Printing, PrintsOnePdfPageWithTheViewFittedAndCentred) {
+  if (!HaveTool("xdotool") || !HaveTool("pdftoppm") || !HaveTool("pdfinfo"))
+    GTEST_SKIP() << "xdotool and poppler-utils are needed";
+  const std::string pdf = dir.Path("page.pdf");
+  PrintToPdfFile(*ThePrintData, pdf);
+  ThePageSetupData->SetMarginTopLeft(wxPoint(20, 20));
+  ThePageSetupData->SetMarginBottomRight(wxPoint(20, 20));
+  // No picture: printing draws it on the GUI thread, never on a thread.
+  canvas->ResetBackBuffer();
+  ASSERT_FALSE(canvas->HasKeptPicture());
+  {
+    DialogKeys keys("Print", "Return");
+    Command(ID_FILE_PRINT);
+    EXPECT_GE(keys.Pressed(), 1);
+  }
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_FALSE(canvas->HasDrawingThread());
+  ASSERT_TRUE(canvas->HasKeptPicture());
+  const wxSize client = canvas->GetClientSize();
+  const double pw = canvas->GetKeptPixels().Width(), ph = canvas->GetKeptPixels().Height();
+  ASSERT_EQ(pw, client.x);
+  ASSERT_EQ(ph, client.y);
+  // The settings keep what the print dialog ended with.
+  EXPECT_EQ(ThePrintData->GetPrinterName(), "Print to File");
+
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_NE(RunText("pdfinfo '" + pdf + "'").find("Pages:           1\n"), std::string::npos);
+  ASSERT_EQ(std::system(("pdftoppm -r 40 -singlefile '" + pdf + "' '" + dir.Path("page") + "'").c_str()), 0);
+  Raster page;
+  ASSERT_TRUE(ReadPpm(dir.Path("page.ppm"), &page));
+  // The picture is the only thing on the white page: its grey background
+  // gives its extent.
+  int x0 = page.width, y0 = page.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      const unsigned char* p = page.At(x, y);
+      if (p[0] > 245 && p[1] > 245 && p[2] > 245) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  ASSERT_GE(x1, 0) << "an empty page";
+  const double w = x1 - x0 + 1, h = y1 - y0 + 1;
+  // A4 at 40 dpi is 331 x 468 pixels; on the 2480 x 3508 printer page the
+  // picture with 20-unit margins is scaled by the tighter of the two sides.
+  const double scale = std::min(2480 / (pw + 40), 3508 / (ph + 40));
+  EXPECT_NEAR((x0 + x1) / 2.0, (page.width - 1) / 2.0, 2.0);
+  EXPECT_NEAR((y0 + y1) / 2.0, (page.height - 1) / 2.0, 2.0);
+  EXPECT_NEAR(w / page.width, pw * scale / 2480, 0.02);
+  EXPECT_NEAR(h / page.height, ph * scale / 3508, 0.02);
+  // The layout shows in it: colours that are neither the background nor white.
+  int layout = 0;
+  for (int y = y0 + 2; y < y1 - 1; ++y)
+    for (int x = x0 + 2; x < x1 - 1; ++x) {
+      const unsigned char* p = page.At(x, y);
+      if (std::abs(p[0] - 192) + std::abs(p[1] - 192) + std::abs(p[2] - 192) > 60) ++layout;
+    }
+  EXPECT_GT(layout, 200);
+}
+
+TEST_F(Printing, ACancelledPrintDialogSaysSoAndKeepsTheSettings) {
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is needed";
+  DrawPicture();
+  ThePrintData->SetNoCopies(3);
+  {
+    DialogKeys keys("Print", "Escape");
+    Command(ID_FILE_PRINT);
+  }
+  EXPECT_TRUE(Said("Printing: You canceled printing"));
+  EXPECT_EQ(ThePrintData->GetNoCopies(), 3);
+}
+
+TEST_F(Printing, APageWithoutAPictureIsNotPrinted) {
+  // A printout without a canvas has nothing to show: a printer page fails.
+  CWBriselPrintout printout;
+  EXPECT_FALSE(printout.TakePicture());
+  wxBitmap bitmap(100, 100);
+  wxMemoryDC dc(bitmap);
+  printout.SetDC(&dc);
+  EXPECT_FALSE(printout.OnPrintPage(1));
+  int a = 0, b = 0, c = 0, d = 0;
+  printout.GetPageInfo(&a, &b, &c, &d);
+  EXPECT_EQ(a + b + c + d, 4);
+  EXPECT_TRUE(printout.HasPage(1));
+  EXPECT_FALSE(printout.HasPage(2));
+  printout.SetDC(nullptr);
+  EXPECT_FALSE(printout.OnPrintPage(1));
+}
+
+TEST_F(Printing, PagesDrawTheKeptPictureScaledAndRestoreTheDC) {
+  DrawPicture();
+  CWBriselPrintout printout;
+  printout.SetCanvas(canvas);
+  printout.SetMargins(PageMargins{0, 0, 0, 0});
+  const PixelBuffer& picture = canvas->GetKeptPixels();
+  const int pw = picture.Width(), ph = picture.Height();
+  // A page twice as wide and 300 pixels higher: the picture doubled, 150
+  // pixels down.
+  wxBitmap bitmap(2 * pw, 2 * ph + 300);
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    printout.SetDC(&dc);
+    ASSERT_TRUE(printout.OnPrintPage(1));
+    double sx = 0, sy = 0;
+    dc.GetUserScale(&sx, &sy);
+    EXPECT_EQ(sx, 1.0);
+    EXPECT_EQ(dc.GetDeviceOrigin(), wxPoint(0, 0));
+    printout.SetDC(nullptr);
+  }
+  PixelBuffer page;
+  ImageToPixelBuffer(bitmap.ConvertToImage(), page);
+  int differ = 0, samples = 0;
+  for (int y = 0; y < ph; y += 7)
+    for (int x = 0; x < pw; x += 7, ++samples)
+      if (page.At(2 * x + 1, 150 + 2 * y + 1) != picture.At(x, y)) ++differ;
+  EXPECT_LT(differ, samples / 50) << "the page is not the picture doubled";
+  EXPECT_EQ(page.At(pw, 10), PaintRGB(255, 255, 255));
+  EXPECT_EQ(page.At(pw, 2 * ph + 290), PaintRGB(255, 255, 255));
+}
+
+TEST_F(Printing, PreviewOpensModelessAndClosingItClearsThePrintingFlag) {
+  DrawPicture();
+  Command(ID_FILE_PRINT_PREVIEW);
+  CWBriselPrPreviewFrame* preview = OpenPreview();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->GetTitle(), "Print Preview:\"TOP\"");
+  EXPECT_EQ(preview->GetCanvas(), canvas);
+  EXPECT_TRUE(canvas->IsPrinting());
+  EXPECT_TRUE(frame->IsEnabled()) << "the preview must leave the other windows usable";
+  Settle(300);
+  auto* printout = dynamic_cast<CWBriselPrintout*>(preview->GetPrintPreview()->GetPrintout());
+  ASSERT_NE(printout, nullptr);
+  EXPECT_TRUE(printout->GetPicture() == canvas->GetKeptPixels()) << "the page shows the kept picture";
+  EXPECT_TRUE(preview->Close());
+  Settle();
+  EXPECT_EQ(OpenPreview(), nullptr);
+  EXPECT_FALSE(canvas->IsPrinting());
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Printing, ClosingTheDocumentWithThePreviewOpenIsClean) {
+  DrawPicture();
+  Command(ID_FILE_PRINT_PREVIEW);
+  CWBriselPrPreviewFrame* preview = OpenPreview();
+  ASSERT_NE(preview, nullptr);
+  Settle(200);
+  Command(ID_FILE_CLOSE);
+  Settle();
+  EXPECT_EQ(manager->GetDocuments().GetCount(), 0u);
+  EXPECT_EQ(preview->GetCanvas(), nullptr);
+  // Drawn again at another zoom, with its canvas gone.
+  preview->GetPrintPreview()->SetZoom(50);
+  Settle(200);
+  EXPECT_TRUE(preview->Close());
+  Settle();
+  EXPECT_EQ(OpenPreview(), nullptr);
+}
+
+TEST_F(Printing, PageAndPrinterSetupShowTheToolkitDialogs) {
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is needed";
+  ThePrintData->SetNoCopies(2);
+  {
+    DialogKeys keys("Page Setup", "Escape");
+    Command(ID_FILE_PAGE_SETUP);
+    EXPECT_GE(keys.Pressed(), 1);
+  }
+  EXPECT_EQ(ThePageSetupData->GetPrintData().GetNoCopies(), 2) << "the page setup starts from the print settings";
+  {
+    DialogKeys keys("Print", "Escape");
+    Command(ID_FILE_PRINTER_SETUP);
+    EXPECT_GE(keys.Pressed(), 1);
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+// ---- pictures
+
+struct SaveCase {
+  const char* name;
+  bool jpeg;
+};
+
+TEST_F(Printing, SavesJpegOnlyForJpgNamesAndBmpOfTheKeptPictureOtherwise) {
+  DrawPicture();
+  const PixelBuffer kept = canvas->GetKeptPixels();
+  const SaveCase cases[] = {
+      {"a.JPG", true}, {"b.jpg", true}, {"c.bmp", false}, {"d", false}, {"e.jpeg", false}, {"f.png", false},
+  };
+  for (const SaveCase& c : cases) {
+    const std::string out = dir.Path(c.name);
+    SetSaveFileChooser([&](wxWindow*, const wxString& message, const wxString& wildcard) {
+      EXPECT_EQ(message, "Choose output file");
+      EXPECT_EQ(wildcard, "JPG image files (*.jpg)|*.jpg|BMP image files (*.bmp)|*.bmp|all files (*.*)|*.*");
+      return wxString::FromUTF8(out.c_str());
+    });
+    Command(ID_FILE_SAVE_IMAGE);
+    const std::vector<unsigned char> bytes = ReadBytes(out);
+    ASSERT_GT(bytes.size(), 3u) << c.name;
+    if (c.jpeg) {
+      EXPECT_TRUE(bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) << c.name << " is not JPEG";
+      continue;
+    }
+    EXPECT_TRUE(bytes[0] == 'B' && bytes[1] == 'M') << c.name << " is not BMP";
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(out.c_str()), wxBITMAP_TYPE_BMP)) << c.name;
+    PixelBuffer saved;
+    ImageToPixelBuffer(image, saved);
+    EXPECT_EQ(saved.Width(), canvas->GetClientSize().x);
+    EXPECT_EQ(saved.Height(), canvas->GetClientSize().y);
+    EXPECT_TRUE(saved == kept) << c.name << " differs from the kept picture";
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Printing, SavingWritesThePreviousPictureUntilRedrawnAndNothingWhenCancelled) {
+  DrawPicture();
+  const PixelBuffer kept = canvas->GetKeptPixels();
+  canvas->ResetBackBuffer();
+  const std::string out = dir.Path("old.bmp");
+  SetSaveFileChooser([&](wxWindow*, const wxString&, const wxString&) { return wxString::FromUTF8(out.c_str()); });
+  Command(ID_FILE_SAVE_IMAGE);
+  wxImage image(wxString::FromUTF8(out.c_str()), wxBITMAP_TYPE_BMP);
+  PixelBuffer saved;
+  ImageToPixelBuffer(image, saved);
+  EXPECT_TRUE(saved == kept);
+
+  SetSaveFileChooser([](wxWindow*, const wxString&, const wxString&) { return wxString(); });
+  const auto before = std::distance(std::filesystem::directory_iterator(dir.Root()), {});
+  Command(ID_FILE_SAVE_IMAGE);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), before);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Printing, AFailedWriteIsReportedAndLeavesNothing) {
+  DrawPicture();
+  const std::string out = dir.Path("missing/folder/view.bmp");
+  SetSaveFileChooser([&](wxWindow*, const wxString&, const wxString&) { return wxString::FromUTF8(out.c_str()); });
+  Command(ID_FILE_SAVE_IMAGE);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Message: Can't write the picture to \"" + out + "\"", 0), 0u) << messages[0];
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(Printing, SavingWhileADrawingRunsIsRefused) {
+  DrawPicture();  // draws synchronously first: there is a picture to save
+  canvas->SetProgressive(true);
+  canvas->Redraw();
+  wxClientDC dc(canvas);
+  canvas->OnDraw(dc);
+  // Its end is seen only when the events are handled: it still runs below.
+  ASSERT_TRUE(canvas->HasDrawingThread());
+  bool asked = false;
+  SetSaveFileChooser([&](wxWindow*, const wxString&, const wxString&) {
+    asked = true;
+    return wxString::FromUTF8(dir.Path("x.bmp").c_str());
+  });
+  Command(ID_FILE_SAVE_IMAGE);
+  canvas->StopDrawing();
+  EXPECT_FALSE(asked);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("x.bmp")));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Message: The view is still being drawn", 0), 0u) << messages[0];
+}
+
+}  // namespace
