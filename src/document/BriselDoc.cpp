@@ -14,6 +14,7 @@
 #include "document/Loader.h"
 #include "document/ViewServices.h"
 #include "document/core/DocumentHost.h"
+#include "document/core/StructureHierarchy.h"
 #include "document/core/ViewText.h"
 #include "base/LayoutError.h"
 #include "formats/GDSScanLib.h"
@@ -275,6 +276,70 @@ void CWBriselDoc::MarkStructureTree(CGDSStructure* structure, bool mark) {
 std::vector<std::string>& PreselectedNames() {
   static std::vector<std::string> names;
   return names;
+}
+
+int CWBriselDoc::FindTopIndex(const CGDSStructure* structure) const {
+  if (!structure) return -1;
+  for (size_t i = 0; i < m_topList.size(); ++i)
+    if (m_topList[i].structure == structure) return static_cast<int>(i);
+  return -1;
+}
+
+void CWBriselDoc::StopViewDrawings() {
+  for (wxObject* view : GetViews())
+    if (auto* v = dynamic_cast<IDocumentView*>(view)) v->StopDrawingForChange();
+}
+
+bool CWBriselDoc::SetActiveTopStructure(int index, bool fit) {
+  if (index < 0 || static_cast<size_t>(index) >= m_topList.size()) return false;
+  CGDSStructure* s = m_topList[index].structure;
+  if (!s || !s->GetLib() || !s->GetName()) return false;
+  // The drawings read the active index, ranges and marks changed below.
+  StopViewDrawings();
+  m_activeTopIndex = index;
+  s->RegisterExtents(this);
+  int depth = 1;
+  s->CalcDepth(s, &depth);
+  s->RaiseLevel(depth);
+  DocumentHost().UpdateDocControls();
+  UpdateTitle(s);
+  const char* path = GetFilePath();
+  if (m_loader && path) m_loader->ComputeHierarchyBBoxes(this, path, s);
+  std::vector<CGDSStructure*> shown;
+  SelectByName(shown, {s->GetName()});
+  for (CGDSStructure* c : shown) MarkStructureTree(c, true);
+  ClassifyStructures(shown, DocumentHost().GetInteractiveLoad());
+  RegisterStructures(path, shown);
+  // The selections above may set the index by library order: the entry asked
+  // for stays the active one.
+  m_activeTopIndex = index;
+  ComputeZoomLimits();
+  if (auto* view = dynamic_cast<IDocumentView*>(GetFirstView())) view->ShowActiveStructure(fit);
+  return true;
+}
+
+bool CWBriselDoc::RenameStructure(CGDSStructure* structure, const std::string& newName, std::string* error,
+                                  std::string* errorTitle) {
+  auto refuse = [&](const std::string& message, const char* title) {
+    if (error) *error = message;
+    if (errorTitle) *errorTitle = title;
+    return false;
+  };
+  if (!structure || !structure->GetName() || !structure->GetLib()) return refuse("No structure to rename.", "Rename");
+  std::string why = hierarchy::NewNameRefusal(newName);
+  if (!why.empty()) return refuse(why, "Rename");
+  // The drawings read the names (texts, the title): they end first.
+  StopViewDrawings();
+  const std::string old = structure->GetName();
+  try {
+    structure->GetLib()->RenameStructure(reinterpret_cast<const unsigned char*>(old.c_str()),
+                                         reinterpret_cast<const unsigned char*>(newName.c_str()),
+                                         static_cast<int>(newName.size()));
+  } catch (const CGDSError& e) {
+    return refuse(e.GetMessage(), e.GetTitle().c_str());
+  }
+  if (structure == GetActiveTopStructure()) UpdateTitle(structure);
+  return true;
 }
 
 void CWBriselDoc::SelectAll(std::vector<CGDSStructure*>& selected) {

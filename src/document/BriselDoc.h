@@ -117,6 +117,23 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   void SetActiveTopIndex(int index);
   CGDSStructure* GetActiveTopStructure() override;
   const char* GetActiveTopStructureName() override;
+  // Makes the top entry at index active, all or nothing: an index outside
+  // the top list, or an entry without a structure of a library, changes
+  // nothing (false). The views' drawings end first; the structure's ranges,
+  // depth, boxes and marks are made, the title and zoom limits follow, and
+  // the first view draws it, fitted or at its zoom.
+  bool SetActiveTopStructure(int index, bool fit);
+  // The top entry holding the structure (by identity), or -1.
+  int FindTopIndex(const CGDSStructure* structure) const;
+  // Gives the structure a new name. Refused with a message in *error (and
+  // nothing changed): a name the formats cannot hold, a name the library
+  // already has (the structure's own included), a structure without a name
+  // or library. The views' drawings end first; the title follows when the
+  // structure is the active one.
+  bool RenameStructure(CGDSStructure* structure, const std::string& newName, std::string* error,
+                       std::string* errorTitle);
+  // Ends the drawing of every view of the document and waits for it.
+  void StopViewDrawings();
   // Index of the first top structure named exactly so, or -1.
   int FindTopIndexByName(const char* name) const;
   // One entry and one empty range per top structure of the file.

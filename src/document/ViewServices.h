@@ -9,4 +9,12 @@ class IDocumentView {
   virtual ~IDocumentView() = default;
   // Sets the title of the view's child frame; nothing without a canvas.
   virtual void SetFrameTitle(const wxString& title) = 0;
+  // Ends the view's running drawing and waits for it, before the document
+  // changes what it reads (active structure, names).
+  virtual void StopDrawingForChange() {}
+  // A drawing of the view runs.
+  virtual bool IsDrawing() const { return false; }
+  // Draws the newly active structure: fitted (the zoom history restarts), or
+  // at the kept zoom.
+  virtual void ShowActiveStructure(bool /*fit*/) {}
 };

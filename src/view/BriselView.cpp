@@ -28,6 +28,22 @@ void CWBriselView::SetFrameTitle(const wxString& title) {
   if (m_canvas) m_canvas->SetParentTitle(title);
 }
 
+void CWBriselView::StopDrawingForChange() {
+  if (m_canvas) m_canvas->StopDrawing();
+}
+
+bool CWBriselView::IsDrawing() const { return m_canvas && m_canvas->IsDrawing(); }
+
+void CWBriselView::ShowActiveStructure(bool fit) {
+  if (!m_canvas) return;
+  if (fit) {
+    m_canvas->FitToWindow();
+  } else {
+    m_canvas->ResetBackBuffer();
+  }
+  m_canvas->Refresh(true);
+}
+
 bool CWBriselView::OnClose(bool deleteWindow) {
   // The drawing reads the document: it ends before the document may go.
   if (m_canvas) m_canvas->StopDrawing();

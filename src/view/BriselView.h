@@ -54,6 +54,9 @@ class CWBriselView : public wxView, public IDocumentView {
   bool OnCreate(wxDocument* doc, long flags) override;
   bool OnClose(bool deleteWindow) override;
   void SetFrameTitle(const wxString& title) override;
+  void StopDrawingForChange() override;
+  bool IsDrawing() const override;
+  void ShowActiveStructure(bool fit) override;
 
   CWBriselScrWindow* GetCanvas() const { return m_canvas; }
   wxDocMDIChildFrame* GetChildFrame() const { return m_childFrame; }

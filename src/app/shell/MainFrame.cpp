@@ -23,6 +23,7 @@
 #include "view/BriselScrWindow.h"
 #include "view/DravikThd.h"
 #include "view/CanvasLayersDialog.h"
+#include "view/CanvasStructureDialogs.h"
 #include "view3d/View3DLaunch.h"
 
 wxIMPLEMENT_CLASS(CWMainFrame, wxDocMDIParentFrame);
@@ -97,6 +98,8 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_3D_OPTIONS, CWMainFrame::On3DCommand)
   EVT_MENU_RANGE(ID_3D_ZOOM_IN, ID_3D_RESET, CWMainFrame::On3DCommand)
   EVT_MENU(ID_SET_LAYERS, CWMainFrame::OnLayers)
+  EVT_MENU(ID_SET_HIERARCHY, CWMainFrame::OnStructureDialog)
+  EVT_MENU(ID_SET_STRUCTURES, CWMainFrame::OnStructureDialog)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -584,14 +587,24 @@ void CWMainFrame::CloseAllDocs(wxCommandEvent&) {
   UpdateDocControls();
 }
 
-void CWMainFrame::OnLayers(wxCommandEvent&) {
+CWBriselScrWindow* CWMainFrame::DialogCanvas() const {
   // The canvas of the active view, else the one last drawn.
   CWBriselScrWindow* canvas = GetCurrentCanvas();
   wxDocManager* manager = GetDocumentManager();
   if (auto* view = manager ? dynamic_cast<CWBriselView*>(manager->GetCurrentView()) : nullptr) {
     if (view->GetCanvas()) canvas = view->GetCanvas();
   }
-  ShowLayersDialog(canvas);
+  return canvas;
+}
+
+void CWMainFrame::OnLayers(wxCommandEvent&) { ShowLayersDialog(DialogCanvas()); }
+
+void CWMainFrame::OnStructureDialog(wxCommandEvent& event) {
+  if (event.GetId() == ID_SET_HIERARCHY) {
+    ShowHierarchyDialog(DialogCanvas());
+  } else {
+    ShowSwitchDialog(DialogCanvas());
+  }
 }
 
 void CWMainFrame::UpdateDocControls() {

@@ -238,6 +238,11 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   void OnPageSetup(wxCommandEvent& event);
   // "&Layers...": the current canvas shows its layer settings dialog.
   void OnLayers(wxCommandEvent& event);
+  // Settings > Hierarchy and Settings > Structures: the dialogs of the canvas.
+  void OnStructureDialog(wxCommandEvent& event);
+  // The canvas a dialog command is for: the active view's, else the one
+  // last drawn.
+  CWBriselScrWindow* DialogCanvas() const;
   // Enables the items that need an open document.
   void UpdateDocControls() override;
 

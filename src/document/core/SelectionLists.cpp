@@ -15,8 +15,9 @@ std::string Printf64(const char* format, uint64_t value) {
   return buf;
 }
 
-// The element parts shared by both information texts, each when not 0.
-std::string TotalsText(const ElementTotals& t) {
+}  // namespace
+
+std::string TotalsText(const ElementTotals& t, bool pairsOnNewLine) {
   std::string text;
   const struct {
     const char* format;
@@ -25,15 +26,13 @@ std::string TotalsText(const ElementTotals& t) {
       {" %" PRIu64 " arefs, ", t.arefs},       {" %" PRIu64 " srefs, ", t.srefs},
       {" %" PRIu64 " boundaries, ", t.boundaries}, {" %" PRIu64 " boxes, ", t.boxes},
       {" %" PRIu64 " texts, ", t.texts},       {" %" PRIu64 " paths, ", t.paths},
-      {"\n %" PRIu64 " num_xy_pairs ", t.pairs},
+      {pairsOnNewLine ? "\n %" PRIu64 " num_xy_pairs " : " %" PRIu64 " num_xy_pairs ", t.pairs},
   };
   for (const auto& p : parts) {
     if (p.value) text += Printf64(p.format, p.value);
   }
   return text;
 }
-
-}  // namespace
 
 bool MarkPresence(unsigned char* table, int64_t layer, int64_t datatype) {
   if (!table || layer < 0 || layer >= kPresenceRows || datatype < -1 || datatype >= kPresenceCells - 1) return false;
@@ -74,14 +73,14 @@ std::string ScanInfoText(const ElementTotals& totals, uint64_t references, uint3
     text += Printf64(" %" PRIu64 " ref.structures, ", references);
     text += Printf64(" %" PRIu64 " hier. levels\n", uint64_t(deepestLevel) + 1);
   }
-  return text + TotalsText(totals);
+  return text + TotalsText(totals, true);
 }
 
 std::string LoadInfoText(const ElementTotals& totals, uint32_t levels, bool showInfo) {
   if (!showInfo) return {};
   std::string text;
   if (levels > 1) text += Printf64(" %" PRIu64 " hier.levels \n", levels);
-  return text + TotalsText(totals);
+  return text + TotalsText(totals, true);
 }
 
 std::string TreeItemLabel(const std::string& name, uint64_t count) {

@@ -44,6 +44,11 @@ struct ElementTotals {
   uint64_t pairs = 0;  // coordinate pairs
 };
 
+// The element parts of the information texts, each when not 0, in the order
+// arefs, srefs, boundaries, boxes, texts, paths, coordinate pairs; the pairs
+// part starts a new line when asked.
+std::string TotalsText(const ElementTotals& totals, bool pairsOnNewLine);
+
 // Information text of the scan selection: the references part and the
 // levels part (deepest level + 1) when references were counted, then every
 // non-zero total. Empty unless the sums are shown.

@@ -242,12 +242,14 @@ class ShellKeysTyped : public ShellWindow {
                            {WXK_F7, 0, ID_DRAW_PAUSE},         {WXK_F8, 0, ID_DRAW_STOP},
                            {'3', wxMOD_CONTROL, ID_SET_3DVIEW}, {'t', wxMOD_SHIFT, ID_KEY_SHIFT_T}};
     std::map<int, int> seen;
-    // Commands whose handlers open windows (layers dialog, 3D window) are
-    // stood in for after counting; the others go on to the frame, so a key
-    // that no handler takes is seen if GTK tried it a second time.
+    // Commands whose handlers open windows (layers and structure dialogs, 3D
+    // window) are stood in for after counting; the others go on to the
+    // frame, so a key that no handler takes is seen if GTK tried it a second
+    // time.
     auto record = [&seen](wxCommandEvent& e) {
       seen[e.GetId()]++;
-      if (e.GetId() != ID_SET_LAYERS && e.GetId() != ID_SET_3DVIEW) e.Skip();
+      const int id = e.GetId();
+      if (id != ID_SET_LAYERS && id != ID_SET_3DVIEW && id != ID_SET_HIERARCHY && id != ID_SET_STRUCTURES) e.Skip();
     };
     // Open would show the file selector: the manager's own handler is
     // stood in for, after counting.

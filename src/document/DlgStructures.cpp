@@ -1,0 +1,337 @@
+#include "document/DlgStructures.h"
+
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include <string>
+
+#include "base/Host.h"
+#include "document/BriselDoc.h"
+#include "document/DlgLoadSelection.h"
+#include "document/ViewServices.h"
+#include "document/core/SelectionLists.h"
+#include "document/core/StructureHierarchy.h"
+#include "layoutdb/GDSStructure.h"
+
+namespace {
+
+constexpr int kRenameId = 313;
+
+// Rows: the named structures of the list, in order.
+void FillRows(myListCtrl3* list, const std::vector<CGDSStructure*>* source,
+              std::unique_ptr<std::vector<CGDSStructure*>>& rows) {
+  rows = std::make_unique<std::vector<CGDSStructure*>>();
+  if (source)
+    for (CGDSStructure* s : *source)
+      if (s && s->GetName()) rows->push_back(s);
+  list->InsertColumn(0, "FirstColumn", wxLIST_FORMAT_LEFT);
+  list->SetStructureList(rows.get());
+  list->SetItemCount(static_cast<long>(rows->size()));
+  list->SetColumnWidth(0, list->GetClientSize().GetWidth() * 2);
+}
+
+void ClearList(myListCtrl3* list) {
+  list->SetStructureList(nullptr);
+  list->SetItemCount(0);
+  list->ClearAll();
+}
+
+long RowOfStructure(const std::vector<CGDSStructure*>* rows, const CGDSStructure* s) {
+  if (!rows || !s) return -1;
+  for (size_t i = 0; i < rows->size(); ++i)
+    if ((*rows)[i] == s) return static_cast<long>(i);
+  return -1;
+}
+
+// Root item and the merged reference tree below it; no item is expanded.
+void FillTree(wxTreeCtrl* tree, const hierarchy::StructureSummary& summary) {
+  std::vector<wxTreeItemId> ids(summary.tree.items.size());
+  for (size_t i = 0; i < summary.tree.items.size(); ++i) {
+    const wxString label = wxString::FromUTF8(hierarchy::ItemLabel(summary, i).c_str());
+    const int64_t parent = summary.tree.items[i].parent;
+    ids[i] = parent < 0 ? tree->AddRoot(label) : tree->AppendItem(ids[static_cast<size_t>(parent)], label);
+  }
+}
+
+void SetControlLabel(wxWindow* dialog, const char* name, const std::string& text) {
+  if (auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(XRCID(name))))
+    label->SetLabel(wxString::FromUTF8(text.c_str()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- hierarchy
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CWDlgStructures, wxDialog)
+  EVT_LIST_ITEM_SELECTED(XRCID("dlg_list_strucs"), CWDlgStructures::OnListItemSelected)
+  EVT_LIST_ITEM_RIGHT_CLICK(XRCID("dlg_list_strucs"), CWDlgStructures::OnListItemRightClick)
+  EVT_MENU(kRenameId, CWDlgStructures::OnRename)
+  EVT_BUTTON(wxID_OK, CWDlgStructures::OnHide)
+  EVT_BUTTON(wxID_CANCEL, CWDlgStructures::OnHide)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+CWDlgStructures::CWDlgStructures(CWBriselDoc* document, wxWindow* parent) : m_document(document) {
+  m_loaded = wxXmlResource::Get()->LoadDialog(this, parent, "dlgstructures");
+}
+
+CWDlgStructures::~CWDlgStructures() { ReleaseData(); }
+
+void CWDlgStructures::SetStructureList(std::unique_ptr<std::vector<CGDSStructure*>> list) {
+  if (m_list && m_rows) ClearList(m_list);  // the rows point into the old list's structures
+  m_rows.reset();
+  m_structures = std::move(list);
+}
+
+void CWDlgStructures::ReleaseData() {
+  if (m_list) ClearList(m_list);
+  m_rows.reset();
+  m_structures.reset();
+  m_current = nullptr;
+}
+
+void CWDlgStructures::InitDialog() {
+  wxDialog::InitDialog();
+  m_rows.reset();
+  m_list = dynamic_cast<myListCtrl3*>(FindWindow(XRCID("dlg_list_strucs")));
+  if (!m_list) return;
+  ClearList(m_list);
+  if (m_structures && !m_structures->empty()) FillList();
+  wxBusyCursor busy;
+  if (m_current) SelectStructure(m_current);
+  UpdateTitle();
+  if (!m_current && m_rows && !m_rows->empty()) {
+    m_current = m_rows->front();
+    SelectRow(0);
+  }
+  m_list->SetCursor(wxCursor(wxCURSOR_HAND));
+  ShowStructureInfo(m_current);
+}
+
+void CWDlgStructures::FillList() { FillRows(m_list, m_structures.get(), m_rows); }
+
+void CWDlgStructures::UpdateTitle() {
+  if (!m_list) return;
+  SetControlLabel(this, "hier_structs_title", selection::ListTitle(m_list->GetItemCount(), m_list->GetCurrentRow()));
+}
+
+void CWDlgStructures::SelectStructure(CGDSStructure* s) {
+  UpdateTitle();
+  const long row = RowOfStructure(m_rows.get(), s);
+  if (row >= 0) SelectRow(row);
+}
+
+void CWDlgStructures::SelectRow(long row) {
+  if (m_list && m_list->SelectRowAsUser(row, &m_selecting)) HandleSelection();
+}
+
+CGDSStructure* CWDlgStructures::GetCurrentStructure() {
+  if (!m_structures || !m_list || !m_rows) return nullptr;
+  const long row = m_list->GetCurrentRow();
+  if (row < 0 || static_cast<size_t>(row) >= m_rows->size()) return nullptr;
+  m_current = (*m_rows)[static_cast<size_t>(row)];
+  return m_current;
+}
+
+void CWDlgStructures::HandleSelection() {
+  UpdateTitle();
+  wxBusyCursor busy;
+  if (CGDSStructure* s = GetCurrentStructure()) ShowStructureInfo(s);
+}
+
+void CWDlgStructures::OnListItemSelected(wxListEvent& event) {
+  if (m_selecting || !m_list) return;  // the dialog's own selection is handled where it is made
+  m_list->StoreSelectedItem(event);
+  HandleSelection();
+}
+
+void CWDlgStructures::OnListItemRightClick(wxListEvent& event) {
+  if (!m_list) return;
+  m_list->StoreSelectedItem(event);
+  HandleSelection();
+  wxMenu menu;
+  menu.Append(kRenameId, "&Rename", "");
+  PopupMenu(&menu);
+}
+
+void CWDlgStructures::OnRename(wxCommandEvent&) { RenameCurrentRow(); }
+
+void CWDlgStructures::RenameCurrentRow() {
+  CGDSStructure* s = GetCurrentStructure();
+  if (!s || !s->GetName() || !s->GetLib() || !m_document) return;
+  const wxString answer =
+      wxGetTextFromUser(wxString::Format("Enter new name for Structure:%s", wxString::FromUTF8(s->GetName())),
+                        "Rename", "", nullptr, wxDefaultCoord, wxDefaultCoord, true);
+  if (answer.empty()) return;
+  std::string error, title;
+  if (!m_document->RenameStructure(s, answer.utf8_string(), &error, &title)) {
+    Host().ShowMessage(title, error, true);
+    return;
+  }
+  wxBusyCursor busy;
+  if (m_list) m_list->Refresh();
+  ShowStructureInfo(s);
+}
+
+void CWDlgStructures::ShowStructureInfo(CGDSStructure* s) {
+  auto* tree = dynamic_cast<wxTreeCtrl*>(FindWindow(XRCID("dlg_hier_tree")));
+  if (!s || !tree) return;
+  tree->DeleteAllItems();
+  if (!s->GetLib()) return;
+  const hierarchy::StructureSummary summary = hierarchy::Summarize(s);
+  FillTree(tree, summary);
+  SetControlLabel(this, "strucs_info", hierarchy::StatisticsText(summary, hierarchy::TextStyle::Hierarchy));
+}
+
+void CWDlgStructures::OnHide(wxCommandEvent&) { Hide(); }
+
+// ------------------------------------------------------------------- switch
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CWDlgSwitchStructures, wxDialog)
+  EVT_LIST_ITEM_SELECTED(XRCID("dlg_switch_list_strucs"), CWDlgSwitchStructures::OnListSelected)
+  EVT_BUTTON(wxID_OK, CWDlgSwitchStructures::OnButtonOK)
+  EVT_BUTTON(wxID_CANCEL, CWDlgSwitchStructures::OnHide)
+  EVT_CHECKBOX(XRCID("dlg_switch_inst_click"), CWDlgSwitchStructures::OnCheckInstantClick)
+  EVT_CHECKBOX(XRCID("dlg_switch_fit_view"), CWDlgSwitchStructures::OnCheckFitView)
+  EVT_CHECKBOX(XRCID("dlg_switch_show_hier"), CWDlgSwitchStructures::OnCheckShowHier)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+CWDlgSwitchStructures::CWDlgSwitchStructures(wxWindow* parent) {
+  m_loaded = wxXmlResource::Get()->LoadDialog(this, parent, "dlgswitchstructures");
+}
+
+CWDlgSwitchStructures::~CWDlgSwitchStructures() { ReleaseData(); }
+
+void CWDlgSwitchStructures::SetStructureList(std::unique_ptr<std::vector<CGDSStructure*>> list) {
+  if (m_list && m_rows) ClearList(m_list);
+  m_rows.reset();
+  m_structures = std::move(list);
+}
+
+void CWDlgSwitchStructures::ReleaseData() {
+  if (m_list) ClearList(m_list);
+  m_rows.reset();
+  m_structures.reset();
+  m_selected = nullptr;
+}
+
+long CWDlgSwitchStructures::RowOf(const CGDSStructure* s) const { return RowOfStructure(m_rows.get(), s); }
+
+void CWDlgSwitchStructures::SelectStructure(CGDSStructure* s) {
+  m_selected = s;
+  UpdateTitle();
+  const long row = RowOf(s);
+  if (row >= 0) SelectRow(row);
+}
+
+void CWDlgSwitchStructures::SelectRow(long row) {
+  if (m_list && m_list->SelectRowAsUser(row, &m_selecting)) HandleSelection(row);
+}
+
+void CWDlgSwitchStructures::InitDialog() {
+  wxDialog::InitDialog();
+  m_instantClick = m_fitView = true;
+  m_showHierarchy = false;
+  for (const char* name : {"dlg_switch_inst_click", "dlg_switch_fit_view"})
+    if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(XRCID(name)))) box->SetValue(true);
+  m_rows.reset();
+  m_list = dynamic_cast<myListCtrl3*>(FindWindow(XRCID("dlg_switch_list_strucs")));
+  if (!m_list) return;
+  ClearList(m_list);
+  if (m_structures && !m_structures->empty()) FillList();
+  UpdateTitle();
+  if (RowOf(m_selected) < 0 && m_rows && !m_rows->empty()) m_selected = m_rows->front();
+  const long row = RowOf(m_selected);
+  if (row >= 0) {
+    SelectRow(row);  // with the hierarchy still off
+    if (m_rows->size() < kSwitchHierarchyRowLimit) m_showHierarchy = true;
+  }
+  if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(XRCID("dlg_switch_show_hier")))) box->SetValue(m_showHierarchy);
+  m_list->SetCursor(wxCursor(wxCURSOR_HAND));
+  if (m_selected) ShowStructureInfo(m_selected);
+}
+
+void CWDlgSwitchStructures::FillList() { FillRows(m_list, m_structures.get(), m_rows); }
+
+void CWDlgSwitchStructures::UpdateTitle() {
+  if (!m_list) return;
+  SetControlLabel(this, "switch_structs_title", selection::ListTitle(m_list->GetItemCount(), m_list->GetCurrentRow()));
+}
+
+bool CWDlgSwitchStructures::CanvasDrawing() const {
+  auto* view = m_document ? dynamic_cast<IDocumentView*>(m_document->GetFirstView()) : nullptr;
+  return view && view->IsDrawing();
+}
+
+void CWDlgSwitchStructures::ShowStructureInfo(CGDSStructure* s) {
+  auto* tree = dynamic_cast<wxTreeCtrl*>(FindWindow(XRCID("dlg_switch_hier_tree")));
+  if (!s || !tree) return;
+  wxBusyCursor busy;
+  tree->DeleteAllItems();
+  if (!m_showHierarchy) {
+    SetControlLabel(this, "switch_strucs_info", "");
+    return;
+  }
+  if (!s->GetLib()) return;
+  const hierarchy::StructureSummary summary = hierarchy::Summarize(s);
+  FillTree(tree, summary);
+  SetControlLabel(this, "switch_strucs_info", hierarchy::StatisticsText(summary, hierarchy::TextStyle::Switch));
+}
+
+void CWDlgSwitchStructures::SwitchToSelected() {
+  if (!m_document || !m_selected || m_selected == m_document->GetActiveTopStructure()) return;
+  const int index = m_document->FindTopIndex(m_selected);
+  if (index >= 0) m_document->SetActiveTopStructure(index, m_fitView);  // ends the drawing first
+}
+
+void CWDlgSwitchStructures::HandleSelection(long row) {
+  UpdateTitle();
+  wxBusyCursor busy;
+  if (!m_rows || row < 0 || static_cast<size_t>(row) >= m_rows->size()) return;
+  m_selected = (*m_rows)[static_cast<size_t>(row)];
+  // A switch ends the drawing anyway; without one the tree waits for it.
+  const bool switching = m_document && m_instantClick && m_selected != m_document->GetActiveTopStructure();
+  if (switching || !CanvasDrawing()) ShowStructureInfo(m_selected);
+  if (m_document && m_instantClick) {
+    SwitchToSelected();
+    Raise();
+  }
+}
+
+void CWDlgSwitchStructures::OnListSelected(wxListEvent& event) {
+  if (m_selecting || !m_list) return;
+  m_list->StoreSelectedItem(event);
+  HandleSelection(m_list->GetCurrentRow());
+}
+
+void CWDlgSwitchStructures::OnButtonOK(wxCommandEvent&) {
+  Hide();
+  if (!m_document) return;
+  if (m_instantClick) SwitchToSelected();
+}
+
+void CWDlgSwitchStructures::OnHide(wxCommandEvent&) { Hide(); }
+
+void CWDlgSwitchStructures::OnCheckInstantClick(wxCommandEvent& event) {
+  m_instantClick = event.IsChecked();
+  if (auto* box = dynamic_cast<wxCheckBox*>(event.GetEventObject())) box->SetValue(m_instantClick);
+}
+
+void CWDlgSwitchStructures::OnCheckFitView(wxCommandEvent& event) {
+  m_fitView = event.IsChecked();
+  if (auto* box = dynamic_cast<wxCheckBox*>(event.GetEventObject())) box->SetValue(m_fitView);
+}
+
+void CWDlgSwitchStructures::OnCheckShowHier(wxCommandEvent& event) {
+  m_showHierarchy = event.IsChecked();
+  if (auto* box = dynamic_cast<wxCheckBox*>(event.GetEventObject())) box->SetValue(m_showHierarchy);
+  if (m_selected && !CanvasDrawing()) ShowStructureInfo(m_selected);
+}

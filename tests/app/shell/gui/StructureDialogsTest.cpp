@@ -1,0 +1,244 @@
+// The structure dialogs as a user meets them, on the real frame: Settings >
+// Structures switches the shown structure (title, zoom limits, picture),
+// Settings > Hierarchy shows the merged tree and renames, refusals change
+// nothing.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+
+#include <string>
+#include <vector>
+
+#include "app/shell/MenuIds.h"
+#include "app/shell/gui/ShellWindowFixture.h"
+#include "document/BriselDoc.h"
+#include "document/DlgStructures.h"
+#include "layoutdb/GDSStructure.h"
+#include "view/CanvasStructureDialogs.h"
+
+namespace {
+
+// Three top structures of different sizes and layers; BIG places SMALL
+// twice, so SMALL is listed too but is no top of the picture.
+std::vector<unsigned char> ThreeTops() {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
+  g.BgnStr().StrName("SMALL").Rect(1, 0, 0, 0, 1000, 1000).EndStr();
+  g.BgnStr().StrName("BIG").Rect(2, 0, 0, 0, 400000, 300000);
+  g.SRef().SName("SMALL").XY({{0, 0}}).EndEl();
+  g.SRef().SName("SMALL").XY({{5000, 0}}).EndEl();
+  g.EndStr();
+  g.BgnStr().StrName("WIDE").Rect(3, 0, 0, 0, 90000, 3000).Rect(3, 0, 0, 6000, 90000, 9000).EndStr();
+  g.EndLib();
+  return g.Take();
+}
+
+class StructureDialogs : public ShellWindow {
+ protected:
+  const PixelBuffer& Drawn(CWBriselScrWindow* canvas) {
+    for (int waited = 0; waited < 10000 && (!canvas->HasKeptPicture() || canvas->IsDrawing()); waited += 50) {
+      canvas->Refresh();
+      Settle(50);
+    }
+    return canvas->GetKeptPixels();
+  }
+  static std::string Label(wxWindow* d, const char* name) {
+    auto* t = dynamic_cast<wxStaticText*>(d->FindWindow(XRCID(name)));
+    return t ? t->GetLabel().utf8_string() : "(none)";
+  }
+  // The tree's items depth first as "label/parent-label".
+  static std::vector<std::string> Tree(wxWindow* d, const char* name) {
+    std::vector<std::string> out;
+    auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(XRCID(name)));
+    if (!tree || !tree->GetRootItem().IsOk()) return out;
+    std::vector<wxTreeItemId> stack{tree->GetRootItem()};
+    while (!stack.empty()) {
+      wxTreeItemId id = stack.back();
+      stack.pop_back();
+      wxTreeItemId parent = tree->GetItemParent(id);
+      out.push_back(tree->GetItemText(id).utf8_string() + "/" +
+                    (parent.IsOk() ? tree->GetItemText(parent).utf8_string() : std::string("-")));
+      std::vector<wxTreeItemId> children;
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId c = tree->GetFirstChild(id, cookie); c.IsOk(); c = tree->GetNextChild(id, cookie))
+        children.push_back(c);
+      stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return out;
+  }
+  std::string Title(CWBriselDoc* doc) { return doc->GetFirstView()->GetFrame()->GetLabel().utf8_string(); }
+  static std::vector<std::string> TopNames(CWBriselDoc* doc) {
+    std::vector<CGDSStructure*> tops;
+    doc->GetTopStructures(tops);
+    std::vector<std::string> names;
+    for (CGDSStructure* s : tops) names.push_back(s->GetName());
+    return names;
+  }
+};
+
+}  // namespace
+
+TEST_F(StructureDialogs, SwitchingChangesTitleZoomLimitsAndPicture) {
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("three.gds", ThreeTops(), "BIG"));
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  ASSERT_NE(canvas, nullptr);
+  const PixelBuffer big = Drawn(canvas);
+  const double bigMin = doc->GetMinZoom();
+  EXPECT_EQ(Title(doc), "three:BIG");
+
+  // Ctrl+R typed on the frame opens the switch dialog on the active row.
+  frame->SetFocus();
+  Settle();
+  wxUIActionSimulator().Char('r', wxMOD_CONTROL);
+  Settle(300);
+  CWDlgSwitchStructures* d = GetSwitchDialog(canvas);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->IsShown());
+  EXPECT_EQ(d->GetTitle(), "Structure Selection:three.gds");
+  EXPECT_EQ(RowTexts(d, "dlg_switch_list_strucs"), (std::vector<std::string>{"SMALL", "BIG", "WIDE"}));
+  EXPECT_EQ(Label(d, "switch_structs_title"), "  Structures:3 (#2)");
+  EXPECT_TRUE(d->GetInstantClick() && d->GetFitView() && d->GetShowHierarchy());  // 3 rows: hierarchy on
+  EXPECT_EQ(Tree(d, "dlg_switch_hier_tree"), (std::vector<std::string>{"BIG/-", "SMALL (2)/BIG"}));
+  EXPECT_EQ(Label(d, "switch_strucs_info").substr(0, 37), " 2 ref.structures, 2 hier. levels,\n 2");
+
+  // Instant click: choosing WIDE shows it at once.
+  SelectRow(d, "dlg_switch_list_strucs", "WIDE");
+  EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "WIDE");
+  EXPECT_EQ(Title(doc), "three.gds:WIDE");
+  EXPECT_NE(doc->GetMinZoom(), bigMin);
+  const PixelBuffer wide = Drawn(canvas);
+  EXPECT_NE(wide, big);
+  EXPECT_EQ(Tree(d, "dlg_switch_hier_tree"), (std::vector<std::string>{"WIDE/-"}));
+
+  // Instant click off: a choice and OK switch nothing ...
+  Check(d, "dlg_switch_inst_click", false);
+  SelectRow(d, "dlg_switch_list_strucs", "SMALL");
+  Press(d, wxID_OK);
+  EXPECT_FALSE(d->IsShown());
+  EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "WIDE");
+  // ... and showing it again resets the options and selects the active row.
+  Command(ID_SET_STRUCTURES);
+  EXPECT_TRUE(d->GetInstantClick());
+  EXPECT_EQ(Label(d, "switch_structs_title"), "  Structures:3 (#3)");
+  // Instant click off, a choice, instant click on, OK: the choice is shown.
+  Check(d, "dlg_switch_inst_click", false);
+  SelectRow(d, "dlg_switch_list_strucs", "BIG");
+  EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "WIDE");
+  Check(d, "dlg_switch_inst_click", true);
+  Press(d, wxID_OK);
+  EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "BIG");
+  EXPECT_EQ(doc->GetMinZoom(), bigMin);
+  EXPECT_EQ(Drawn(canvas), big);
+
+  // Indices outside the top list change nothing.
+  const int active = doc->GetActiveTopIndex();
+  for (int bad : {-1, static_cast<int>(doc->GetTopList().size())}) {
+    EXPECT_FALSE(doc->SetActiveTopStructure(bad, true));
+    EXPECT_EQ(doc->GetActiveTopIndex(), active);
+    EXPECT_EQ(doc->GetMinZoom(), bigMin);
+  }
+}
+
+TEST_F(StructureDialogs, SwitchingWhileDrawingStopsTheDrawingFirst) {
+  // HEAVY places 400 x 400 copies of a cell of many large shapes: its
+  // drawing takes a while.
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
+  g.BgnStr().StrName("CELL");
+  for (int i = 0; i < 40; ++i) g.Rect(1 + i % 4, 0, i * 300, i * 200, i * 300 + 40000, i * 200 + 30000);
+  g.EndStr();
+  g.BgnStr().StrName("HEAVY");
+  g.ARef().SName("CELL").ColRow(400, 400).XY({{0, 0}, {400 * 700, 0}, {0, 400 * 500}}).EndEl();
+  g.EndStr();
+  g.BgnStr().StrName("LIGHT").Rect(1, 0, 0, 0, 10, 10).EndStr();
+  g.EndLib();
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("heavy.gds", g.Take(), "HEAVY"));
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  Command(ID_SET_STRUCTURES);
+  CWDlgSwitchStructures* d = GetSwitchDialog(canvas);
+  ASSERT_NE(d, nullptr);
+  for (int waited = 0; waited < 5000 && !canvas->IsDrawing(); waited += 20) {
+    canvas->Refresh();
+    Settle(20);
+  }
+  ASSERT_TRUE(canvas->IsDrawing());
+  SelectRow(d, "dlg_switch_list_strucs", "LIGHT");
+  EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "LIGHT");
+  EXPECT_EQ(Title(doc), "heavy.gds:LIGHT");
+}
+
+TEST_F(StructureDialogs, HierarchyDialogRenamesAndRefusals) {
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("three.gds", ThreeTops(), "BIG"));
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  ASSERT_NE(canvas, nullptr);
+  std::vector<std::string> messages;
+  frame->SetQuestionHook([&messages](const wxString& message, const wxString& caption, long) {
+    messages.push_back(caption.utf8_string() + "|" + message.utf8_string());
+    return wxOK;
+  });
+
+  Command(ID_SET_HIERARCHY);
+  CWDlgStructures* d = GetHierarchyDialog(canvas);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetTitle(), "Structure Hierarchy:three.gds");
+  EXPECT_EQ(Label(d, "hier_structs_title"), "  Structures:3 (#2)");
+  EXPECT_EQ(Tree(d, "dlg_hier_tree"), (std::vector<std::string>{"BIG/-", "SMALL (2)/BIG"}));
+  EXPECT_EQ(Label(d, "strucs_info").substr(0, 36), " 2 ref.structures,  2 hier. levels\n ");
+
+  // Rename of the placed SMALL through the row's menu command: the row, the
+  // tree of BIG, the remote list of names follow; the title stays.
+  auto rename = [&](const std::string& row, const std::string& answer) {
+    SelectRow(d, "dlg_list_strucs", row);
+    DialogAnswers answers;
+    answers.Add([answer](wxDialog* prompt) {
+      EXPECT_EQ(prompt->GetTitle(), "Rename");
+      wxTextCtrl* text = nullptr;
+      for (wxWindow* w : prompt->GetChildren())
+        if (!text) text = dynamic_cast<wxTextCtrl*>(w);
+      ASSERT_NE(text, nullptr);
+      text->SetValue(wxString::FromUTF8(answer.c_str()));
+      Press(prompt, answer.empty() ? wxID_CANCEL : wxID_OK);
+    });
+    wxCommandEvent menu(wxEVT_MENU, 313);
+    d->GetEventHandler()->ProcessEvent(menu);
+    Settle(50);
+  };
+  const std::string opened = Title(doc);
+  rename("SMALL", "LEAF_1");
+  EXPECT_EQ(RowTexts(d, "dlg_list_strucs"), (std::vector<std::string>{"LEAF_1", "BIG", "WIDE"}));
+  EXPECT_EQ(TopNames(doc), (std::vector<std::string>{"LEAF_1", "BIG", "WIDE"}));
+  EXPECT_EQ(Title(doc), opened);
+  SelectRow(d, "dlg_list_strucs", "BIG");
+  EXPECT_EQ(Tree(d, "dlg_hier_tree"), (std::vector<std::string>{"BIG/-", "LEAF_1 (2)/BIG"}));
+  // The active structure's new name reaches the view title.
+  rename("BIG", "CHIP_TOP");
+  EXPECT_EQ(Title(doc), "three.gds:CHIP_TOP");
+  EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "CHIP_TOP");
+  EXPECT_TRUE(messages.empty());
+
+  // Refusals: names in use (its own too), empty, blanks; nothing changes.
+  const std::vector<std::string> before = TopNames(doc);
+  rename("WIDE", "CHIP_TOP");
+  rename("WIDE", "WIDE");
+  rename("WIDE", "TWO WORDS");
+  rename("WIDE", "");  // cancelled prompt: no message
+  EXPECT_EQ(TopNames(doc), before);
+  EXPECT_EQ(Title(doc), "three.gds:CHIP_TOP");
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], "GDSError|Could not rename!\nStructure with name 'CHIP_TOP' already exists.");
+  EXPECT_EQ(messages[1], "GDSError|Could not rename!\nStructure with name 'WIDE' already exists.");
+  EXPECT_EQ(messages[2].substr(0, 7), "Rename|");
+
+  // Hidden and shown again: the list is refilled and the active row chosen.
+  Press(d, wxID_CANCEL);
+  EXPECT_FALSE(d->IsShown());
+  Command(ID_SET_HIERARCHY);
+  EXPECT_TRUE(d->IsShown());
+  EXPECT_EQ(Label(d, "hier_structs_title"), "  Structures:3 (#2)");
+}
