@@ -32,10 +32,7 @@ class LayoutOptions : public ShellWindow {
  protected:
   void SetUp() override {
     ShellWindow::SetUp();
-    frame->SetQuestionHook([this](const wxString& message, const wxString& caption, long) {
-      messages.push_back(caption.utf8_string() + ": " + message.utf8_string());
-      return wxOK;
-    });
+    RecordMessages();
   }
   void Set(wxWindow* dlg, const char* name, const char* text) {
     dynamic_cast<wxTextCtrl*>(dlg->FindWindow(XRCID(name)))->ChangeValue(text);
@@ -44,7 +41,6 @@ class LayoutOptions : public ShellWindow {
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
     dlg->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
   }
-  std::vector<std::string> messages;
 };
 
 TEST_F(LayoutOptions, RefusesUnusableUnitsAndAppliesAChangedUserUnit) {
