@@ -305,6 +305,8 @@ bool CWBriselDoc::SetActiveTopStructure(int index, bool fit) {
   int depth = 1;
   s->CalcDepth(s, &depth);
   s->RaiseLevel(depth);
+  DocumentHost().SetDepthRange(depth);
+  DocumentHost().SetDepth(depth);
   DocumentHost().UpdateDocControls();
   UpdateTitle(s);
   const char* path = GetFilePath();
