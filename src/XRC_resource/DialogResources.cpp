@@ -18,6 +18,9 @@ void RegisterDialogResources() {
   InitXrc_preferences();
   InitXrc_dlggotoloc();
   InitXrc_dlgselobjprops();
+  InitXrc_dlgmoveby();
+  InitXrc_dlgrotating();
+  InitXrc_dlgscaling();
   InitXrc_dlggloblayers();
   InitXrc_dlgextractlayout();
   InitXrc_dlglayoutoptions();

@@ -21,6 +21,7 @@
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/LayoutCounts.h"
 #include "layoutdb/GDSStructure.h"
+#include "layoutdb/HistModif.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWBriselDoc, wxDocument);
 
@@ -59,6 +60,7 @@ void CWBriselDoc::Init() {
 }
 
 void CWBriselDoc::FreeAll() {
+  m_select.reset();  // it points into the library
   if (m_view3DFrame) {
     // Its destruction clears the pointer; clear it here too in case it does not.
     delete m_view3DFrame;
@@ -122,6 +124,18 @@ void CWBriselDoc::UpdateMinFeatureSize(const CGDSStructure* structure) {
 DataRange* CWBriselDoc::GetDataRange() {
   if (m_activeTopIndex < 0 || static_cast<size_t>(m_activeTopIndex) >= m_dataRanges.size()) return nullptr;
   return &m_dataRanges[m_activeTopIndex];
+}
+
+CSelectCond* CWBriselDoc::NewSelectCond(ISelectionCanvas* owner, int mode, double wx1, double wy1, double wx2,
+                                        double wy2, int px1, int py1, int px2, int py2) {
+  if (!owner) return nullptr;
+  m_select = std::make_unique<CSelectCond>(owner);
+  m_select->SetRect(mode, wx1, wy1, wx2, wy2, px1, py1, px2, py2);
+  return m_select.get();
+}
+
+void CWBriselDoc::UpdateStructure(CGDSStructure* structure) {
+  if (structure) UpdateEditedStructures(structure->GetLib(), {structure});
 }
 
 void CWBriselDoc::RecalcDataRange() {
@@ -301,6 +315,8 @@ bool CWBriselDoc::SetActiveTopStructure(int index, bool fit) {
   int depth = 1;
   s->CalcDepth(s, &depth);
   s->RaiseLevel(depth);
+  DocumentHost().SetDepthRange(depth);
+  DocumentHost().SetDepth(depth);
   DocumentHost().UpdateDocControls();
   UpdateTitle(s);
   const char* path = GetFilePath();

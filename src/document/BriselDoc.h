@@ -22,6 +22,7 @@
 #include "document/LoadingDocument.h"
 #include "document/core/DocumentTypes.h"
 #include "document/core/LayerTable.h"
+#include "document/core/SelectCond.h"
 #include "layers/core/LayerStatus.h"
 
 class CLoader;
@@ -178,6 +179,19 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   static bool IsOpenRunning() { return s_openRunning; }
   bool Close() override;
 
+  // The selection of the elements chosen on a canvas (at most one); null
+  // when there is none. Replaced and dropped only while no view draws.
+  CSelectCond* GetSelectCond() const { return m_select.get(); }
+  // A new selection for the owner canvas: a rectangle (mode 5) between the
+  // two world points and pixels, or a pick (mode 6) at the first ones. The
+  // previous selection goes.
+  CSelectCond* NewSelectCond(ISelectionCanvas* owner, int mode, double wx1, double wy1, double wx2, double wy2,
+                             int px1, int py1, int px2, int py2);
+  void DeleteSelectCond() { m_select.reset(); }
+  // After an edit of the structure: the boxes of it and of everything that
+  // places it, and the hierarchy levels, are found again.
+  void UpdateStructure(CGDSStructure* structure);
+
  private:
   // Appends every root of the file to selected and makes the first active.
   void SelectAll(std::vector<CGDSStructure*>& selected);
@@ -205,6 +219,7 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   static bool s_openRunning;
   double m_userUnits = kDocUnset;
   double m_meterUnits = kDocUnset;
+  std::unique_ptr<CSelectCond> m_select;
 
   wxDECLARE_DYNAMIC_CLASS(CWBriselDoc);
 };

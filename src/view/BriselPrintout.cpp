@@ -2,6 +2,9 @@
 
 #include <wx/dc.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "view/BriselScrWindow.h"
 #include "view/PaintImage.h"
 
@@ -23,10 +26,21 @@ bool CWBriselPrintout::FitToPage(wxDC& dc) {
   dc.GetSize(&pageWidth, &pageHeight);
   PageFit fit;
   if (!FitPictureToPage(m_picture.Width(), m_picture.Height(), m_margins, pageWidth, pageHeight, &fit)) return false;
-  const wxBitmap bitmap = PixelBufferToBitmap(m_picture);
-  if (!bitmap.IsOk()) return false;
-  dc.SetUserScale(fit.scale, fit.scale);
   dc.SetDeviceOrigin(fit.originX, fit.originY);
+  if (fit.scale >= 1.0f) {
+    const wxBitmap bitmap = PixelBufferToBitmap(m_picture);
+    if (!bitmap.IsOk()) return false;
+    dc.SetUserScale(fit.scale, fit.scale);
+    dc.DrawBitmap(bitmap, 0, 0, false);
+    return true;
+  }
+  // Shrunk (a preview page): averaged, so that one-pixel outlines stay
+  // visible instead of dropping out between the sampled pixels.
+  const int width = std::max(1, static_cast<int>(std::lround(m_picture.Width() * double(fit.scale))));
+  const int height = std::max(1, static_cast<int>(std::lround(m_picture.Height() * double(fit.scale))));
+  const wxBitmap bitmap(PixelBufferToImage(m_picture).Scale(width, height, wxIMAGE_QUALITY_BOX_AVERAGE));
+  if (!bitmap.IsOk()) return false;
+  dc.SetUserScale(1.0, 1.0);
   dc.DrawBitmap(bitmap, 0, 0, false);
   return true;
 }

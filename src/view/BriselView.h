@@ -38,6 +38,12 @@ class IViewHost {
   }
   // A canvas painted at this zoom (current scale x 100).
   virtual void ShowZoomPercent(double percent) { (void)percent; }
+  // The application's interaction mode (0 browse ... 4 ruler, 5 and 6
+  // selection, 11 structure placement); setting a mode outside 0 to 4 gives
+  // browse mode. SetInsertMode enters the placement mode.
+  virtual int GetInteractionMode() const { return 0; }
+  virtual void SetInteractionMode(int mode) { (void)mode; }
+  virtual void SetInsertMode() {}
 };
 // Null while no main frame exists: views cannot be created then.
 extern IViewHost* TheViewHost;

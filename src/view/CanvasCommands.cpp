@@ -14,6 +14,7 @@
 #include "formats/GDSWriter.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselScrWindow.h"
+#include "view/CanvasEdit.h"
 #include "view/ExportDialogs.h"
 
 namespace {
@@ -65,11 +66,18 @@ wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxStrin
 void InstallCanvasCommands(CWBriselScrWindow* canvas) {
   if (!canvas) return;
   States()[canvas];
+  InstallCanvasEditing(canvas);
   canvas->Bind(wxEVT_RIGHT_UP, [canvas](wxMouseEvent& e) {
     ShowCanvasContextMenu(canvas, e.GetX(), e.GetY());
   });
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { SaveAsGDS(canvas); }, kCmdSaveAsGDS);
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { ExportVertices(canvas); }, kCmdExportVertices);
+  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { ShowSelectionProperties(canvas, States()[canvas].menuPixel); },
+               kCmdSelObjProperties);
+  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { RunMoveByDialog(canvas); }, kCmdMoveBy);
+  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { RunScaleDialog(canvas); }, kCmdScale);
+  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { RunRotateDialog(canvas); }, kCmdRotate);
+  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { DeleteSelected(canvas); }, kCmdDeleteSelected);
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) {
     // The whole active top structure as the starting window.
     CWBriselDoc* doc = canvas->GetDocument();
@@ -96,8 +104,8 @@ wxMenu* BuildCanvasContextMenu() {
   menu->Append(kCmdDeleteSelected, "&Delete");
   menu->AppendSeparator();
   menu->AppendSeparator();
-  // Nothing can be selected on the canvas yet: the selection commands have
-  // nothing to act on.
+  // The selection commands are on only while the canvas's selection holds
+  // elements (ShowCanvasContextMenu).
   for (int id : {kCmdSelObjProperties, kCmdMoveBy, kCmdScale, kCmdRotate, kCmdDeleteSelected}) menu->Enable(id, false);
   menu->Append(kCmdSaveAsGDS, "Save as &GDSII...");
   menu->Append(kCmdExtractLayout, "E&xtract Layout...");
@@ -111,6 +119,9 @@ void ShowCanvasContextMenu(CWBriselScrWindow* canvas, int x, int y) {
   std::unique_ptr<wxMenu> menu(BuildCanvasContextMenu());
   bool haveDoc = canvas->GetDocument() != nullptr;
   for (int id : {kCmdSaveAsGDS, kCmdExtractLayout, kCmdExportVertices}) menu->Enable(id, haveDoc);
+  const bool selected = HasSelectedElements(canvas);
+  for (int id : {kCmdSelObjProperties, kCmdMoveBy, kCmdScale, kCmdRotate, kCmdDeleteSelected})
+    menu->Enable(id, selected);
   canvas->PopupMenu(menu.get(), x, y);
 }
 

@@ -27,8 +27,8 @@ enum CanvasCommandId : int {
 // Binds the right-click menu and the command handlers to the canvas.
 void InstallCanvasCommands(CWBriselScrWindow* canvas);
 
-// The context menu: the selection commands (disabled while nothing can be
-// selected), then the export commands.
+// The context menu: the selection commands (enabled when shown while the
+// canvas's selection holds elements), then the export commands.
 wxMenu* BuildCanvasContextMenu();
 // Pops the menu up at a client pixel of the canvas.
 void ShowCanvasContextMenu(CWBriselScrWindow* canvas, int x, int y);

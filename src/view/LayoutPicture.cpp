@@ -1,6 +1,7 @@
 #include "view/LayoutPicture.h"
 
 #include "document/BriselDoc.h"
+#include "view/CanvasEdit.h"
 #include "view/PaintImage.h"
 #include "view/paint/BufferPaintDC.h"
 
@@ -20,6 +21,7 @@ bool PrepareLayoutPicture(CWBriselDoc* doc, const ViewState& view, const LayoutR
   job->top = top;
   job->overlay = doc->GetOverlayStructure();
   job->range = ViewDataRange{r->x1, r->y1, r->x2, r->y2};
+  job->select = SelectionDrawnBy(doc, view);
   if (settings.drawText) job->atlas = MakeTextAtlas(ScaledTextFont(settings.textFont, view.Current().scaleX));
   return true;
 }
@@ -30,6 +32,7 @@ LayoutRenderResult DrawLayoutPicture(const LayoutPictureJob& job, PixelBuffer& p
   BufferPaintDC dc(picture);
   dc.SetTextAtlas(job.atlas.get());
   CLayoutRenderer renderer(*job.layers, job.view, job.range, job.settings);
+  renderer.SetSelection(job.select);
   LayoutRenderResult result = renderer.Paint(dc, job.top, job.overlay, stop);
   if (leftovers) {
     std::vector<PaintTextOp> texts = dc.TakeRecordedTexts();

@@ -15,6 +15,7 @@
 #include "view/paint/PixelBuffer.h"
 #include "view/paint/TextAtlas.h"
 
+class CSelectCond;
 class CWBriselDoc;
 class CGDSStructure;
 
@@ -28,11 +29,14 @@ struct LayoutPictureJob {
   PaintColour background = 0;
   int width = 0, height = 0;
   std::shared_ptr<const TextAtlas> atlas;  // of the scaled text font, or null
+  CSelectCond* select = nullptr;  // the document's selection when this canvas owns it
 };
 
 // GUI thread: the job for the document's active top structure in a picture of
 // width x height. False when there is nothing to draw (no structure, no data
 // range); the job still carries the size and background then.
+// The document's selection is registered into when its owner canvas is the
+// one whose view state this is.
 bool PrepareLayoutPicture(CWBriselDoc* doc, const ViewState& view, const LayoutRenderSettings& settings,
                           PaintColour background, int width, int height, LayoutPictureJob* job);
 

@@ -77,7 +77,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   void OnModeRuler(wxCommandEvent& event);
   // A mode set in code: 0 to 4, anything else is browse.
   void SetMode(int mode);
-  void SetInsertMode();
+  void SetInsertMode() override;
   void OnEditTool(wxCommandEvent& event);
   // Pressed tools of the mode and, given a canvas, of its display settings.
   void SyncToolStates(CWBriselScrWindow* canvas);
@@ -111,8 +111,8 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   void ShowZoomPercent(double percent) override;
   // Depth slider and label: the slider's range (n > 0 only), slider and
   // depth, depth only, the label only.
-  void SetDepthRange(int n);
-  void SetDepth(int n);
+  void SetDepthRange(int n) override;
+  void SetDepth(int n) override;
   void SetDepthValue(int n);
   void ShowDepthValue(int n);
 

@@ -104,7 +104,7 @@ void CLayoutRenderer::PaintRefPolygon(CElemPaintRec& rec) {
     const DPoint* in = pts->Copy(i);
     for (int32_t k = 0; k < n; ++k) fitted[k] = Fitted(in[k].x, in[k].y);
     poly.SetPoints(fitted, static_cast<uint32_t>(n));
-    poly.Draw(*dc_, canvas_, view_.Current(), *rec.layer, 0);
+    poly.Draw(*dc_, canvas_, view_.Current(), *rec.layer, TestSelection(rec.chain->element, in, n));
   }
   poly.points = nullptr;
 }
@@ -133,7 +133,7 @@ void CLayoutRenderer::PaintRefPath(CElemPaintRec& rec) {
     AdjustPathEnds(fitted, static_cast<uint32_t>(n), rec.pathType, rec.bgnExtn, rec.endExtn, paintScale_,
                    length == 0);
     path.SetPoints(n, fitted);
-    path.DrawOnCanvas(*dc_, canvas_, *rec.layer, 0);
+    path.DrawOnCanvas(*dc_, canvas_, *rec.layer, TestSelection(rec.chain->element, in, n));
   }
   path.points = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/core/SelectCond.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/ModelLog.h"
 
@@ -79,6 +80,16 @@ void CLayoutRenderer::PreparePaintState(PaintDC& dc) {
   canvas_.outlineOnly = settings_.outlineOnly;
   canvas_.transformer = &view_.Current();
   canvas_.clientWidth = width_;
+}
+
+int16_t CLayoutRenderer::TestSelection(CGDSElement* e, const int32_t* xy, uint32_t n, int32_t dx, int32_t dy) {
+  if (!select_ || !xy) return 0;
+  return select_->TestPackedPoints(xy, n, e, unitSize_, paintScale_ * view_.Current().scaleX, dx, dy);
+}
+
+int16_t CLayoutRenderer::TestSelection(CGDSElement* e, const DPoint* pts, int32_t n) {
+  if (!select_ || !pts || n <= 0) return 0;
+  return select_->TestPoints(&pts[0].x, n, paintScale_ * view_.Current().scaleX, e);
 }
 
 bool CLayoutRenderer::Stop() {
@@ -270,7 +281,7 @@ void CLayoutRenderer::PaintPolygonElement(CGDSElement* e, const LayerStatus& sty
   for (uint32_t i = 0; i < n; ++i) pts[i] = Fitted(xy[2 * i] * unitSize_, xy[2 * i + 1] * unitSize_);
   CPaintPolygon poly(canvas_.pointBuffer);
   poly.SetPoints(pts, n);
-  poly.Draw(*dc_, canvas_, view_.Current(), style, 0);
+  poly.Draw(*dc_, canvas_, view_.Current(), style, TestSelection(e, xy, n));
   poly.points = nullptr;  // ours
 }
 
@@ -312,7 +323,7 @@ void CLayoutRenderer::PaintPathElement(CGDSElement* e, const LayerStatus& style,
   path.width = e->GetWidthUU() * paintScale_;
   path.pathType = e->GetPathType();
   path.SetPoints(static_cast<int32_t>(std::min<uint32_t>(n, INT32_MAX)), pts);
-  path.Draw(*dc_, view_.Current(), style, 0);
+  path.Draw(*dc_, view_.Current(), style, TestSelection(e, xy, n, dx, dy));
   path.points = nullptr;
 }
 
@@ -330,7 +341,8 @@ void CLayoutRenderer::PaintTextElement(CGDSElement* e, const LayerStatus& style,
   painter.font = &textFont_;
   painter.element = e;
   painter.SetAngle(e->GetAngle());
-  painter.Draw(*dc_, canvas_, text, style, 0);
+  int32_t at32[2] = {x, y};
+  painter.Draw(*dc_, canvas_, text, style, TestSelection(e, at32, 1, dx, dy));
 }
 
 // ------------------------------------------------------ repeated copies
@@ -386,6 +398,15 @@ void CLayoutRenderer::PaintTopReferences(CGDSStructure* s) {
     if (stop_ && stop_->Stopped()) break;
     CGDSElement* r = node ? node->refElem : nullptr;
     if (!r || !r->GetRefStructure() || (r->kind != kElemSRef && r->kind != kElemARef)) continue;
+    if (select_ && r->GetLib()) {
+      // The reference itself, by its placement points.
+      unitSize_ = r->GetLib()->userUnits;
+      uint32_t n = r->GetNumPoints();
+      const int32_t* xy = r->UnpackXY();
+      refPoints_.resize(n);
+      for (uint32_t i = 0; xy && i < n; ++i) refPoints_[i] = DPoint{xy[2 * i] * unitSize_, xy[2 * i + 1] * unitSize_};
+      if (xy) TestSelection(r, refPoints_.data(), static_cast<int32_t>(n));
+    }
     stack_.clear();
     stack_.emplace_back();
     if (r->kind == kElemSRef) stack_.back().SetFromSRef(r);

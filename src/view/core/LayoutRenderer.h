@@ -86,6 +86,8 @@ struct LayoutRenderResult {
   int64_t elements = 0;      // elements visited, references included
 };
 
+class CSelectCond;
+
 class CLayoutRenderer {
  public:
   // view gives the fit (scale, fitted height) and the current view state;
@@ -101,6 +103,10 @@ class CLayoutRenderer {
   // checks). The context's raster operation and background mode are put back.
   LayoutRenderResult Paint(PaintDC& dc, CGDSStructure* top, CGDSStructure* overlay = nullptr,
                            RenderStop* stop = nullptr);
+
+  // The selection that the elements drawn are offered to (null: none); each
+  // element it takes is drawn with its highlight.
+  void SetSelection(CSelectCond* select) { select_ = select; }
 
   // State a paint leaves for the rulers and the next paint.
   const DBox& VisibleWorld() const { return visible_; }
@@ -171,6 +177,10 @@ class CLayoutRenderer {
   void PrepareEdgesFilter(const CRefChain& chain);
 
   // ---- shared helpers (LayoutRenderer.cpp)
+  // The selection's answer for an element's database points (moved by an
+  // offset) or its placed points in user units: the highlight to draw.
+  int16_t TestSelection(CGDSElement* e, const int32_t* xy, uint32_t n, int32_t dx = 0, int32_t dy = 0);
+  int16_t TestSelection(CGDSElement* e, const DPoint* pts, int32_t n);
   bool Stop();
   // The stop poll of instance loops (see RenderStop::Poll).
   bool Poll(int64_t instance) { return stop_ && stop_->Poll(instance); }
@@ -195,6 +205,7 @@ class CLayoutRenderer {
   PaintPointF* FittedBuffer(size_t n);
 
   CLayerTable& layers_;
+  CSelectCond* select_ = nullptr;
   const ViewState& view_;
   const ViewDataRange& range_;
   const LayoutRenderSettings& settings_;
@@ -228,6 +239,7 @@ class CLayoutRenderer {
   int32_t edgeCols_ = 1, edgeRows_ = 1;
 
   std::vector<PaintPointF> fitted_;
+  std::vector<DPoint> refPoints_;
 };
 
 // The ends of a path in fitted coordinates before it is drawn: with path

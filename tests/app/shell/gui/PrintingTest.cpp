@@ -282,6 +282,27 @@ TEST_F(Printing, PagesDrawTheKeptPictureScaledAndRestoreTheDC) {
   EXPECT_LT(differ, samples / 50) << "the page is not the picture doubled";
   EXPECT_EQ(page.At(pw, 10), PaintRGB(255, 255, 255));
   EXPECT_EQ(page.At(pw, 2 * ph + 290), PaintRGB(255, 255, 255));
+
+  // A page a third of the picture's size (as a preview shows it): the
+  // picture is averaged down, so its one-pixel outlines stay visible.
+  wxBitmap small(pw / 3, ph / 3);
+  {
+    wxMemoryDC dc(small);
+    printout.SetDC(&dc);
+    ASSERT_TRUE(printout.OnPrintPage(1));
+    printout.SetDC(nullptr);
+  }
+  PixelBuffer shrunk;
+  ImageToPixelBuffer(small.ConvertToImage(), shrunk);
+  const PaintColour bg = picture.At(1, 1);
+  for (int y = 0; y < shrunk.Height(); ++y) {
+    int outline = 0;
+    for (int x = 0; x < shrunk.Width(); ++x) outline += shrunk.At(x, y) != bg;
+    // The top's outline crosses every row between its top and bottom edges.
+    if (y > shrunk.Height() / 3 && y < shrunk.Height() * 2 / 3) {
+      EXPECT_GE(outline, 2) << "row " << y;
+    }
+  }
 }
 
 TEST_F(Printing, PreviewOpensModelessAndClosingItClearsThePrintingFlag) {

@@ -3,7 +3,7 @@
 // rotate and vertex move with their records, each element changed and
 // released once however many pixels it stands under, and the edited layout
 // written through the GDSII writer and read back.
-#include "view/core/SelectCond.h"
+#include "document/core/SelectCond.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/GDSReader.h"
-#include "formats/GDSWriter.h"
+#include "document/core/WrittenLayout.h"
 #include "layoutdb/HierarchyWalk.h"
 #include "layoutdb/LayoutFixtures.h"
 #include "layoutdb/ModelLogCapture.h"
 #include "support/TempDir.h"
-#include "support/VisibleLayersDocument.h"
 
 namespace {
 
@@ -323,23 +321,9 @@ TEST(SelectCond, EditedLayoutWritesAndReadsBack) {
   Paint(t.sel, t.Top());
   ASSERT_EQ(t.sel.GetCount(), 1);
   ASSERT_TRUE(t.sel.DeleteElements(&t.doc));
-  VisibleLayersDocument vis;
-  vis.SetLib(t.b.lib());
-  vis.active = t.Top();
-  std::string path = dir.Path("edited.gds");
-  CDBGDSWriter w;
-  w.SetDocument(&vis);
-  w.WriteFile(path.c_str());
-
-  VisibleLayersDocument readDoc;
-  CGDSReader reader;
-  reader.SetDocument(&readDoc);
-  reader.SetFileKind(1);
-  reader.ReadFile(path.c_str());
-  CGDSLib* lib = reader.GetLib();
-  ASSERT_TRUE(lib);
-  CGDSStructure* top = lib->FindStructure("TOP");
-  CGDSStructure* leaf = lib->FindStructure("LEAF");
+  WrittenLayout back(t.b.lib(), t.Top(), dir.Path("edited.gds"));
+  CGDSStructure* top = back.Find("TOP");
+  CGDSStructure* leaf = back.Find("LEAF");
   ASSERT_TRUE(top && leaf);
   ASSERT_TRUE(top->refs);
   EXPECT_EQ(top->refs->size(), 2u);

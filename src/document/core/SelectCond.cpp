@@ -1,4 +1,4 @@
-#include "view/core/SelectCond.h"
+#include "document/core/SelectCond.h"
 
 #include <algorithm>
 #include <cmath>
