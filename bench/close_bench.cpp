@@ -20,10 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchRead.h"
 #include "base/LayoutError.h"
-#include "document/FileKind.h"
 #include "formats/GDSReader.h"
-#include "formats/OASReader.h"
 #include "layoutdb/DocumentServices.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -46,22 +45,8 @@ double RssMb() {
 // Reads the file and runs the passes the document runs after a read.
 void OpenAndClose(const char* path, int kind, double* openMb, std::chrono::steady_clock::time_point* closing) {
   CUnitsDocument doc;
-  std::unique_ptr<CGDSReader> gds;
-  std::unique_ptr<COASReader> oas;
-  std::vector<CGDSLib*> libs;
-  if (kind == kFileGDSII || kind == kFileGDSIIGzip) {
-    gds = std::make_unique<CGDSReader>();
-    gds->SetDocument(&doc);
-    gds->SetFileKind(kind);
-    gds->ReadFile(path);
-    libs = gds->GetLibraries();
-  } else {
-    oas = std::make_unique<COASReader>();
-    oas->SetDocument(&doc);
-    oas->SetFileKind(kind);
-    oas->ReadFile(path);
-    libs = oas->GetLibs();
-  }
+  BenchLayout layout = ReadBenchLayout(path, kind, &doc);
+  const std::vector<CGDSLib*>& libs = layout.libs;
   std::vector<CGDSStructure*> all;
   for (CGDSLib* lib : libs) {
     for (CGDSStructure* s : lib->GetStructures()) lib->ResolveStructRefs(s);
@@ -83,9 +68,9 @@ int main(int argc, char** argv) {
   SetModelLogSink(&QuietLog);
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   std::string kindMessage;
-  int kind = GetFileType(argv[1], [&](const std::string& text) { kindMessage = text; });
-  if (kind < kFileGDSII || kind > kFileOASISGzip) {
-    std::printf("error: %s\n", kindMessage.empty() ? "file kind not recognised" : kindMessage.c_str());
+  int kind = BenchFileKind(argv[1], &kindMessage);
+  if (!kindMessage.empty()) {
+    std::printf("error: %s\n", kindMessage.c_str());
     return 1;
   }
   const double before = RssMb();

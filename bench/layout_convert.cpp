@@ -12,11 +12,9 @@
 #include <new>
 #include <string>
 
-#include "document/FileKind.h"
+#include "BenchRead.h"
 #include "base/LayoutError.h"
-#include "formats/GDSReader.h"
 #include "formats/GDSWriter.h"
-#include "formats/OASReader.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/ModelLog.h"
 #include "support/VisibleLayersDocument.h"
@@ -38,28 +36,13 @@ double Since(std::chrono::steady_clock::time_point start) {
 
 int Run(const char* in, const char* out) {
   std::string kindMessage;
-  int kind = GetFileType(in, [&](const std::string& text) { kindMessage = text; });
+  int kind = BenchFileKind(in, &kindMessage);
+  if (!kindMessage.empty()) return Fail(kindMessage);
   VisibleLayersDocument doc;
   auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<CGDSReader> gds;
-  std::unique_ptr<COASReader> oas;
-  CGDSLib* lib = nullptr;
-  if (kind == kFileGDSII || kind == kFileGDSIIGzip) {
-    gds = std::make_unique<CGDSReader>();
-    gds->SetDocument(&doc);
-    gds->SetFileKind(kind);
-    gds->ReadFile(in);
-    lib = gds->GetLib();
-  } else if (kind == kFileOASIS || kind == kFileOASISGzip) {
-    oas = std::make_unique<COASReader>();
-    oas->SetDocument(&doc);
-    oas->SetFileKind(kind);
-    oas->ReadFile(in);
-    if (oas->GetLibs().empty()) return Fail("no library read");
-    lib = oas->GetLibs()[0];
-  } else {
-    return Fail(kindMessage.empty() ? "file kind not recognised" : kindMessage);
-  }
+  BenchLayout layout = ReadBenchLayout(in, kind, &doc);
+  CGDSLib* lib = layout.First();
+  if (!lib) return Fail("no library read");
   for (CGDSStructure* s : lib->GetStructures()) lib->ResolveStructRefs(s);
   doc.SetLib(lib);
   double readSeconds = Since(start);

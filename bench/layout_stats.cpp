@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "document/FileKind.h"
+#include "BenchRead.h"
 #include "base/LayoutError.h"
 #include "formats/GDSReader.h"
 #include "formats/GDSScanLib.h"
@@ -115,30 +116,11 @@ int Run(const char* path, const char* only) {
     scanner.reset();  // the end of the collection
     std::printf("selected=%zu scan_seconds=%.3f ", selection.size(), SecondsSince(scanStart));
   }
-  auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<CGDSReader> gds;
-  std::unique_ptr<COASReader> oas;
-  CGDSLib* lib = nullptr;
-  if (kind == kFileGDSII || kind == kFileGDSIIGzip) {
-    gds = std::make_unique<CGDSReader>();
-    gds->SetDocument(&doc);
-    gds->SetFileKind(kind);
-    if (only) {
-      gds->SetSelection(&selection);
-      gds->SetIgnoreSelection(false);
-    }
-    gds->ReadFile(path);
-    lib = gds->GetLib();
-  } else if (kind == kFileOASIS || kind == kFileOASISGzip) {
-    oas = std::make_unique<COASReader>();
-    oas->SetDocument(&doc);
-    oas->SetFileKind(kind);
-    oas->ReadFile(path);
-    if (oas->GetLibs().empty()) return Fail("no library read");
-    lib = oas->GetLibs()[0];
-  } else {
+  if (kind < kFileGDSII || kind > kFileOASISGzip)
     return Fail(kindMessage.empty() ? "file kind not recognised" : kindMessage);
-  }
+  auto start = std::chrono::steady_clock::now();
+  BenchLayout layout = ReadBenchLayout(path, kind, &doc, only ? &selection : nullptr);
+  CGDSLib* lib = layout.First();
   double seconds = SecondsSince(start);
   if (!lib) return Fail("no library read");
 

@@ -118,8 +118,8 @@ class CWMainFrame : public wxDocMDIParentFrame,
   void ShowZoomPercent(double percent) override;
   // Depth slider and label: the slider's range (n > 0 only), slider and
   // depth, depth only, the label only.
-  void SetDepthRange(int n);
-  void SetDepth(int n);
+  void SetDepthRange(int n) override;
+  void SetDepth(int n) override;
   void SetDepthValue(int n);
   void ShowDepthValue(int n);
 

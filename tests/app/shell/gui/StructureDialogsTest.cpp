@@ -4,6 +4,7 @@
 // nothing.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
@@ -133,6 +134,9 @@ TEST_F(StructureDialogs, SwitchingChangesTitleZoomLimitsAndPicture) {
   EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "BIG");
   EXPECT_EQ(doc->GetMinZoom(), bigMin);
   EXPECT_EQ(Drawn(canvas), big);
+  // The depth controls show BIG's two levels.
+  EXPECT_EQ(frame->GetDepth(), 2);
+  EXPECT_EQ(frame->GetDepthSlider()->GetMax(), 2);
 
   // Indices outside the top list change nothing.
   const int active = doc->GetActiveTopIndex();

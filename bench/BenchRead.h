@@ -1,0 +1,55 @@
+// The benchmarks' one way to read a layout file the viewer reads (GDSII or
+// OASIS, plain or gzip): the file kind picks the reader, and the result keeps
+// the reader, which owns the libraries it read.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/FileKind.h"
+#include "formats/GDSReader.h"
+#include "formats/OASReader.h"
+#include "layoutdb/GDSLib.h"
+
+struct BenchLayout {
+  std::unique_ptr<CGDSReader> gds;
+  std::unique_ptr<COASReader> oas;
+  std::vector<CGDSLib*> libs;  // in file order
+  CGDSLib* First() const { return libs.empty() ? nullptr : libs.front(); }
+};
+
+// The kind of PATH as the viewer decides it; *message explains a kind that is
+// not a layout.
+inline int BenchFileKind(const char* path, std::string* message) {
+  std::string text;
+  int kind = GetFileType(path, [&](const std::string& t) { text = t; });
+  if (kind < kFileGDSII || kind > kFileOASISGzip) *message = text.empty() ? "file kind not recognised" : text;
+  return kind;
+}
+
+// Reads PATH of the given kind for DOC; a GDSII read keeps only SELECTION
+// when one is given. Reading faults are thrown as the readers throw them.
+inline BenchLayout ReadBenchLayout(const char* path, int kind, IDocumentServices* doc,
+                                   const StrNameSet* selection = nullptr) {
+  BenchLayout out;
+  if (kind == kFileGDSII || kind == kFileGDSIIGzip) {
+    out.gds = std::make_unique<CGDSReader>();
+    out.gds->SetDocument(doc);
+    out.gds->SetFileKind(kind);
+    if (selection) {
+      out.gds->SetSelection(selection);
+      out.gds->SetIgnoreSelection(false);
+    }
+    out.gds->ReadFile(path);
+    out.libs = out.gds->GetLibraries();
+    if (out.libs.empty()) out.libs.push_back(out.gds->GetLib());  // throws when there is none
+  } else if (kind == kFileOASIS || kind == kFileOASISGzip) {
+    out.oas = std::make_unique<COASReader>();
+    out.oas->SetDocument(doc);
+    out.oas->SetFileKind(kind);
+    out.oas->ReadFile(path);
+    out.libs = out.oas->GetLibs();
+  }
+  return out;
+}
