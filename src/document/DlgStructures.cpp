@@ -59,8 +59,10 @@ void FillTree(wxTreeCtrl* tree, const hierarchy::StructureSummary& summary) {
 }
 
 void SetControlLabel(wxWindow* dialog, const char* name, const std::string& text) {
-  if (auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(XRCID(name))))
-    label->SetLabel(wxString::FromUTF8(text.c_str()));
+  auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(XRCID(name)));
+  if (!label || label->GetLabel() == wxString::FromUTF8(text.c_str())) return;
+  label->SetLabel(wxString::FromUTF8(text.c_str()));
+  dialog->Layout();  // a text of more lines takes its room
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxStrin
 void InstallCanvasCommands(CWBriselScrWindow* canvas) {
   if (!canvas) return;
   States()[canvas];
+  InstallCanvasEditing(canvas);
   canvas->Bind(wxEVT_RIGHT_UP, [canvas](wxMouseEvent& e) {
     ShowCanvasContextMenu(canvas, e.GetX(), e.GetY());
   });

@@ -3,11 +3,15 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
 #include "base/LayoutError.h"
 #include "document/BriselDoc.h"
+#include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselScrWindow.h"
@@ -15,12 +19,24 @@
 #include "view/EditDialogs.h"
 #include "view/ExportDialogs.h"
 #include "view/InsertDialogs.h"
+#include "view/paint/PaintDC.h"
 
 namespace {
+
+// A left drag of the selection modes, client pixels.
+struct EditDrag {
+  bool active = false;
+  bool moved = false;
+  bool grabbed = false;                // the selection's box was pressed (mode 5)
+  CGDSElement* vertexElem = nullptr;   // the element whose vertex is held (mode 6)
+  int vertex = -1, second = -1;
+  PaintPoint start{0, 0}, last{0, 0};
+};
 
 struct EditState {
   std::unique_ptr<CCanvasSelectionOwner> owner;
   std::unique_ptr<InsertRequest> insert;
+  EditDrag drag;
 };
 
 std::map<CWBriselScrWindow*, EditState>& States() {
@@ -226,4 +242,202 @@ void RunInsertCell(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas
   CWDlgInsertCell dlg(parent);
   dlg.SetData(&tops, doc, canvas);
   dlg.ShowModal();
+}
+// ------------------------------------------------------------ mouse modes
+
+namespace {
+
+constexpr int kVertexPickPixels = 4;
+
+PaintPoint Clamped(CWBriselScrWindow* canvas, PaintPoint p) {
+  const wxSize s = canvas->GetClientSize();
+  return PaintPoint{std::min(std::max(p.x, 0), std::max(s.x, 0)), std::min(std::max(p.y, 0), std::max(s.y, 0))};
+}
+
+// The vertex of e within 4 pixels of p in x and y, or -1.
+int VertexNear(CWBriselScrWindow* canvas, CGDSElement* e, PaintPoint p) {
+  if (!e) return -1;
+  const unsigned n = e->GetNumPoints();
+  const int32_t* xy = e->UnpackXY();
+  const double u = e->GetUserUnits();
+  CCanvasSelectionOwner* owner = SelectionOwnerOf(canvas);
+  for (unsigned i = 0; xy && i < n; ++i) {
+    int32_t px, py;
+    if (owner->WorldToPixel(xy[2 * i] * u, xy[2 * i + 1] * u, &px, &py) &&
+        std::llabs(int64_t(px) - p.x) <= kVertexPickPixels && std::llabs(int64_t(py) - p.y) <= kVertexPickPixels)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool InsideSelectionBox(const CSelectCond* sel, const PaintPointF& w) {
+  const DBox& b = sel->selBox;
+  return b.x1 <= b.x2 && w.x >= b.x1 && w.x <= b.x2 && w.y >= b.y1 && w.y <= b.y2;
+}
+
+}  // namespace
+
+bool HandleEditMouse(CWBriselScrWindow* canvas, wxMouseEvent& event, int mode) {
+  if (!canvas || (mode != 5 && mode != 6 && mode != 11)) return false;
+  CWBriselDoc* doc = canvas->GetDocument();
+  if (!doc) return false;
+  EditState& state = StateOf(canvas);
+  EditDrag& drag = state.drag;
+  PaintPoint p{event.GetX(), event.GetY()};
+  PaintPointF world;
+  const bool haveWorld = ToClient(canvas, p, &world);
+  if (mode == 11) {
+    InsertRequest* q = state.insert.get();
+    if (!q) return false;
+    if (event.LeftDown() && !canvas->HasDrawingThread()) {
+      PlacePendingInsert(canvas, p);
+      return true;
+    }
+    if (event.Moving() || event.Dragging()) {
+      q->lastX = p.x;
+      q->lastY = p.y;
+      canvas->Refresh(false);
+      return true;
+    }
+    return false;
+  }
+  if (event.LeftDown()) {
+    if (canvas->HasDrawingThread() || !haveWorld) return true;
+    CSelectCond* sel = CanvasSelection(canvas);
+    drag = EditDrag();
+    drag.start = drag.last = p;
+    if (mode == 5 && sel && InsideSelectionBox(sel, world)) {
+      drag.grabbed = true;
+    } else if (mode == 6 && sel) {
+      CGDSElement* e = sel->GetFirstElement();
+      int v = VertexNear(canvas, e, p);
+      if (v >= 0) {
+        drag.vertexElem = e;
+        drag.vertex = v;
+        const int n = static_cast<int>(e->GetNumPoints());
+        // The first and last vertex of a boundary move together.
+        if (e->kind == kElemBoundary && n > 1) drag.second = v == 0 ? n - 1 : v == n - 1 ? 0 : -1;
+      }
+    }
+    if (!drag.grabbed && !drag.vertexElem && doc->GetSelectCond()) ClearCanvasSelection(canvas);
+    drag.active = true;
+    if (!canvas->HasCapture()) canvas->CaptureMouse();
+    return true;
+  }
+  if (event.Dragging() && drag.active) {
+    p = Clamped(canvas, p);
+    if (p == drag.last) return true;
+    drag.last = p;
+    drag.moved = true;
+    canvas->Refresh(false);
+    return true;
+  }
+  if (event.LeftUp() && drag.active) {
+    drag.active = false;
+    if (canvas->HasCapture()) canvas->ReleaseMouse();
+    drag.last = Clamped(canvas, p);
+    CSelectCond* sel = CanvasSelection(canvas);
+    PaintPointF a, b;
+    if (drag.grabbed && drag.moved && sel && ToClient(canvas, drag.start, &a) && ToClient(canvas, drag.last, &b)) {
+      sel->ClearEdited();
+      const double unit = CanvasUnitSize(canvas);
+      const PaintPoint s = drag.start, l = drag.last;
+      EditCanvasLayout(canvas, [&] { sel->MoveBy(doc, b.x - a.x, b.y - a.y, l.x - s.x, l.y - s.y, unit); });
+    } else if (drag.vertexElem && sel && ToClient(canvas, drag.last, &b)) {
+      const double unit = CanvasUnitSize(canvas);
+      const double x = std::trunc(b.x / unit), y = std::trunc(b.y / unit);
+      if (unit > 0 && x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX) {
+        sel->ClearEdited();
+        CGDSElement* e = drag.vertexElem;
+        EditCanvasLayout(canvas, [&] { sel->MoveVertex(doc, e, drag.vertex, drag.second, int32_t(x), int32_t(y)); });
+      }
+    } else if (!drag.grabbed) {
+      SelectOnCanvas(canvas, mode, mode == 5 ? drag.start : drag.last, drag.last);
+    }
+    drag = EditDrag();
+    canvas->Refresh(false);
+    return true;
+  }
+  return false;
+}
+
+bool HandleEditKey(CWBriselScrWindow* canvas, int keyCode) {
+  if (keyCode != WXK_ESCAPE || !GetPendingInsert(canvas)) return false;
+  CancelPendingInsert(canvas);
+  return true;
+}
+
+void DrawEditOverlays(CWBriselScrWindow* canvas, PaintDC& dc) {
+  auto it = States().find(canvas);
+  if (it == States().end()) return;
+  const EditState& state = it->second;
+  CCanvasSelectionOwner* owner = state.owner.get();
+  const int mode = TheViewHost ? TheViewHost->GetInteractionMode() : 0;
+  auto box = [&dc](int x1, int y1, int x2, int y2) {
+    dc.DrawLine(x1, y1, x2, y1);
+    dc.DrawLine(x2, y1, x2, y2);
+    dc.DrawLine(x2, y2, x1, y2);
+    dc.DrawLine(x1, y2, x1, y1);
+  };
+  auto worldBox = [&](double x1, double y1, double x2, double y2, int dx, int dy) {
+    int32_t ax, ay, bx, by;
+    if (owner && owner->WorldToPixel(x1, y1, &ax, &ay) && owner->WorldToPixel(x2, y2, &bx, &by))
+      box(ax + dx, ay + dy, bx + dx, by + dy);
+  };
+  PaintPen pen;
+  pen.width = 1;
+  dc.SetBrush(PaintBrush());
+  const EditDrag& drag = state.drag;
+  CSelectCond* sel = CanvasSelection(canvas);
+  if (mode == 5 && sel && sel->selBox.x1 <= sel->selBox.x2) {
+    // The selection's box, moved with the pointer while it is dragged.
+    pen.colour = PaintRGB(255, 0, 0);
+    pen.style = PenStyle::Dot;
+    dc.SetPen(pen);
+    const int dx = drag.grabbed ? drag.last.x - drag.start.x : 0, dy = drag.grabbed ? drag.last.y - drag.start.y : 0;
+    worldBox(sel->selBox.x1, sel->selBox.y1, sel->selBox.x2, sel->selBox.y2, dx, dy);
+  }
+  pen.colour = kPaintBlack;
+  pen.style = PenStyle::Solid;
+  pen.width = 2;
+  dc.SetPen(pen);
+  if (drag.active && drag.moved && !drag.grabbed && !drag.vertexElem && mode == 5)
+    box(drag.start.x, drag.start.y, drag.last.x, drag.last.y);
+  if (drag.active && drag.moved && drag.vertexElem) {
+    // The edges at the held vertex follow the pointer.
+    const CGDSElement* e = drag.vertexElem;
+    const int n = static_cast<int>(e->GetNumPoints());
+    const int32_t* xy = e->UnpackXY();
+    const double u = e->GetUserUnits();
+    for (int k : {drag.vertex - 1, drag.vertex + 1}) {
+      if (e->kind == kElemBoundary) k = (k + n) % n;
+      int32_t px, py;
+      if (k >= 0 && k < n && xy && owner && owner->WorldToPixel(xy[2 * k] * u, xy[2 * k + 1] * u, &px, &py))
+        dc.DrawLine(px, py, drag.last.x, drag.last.y);
+    }
+  }
+  if (mode == 11 && state.insert && state.insert->lastX >= 0 && !state.insert->outline.empty()) {
+    // The outline of a placement whose origin is at the pointer.
+    const InsertRequest& q = *state.insert;
+    PaintPointF w;
+    if (!ToClient(canvas, PaintPoint{q.lastX, q.lastY}, &w)) return;
+    for (const InsertBox& b : q.outline) worldBox(b.x1 + w.x, b.y1 + w.y, b.x2 + w.x, b.y2 + w.y, 0, 0);
+  }
+}
+
+void InstallCanvasEditing(CWBriselScrWindow* canvas) {
+  if (!canvas) return;
+  StateOf(canvas);
+  // Runs before the canvas's own mouse handling, which sees every event too
+  // and leaves the selection and placement modes alone.
+  auto mouse = [canvas](wxMouseEvent& event) {
+    event.Skip();
+    if (TheViewHost) HandleEditMouse(canvas, event, TheViewHost->GetInteractionMode());
+  };
+  canvas->Bind(wxEVT_LEFT_DOWN, mouse);
+  canvas->Bind(wxEVT_LEFT_UP, mouse);
+  canvas->Bind(wxEVT_MOTION, mouse);
+  canvas->Bind(wxEVT_KEY_UP, [canvas](wxKeyEvent& event) {
+    if (!HandleEditKey(canvas, event.GetKeyCode())) event.Skip();
+  });
 }

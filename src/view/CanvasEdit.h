@@ -8,6 +8,7 @@
 #pragma once
 #include <wx/gdicmn.h>
 
+#include <functional>
 #include <memory>
 
 #include "document/core/InsertRequest.h"
@@ -16,7 +17,9 @@
 
 class CWBriselDoc;
 class CWBriselScrWindow;
+class PaintDC;
 class ViewState;
+class wxMouseEvent;
 class wxWindow;
 
 // The canvas as its selections see it: user units to client pixels through
@@ -78,5 +81,18 @@ InsertRequest* GetPendingInsert(CWBriselScrWindow* canvas);
 bool PlacePendingInsert(CWBriselScrWindow* canvas, PaintPoint pixel);
 // Ends the placement: the request goes and the saved mode comes back.
 void CancelPendingInsert(CWBriselScrWindow* canvas);
+// ---- the mouse in the selection modes (5 rectangle, 6 pick and vertex
+// edit) and the placement mode (11)
+// Binds the mouse and key handling of those modes to the canvas.
+void InstallCanvasEditing(CWBriselScrWindow* canvas);
+// One mouse event in mode 5, 6 or 11; true when it was the modes' own.
+bool HandleEditMouse(CWBriselScrWindow* canvas, wxMouseEvent& event, int mode);
+// Escape ends a placement; true when it did.
+bool HandleEditKey(CWBriselScrWindow* canvas, int keyCode);
+// The feedback of those modes over the kept picture: the band, the
+// selection's box (dotted red in mode 5), the edges at a held vertex, the
+// placement outline at the pointer.
+void DrawEditOverlays(CWBriselScrWindow* canvas, PaintDC& dc);
+
 // The insert-cell command for the canvas's document (parent: the main frame).
 void RunInsertCell(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas);

@@ -20,6 +20,10 @@ class IDocumentHost : public IHost {
   virtual bool GetInteractiveLoad() const { return true; }
   // Load without drawing (the preference "Only load (no view)"), off at start.
   virtual bool GetOnlyLoad() const { return false; }
+  // The hierarchy-depth controls: the range 1..n (n > 0 only), and the depth
+  // shown and drawn.
+  virtual void SetDepthRange(int /*n*/) {}
+  virtual void SetDepth(int /*n*/) {}
   // Enables the commands that need an open document, or disables them.
   virtual void UpdateDocControls() {}
 };

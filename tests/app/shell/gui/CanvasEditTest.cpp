@@ -15,6 +15,7 @@
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
@@ -413,6 +414,94 @@ TEST_F(CanvasEdit, NewCellDialogChecksItsFields) {
   double h = 0;
   dlg.GetViewHeight(&h);
   EXPECT_EQ(h, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// The mouse of the selection and placement modes, sent through the display.
+class CanvasEditMouse : public CanvasEdit {
+ protected:
+  wxPoint Screen(int x, int y) { return canvas->ClientToScreen(wxPoint(x, y)); }
+  void Drag(wxPoint from, wxPoint to) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(Screen(from.x, from.y));
+    Settle(50);
+    sim.MouseDown();
+    Settle(50);
+    for (int k = 1; k <= 4; ++k) {
+      sim.MouseMove(Screen(from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4));
+      Settle(30);
+    }
+    sim.MouseUp();
+    Settle(100);
+  }
+  void EditTool(int mode) {
+    wxCommandEvent e(wxEVT_MENU, 1032 + mode - 5);
+    e.SetEventObject(frame);
+    frame->ProcessWindowEvent(e);
+    ASSERT_EQ(frame->GetMode(), mode);
+  }
+};
+
+TEST_F(CanvasEditMouse, RectangleSelectsAndDraggingTheSelectionMovesIt) {
+  EditTool(5);
+  const wxSize size = canvas->GetClientSize();
+  Drag(wxPoint(2, 2), wxPoint(size.x - 3, size.y - 3));
+  Paint();
+  CSelectCond* sel = CanvasSelection(canvas);
+  ASSERT_NE(sel, nullptr);
+  EXPECT_EQ(sel->mode, kSelectRect);
+  EXPECT_GE(sel->GetCount(), 6);
+  // Pressing inside the selection's box and dragging moves what it holds.
+  CGDSElement* rect = OfKind(kElemBoundary);
+  const std::vector<int> before = Points(rect);
+  int32_t px = 0, py = 0;
+  ASSERT_TRUE(SelectionOwnerOf(canvas)->WorldToPixel(50, 25, &px, &py));  // the middle of TOP's rectangle
+  Drag(wxPoint(px, py), wxPoint(px + 40, py));
+  EXPECT_GT(Points(rect)[0], before[0]);
+  EXPECT_EQ(Points(rect)[1], before[1]);
+  Paint();
+  EXPECT_TRUE(canvas->HasKeptPicture());
+  // A press outside the box drops the selection.
+  Drag(wxPoint(size.x - 2, 1), wxPoint(size.x - 2, 1));
+  EXPECT_EQ(CanvasSelection(canvas) ? CanvasSelection(canvas)->GetCount() : 0, 0);
+}
+
+TEST_F(CanvasEditMouse, PickThenVertexDragMovesOneVertex) {
+  EditTool(6);
+  CGDSElement* rect = OfKind(kElemBoundary);
+  int32_t px = 0, py = 0;
+  ASSERT_TRUE(SelectionOwnerOf(canvas)->WorldToPixel(100, 50, &px, &py));  // TOP's rectangle's corner
+  Drag(wxPoint(px, py), wxPoint(px, py));
+  Paint();
+  CSelectCond* sel = CanvasSelection(canvas);
+  ASSERT_NE(sel, nullptr);
+  ASSERT_EQ(sel->GetCount(), 1);
+  ASSERT_EQ(sel->GetFirstElement(), rect);
+  Drag(wxPoint(px, py), wxPoint(px + 30, py + 30));
+  const std::vector<int> pts = Points(rect);
+  EXPECT_GT(pts[4], 100000);  // vertex 2 moved right and down
+  EXPECT_LT(pts[5], 50000);
+  EXPECT_EQ(pts[0], 0);  // the others stay
+}
+
+TEST_F(CanvasEditMouse, PlacementFollowsThePointerAndEscapeEndsIt) {
+  std::unique_ptr<InsertRequest> q(new InsertRequest());
+  BeginInsertStructure(canvas, Find("OTHER"), std::move(q));
+  ASSERT_EQ(frame->GetMode(), 11);
+  const size_t refs = Top()->refs->size();
+  const wxSize size = canvas->GetClientSize();
+  Drag(wxPoint(size.x / 2, size.y / 2), wxPoint(size.x / 2, size.y / 2));
+  ASSERT_EQ(Top()->refs->size(), refs + 1);
+  EXPECT_EQ(Top()->refs->back()->GetRefStructure(), Find("OTHER"));
+  wxUIActionSimulator sim;
+  canvas->SetFocus();
+  sim.Char(WXK_ESCAPE);
+  Settle(100);
+  EXPECT_EQ(GetPendingInsert(canvas), nullptr);
+  EXPECT_EQ(frame->GetMode(), 0);
 }
 
 }  // namespace
