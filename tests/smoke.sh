@@ -94,10 +94,11 @@ key alt+v; key Down; key Return; key alt+v; key Down; key Return; alive statusba
 # Settings > Preferences (second item from the end), Cancel with Escape.
 key alt+t; key Up; key Up; key Return; sleep 1; key Escape; alive preferences
 xdotool windowfocus --sync "$win" 2>/dev/null
-# Help > About (the last item) and Help > Support (the first), each closed.
+# Help > About (the last item) and Help > Support (the first, reached back
+# from the second), each closed.
 key alt+h; key Up; key Return; sleep 1; key Escape; alive about
 xdotool windowfocus --sync "$win" 2>/dev/null
-key alt+h; key Return; sleep 1; key Escape; alive support
+key alt+h; key Down; key Up; key Return; sleep 1; key Escape; alive support
 xdotool windowfocus --sync "$win" 2>/dev/null
 title=$(xdotool getwindowname "$win")
 [ "$title" = "Quarnel" ] || fail "window title after the tour is '$title'"

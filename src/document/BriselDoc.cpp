@@ -148,6 +148,16 @@ void CWBriselDoc::RecalcDataRange() {
   m_dataRanges[i] = DataRange{lo.x, lo.y, hi.x, hi.y};
 }
 
+void CWBriselDoc::ScaleDataRanges(double factor) {
+  for (DataRange& r : m_dataRanges) {
+    if (r.IsEmpty()) continue;
+    r.x1 *= factor;
+    r.y1 *= factor;
+    r.x2 *= factor;
+    r.y2 *= factor;
+  }
+}
+
 void CWBriselDoc::ComputeZoomLimits() {
   double screen = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
   ZoomLimits z = ComputeZoomLimitsFor(GetDataRange(), m_featureSizeX, m_featureSizeY, screen, m_minZoomBase);

@@ -101,6 +101,8 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   DataRange* GetDataRange();
   // Replaces the active range by the active structure's own box.
   void RecalcDataRange();
+  // Multiplies every data range by the factor (a change of the user unit).
+  void ScaleDataRanges(double factor);
   void ComputeZoomLimits();
   double GetMaxZoom() const { return m_maxZoom; }
   double GetMinZoom() const { return m_minZoom; }

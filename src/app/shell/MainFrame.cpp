@@ -18,6 +18,7 @@
 #include "app/shell/HelpDialogs.h"
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
+#include "remote/RemoteServer.h"
 #include "resources/Resources.h"
 #include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
@@ -116,6 +117,7 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString&
 }
 
 CWMainFrame::~CWMainFrame() {
+  StopServer();
   // The loading options are the frame's own again.
   delete m_preferences;
   m_preferences = nullptr;
@@ -434,11 +436,18 @@ void CWMainFrame::OnTogglePane(wxCommandEvent& event) {
 }
 
 void CWMainFrame::ToggleStatusBar(wxCommandEvent&) {
+  if (!TheShellMenus || !TheShellMenus->GetViewMenu()) return;
+  ToggleStatusBar();
+}
+
+void CWMainFrame::ToggleStatusBar() {
+  // Also while the menu bar is hidden (the remote control): the item's
+  // check follows when there is one.
   wxStatusBar* bar = GetStatusBar();
-  if (!bar || !TheShellMenus || !TheShellMenus->GetViewMenu()) return;
+  if (!bar) return;
   bool show = !bar->IsShown();
   bar->Show(show);
-  TheShellMenus->GetViewMenu()->Check(ID_VIEW_STATUSBAR, show);
+  if (TheShellMenus && TheShellMenus->GetViewMenu()) TheShellMenus->GetViewMenu()->Check(ID_VIEW_STATUSBAR, show);
   SendSizeEvent(wxSEND_EVENT_POST);
 }
 

@@ -11,13 +11,16 @@
 #include <wx/progdlg.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/shell/PreferencesSheet.h"
 #include "document/core/DocumentHost.h"
+#include "remote/RemoteHost.h"
 #include "view/BriselView.h"
 #include "view3d/View3DHost.h"
 
+class CRemoteServer;
 class CWBriselScrWindow;
 class wxComboBox;
 class wxSlider;
@@ -27,7 +30,11 @@ class wxStaticText;
 enum ToolbarPane { kTbFile, kTbNavig, kTbDisplay, kTbDrawPrc, kTbViewSty, kTbArrView, kTbGrid, kTbRuler, kTbHelp,
                    kToolbarCount };
 
-class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IViewHost, public I3DViewHost {
+class CWMainFrame : public wxDocMDIParentFrame,
+                    public IDocumentHost,
+                    public IViewHost,
+                    public I3DViewHost,
+                    public IRemoteHost {
  public:
   CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString& title, const wxPoint& pos,
               const wxSize& size, long style);
@@ -134,8 +141,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   // View menu: a tool-bar pane, the status bar; the menu bar (remote control).
   void OnTogglePane(wxCommandEvent& event);
   void ToggleStatusBar(wxCommandEvent& event);
-  void ToggleMenuBar();
-  bool IsMenuBarShown() const { return m_menuBarShown; }
+  bool IsMenuBarShown() const override { return m_menuBarShown; }
 
   // Status and progress services.
   void OpenProgress(const std::string& title, const std::string& message, int maximum, int style) override;
@@ -207,9 +213,21 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
 
   int GetServerPort() const { return m_serverPort; }
   void SetServerPort(int port) { m_serverPort = port; }
-  // Opens the remote-control server on the server port (not available yet:
-  // the port is only kept).
-  void StartServer() {}
+  // Opens the remote-control server on the loopback address at the server
+  // port; without success the viewer runs without remote control (no
+  // message). StopServer closes its connections and the server.
+  void StartServer();
+  void StopServer();
+  CRemoteServer* GetRemoteServer() const { return m_server.get(); }
+  // What the remote commands ask of the window.
+  bool HasStatusBar() const override;
+  bool IsStatusBarShown() const override;
+  void ToggleStatusBar() override;
+  bool HasMenuBar() const override;
+  void ToggleMenuBar() override;
+  bool IsWindowShown() const override { return IsShown(); }
+  void ShowWindow(bool show) override { Show(show); }
+  void ExitApplication() override;
 
   // New layout views.
   wxDocMDIChildFrame* CreateChildFrame(wxDocument* doc, wxView* view) override;
@@ -288,6 +306,7 @@ class CWMainFrame : public wxDocMDIParentFrame, public IDocumentHost, public IVi
   wxColour m_3dAxisColour, m_3dBgColour;
   wxProgressDialog* m_progress = nullptr;
   int m_serverPort = -1;
+  std::unique_ptr<CRemoteServer> m_server;
   QuestionHook m_ask;
   wxCursor m_cursors[12];
   wxAuiManager m_dock;

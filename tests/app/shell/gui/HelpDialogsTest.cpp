@@ -103,17 +103,14 @@ class HelpCommands : public ShellWindow {
       opened.push_back(url.utf8_string());
       return true;
     });
-    frame->SetQuestionHook([this](const wxString& message, const wxString& caption, long) {
-      messages.push_back(caption.utf8_string() + ": " + message.utf8_string());
-      return wxOK;
-    });
+    RecordMessages();
   }
   void TearDown() override {
     SetBrowserLauncher(nullptr);
     SetSaveFileChooser(nullptr);
     ShellWindow::TearDown();
   }
-  std::vector<std::string> opened, messages;
+  std::vector<std::string> opened;
 };
 
 TEST_F(HelpCommands, AboutShowsTheVersionAndItsSupportButtonStacksTheSupportDialogOverIt) {

@@ -88,10 +88,7 @@ class Preferences : public ShellWindow {
  protected:
   void SetUp() override {
     ShellWindow::SetUp();
-    frame->SetQuestionHook([this](const wxString& message, const wxString& caption, long) {
-      messages.push_back(caption.utf8_string() + ": " + message.utf8_string());
-      return wxOK;
-    });
+    RecordMessages();
   }
   CPreferencesSheet* Show() {
     Command(ID_SET_PREFERENCES);
@@ -121,7 +118,6 @@ class Preferences : public ShellWindow {
     button->GetEventHandler()->ProcessEvent(click);
     Settle(50);
   }
-  std::vector<std::string> messages;
 };
 
 TEST_F(Preferences, CancelKeepsTheTickedBoxesForTheNextOkWhichReachesEveryView) {

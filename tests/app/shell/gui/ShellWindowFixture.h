@@ -90,10 +90,18 @@ class ShellWindow : public ::testing::Test {
     Settle(50);
   }
   wxMenuItem* Item(int id) { return frame->GetMenuBar() ? frame->GetMenuBar()->FindItem(id) : nullptr; }
+  // Message boxes of the frame are answered OK and kept as "caption: text".
+  void RecordMessages() {
+    frame->SetQuestionHook([this](const wxString& message, const wxString& caption, long) {
+      messages.push_back(caption.utf8_string() + ": " + message.utf8_string());
+      return wxOK;
+    });
+  }
 
   TempDir dir;
   std::string path;
   wxDocManager* manager = nullptr;
   std::unique_ptr<CShellMenus> menus;
   CWMainFrame* frame = nullptr;
+  std::vector<std::string> messages;
 };

@@ -323,15 +323,11 @@ TEST_F(ViewCommands, StatusBarItemHidesAndShowsTheBar) {
 }
 
 TEST_F(ViewCommands, ThreeDViewFirstProbesTheOpenGLLibrary) {
-  std::vector<std::string> boxes;
-  frame->SetQuestionHook([&boxes](const wxString& message, const wxString& caption, long) {
-    boxes.push_back(caption.utf8_string() + ": " + message.utf8_string());
-    return wxOK;
-  });
+  RecordMessages();
   EXPECT_TRUE(frame->LoadOpenGL());
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(frame->LoadOpenGL("libNoSuchGL.so.7"));
-  EXPECT_EQ(boxes, std::vector<std::string>{"Load error!: Library libNoSuchGL.so.7 is not loaded!"});
+  EXPECT_EQ(messages, std::vector<std::string>{"Load error!: Library libNoSuchGL.so.7 is not loaded!"});
 }
 
 }  // namespace
