@@ -100,6 +100,10 @@ TEST_F(StructureDialogs, SwitchingChangesTitleZoomLimitsAndPicture) {
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->IsShown());
   EXPECT_EQ(d->GetTitle(), "Structure Selection:three.gds");
+  bool labelled = false;  // the label of the hierarchy box
+  for (wxWindow* w : d->GetChildren())
+    if (auto* t = dynamic_cast<wxStaticText*>(w)) labelled |= t->GetLabel() == "Hierarchy (On/Off)";
+  EXPECT_TRUE(labelled);
   EXPECT_EQ(RowTexts(d, "dlg_switch_list_strucs"), (std::vector<std::string>{"SMALL", "BIG", "WIDE"}));
   EXPECT_EQ(Label(d, "switch_structs_title"), "  Structures:3 (#2)");
   EXPECT_TRUE(d->GetInstantClick() && d->GetFitView() && d->GetShowHierarchy());  // 3 rows: hierarchy on
