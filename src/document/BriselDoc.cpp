@@ -52,6 +52,7 @@ void CWBriselDoc::Init() {
   m_minZoomBase = 10.0;
   m_loader = std::make_unique<CLoader>();
   m_activeTopIndex = -1;
+  m_overlayIndex = -1;
   m_dataRanges.clear();
   m_fileType = kFileUnknown;
   m_loaded = false;
@@ -70,6 +71,7 @@ void CWBriselDoc::FreeAll() {
   m_scanNames.clear();
   m_refNames.clear();
   m_topList.clear();
+  m_overlayIndex = -1;
   m_layerSet.clear();
   m_layerTable.Clear();
   if (m_loader) {
@@ -302,6 +304,31 @@ int CWBriselDoc::FindTopIndex(const CGDSStructure* structure) const {
 void CWBriselDoc::StopViewDrawings() {
   for (wxObject* view : GetViews())
     if (auto* v = dynamic_cast<IDocumentView*>(view)) v->StopDrawingForChange();
+}
+
+void CWBriselDoc::SetOverlayIndex(int index) {
+  const bool valid = index >= 0 && static_cast<size_t>(index) < m_topList.size();
+  const int next = valid ? index : -1;
+  if (next == m_overlayIndex) return;
+  // The drawings read the overlay structure.
+  StopViewDrawings();
+  m_overlayIndex = next;
+}
+
+CGDSStructure* CWBriselDoc::GetOverlayStructure() {
+  if (m_overlayIndex < 0 || static_cast<size_t>(m_overlayIndex) >= m_topList.size()) return nullptr;
+  return m_topList[m_overlayIndex].structure;
+}
+
+void CWBriselDoc::OpenOverlayStructure() {
+  CGDSStructure* s = GetOverlayStructure();
+  if (!s || !s->GetLib() || !s->GetName()) return;
+  StopViewDrawings();
+  const char* path = GetFilePath();
+  if (m_loader && path) m_loader->ComputeHierarchyBBoxes(this, path, s);
+  std::vector<CGDSStructure*> shown;
+  SelectByName(shown, {s->GetName()});
+  for (CGDSStructure* c : shown) MarkStructureTree(c, true);
 }
 
 bool CWBriselDoc::SetActiveTopStructure(int index, bool fit) {

@@ -157,7 +157,16 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
 
   // The rest of what the layout model and the readers ask of the document.
   CGDSLib* GetLib() override;
-  CGDSStructure* GetOverlayStructure() override { return nullptr; }
+  // The top structure drawn over the active one: -1 (none) unless the
+  // overlay-structures dialog chose one.
+  int GetOverlayIndex() const { return m_overlayIndex; }
+  // Stores -1 or a valid index of the top list (any other index is -1). The
+  // views' drawings end first.
+  void SetOverlayIndex(int index);
+  CGDSStructure* GetOverlayStructure() override;
+  // Makes the overlay structure ready to draw: the boxes of its hierarchy and
+  // the marks of the structures it shows.
+  void OpenOverlayStructure();
   const char* GetLibModDate() override;
   const char* GetLibAccessDate() override;
   // Name registry of the first pass: the names of the scanned structures
@@ -211,6 +220,7 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   double m_minZoom = 1.0;
   double m_minZoomBase = 10.0;
   int m_activeTopIndex = -1;
+  int m_overlayIndex = -1;
   bool m_loaded = false;
   FileType m_fileType = kFileUnknown;
   wxFrame* m_view3DFrame = nullptr;

@@ -6,6 +6,7 @@
 #include <wx/grid.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
@@ -186,14 +187,21 @@ const char* const kKindNames[] = {"Unknown", "Boundary", "Boundary", "Path", "Te
 const int kKindPage[] = {0, 0, 0, 3, 4, 1, 2};
 
 wxGrid* MakeGrid(wxWindow* dlg, const char* placeholder) {
+  // The grid fills the layout's placeholder window.
   wxWindow* holder = dlg->FindWindow(XRCID(placeholder));
-  wxWindow* parent = holder ? holder->GetParent() : dlg;
-  auto* grid = new wxGrid(parent, wxID_ANY, wxDefaultPosition, wxSize(300, 200), wxWANTS_CHARS, "grid");
+  auto* grid = new wxGrid(holder ? holder : dlg, wxID_ANY, wxDefaultPosition, wxSize(300, 200), wxWANTS_CHARS, "grid");
   grid->CreateGrid(0, 3);
   for (int c = 0; c < 3; ++c) grid->SetColSize(c, 100);
   grid->SetRowLabelSize(0);
   grid->SetColLabelSize(0);
-  if (holder) wxXmlResource::Get()->AttachUnknownControl(placeholder, grid, dlg);
+  if (holder) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(grid, 1, wxEXPAND);
+    holder->SetSizer(sizer);
+    holder->Layout();
+  } else {
+    grid->Hide();
+  }
   return grid;
 }
 
