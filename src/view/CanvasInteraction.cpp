@@ -17,7 +17,6 @@
 #include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
-#include "view/CanvasEdit.h"
 #include "view/ExportDialogs.h"
 #include "view/ViewDialogs.h"
 #include "view/WxPaintDC.h"
@@ -125,11 +124,6 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
   if (event.LeftDown()) {
     // Nothing starts in browse mode or while a picture is being drawn.
     if (mode == 0 || m_thread) return;
-    // Placing a structure: the press places it there.
-    if (mode == 11 && !m_dragActive) {
-      if (GetPendingInsert(this)) PlacePendingInsert(this, p);
-      return;
-    }
     if (m_dragActive || mode > 4) {
       SetRefreshCursor(event);
       return;
@@ -215,11 +209,6 @@ void CWBriselScrWindow::OnCaptureLost(wxMouseCaptureLostEvent&) {
 void CWBriselScrWindow::OnKeyUp(wxKeyEvent& event) {
   if (event.GetKeyCode() == WXK_ESCAPE && m_dragActive) {
     CancelDrag();
-    return;
-  }
-  // Escape also ends a structure placement.
-  if (event.GetKeyCode() == WXK_ESCAPE && Mode() == 11 && GetPendingInsert(this)) {
-    CancelPendingInsert(this);
     return;
   }
   event.Skip();

@@ -58,6 +58,8 @@ class LayersDialog : public ::testing::Test {
     manager = new wxDocManager;
     RegisterLayoutTemplates(manager);
     frame = CreateMainFrame(manager);
+    // The origin mark's colour is layer 1's on the grey background.
+    frame->SetDrawOrigin(false);
     frame->SetQuestionHook([this](const wxString& message, const wxString& caption, long) {
       boxes.push_back(caption.utf8_string() + "|" + message.utf8_string());
       return wxOK;
