@@ -22,6 +22,7 @@
 #include "layoutdb/LayoutCounts.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/HistModif.h"
+#include "layoutdb/PrivateHeap.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWBriselDoc, wxDocument);
 
@@ -358,6 +359,43 @@ bool CWBriselDoc::SetActiveTopStructure(int index, bool fit) {
   m_activeTopIndex = index;
   ComputeZoomLimits();
   if (auto* view = dynamic_cast<IDocumentView*>(GetFirstView())) view->ShowActiveStructure(fit);
+  return true;
+}
+
+bool CWBriselDoc::CreateStructure(const std::string& name, const DataRange& range, std::string* error) {
+  auto refuse = [&](const std::string& message) {
+    if (error) *error = message;
+    return false;
+  };
+  CGDSLib* lib = GetLib();
+  if (!lib) return refuse("No layout to add a structure to.");
+  std::string why = hierarchy::NewNameRefusal(name);
+  if (!why.empty()) return refuse(why);
+  if (lib->FindStructure(name.c_str())) return refuse("Structure " + name + " exists already!");
+  // The drawings read the library's lists and the top list.
+  StopViewDrawings();
+  auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
+  if (!s) return refuse("Not enough memory for a new structure.");
+  s->Init();
+  lib->AddStructure(s);
+  try {
+    lib->SetStrName(reinterpret_cast<const unsigned char*>(name.c_str()), static_cast<int>(name.size()));
+  } catch (const CGDSError& e) {
+    return refuse(e.GetMessage());
+  }
+  TopStructureEntry entry;
+  entry.structure = s;
+  m_topList.push_back(entry);
+  m_dataRanges.push_back(range);
+  const int index = static_cast<int>(m_topList.size()) - 1;
+  m_loaded = true;
+  if (!SetActiveTopStructure(index, true)) return refuse("The new structure could not be shown.");
+  // An empty structure has no shapes to measure: its range is the one asked for.
+  if (static_cast<size_t>(index) < m_dataRanges.size() && m_dataRanges[index].IsEmpty()) {
+    m_dataRanges[index] = range;
+    ComputeZoomLimits();
+    if (auto* view = dynamic_cast<IDocumentView*>(GetFirstView())) view->ShowActiveStructure(true);
+  }
   return true;
 }
 

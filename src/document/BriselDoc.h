@@ -133,6 +133,11 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   // structure is the active one.
   bool RenameStructure(CGDSStructure* structure, const std::string& newName, std::string* error,
                        std::string* errorTitle);
+  // Adds an empty structure named so to the library and the top list, with
+  // the range given as its data range, and makes it the active top
+  // structure, fitted. Refused with a message in *error (nothing changed):
+  // no library, a name the formats cannot hold or one the library has.
+  bool CreateStructure(const std::string& name, const DataRange& range, std::string* error);
   // Ends the drawing of every view of the document and waits for it.
   void StopViewDrawings();
   // Index of the first top structure named exactly so, or -1.

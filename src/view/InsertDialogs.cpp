@@ -149,6 +149,14 @@ void CWDlgInsertCell::OnNewCell(wxCommandEvent&) {
     dlg.GetViewWidth(&w);
     dlg.GetViewHeight(&h);
     TheNewCellRange() = NewCellRange{0, 0, std::fabs(w), std::fabs(h)};
+    std::string cellName;
+    dlg.GetCellName(cellName);
+    if (!cellName.empty()) {
+      DataRange range;
+      range.Unite(TheNewCellRange().x1, TheNewCellRange().y1, TheNewCellRange().x2, TheNewCellRange().y2);
+      std::string error;
+      if (!m_doc->CreateStructure(cellName, range, &error)) ShowExportMessage(wxString::FromUTF8(error.c_str()));
+    }
   }
   if (IsModal()) EndModal(wxID_OK);
 }
