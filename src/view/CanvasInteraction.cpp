@@ -17,6 +17,7 @@
 #include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
+#include "view/CanvasEdit.h"
 #include "view/ExportDialogs.h"
 #include "view/ViewDialogs.h"
 #include "view/WxPaintDC.h"
@@ -302,6 +303,9 @@ void CWBriselScrWindow::DrawOverlays(PaintDC& dc) {
   };
   for (auto& ruler : m_rulers) ruler->Draw(dc, m_state, range, m_state.axisBandHeight, false, measure);
   DrawDragFeedback(dc);
+  // The edit modes' feedback: selection band and box, edges at a held
+  // vertex, the outline of a pending placement.
+  DrawEditOverlays(this, dc);
 }
 
 void CWBriselScrWindow::DrawDragFeedback(PaintDC& dc) {
