@@ -35,10 +35,7 @@ class CanvasInteraction : public ShellWindow {
   }
   // Waits until the canvas shows a finished picture.
   void Drawn() {
-    for (int waited = 0; waited < 10000 && (!canvas->HasKeptPicture() || canvas->IsDrawing()); waited += 50) {
-      canvas->Refresh();
-      Settle(50);
-    }
+    ShellWindow::Drawn(canvas);
     ASSERT_TRUE(canvas->HasKeptPicture());
   }
   wxPoint Screen(PaintPoint p) { return canvas->ClientToScreen(wxPoint(p.x, p.y)); }

@@ -33,13 +33,6 @@ class OverlayStructures : public ShellWindow {
     ShellWindow::SetUp();
     RecordMessages();
   }
-  const PixelBuffer& Drawn(CWBriselScrWindow* canvas) {
-    for (int waited = 0; waited < 10000 && (!canvas->HasKeptPicture() || canvas->IsDrawing()); waited += 50) {
-      canvas->Refresh();
-      Settle(50);
-    }
-    return canvas->GetKeptPixels();
-  }
   static std::string Text(wxWindow* d, const char* name) {
     return dynamic_cast<wxTextCtrl*>(d->FindWindow(XRCID(name)))->GetValue().utf8_string();
   }

@@ -83,6 +83,15 @@ class ShellWindow : public ::testing::Test {
   void WaitDrawn(CWBriselScrWindow* canvas) {
     for (int waited = 0; canvas && canvas->IsDrawing() && waited < 10000; waited += 50) Settle(50);
   }
+  // Waits (10 s at most) until the canvas shows a finished picture, and
+  // returns it.
+  const PixelBuffer& Drawn(CWBriselScrWindow* canvas) {
+    for (int waited = 0; waited < 10000 && (!canvas->HasKeptPicture() || canvas->IsDrawing()); waited += 50) {
+      canvas->Refresh();
+      Settle(50);
+    }
+    return canvas->GetKeptPixels();
+  }
   void Command(int id) {
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(frame);

@@ -39,13 +39,6 @@ std::vector<unsigned char> ThreeTops() {
 
 class StructureDialogs : public ShellWindow {
  protected:
-  const PixelBuffer& Drawn(CWBriselScrWindow* canvas) {
-    for (int waited = 0; waited < 10000 && (!canvas->HasKeptPicture() || canvas->IsDrawing()); waited += 50) {
-      canvas->Refresh();
-      Settle(50);
-    }
-    return canvas->GetKeptPixels();
-  }
   static std::string Label(wxWindow* d, const char* name) {
     auto* t = dynamic_cast<wxStaticText*>(d->FindWindow(XRCID(name)));
     return t ? t->GetLabel().utf8_string() : "(none)";

@@ -48,10 +48,7 @@ class ViewCommands : public ShellWindow {
  protected:
   // The picture the canvas shows once its drawing has finished.
   const PixelBuffer& Drawn(CWBriselScrWindow* canvas) {
-    for (int waited = 0; waited < 10000 && (!canvas->HasKeptPicture() || canvas->IsDrawing()); waited += 50) {
-      canvas->Refresh();
-      Settle(50);
-    }
+    ShellWindow::Drawn(canvas);
     EXPECT_TRUE(canvas->HasKeptPicture());
     EXPECT_FALSE(canvas->IsDrawing());
     return canvas->GetKeptPixels();
