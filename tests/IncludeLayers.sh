@@ -4,6 +4,7 @@
 #
 #   base < layoutdb < formats        (never link a GUI library)
 #   layers < document < view < app   (their core/ and paint/ halves: no wx)
+#   view/paint < view/core < the rest of view
 set -u
 src="${1:?usage: IncludeLayers.sh SRC_DIR}"
 
@@ -19,6 +20,13 @@ declare -A allowed=(
   [view3d]="base layoutdb formats layers document view XRC_resource resources"
   [remote]="base layoutdb formats layers document view view3d XRC_resource resources"
 )
+# Inner folders and the folders of their own top folder they may include
+# besides themselves: nothing else of the top folder (its other files sit
+# above them).
+declare -A inner_allowed=(
+  [view/paint]=""
+  [view/core]="view/paint"
+)
 # Folders (relative to SRC_DIR) whose sources never include a wx header.
 plain_dirs="base layoutdb formats"
 
@@ -32,6 +40,14 @@ while IFS= read -r line; do
   [[ "$line" =~ $include_re ]] || continue
   inc="${BASH_REMATCH[1]}"
   [[ "$inc" == */* ]] || continue
+  for inner in "${!inner_allowed[@]}"; do
+    [[ "$rel" == "$inner"/* && "$inc" == "${inner%%/*}"/* ]] || continue
+    inc_dir="${inc%/*}"
+    if [[ "$inc_dir" != "$inner" && " ${inner_allowed[$inner]} " != *" $inc_dir "* ]]; then
+      echo "$rel: includes \"$inc\": $inner may not include $inc_dir" >&2
+      status=1
+    fi
+  done
   dep="${inc%%/*}"
   [[ -d "$src/$dep" && "$dep" != "$top" ]] || continue
   if [[ " ${allowed[$top]} " != *" $dep "* ]]; then

@@ -16,6 +16,9 @@
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselView.h"
 #include "view/CanvasCommands.h"
+#include "view/CanvasEdit.h"
+#include "view/CanvasLayersDialog.h"
+#include "view/CanvasStructureDialogs.h"
 #include "view/DravikThd.h"
 #include "view/LayoutPicture.h"
 #include "view/PaintImage.h"
@@ -42,7 +45,11 @@ constexpr int kProgressPeriodMs = 1000;
 
 CWBriselScrWindow::CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const wxPoint& pos, const wxSize& size,
                                      long style)
-    : wxScrolledWindow(parent, wxID_ANY, pos, size, style, "panel") {
+    : wxScrolledWindow(parent, wxID_ANY, pos, size, style, "panel"),
+      m_commands(std::make_unique<CCanvasCommands>()),
+      m_edit(std::make_unique<CCanvasEdit>(this)),
+      m_layersHost(std::make_unique<CCanvasLayersHost>(this)),
+      m_structureDialogs(std::make_unique<CCanvasStructureDialogs>()) {
   // Every canvas's timer has its own (negative, automatic) id.
   m_timer.SetOwner(this, wxWindow::NewControlId());
   Bind(kDrawingEndedEvent, &CWBriselScrWindow::OnDrawingEnded, this);
@@ -65,6 +72,12 @@ CWBriselScrWindow::~CWBriselScrWindow() {
   m_timer.Stop();
   if (HasCapture()) ReleaseMouse();
   ClearRulerSnapPoints();
+  // The features' dialogs go, and the document drops a selection this
+  // canvas owned, while the canvas still knows its document.
+  m_structureDialogs.reset();
+  m_layersHost.reset();
+  m_commands.reset();
+  m_edit.reset();
   if (CWDlgGoToLocation* goTo = m_goTo) {
     goTo->SetCanvas(nullptr);
     goTo->SetDocument(nullptr);

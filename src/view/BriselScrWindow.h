@@ -34,11 +34,16 @@
 #include <memory>
 #include <vector>
 
+#include "view/EditDialogHost.h"
 #include "view/core/CanvasDecorations.h"
 #include "view/core/ViewTransformer.h"
 #include "view/ViewDialogs.h"
 #include "view/paint/PixelBuffer.h"
 
+class CCanvasCommands;
+class CCanvasEdit;
+class CCanvasLayersHost;
+class CCanvasStructureDialogs;
 class CWBriselDoc;
 class CWBriselView;
 class CWDravikThd;
@@ -49,7 +54,8 @@ class wxMouseCaptureLostEvent;
 class wxMouseEvent;
 class wxThreadEvent;
 
-class CWBriselScrWindow : public wxScrolledWindow {
+// The canvas is the host of the edit, insert and export dialogs it opens.
+class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost {
  public:
   CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const wxPoint& pos, const wxSize& size, long style);
   ~CWBriselScrWindow() override;
@@ -70,16 +76,16 @@ class CWBriselScrWindow : public wxScrolledWindow {
   // (GetKeptPicture) until a new drawing replaces it.
   void ResetBackBuffer();
   // ResetBackBuffer and a repaint of the window.
-  void Redraw();
+  void Redraw() override;
   // Ends a running drawing, paused or not: the frame leaves the drawing state,
   // the thread is asked to stop and waited for. The kept picture stays as the
   // last timer copy left it. False when no drawing ran.
-  bool StopDrawing();
+  bool StopDrawing() override;
   // Pauses a running drawing or resumes a paused one; false without a
   // drawing thread. *paused tells the new state.
   bool PauseResumeDrawing(bool* paused);
   // A drawing runs (its thread, paused or not, or a drawing on the GUI thread).
-  bool IsDrawing() const;
+  bool IsDrawing() const override;
   bool IsDrawingPaused() const;
   bool HasDrawingThread() const { return m_thread != nullptr; }
   bool HasKeptPicture() const { return m_hasKept; }
@@ -203,6 +209,20 @@ class CWBriselScrWindow : public wxScrolledWindow {
   void ShowGoToDialog();
   CWDlgGoToLocation* GetGoToDialog() const { return m_goTo; }
 
+  // ---- what the edit dialogs ask of the canvas (see CanvasEdit.h)
+  bool WorldToPixel(double x, double y, int32_t* px, int32_t* py) const override;
+  double GetUnitSize() const override;
+  void EditLayout(const std::function<void()>& edit) override;
+  void BeginInsert(CGDSStructure* structure, std::unique_ptr<InsertRequest> request) override;
+
+  // ---- the state of the canvas's features, made and destroyed with it:
+  // the commands, the selection and its edits, the layer settings dialog,
+  // the structure dialogs.
+  CCanvasCommands& GetCommands() { return *m_commands; }
+  CCanvasEdit& GetEdit() { return *m_edit; }
+  CCanvasLayersHost& GetLayersHost() const { return *m_layersHost; }
+  CCanvasStructureDialogs& GetStructureDialogs() const { return *m_structureDialogs; }
+
   const ViewState& GetViewState() const { return m_state; }
   double GetFitScale() const { return m_state.fitScale; }
   const wxColour& GetBgColour() const { return m_bgColour; }
@@ -274,6 +294,11 @@ class CWBriselScrWindow : public wxScrolledWindow {
   WorldRect m_paintedWorld;  // visible world at the start of the last paint
   bool m_havePaintedWorld = false;
   wxWeakRef<CWDlgGoToLocation> m_goTo;  // null once the dialog is gone
+
+  std::unique_ptr<CCanvasCommands> m_commands;
+  std::unique_ptr<CCanvasEdit> m_edit;
+  std::unique_ptr<CCanvasLayersHost> m_layersHost;
+  std::unique_ptr<CCanvasStructureDialogs> m_structureDialogs;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -6,7 +6,6 @@
 #include <wx/menu.h>
 
 #include <cmath>
-#include <map>
 #include <memory>
 
 #include "document/BriselDoc.h"
@@ -19,17 +18,10 @@
 
 namespace {
 
-struct CanvasState {
-  wxPoint menuPixel;
-  CWDlgExtractLayout* extract = nullptr;  // a child of the main frame
-};
-
-std::map<CWBriselScrWindow*, CanvasState>& States() {
-  static std::map<CWBriselScrWindow*, CanvasState> states;
-  return states;
+int& VertexExportPrecision() {
+  static int precision = 6;
+  return precision;
 }
-
-int g_precision = 6;
 
 SaveFileChooser& Chooser() {
   static SaveFileChooser chooser;
@@ -38,20 +30,32 @@ SaveFileChooser& Chooser() {
 
 wxWindow* MainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 
-void Forget(CWBriselScrWindow* canvas) {
-  auto it = States().find(canvas);
-  if (it == States().end()) return;
-  if (CWDlgExtractLayout* dlg = it->second.extract) {
-    dlg->SetCanvas(nullptr);
-    dlg->SetDocument(nullptr);
-    dlg->Destroy();
-  }
-  States().erase(it);
-}
-
 }  // namespace
 
-int GetVertexExportPrecision() { return g_precision; }
+int GetVertexExportPrecision() { return VertexExportPrecision(); }
+void SetVertexExportPrecision(int precision) { VertexExportPrecision() = precision; }
+
+CCanvasCommands::~CCanvasCommands() {
+  CWDlgExtractLayout* dlg = m_extract;
+  if (!dlg) return;
+  // The dialog is deleted later, when this state is long gone.
+  dlg->Unbind(wxEVT_DESTROY, &CCanvasCommands::OnExtractDestroyed, this);
+  m_extract = nullptr;
+  dlg->SetHost(nullptr);
+  dlg->SetDocument(nullptr);
+  dlg->Destroy();
+}
+
+void CCanvasCommands::KeepExtractDialog(CWDlgExtractLayout* dialog) {
+  m_extract = dialog;
+  // The main frame may take the dialog down before the canvas goes.
+  if (dialog) dialog->Bind(wxEVT_DESTROY, &CCanvasCommands::OnExtractDestroyed, this);
+}
+
+void CCanvasCommands::OnExtractDestroyed(wxWindowDestroyEvent& event) {
+  if (event.GetEventObject() == m_extract) m_extract = nullptr;
+  event.Skip();
+}
 
 void SetSaveFileChooser(SaveFileChooser chooser) { Chooser() = std::move(chooser); }
 
@@ -65,14 +69,13 @@ wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxStrin
 
 void InstallCanvasCommands(CWBriselScrWindow* canvas) {
   if (!canvas) return;
-  States()[canvas];
   InstallCanvasEditing(canvas);
   canvas->Bind(wxEVT_RIGHT_UP, [canvas](wxMouseEvent& e) {
     ShowCanvasContextMenu(canvas, e.GetX(), e.GetY());
   });
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { SaveAsGDS(canvas); }, kCmdSaveAsGDS);
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { ExportVertices(canvas); }, kCmdExportVertices);
-  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { ShowSelectionProperties(canvas, States()[canvas].menuPixel); },
+  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { ShowSelectionProperties(canvas, canvas->GetCommands().GetMenuPixel()); },
                kCmdSelObjProperties);
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { RunMoveByDialog(canvas); }, kCmdMoveBy);
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { RunScaleDialog(canvas); }, kCmdScale);
@@ -86,10 +89,6 @@ void InstallCanvasCommands(CWBriselScrWindow* canvas) {
     if (s) s->GetBBox(&lo, &hi);
     ExtractLayout(canvas, lo.x, lo.y, hi.x, hi.y);
   }, kCmdExtractLayout);
-  canvas->Bind(wxEVT_DESTROY, [canvas](wxWindowDestroyEvent& e) {
-    if (e.GetEventObject() == canvas) Forget(canvas);
-    e.Skip();
-  });
 }
 
 wxMenu* BuildCanvasContextMenu() {
@@ -115,7 +114,7 @@ wxMenu* BuildCanvasContextMenu() {
 
 void ShowCanvasContextMenu(CWBriselScrWindow* canvas, int x, int y) {
   if (!canvas) return;
-  States()[canvas].menuPixel = wxPoint(x, y);
+  canvas->GetCommands().SetMenuPixel(wxPoint(x, y));
   std::unique_ptr<wxMenu> menu(BuildCanvasContextMenu());
   bool haveDoc = canvas->GetDocument() != nullptr;
   for (int id : {kCmdSaveAsGDS, kCmdExtractLayout, kCmdExportVertices}) menu->Enable(id, haveDoc);
@@ -143,34 +142,23 @@ void ExportVertices(CWBriselScrWindow* canvas) {
   wxWindow* main = MainWindow();
   if (!canvas || !main) return;
   CWDlgExportVertices dlg(main, canvas->GetDocument(), canvas);
-  dlg.SetPrecision(g_precision);
-  if (dlg.ShowModal() == wxID_OK) g_precision = dlg.GetPrecision();
+  dlg.SetPrecision(GetVertexExportPrecision());
+  if (dlg.ShowModal() == wxID_OK) SetVertexExportPrecision(dlg.GetPrecision());
 }
 
 CWDlgExtractLayout* GetExtractDialog(CWBriselScrWindow* canvas) {
-  auto it = States().find(canvas);
-  return it == States().end() ? nullptr : it->second.extract;
+  return canvas ? canvas->GetCommands().GetExtractDialog() : nullptr;
 }
 
 void ExtractLayout(CWBriselScrWindow* canvas, double x0, double y0, double x1, double y1) {
   CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
   if (!doc) return;
-  CanvasState& state = States()[canvas];
-  if (!state.extract) {
-    auto* made = new CWDlgExtractLayout(MainWindow());
-    // The main frame may take the dialog down before the canvas goes.
-    made->Bind(wxEVT_DESTROY, [canvas, made](wxWindowDestroyEvent& e) {
-      auto it = States().find(canvas);
-      if (e.GetEventObject() == made && it != States().end() && it->second.extract == made)
-        it->second.extract = nullptr;
-      e.Skip();
-    });
-    state.extract = made;
-  }
-  CWDlgExtractLayout* dlg = state.extract;
+  CCanvasCommands& state = canvas->GetCommands();
+  if (!state.GetExtractDialog()) state.KeepExtractDialog(new CWDlgExtractLayout(MainWindow()));
+  CWDlgExtractLayout* dlg = state.GetExtractDialog();
   dlg->Hide();
   dlg->SetDocument(doc);
-  dlg->SetCanvas(canvas);
+  dlg->SetHost(canvas);
   dlg->SetStructureName(doc->GetActiveTopStructureName());
   const char* path = doc->GetFilePath();
   dlg->SetTitle(wxString::Format("Extract Layout in:%s", wxFileName(wxString::FromUTF8(path ? path : "")).GetFullName()));

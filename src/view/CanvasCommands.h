@@ -2,8 +2,9 @@
 // saving the document's library as a GDSII file, extracting a window of the
 // active top structure, exporting vertices as text. Installed on a canvas
 // with one call; the per-canvas state (the pixel the menu opened at, the
-// kept extract dialog) lives here and goes with the canvas.
+// kept extract dialog) is a CCanvasCommands the canvas owns.
 #pragma once
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 #include <functional>
@@ -12,6 +13,7 @@ class CWBriselScrWindow;
 class CWDlgExtractLayout;
 class wxMenu;
 class wxWindow;
+class wxWindowDestroyEvent;
 
 enum CanvasCommandId : int {
   kCmdSelObjProperties = 300,
@@ -22,6 +24,31 @@ enum CanvasCommandId : int {
   kCmdExtractLayout = 310,
   kCmdExportVertices = 312,
   kCmdSaveAsGDS = 208,  // the main frame's save-as-GDSII command
+};
+
+// The command state of one canvas, made and destroyed with it; its extract
+// dialog (a child of the main frame, kept between uses) goes with it.
+class CCanvasCommands {
+ public:
+  CCanvasCommands() = default;
+  ~CCanvasCommands();
+  CCanvasCommands(const CCanvasCommands&) = delete;
+  CCanvasCommands& operator=(const CCanvasCommands&) = delete;
+
+  // The client pixel the context menu last opened at.
+  wxPoint GetMenuPixel() const { return m_menuPixel; }
+  void SetMenuPixel(wxPoint pixel) { m_menuPixel = pixel; }
+  // The kept extract dialog, or null before its first use or once the main
+  // frame took it down.
+  CWDlgExtractLayout* GetExtractDialog() const { return m_extract; }
+  // Keeps a new extract dialog (the first use).
+  void KeepExtractDialog(CWDlgExtractLayout* dialog);
+
+ private:
+  void OnExtractDestroyed(wxWindowDestroyEvent& event);
+
+  wxPoint m_menuPixel;
+  CWDlgExtractLayout* m_extract = nullptr;
 };
 
 // Binds the right-click menu and the command handlers to the canvas.
@@ -41,8 +68,10 @@ void ExtractLayout(CWBriselScrWindow* canvas, double x0, double y0, double x1, d
 // The canvas's extract dialog, or null before its first use.
 CWDlgExtractLayout* GetExtractDialog(CWBriselScrWindow* canvas);
 
-// The precision handed to the next vertex export (6 at start).
+// The precision handed to the next vertex export (6 at start), process-wide:
+// each export that ends with OK keeps its precision for the next one.
 int GetVertexExportPrecision();
+void SetVertexExportPrecision(int precision);
 
 // Asks for the path of a file to save: (parent, message, wildcard) -> path,
 // empty when cancelled. A file dialog by default; tests answer without one.

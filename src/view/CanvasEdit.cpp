@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <map>
 
 #include "base/LayoutError.h"
 #include "document/BriselDoc.h"
@@ -22,46 +21,6 @@
 #include "view/paint/PaintDC.h"
 
 namespace {
-
-// A left drag of the selection modes, client pixels.
-struct EditDrag {
-  bool active = false;
-  bool moved = false;
-  bool grabbed = false;                // the selection's box was pressed (mode 5)
-  CGDSElement* vertexElem = nullptr;   // the element whose vertex is held (mode 6)
-  int vertex = -1, second = -1;
-  PaintPoint start{0, 0}, last{0, 0};
-};
-
-struct EditState {
-  std::unique_ptr<CCanvasSelectionOwner> owner;
-  std::unique_ptr<InsertRequest> insert;
-  EditDrag drag;
-};
-
-std::map<CWBriselScrWindow*, EditState>& States() {
-  static std::map<CWBriselScrWindow*, EditState> states;
-  return states;
-}
-
-EditState& StateOf(CWBriselScrWindow* canvas) {
-  auto it = States().find(canvas);
-  if (it != States().end()) return it->second;
-  EditState& state = States()[canvas];
-  // The canvas's state goes with it; the document forgets a selection the
-  // canvas owned.
-  canvas->Bind(wxEVT_DESTROY, [canvas](wxWindowDestroyEvent& e) {
-    e.Skip();
-    if (e.GetEventObject() != canvas) return;
-    auto found = States().find(canvas);
-    if (found == States().end()) return;
-    if (CWBriselDoc* doc = canvas->GetDocument())
-      if (doc->GetSelectCond() && doc->GetSelectCond()->GetOwner() == found->second.owner.get())
-        doc->DeleteSelectCond();
-    States().erase(found);
-  });
-  return state;
-}
 
 bool ToClient(CWBriselScrWindow* canvas, PaintPoint p, PaintPointF* world) {
   CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
@@ -85,19 +44,21 @@ bool CCanvasSelectionOwner::WorldToPixel(double x, double y, int32_t* px, int32_
   return true;
 }
 
+CCanvasEdit::~CCanvasEdit() {
+  // The document forgets a selection the canvas owned.
+  CWBriselDoc* doc = m_owner.GetCanvas()->GetDocument();
+  if (doc && doc->GetSelectCond() && doc->GetSelectCond()->GetOwner() == &m_owner) doc->DeleteSelectCond();
+}
+
 CCanvasSelectionOwner* SelectionOwnerOf(CWBriselScrWindow* canvas) {
-  if (!canvas) return nullptr;
-  EditState& state = StateOf(canvas);
-  if (!state.owner) state.owner.reset(new CCanvasSelectionOwner(canvas));
-  return state.owner.get();
+  return canvas ? canvas->GetEdit().GetSelectionOwner() : nullptr;
 }
 
 CSelectCond* CanvasSelection(CWBriselScrWindow* canvas) {
   CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
   CSelectCond* sel = doc ? doc->GetSelectCond() : nullptr;
   if (!sel) return nullptr;
-  auto it = States().find(canvas);
-  return it != States().end() && sel->GetOwner() == it->second.owner.get() ? sel : nullptr;
+  return sel->GetOwner() == SelectionOwnerOf(canvas) ? sel : nullptr;
 }
 
 CSelectCond* SelectionDrawnBy(CWBriselDoc* doc, const ViewState& view) {
@@ -133,7 +94,7 @@ bool HasSelectedElements(CWBriselScrWindow* canvas) {
   return sel && sel->GetCount() > 0;
 }
 
-double CanvasUnitSize(CWBriselScrWindow* canvas) {
+double CanvasUnitSize(const CWBriselScrWindow* canvas) {
   CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
   CGDSStructure* s = doc ? doc->GetActiveTopStructure() : nullptr;
   CGDSLib* lib = s ? s->GetLib() : nullptr;
@@ -192,9 +153,9 @@ bool RunRotateDialog(CWBriselScrWindow* canvas) { return RunTransform<CWDlgRotat
 void BeginInsertStructure(CWBriselScrWindow* canvas, CGDSStructure* structure,
                           std::unique_ptr<InsertRequest> request) {
   if (!canvas || !structure || !request) return;
-  EditState& state = StateOf(canvas);
-  state.insert = std::move(request);
-  InsertRequest& q = *state.insert;
+  std::unique_ptr<InsertRequest>& pending = canvas->GetEdit().PendingInsert();
+  pending = std::move(request);
+  InsertRequest& q = *pending;
   q.structure = structure;
   bool built = q.kind == kInsertSRef ? BuildSRefOutline(q) : BuildARefOutline(q);
   if (!built) ShowExportMessage("Could not insert empty structure!");
@@ -205,8 +166,7 @@ void BeginInsertStructure(CWBriselScrWindow* canvas, CGDSStructure* structure,
 }
 
 InsertRequest* GetPendingInsert(CWBriselScrWindow* canvas) {
-  auto it = States().find(canvas);
-  return it == States().end() ? nullptr : it->second.insert.get();
+  return canvas ? canvas->GetEdit().PendingInsert().get() : nullptr;
 }
 
 bool PlacePendingInsert(CWBriselScrWindow* canvas, PaintPoint pixel) {
@@ -227,10 +187,10 @@ bool PlacePendingInsert(CWBriselScrWindow* canvas, PaintPoint pixel) {
 }
 
 void CancelPendingInsert(CWBriselScrWindow* canvas) {
-  auto it = States().find(canvas);
-  if (it == States().end() || !it->second.insert) return;
-  int mode = it->second.insert->savedMode;
-  it->second.insert.reset();
+  if (!canvas || !canvas->GetEdit().PendingInsert()) return;
+  std::unique_ptr<InsertRequest>& pending = canvas->GetEdit().PendingInsert();
+  int mode = pending->savedMode;
+  pending.reset();
   if (TheViewHost) TheViewHost->SetInteractionMode(mode);
   canvas->Refresh(false);
 }
@@ -281,13 +241,13 @@ bool HandleEditMouse(CWBriselScrWindow* canvas, wxMouseEvent& event, int mode) {
   if (!canvas || (mode != 5 && mode != 6 && mode != 11)) return false;
   CWBriselDoc* doc = canvas->GetDocument();
   if (!doc) return false;
-  EditState& state = StateOf(canvas);
-  EditDrag& drag = state.drag;
+  CCanvasEdit& state = canvas->GetEdit();
+  CCanvasEdit::Drag& drag = state.GetDrag();
   PaintPoint p{event.GetX(), event.GetY()};
   PaintPointF world;
   const bool haveWorld = ToClient(canvas, p, &world);
   if (mode == 11) {
-    InsertRequest* q = state.insert.get();
+    InsertRequest* q = state.PendingInsert().get();
     if (!q) return false;
     if (event.LeftDown() && !canvas->HasDrawingThread()) {
       PlacePendingInsert(canvas, p);
@@ -304,7 +264,7 @@ bool HandleEditMouse(CWBriselScrWindow* canvas, wxMouseEvent& event, int mode) {
   if (event.LeftDown()) {
     if (canvas->HasDrawingThread() || !haveWorld) return true;
     CSelectCond* sel = CanvasSelection(canvas);
-    drag = EditDrag();
+    drag = CCanvasEdit::Drag();
     drag.start = drag.last = p;
     if (mode == 5 && sel && InsideSelectionBox(sel, world)) {
       drag.grabbed = true;
@@ -354,7 +314,7 @@ bool HandleEditMouse(CWBriselScrWindow* canvas, wxMouseEvent& event, int mode) {
     } else if (!drag.grabbed) {
       SelectOnCanvas(canvas, mode, mode == 5 ? drag.start : drag.last, drag.last);
     }
-    drag = EditDrag();
+    drag = CCanvasEdit::Drag();
     canvas->Refresh(false);
     return true;
   }
@@ -368,10 +328,9 @@ bool HandleEditKey(CWBriselScrWindow* canvas, int keyCode) {
 }
 
 void DrawEditOverlays(CWBriselScrWindow* canvas, PaintDC& dc) {
-  auto it = States().find(canvas);
-  if (it == States().end()) return;
-  const EditState& state = it->second;
-  CCanvasSelectionOwner* owner = state.owner.get();
+  if (!canvas) return;
+  CCanvasEdit& state = canvas->GetEdit();
+  CCanvasSelectionOwner* owner = state.GetSelectionOwner();
   const int mode = TheViewHost ? TheViewHost->GetInteractionMode() : 0;
   auto box = [&dc](int x1, int y1, int x2, int y2) {
     dc.DrawLine(x1, y1, x2, y1);
@@ -387,7 +346,7 @@ void DrawEditOverlays(CWBriselScrWindow* canvas, PaintDC& dc) {
   PaintPen pen;
   pen.width = 1;
   dc.SetBrush(PaintBrush());
-  const EditDrag& drag = state.drag;
+  const CCanvasEdit::Drag& drag = state.GetDrag();
   CSelectCond* sel = CanvasSelection(canvas);
   if (mode == 5 && sel && sel->selBox.x1 <= sel->selBox.x2) {
     // The selection's box, moved with the pointer while it is dragged.
@@ -416,9 +375,10 @@ void DrawEditOverlays(CWBriselScrWindow* canvas, PaintDC& dc) {
         dc.DrawLine(px, py, drag.last.x, drag.last.y);
     }
   }
-  if (mode == 11 && state.insert && state.insert->lastX >= 0 && !state.insert->outline.empty()) {
+  const InsertRequest* pending = state.PendingInsert().get();
+  if (mode == 11 && pending && pending->lastX >= 0 && !pending->outline.empty()) {
     // The outline of a placement whose origin is at the pointer.
-    const InsertRequest& q = *state.insert;
+    const InsertRequest& q = *pending;
     PaintPointF w;
     if (!ToClient(canvas, PaintPoint{q.lastX, q.lastY}, &w)) return;
     for (const InsertBox& b : q.outline) worldBox(b.x1 + w.x, b.y1 + w.y, b.x2 + w.x, b.y2 + w.y, 0, 0);
@@ -427,7 +387,6 @@ void DrawEditOverlays(CWBriselScrWindow* canvas, PaintDC& dc) {
 
 void InstallCanvasEditing(CWBriselScrWindow* canvas) {
   if (!canvas) return;
-  StateOf(canvas);
   // Runs before the canvas's own mouse handling, which sees every event too
   // and leaves the selection and placement modes alone.
   auto mouse = [canvas](wxMouseEvent& event) {
@@ -440,4 +399,18 @@ void InstallCanvasEditing(CWBriselScrWindow* canvas) {
   canvas->Bind(wxEVT_KEY_UP, [canvas](wxKeyEvent& event) {
     if (!HandleEditKey(canvas, event.GetKeyCode())) event.Skip();
   });
+}
+
+// ------------------------------------------------------------ the canvas as the dialogs' host
+
+bool CWBriselScrWindow::WorldToPixel(double x, double y, int32_t* px, int32_t* py) const {
+  return m_edit && m_edit->GetSelectionOwner()->WorldToPixel(x, y, px, py);
+}
+
+double CWBriselScrWindow::GetUnitSize() const { return CanvasUnitSize(this); }
+
+void CWBriselScrWindow::EditLayout(const std::function<void()>& edit) { EditCanvasLayout(this, edit); }
+
+void CWBriselScrWindow::BeginInsert(CGDSStructure* structure, std::unique_ptr<InsertRequest> request) {
+  BeginInsertStructure(this, structure, std::move(request));
 }

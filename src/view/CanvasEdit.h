@@ -15,6 +15,7 @@
 #include "document/core/SelectCond.h"
 #include "view/paint/PaintTypes.h"
 
+class CGDSElement;
 class CWBriselDoc;
 class CWBriselScrWindow;
 class PaintDC;
@@ -34,7 +35,38 @@ class CCanvasSelectionOwner : public ISelectionCanvas {
   CWBriselScrWindow* m_canvas;
 };
 
-// The canvas's owner object (made on first use, gone with the canvas).
+// The edit state of one canvas, owned by the canvas and gone with it: the
+// owner object of its selections, the pending structure placement and the
+// left drag of the selection modes. When it goes, the document drops a
+// selection the canvas owned.
+class CCanvasEdit {
+ public:
+  // A left drag of the selection modes, client pixels.
+  struct Drag {
+    bool active = false;
+    bool moved = false;
+    bool grabbed = false;               // the selection's box was pressed (mode 5)
+    CGDSElement* vertexElem = nullptr;  // the element whose vertex is held (mode 6)
+    int vertex = -1, second = -1;
+    PaintPoint start{0, 0}, last{0, 0};
+  };
+
+  explicit CCanvasEdit(CWBriselScrWindow* canvas) : m_owner(canvas) {}
+  ~CCanvasEdit();
+  CCanvasEdit(const CCanvasEdit&) = delete;
+  CCanvasEdit& operator=(const CCanvasEdit&) = delete;
+
+  CCanvasSelectionOwner* GetSelectionOwner() { return &m_owner; }
+  std::unique_ptr<InsertRequest>& PendingInsert() { return m_insert; }
+  Drag& GetDrag() { return m_drag; }
+
+ private:
+  CCanvasSelectionOwner m_owner;
+  std::unique_ptr<InsertRequest> m_insert;
+  Drag m_drag;
+};
+
+// The canvas's owner object (lives as long as the canvas).
 CCanvasSelectionOwner* SelectionOwnerOf(CWBriselScrWindow* canvas);
 // The document's selection when it belongs to the canvas, else null.
 CSelectCond* CanvasSelection(CWBriselScrWindow* canvas);
@@ -53,7 +85,7 @@ void ClearCanvasSelection(CWBriselScrWindow* canvas);
 bool HasSelectedElements(CWBriselScrWindow* canvas);
 // User units per database unit of the document's active structure (the
 // canvas's unit size), 0 when unknown.
-double CanvasUnitSize(CWBriselScrWindow* canvas);
+double CanvasUnitSize(const CWBriselScrWindow* canvas);
 
 // The context-menu commands on the canvas's selection.
 void DeleteSelected(CWBriselScrWindow* canvas);

@@ -1,95 +1,61 @@
 #include "view/CanvasLayersDialog.h"
 
-#include <wx/app.h>
-
-#include <map>
-#include <memory>
-
 #include "document/core/DocumentHost.h"
 #include "document/BriselDoc.h"
 #include "layers/DlgLayersSettings.h"
 #include "view/BriselScrWindow.h"
 
-namespace {
+CCanvasLayersHost::~CCanvasLayersHost() { DestroyDialog(); }
 
-// The canvas as the dialog sees it.
-class CanvasLayersHost : public ILayersDialogHost {
- public:
-  explicit CanvasLayersHost(CWBriselScrWindow* canvas) : canvas(canvas) {}
-
-  const LayerStatusMap* GetDocumentLayers() override {
-    CWBriselDoc* doc = canvas->GetDocument();
-    return doc ? &doc->GetLayerSet() : nullptr;
-  }
-  wxString GetDocumentPath() override {
-    CWBriselDoc* doc = canvas->GetDocument();
-    if (!doc) return wxString();
-    if (const char* path = doc->GetFilePath()) return wxString::FromUTF8(path);
-    return doc->GetFilename();
-  }
-  void ApplyDocumentLayers(const LayerStatusMap& layers) override {
-    if (CWBriselDoc* doc = canvas->GetDocument()) doc->ApplyLayers(&layers);
-  }
-  bool IsDrawing() override { return canvas->IsDrawing(); }
-  void StopDrawing() override { canvas->StopDrawing(); }
-  bool GetOutlineOnly() override { return canvas->GetOutlineOnly(); }
-  void SetOutlineOnly(bool on) override { canvas->SetOutlineOnly(on); }
-  bool GetInstantView() override { return true; }
-  void RedrawLayers() override {
-    canvas->ResetBackBuffer();
-    canvas->Refresh(true);
-  }
-  void ForgetLayersDialog(CWDlgLayersSettings* d) override {
-    if (dialog == d) dialog = nullptr;
-  }
-
-  CWBriselScrWindow* canvas;
-  CWDlgLayersSettings* dialog = nullptr;
-};
-
-std::map<const CWBriselScrWindow*, std::unique_ptr<CanvasLayersHost>>& Hosts() {
-  static std::map<const CWBriselScrWindow*, std::unique_ptr<CanvasLayersHost>> hosts;
-  return hosts;
+const LayerStatusMap* CCanvasLayersHost::GetDocumentLayers() {
+  CWBriselDoc* doc = m_canvas->GetDocument();
+  return doc ? &doc->GetLayerSet() : nullptr;
 }
 
-// The canvas is going: its dialog goes with it. The window is past its own
-// destructor here, so it is found by address only.
-void OnCanvasDestroyed(wxWindowDestroyEvent& event) {
-  event.Skip();
-  for (auto it = Hosts().begin(); it != Hosts().end(); ++it) {
-    if (static_cast<const wxWindow*>(it->first) != event.GetWindow()) continue;
-    CWDlgLayersSettings* dialog = it->second->dialog;
-    if (dialog) {
-      dialog->ClearLayers();
-      dialog->Destroy();
-    }
-    Hosts().erase(it);
-    return;
-  }
+wxString CCanvasLayersHost::GetDocumentPath() {
+  CWBriselDoc* doc = m_canvas->GetDocument();
+  if (!doc) return wxString();
+  if (const char* path = doc->GetFilePath()) return wxString::FromUTF8(path);
+  return doc->GetFilename();
 }
 
-}  // namespace
+void CCanvasLayersHost::ApplyDocumentLayers(const LayerStatusMap& layers) {
+  if (CWBriselDoc* doc = m_canvas->GetDocument()) doc->ApplyLayers(&layers);
+}
+
+bool CCanvasLayersHost::IsDrawing() { return m_canvas->IsDrawing(); }
+void CCanvasLayersHost::StopDrawing() { m_canvas->StopDrawing(); }
+bool CCanvasLayersHost::GetOutlineOnly() { return m_canvas->GetOutlineOnly(); }
+void CCanvasLayersHost::SetOutlineOnly(bool on) { m_canvas->SetOutlineOnly(on); }
+
+void CCanvasLayersHost::RedrawLayers() {
+  m_canvas->ResetBackBuffer();
+  m_canvas->Refresh(true);
+}
+
+void CCanvasLayersHost::ForgetLayersDialog(CWDlgLayersSettings* dialog) {
+  if (m_dialog == dialog) m_dialog = nullptr;
+}
+
+void CCanvasLayersHost::DestroyDialog() {
+  CWDlgLayersSettings* dialog = m_dialog;
+  if (!dialog) return;
+  m_dialog = nullptr;
+  // The dialog lets go of this host before it is deleted.
+  dialog->ClearLayers();
+  dialog->Destroy();
+}
 
 void ShowLayersDialog(CWBriselScrWindow* canvas) {
   if (!canvas || !DocumentHostInstalled()) return;
-  std::unique_ptr<CanvasLayersHost>& host = Hosts()[canvas];
-  if (!host) {
-    host = std::make_unique<CanvasLayersHost>(canvas);
-    canvas->Bind(wxEVT_DESTROY, OnCanvasDestroyed);
-  }
-  host->dialog = CWDlgLayersSettings::ShowForHost(host.get(), host->dialog, dynamic_cast<wxWindow*>(&DocumentHost()));
+  CCanvasLayersHost& host = canvas->GetLayersHost();
+  host.SetDialog(CWDlgLayersSettings::ShowForHost(&host, host.GetDialog(), dynamic_cast<wxWindow*>(&DocumentHost())));
 }
 
 CWDlgLayersSettings* GetLayersDialog(const CWBriselScrWindow* canvas) {
-  auto it = Hosts().find(canvas);
-  return it == Hosts().end() ? nullptr : it->second->dialog;
+  return canvas ? canvas->GetLayersHost().GetDialog() : nullptr;
 }
 
 void DestroyLayersDialog(CWBriselScrWindow* canvas) {
-  auto it = Hosts().find(canvas);
-  if (it == Hosts().end() || !it->second->dialog) return;
-  CWDlgLayersSettings* dialog = it->second->dialog;
-  it->second->dialog = nullptr;
-  dialog->ClearLayers();
-  dialog->Destroy();
+  if (canvas) canvas->GetLayersHost().DestroyDialog();
 }

@@ -1,6 +1,5 @@
 #include "view/CanvasStructureDialogs.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -11,41 +10,6 @@
 #include "view/BriselScrWindow.h"
 
 namespace {
-
-struct CanvasDialogs {
-  CWDlgStructures* hierarchy = nullptr;
-  CWDlgSwitchStructures* switcher = nullptr;
-};
-
-std::map<const CWBriselScrWindow*, CanvasDialogs>& Dialogs() {
-  static std::map<const CWBriselScrWindow*, CanvasDialogs> dialogs;
-  return dialogs;
-}
-
-// The canvas is going: its dialogs go with it. The window is past its own
-// destructor here, so it is found by address only.
-void OnCanvasDestroyed(wxWindowDestroyEvent& event) {
-  event.Skip();
-  for (auto it = Dialogs().begin(); it != Dialogs().end(); ++it) {
-    if (static_cast<const wxWindow*>(it->first) != event.GetWindow()) continue;
-    if (CWDlgStructures* d = it->second.hierarchy) {
-      d->ReleaseData();
-      d->Destroy();
-    }
-    if (CWDlgSwitchStructures* d = it->second.switcher) {
-      d->ReleaseData();
-      d->Destroy();
-    }
-    Dialogs().erase(it);
-    return;
-  }
-}
-
-CanvasDialogs* DialogsOf(CWBriselScrWindow* canvas) {
-  auto [it, added] = Dialogs().emplace(canvas, CanvasDialogs{});
-  if (added) canvas->Bind(wxEVT_DESTROY, OnCanvasDestroyed);
-  return &it->second;
-}
 
 std::unique_ptr<std::vector<CGDSStructure*>> StructureList(CWBriselDoc* doc) {
   auto list = std::make_unique<std::vector<CGDSStructure*>>();
@@ -63,11 +27,21 @@ wxWindow* MainWindow() { return DocumentHostInstalled() ? dynamic_cast<wxWindow*
 
 }  // namespace
 
+CCanvasStructureDialogs::~CCanvasStructureDialogs() {
+  if (CWDlgStructures* d = m_hierarchy) {
+    d->ReleaseData();
+    d->Destroy();
+  }
+  if (CWDlgSwitchStructures* d = m_switcher) {
+    d->ReleaseData();
+    d->Destroy();
+  }
+}
+
 void ShowHierarchyDialog(CWBriselScrWindow* canvas) {
   CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
   if (!doc) return;
-  CanvasDialogs* dialogs = DialogsOf(canvas);
-  CWDlgStructures*& d = dialogs->hierarchy;
+  CWDlgStructures*& d = canvas->GetStructureDialogs().Hierarchy();
   if (!d) {
     d = new CWDlgStructures(doc, MainWindow());
     if (!d->IsLoaded()) {
@@ -97,8 +71,7 @@ void ShowHierarchyDialog(CWBriselScrWindow* canvas) {
 void ShowSwitchDialog(CWBriselScrWindow* canvas) {
   CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
   if (!doc) return;
-  CanvasDialogs* dialogs = DialogsOf(canvas);
-  CWDlgSwitchStructures*& d = dialogs->switcher;
+  CWDlgSwitchStructures*& d = canvas->GetStructureDialogs().Switcher();
   if (!d) {
     d = new CWDlgSwitchStructures(MainWindow());
     if (!d->IsLoaded()) {
@@ -121,11 +94,9 @@ void ShowSwitchDialog(CWBriselScrWindow* canvas) {
 }
 
 CWDlgStructures* GetHierarchyDialog(const CWBriselScrWindow* canvas) {
-  auto it = Dialogs().find(canvas);
-  return it == Dialogs().end() ? nullptr : it->second.hierarchy;
+  return canvas ? canvas->GetStructureDialogs().GetHierarchy() : nullptr;
 }
 
 CWDlgSwitchStructures* GetSwitchDialog(const CWBriselScrWindow* canvas) {
-  auto it = Dialogs().find(canvas);
-  return it == Dialogs().end() ? nullptr : it->second.switcher;
+  return canvas ? canvas->GetStructureDialogs().GetSwitcher() : nullptr;
 }

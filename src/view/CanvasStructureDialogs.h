@@ -8,6 +8,24 @@ class CWBriselScrWindow;
 class CWDlgStructures;
 class CWDlgSwitchStructures;
 
+// The structure dialogs of one canvas, owned by the canvas; they go with it.
+class CCanvasStructureDialogs {
+ public:
+  CCanvasStructureDialogs() = default;
+  ~CCanvasStructureDialogs();
+  CCanvasStructureDialogs(const CCanvasStructureDialogs&) = delete;
+  CCanvasStructureDialogs& operator=(const CCanvasStructureDialogs&) = delete;
+
+  CWDlgStructures*& Hierarchy() { return m_hierarchy; }
+  CWDlgSwitchStructures*& Switcher() { return m_switcher; }
+  CWDlgStructures* GetHierarchy() const { return m_hierarchy; }
+  CWDlgSwitchStructures* GetSwitcher() const { return m_switcher; }
+
+ private:
+  CWDlgStructures* m_hierarchy = nullptr;
+  CWDlgSwitchStructures* m_switcher = nullptr;
+};
+
 // Shows the canvas's dialog over its document's structures with the active
 // top structure chosen; nothing for null or a canvas without a document.
 void ShowHierarchyDialog(CWBriselScrWindow* canvas);

@@ -20,13 +20,13 @@
 #include "base/LayoutError.h"
 #include "document/BriselDoc.h"
 #include "document/Loader.h"
+#include "document/core/SelectCond.h"
 #include "formats/GDSReader.h"
 #include "formats/OASReader.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
-#include "view/BriselScrWindow.h"
-#include "view/CanvasEdit.h"
+#include "view/EditDialogHost.h"
 #include "view/ExportDialogs.h"
 
 namespace {
@@ -82,8 +82,8 @@ bool HasLib(CWBriselDoc* doc) {
 
 // -------------------------------------------------------- transform dialogs
 
-CWDlgTransform::CWDlgTransform(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas, const char* layout)
-    : m_doc(doc), m_canvas(canvas) {
+CWDlgTransform::CWDlgTransform(wxWindow* parent, CWBriselDoc* doc, IEditDialogHost* host, const char* layout)
+    : m_doc(doc), m_host(host) {
   wxXmlResource::Get()->LoadDialog(this, parent, layout);
   Bind(wxEVT_BUTTON, &CWDlgTransform::OnOK, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CWDlgTransform::OnCancel, this, wxID_CANCEL);
@@ -111,8 +111,8 @@ void CWDlgTransform::OnCancel(wxCommandEvent&) {
   RaiseMainFrame();
 }
 
-CWDlgMoveBy::CWDlgMoveBy(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas)
-    : CWDlgTransform(parent, doc, canvas, "dlg_move_by") {
+CWDlgMoveBy::CWDlgMoveBy(wxWindow* parent, CWBriselDoc* doc, IEditDialogHost* host)
+    : CWDlgTransform(parent, doc, host, "dlg_move_by") {
   if (HasLib(doc)) {
     SetNumber("dlgmoveby_dx_txtctrl", 0);
     SetNumber("dlgmoveby_dy_txtctrl", 0);
@@ -124,21 +124,20 @@ bool CWDlgMoveBy::Apply() {
   if (!ReadNumber("dlgmoveby_dx_txtctrl", "Enter displacement x value", &dx)) return false;
   if (!ReadNumber("dlgmoveby_dy_txtctrl", "Enter displacement y value", &dy)) return false;
   CSelectCond* sel = SelectionOf(m_doc);
-  if (!m_canvas || !sel || (dx == 0 && dy == 0)) return true;
+  if (!m_host || !sel || (dx == 0 && dy == 0)) return true;
   int32_t ax = 0, ay = 0, bx = 0, by = 0;
-  CCanvasSelectionOwner* owner = SelectionOwnerOf(m_canvas);
-  owner->WorldToPixel(0, 0, &ax, &ay);
-  owner->WorldToPixel(dx, dy, &bx, &by);
-  const double unit = CanvasUnitSize(m_canvas);
+  m_host->WorldToPixel(0, 0, &ax, &ay);
+  m_host->WorldToPixel(dx, dy, &bx, &by);
+  const double unit = m_host->GetUnitSize();
   // Each move moves what is selected now, also after an earlier move.
   sel->ClearEdited();
-  EditCanvasLayout(m_canvas, [&] { sel->MoveBy(m_doc, dx, dy, bx - ax, by - ay, unit); });
+  m_host->EditLayout([&] { sel->MoveBy(m_doc, dx, dy, bx - ax, by - ay, unit); });
   m_applied = 1;
   return true;
 }
 
-CWDlgRotating::CWDlgRotating(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas)
-    : CWDlgTransform(parent, doc, canvas, "dlg_rotating") {
+CWDlgRotating::CWDlgRotating(wxWindow* parent, CWBriselDoc* doc, IEditDialogHost* host)
+    : CWDlgTransform(parent, doc, host, "dlg_rotating") {
   if (HasLib(doc)) SetNumber("dlgrotating_value_txtctrl", 0);
 }
 
@@ -150,15 +149,15 @@ bool CWDlgRotating::Apply() {
     return false;
   }
   CSelectCond* sel = SelectionOf(m_doc);
-  if (!m_canvas || !sel) return true;
-  const double unit = CanvasUnitSize(m_canvas);
-  EditCanvasLayout(m_canvas, [&] { sel->RotateBy(m_doc, angle, unit); });
+  if (!m_host || !sel) return true;
+  const double unit = m_host->GetUnitSize();
+  m_host->EditLayout([&] { sel->RotateBy(m_doc, angle, unit); });
   m_applied = 1;
   return true;
 }
 
-CWDlgScaling::CWDlgScaling(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas)
-    : CWDlgTransform(parent, doc, canvas, "dlg_scaling") {
+CWDlgScaling::CWDlgScaling(wxWindow* parent, CWBriselDoc* doc, IEditDialogHost* host)
+    : CWDlgTransform(parent, doc, host, "dlg_scaling") {
   if (HasLib(doc)) SetNumber("dlgscaling_value_txtctrl", 1);
 }
 
@@ -170,9 +169,9 @@ bool CWDlgScaling::Apply() {
     return false;
   }
   CSelectCond* sel = SelectionOf(m_doc);
-  if (!m_canvas || !sel || factor == 1) return true;
-  const double unit = CanvasUnitSize(m_canvas);
-  EditCanvasLayout(m_canvas, [&] { sel->ScaleBy(m_doc, factor, unit); });
+  if (!m_host || !sel || factor == 1) return true;
+  const double unit = m_host->GetUnitSize();
+  m_host->EditLayout([&] { sel->ScaleBy(m_doc, factor, unit); });
   m_applied = 1;
   return true;
 }
@@ -207,8 +206,8 @@ wxGrid* MakeGrid(wxWindow* dlg, const char* placeholder) {
 
 }  // namespace
 
-CWDlgSelObjProps::CWDlgSelObjProps(wxPoint click, CWBriselDoc* doc, CWBriselScrWindow* canvas, wxWindow* parent)
-    : m_doc(doc), m_canvas(canvas), m_click(click) {
+CWDlgSelObjProps::CWDlgSelObjProps(wxPoint click, CWBriselDoc* doc, IEditDialogHost* host, wxWindow* parent)
+    : m_doc(doc), m_host(host), m_click(click) {
   wxXmlResource::Get()->LoadDialog(this, parent, "dlg_selobjproperties");
   Bind(wxEVT_BUTTON, &CWDlgSelObjProps::OnOK, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CWDlgSelObjProps::OnCancel, this, wxID_CANCEL);
@@ -660,7 +659,7 @@ bool CWDlgSelObjProps::ApplyArray(bool* refused) {
 bool CWDlgSelObjProps::ApplyChanges() {
   if (!m_current) return true;
   bool refused = false, changed = false;
-  if (m_canvas) m_canvas->StopDrawing();
+  if (m_host) m_host->StopDrawing();
   try {
     switch (m_current->kind) {
       case kElemBoundary:
@@ -685,11 +684,11 @@ bool CWDlgSelObjProps::ApplyChanges() {
     changed = true;  // whatever was set before the failure is drawn
   }
   m_changed = m_changed || changed;
-  if (m_changed && m_canvas) {
+  if (m_changed && m_host) {
     m_current->flags &= static_cast<uint8_t>(~kElemBoxValid);
     m_current->EnsureBBox();
     if (m_doc) m_doc->UpdateStructure(m_current->owner);
-    m_canvas->Redraw();
+    m_host->Redraw();
     m_changed = false;
   }
   return !refused;

@@ -11,17 +11,17 @@
 
 class CGDSElement;
 class CWBriselDoc;
-class CWBriselScrWindow;
+class IEditDialogHost;
 class wxGrid;
 
-// What the three transform dialogs share: the document, the canvas, whether
-// the transform ran.
+// What the three transform dialogs share: the document, the canvas that
+// opened them (as their host), whether the transform ran.
 class CWDlgTransform : public wxDialog {
  public:
   int GetApplied() const { return m_applied; }
 
  protected:
-  CWDlgTransform(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas, const char* layout);
+  CWDlgTransform(wxWindow* parent, CWBriselDoc* doc, IEditDialogHost* host, const char* layout);
   // Reads the fields (false: a message was shown, the dialog stays) and runs
   // the transform when it changes anything.
   virtual bool Apply() = 0;
@@ -31,7 +31,7 @@ class CWDlgTransform : public wxDialog {
 
   int m_applied = 0;
   CWBriselDoc* m_doc;
-  CWBriselScrWindow* m_canvas;
+  IEditDialogHost* m_host;
 
  private:
   void OnOK(wxCommandEvent& event);
@@ -40,7 +40,7 @@ class CWDlgTransform : public wxDialog {
 
 class CWDlgMoveBy : public CWDlgTransform {
  public:
-  CWDlgMoveBy(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas);
+  CWDlgMoveBy(wxWindow* parent, CWBriselDoc* doc, IEditDialogHost* host);
 
  private:
   bool Apply() override;
@@ -48,7 +48,7 @@ class CWDlgMoveBy : public CWDlgTransform {
 
 class CWDlgRotating : public CWDlgTransform {
  public:
-  CWDlgRotating(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas);
+  CWDlgRotating(wxWindow* parent, CWBriselDoc* doc, IEditDialogHost* host);
 
  private:
   bool Apply() override;
@@ -56,7 +56,7 @@ class CWDlgRotating : public CWDlgTransform {
 
 class CWDlgScaling : public CWDlgTransform {
  public:
-  CWDlgScaling(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas);
+  CWDlgScaling(wxWindow* parent, CWBriselDoc* doc, IEditDialogHost* host);
 
  private:
   bool Apply() override;
@@ -64,7 +64,7 @@ class CWDlgScaling : public CWDlgTransform {
 
 class CWDlgSelObjProps : public wxDialog {
  public:
-  CWDlgSelObjProps(wxPoint click, CWBriselDoc* doc, CWBriselScrWindow* canvas, wxWindow* parent);
+  CWDlgSelObjProps(wxPoint click, CWBriselDoc* doc, IEditDialogHost* host, wxWindow* parent);
   ~CWDlgSelObjProps() override;
 
   CGDSElement* GetCurrentElement() const { return m_current; }
@@ -107,7 +107,7 @@ class CWDlgSelObjProps : public wxDialog {
   void OnUnits(wxCommandEvent& event);
 
   CWBriselDoc* m_doc;
-  CWBriselScrWindow* m_canvas;
+  IEditDialogHost* m_host;
   wxPoint m_click;
   CGDSElement* m_current = nullptr;
   std::map<CGDSElement*, int> m_elems;

@@ -20,7 +20,7 @@
 #include "base/LayoutError.h"
 #include "formats/GDSWriter.h"
 #include "formats/PolygVrtxWriter.h"
-#include "view/BriselScrWindow.h"
+#include "view/EditDialogHost.h"
 
 void ShowExportMessage(const wxString& message) {
   if (DocumentHostInstalled()) DocumentHost().ShowMessage("Message", message.utf8_string(), false);
@@ -43,8 +43,8 @@ T* Control(wxWindow* dlg, const char* name) {
 
 // ------------------------------------------------------------ export vertices
 
-CWDlgExportVertices::CWDlgExportVertices(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas)
-    : m_doc(doc), m_canvas(canvas) {
+CWDlgExportVertices::CWDlgExportVertices(wxWindow* parent, CWBriselDoc* doc, IEditDialogHost* host)
+    : m_doc(doc), m_host(host) {
   wxXmlResource::Get()->LoadDialog(this, parent, "dlg_export_vertices");
   Bind(wxEVT_BUTTON, &CWDlgExportVertices::OnOK, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CWDlgExportVertices::OnCancel, this, wxID_CANCEL);
@@ -53,7 +53,7 @@ CWDlgExportVertices::CWDlgExportVertices(wxWindow* parent, CWBriselDoc* doc, CWB
 
 CWDlgExportVertices::~CWDlgExportVertices() {
   m_doc = nullptr;
-  m_canvas = nullptr;
+  m_host = nullptr;
 }
 
 void CWDlgExportVertices::SetPrecision(int precision) {
@@ -139,7 +139,7 @@ CWDlgExtractLayout::CWDlgExtractLayout(wxWindow* parent) {
 
 CWDlgExtractLayout::~CWDlgExtractLayout() {
   m_doc = nullptr;
-  m_canvas = nullptr;
+  m_host = nullptr;
 }
 
 void CWDlgExtractLayout::SetStructureName(const char* name) {
@@ -156,7 +156,7 @@ void CWDlgExtractLayout::SetRegion(double x1, double y1, double x2, double y2) {
 }
 
 void CWDlgExtractLayout::OnOK(wxCommandEvent&) {
-  if (m_canvas && m_canvas->IsDrawing()) {
+  if (m_host && m_host->IsDrawing()) {
     ShowExportMessage("Please wait for drawing to finish");
     return;
   }
@@ -199,7 +199,7 @@ void CWDlgExtractLayout::DoExtract() {
     Show();
     return;
   }
-  if (!m_canvas) return;
+  if (!m_host) return;
 
   auto rec = std::make_unique<ExtractionRecord>();
   rec->window.x1 = v[0] - v[2] * 0.5;

@@ -6,11 +6,11 @@
 #include <wx/dialog.h>
 
 class CWBriselDoc;
-class CWBriselScrWindow;
+class IEditDialogHost;
 
 class CWDlgExportVertices : public wxDialog {
  public:
-  CWDlgExportVertices(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas);
+  CWDlgExportVertices(wxWindow* parent, CWBriselDoc* doc, IEditDialogHost* host);
   ~CWDlgExportVertices() override;
 
   void SetPrecision(int precision);
@@ -26,7 +26,7 @@ class CWDlgExportVertices : public wxDialog {
   void OnSaveAs(wxCommandEvent& event);
 
   CWBriselDoc* m_doc;
-  CWBriselScrWindow* m_canvas;
+  IEditDialogHost* m_host;
 };
 
 class CWDlgExtractLayout : public wxDialog {
@@ -35,8 +35,8 @@ class CWDlgExtractLayout : public wxDialog {
   ~CWDlgExtractLayout() override;
 
   void SetDocument(CWBriselDoc* doc) { m_doc = doc; }
-  void SetCanvas(CWBriselScrWindow* canvas) { m_canvas = canvas; }
-  CWBriselScrWindow* GetCanvas() const { return m_canvas; }
+  void SetHost(IEditDialogHost* host) { m_host = host; }
+  IEditDialogHost* GetHost() const { return m_host; }
   void SetStructureName(const char* name);
   // Centre and size of the rectangle (user units) into the four fields.
   void SetRegion(double x1, double y1, double x2, double y2);
@@ -56,7 +56,7 @@ class CWDlgExtractLayout : public wxDialog {
   void OnOutRegion(wxCommandEvent& event);
 
   CWBriselDoc* m_doc = nullptr;
-  CWBriselScrWindow* m_canvas = nullptr;
+  IEditDialogHost* m_host = nullptr;
   bool m_flatten = false;
   bool m_outRegion = false;
 };

@@ -17,7 +17,7 @@
 #include "document/core/InsertRequest.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
-#include "view/CanvasEdit.h"
+#include "view/EditDialogHost.h"
 #include "view/ExportDialogs.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CInsertStructureList, wxListCtrl);
@@ -96,10 +96,10 @@ CWDlgInsertCell::~CWDlgInsertCell() {
 }
 
 void CWDlgInsertCell::SetData(const std::vector<CGDSStructure*>* structures, CWBriselDoc* doc,
-                              CWBriselScrWindow* canvas) {
+                              IEditDialogHost* host) {
   m_given = structures;
   m_doc = doc;
-  m_canvas = canvas;
+  m_host = host;
   m_named.clear();
   if (!m_list) return;
   m_list->ClearAll();
@@ -209,13 +209,13 @@ std::unique_ptr<InsertRequest> CWDlgInsertCell::ReadRequest(CGDSStructure** chos
 }
 
 void CWDlgInsertCell::OnInsert(wxCommandEvent&) {
-  if (!m_doc || !m_canvas || !m_list) return;
+  if (!m_doc || !m_host || !m_list) return;
   wxBusyCursor busy;
   CGDSStructure* chosen = nullptr;
   std::unique_ptr<InsertRequest> q = ReadRequest(&chosen);
   if (!q) return;
   Hide();
-  BeginInsertStructure(m_canvas, chosen, std::move(q));
+  m_host->BeginInsert(chosen, std::move(q));
   if (IsModal()) EndModal(wxID_OK);
 }
 

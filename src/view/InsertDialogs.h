@@ -15,7 +15,7 @@
 struct InsertRequest;
 class CGDSStructure;
 class CWBriselDoc;
-class CWBriselScrWindow;
+class IEditDialogHost;
 
 // The structures of the insert-cell dialog as a virtual list, row i naming
 // structure i.
@@ -36,7 +36,7 @@ class CWDlgInsertCell : public wxDialog {
 
   // The structures to offer (the named ones are listed), the document and
   // the canvas that places the choice.
-  void SetData(const std::vector<CGDSStructure*>* structures, CWBriselDoc* doc, CWBriselScrWindow* canvas);
+  void SetData(const std::vector<CGDSStructure*>* structures, CWBriselDoc* doc, IEditDialogHost* host);
   int GetSelectedRow() const { return m_selected; }
   void SelectRow(int row);
   const std::vector<CGDSStructure*>& GetListed() const { return m_named; }
@@ -55,7 +55,7 @@ class CWDlgInsertCell : public wxDialog {
   const std::vector<CGDSStructure*>* m_given = nullptr;
   int m_selected = -1;
   CWBriselDoc* m_doc = nullptr;
-  CWBriselScrWindow* m_canvas = nullptr;
+  IEditDialogHost* m_host = nullptr;
   CInsertStructureList* m_list = nullptr;
   std::vector<CGDSStructure*> m_named;
 };

@@ -6,6 +6,7 @@
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/docview.h>
+#include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
 #include <fstream>
@@ -82,9 +83,11 @@ class LayersDialog : public ::testing::Test {
     Flush();  // the loading's progress dialog goes now, not inside a modal run
   }
   void TearDown() override {
+    // The canvas's dialog goes with the canvas.
+    wxWeakRef<CWDlgLayersSettings> dialog = canvas ? GetLayersDialog(canvas) : nullptr;
     manager->CloseDocuments(true);
     Flush();
-    EXPECT_EQ(GetLayersDialog(canvas), nullptr);
+    EXPECT_EQ(dialog.get(), nullptr);
     delete frame;
     Flush();
     delete manager;

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <string>
 #include <vector>
@@ -17,8 +18,12 @@
 #include "app/shell/gui/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "document/DlgStructures.h"
+#include "layers/DlgLayersSettings.h"
 #include "layoutdb/GDSStructure.h"
+#include "view/CanvasCommands.h"
+#include "view/CanvasLayersDialog.h"
 #include "view/CanvasStructureDialogs.h"
+#include "view/ExportDialogs.h"
 
 namespace {
 
@@ -242,4 +247,51 @@ TEST_F(StructureDialogs, HierarchyDialogRenamesAndRefusals) {
   Command(ID_SET_HIERARCHY);
   EXPECT_TRUE(d->IsShown());
   EXPECT_EQ(Label(d, "hier_structs_title"), "  Structures:3 (#2)");
+}
+
+// A canvas's dialogs (structures, layers, extraction) go with the canvas;
+// the canvas of the next view starts without any and makes its own.
+TEST_F(StructureDialogs, ClosingAViewTakesItsDialogsAlong) {
+  CWBriselScrWindow* canvas = Canvas(Open("three.gds", ThreeTops(), "BIG"));
+  ASSERT_NE(canvas, nullptr);
+  WaitDrawn(canvas);
+  ShowHierarchyDialog(canvas);
+  ShowSwitchDialog(canvas);
+  ShowLayersDialog(canvas);
+  ExtractLayout(canvas, 0, 0, 10, 10);
+  Settle();
+  wxWeakRef<CWDlgStructures> hierarchy = GetHierarchyDialog(canvas);
+  wxWeakRef<CWDlgSwitchStructures> switcher = GetSwitchDialog(canvas);
+  wxWeakRef<CWDlgLayersSettings> layers = GetLayersDialog(canvas);
+  wxWeakRef<CWDlgExtractLayout> extract = GetExtractDialog(canvas);
+  ASSERT_TRUE(hierarchy && switcher && layers && extract);
+
+  manager->CloseDocuments(true);
+  Settle();
+  EXPECT_FALSE(hierarchy);
+  EXPECT_FALSE(switcher);
+  EXPECT_FALSE(layers);
+  EXPECT_FALSE(extract);
+
+  // Twice: a new canvas may well sit where the old one was.
+  for (int round = 0; round < 2; ++round) {
+    CWBriselScrWindow* next = Canvas(OpenChip());
+    ASSERT_NE(next, nullptr);
+    WaitDrawn(next);
+    EXPECT_EQ(GetHierarchyDialog(next), nullptr);
+    EXPECT_EQ(GetSwitchDialog(next), nullptr);
+    EXPECT_EQ(GetLayersDialog(next), nullptr);
+    EXPECT_EQ(GetExtractDialog(next), nullptr);
+    ShowSwitchDialog(next);
+    ShowLayersDialog(next);
+    ExtractLayout(next, 0, 0, 10, 10);
+    Settle();
+    ASSERT_NE(GetSwitchDialog(next), nullptr);
+    EXPECT_EQ(GetSwitchDialog(next)->GetTitle(), "Structure Selection:chip.gds");
+    EXPECT_NE(GetLayersDialog(next), nullptr);
+    ASSERT_NE(GetExtractDialog(next), nullptr);
+    EXPECT_EQ(GetExtractDialog(next)->GetHost(), next);
+    manager->CloseDocuments(true);
+    Settle();
+  }
 }
