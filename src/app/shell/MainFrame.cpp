@@ -1,8 +1,10 @@
-#include "app/shell/MainFrame.h"
-
 // The main frame's construction, its command table and the questions the
 // toolkit asks of it. The commands themselves live in the MainFrame*.cpp
 // files next to this one, one concern each.
+#include "app/shell/MainFrame.h"
+
+#include <wx/textctrl.h>
+
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
 #include "remote/RemoteServer.h"
