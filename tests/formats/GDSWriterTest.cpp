@@ -62,7 +62,7 @@ struct ReadLayout {
   }
 };
 
-uint64_t Write(IDocumentServices* doc, const std::string& path, std::unique_ptr<ExtractionRecord> rec = nullptr,
+uint64_t Write(ILayoutOwner* doc, const std::string& path, std::unique_ptr<ExtractionRecord> rec = nullptr,
                bool flatten = false) {
   CDBGDSWriter w;
   w.SetDocument(doc);
@@ -203,7 +203,7 @@ TEST(GDSWriter, FailuresLeaveTheOldFileAndAreReported) {
   VisibleLayersDocument smallDoc;
   smallDoc.SetLib(small.lib());
   struct Case {
-    IDocumentServices* doc;
+    ILayoutOwner* doc;
     std::string path;
     const char* message;
   };
