@@ -30,7 +30,7 @@ inline int BenchFileKind(const char* path, std::string* message) {
 
 // Reads PATH of the given kind for DOC; a GDSII read keeps only SELECTION
 // when one is given. Reading faults are thrown as the readers throw them.
-inline BenchLayout ReadBenchLayout(const char* path, int kind, IDocumentServices* doc,
+inline BenchLayout ReadBenchLayout(const char* path, int kind, ILayoutOwner* doc,
                                    const StrNameSet* selection = nullptr) {
   BenchLayout out;
   if (kind == kFileGDSII || kind == kFileGDSIIGzip) {

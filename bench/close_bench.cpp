@@ -23,7 +23,7 @@
 #include "BenchRead.h"
 #include "base/LayoutError.h"
 #include "formats/GDSReader.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/ModelLog.h"

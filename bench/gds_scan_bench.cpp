@@ -14,7 +14,7 @@
 #include "formats/GDSScanner.h"
 #include "support/GdsBuilder.h"
 #include "support/GzipFile.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "support/TempDir.h"
 
 namespace {

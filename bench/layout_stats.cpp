@@ -32,7 +32,7 @@
 #include "formats/GDSScanLib.h"
 #include "formats/GDSScanner.h"
 #include "formats/OASReader.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/LayoutCounts.h"

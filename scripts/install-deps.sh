@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config ccache
   libwxgtk3.2-dev wx-common zlib1g-dev
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool poppler-utils

@@ -12,7 +12,7 @@
 #include "base/Utils.h"
 #include "document/DlgLoadSelection.h"
 #include "document/Loader.h"
-#include "document/ViewServices.h"
+#include "document/DocumentView.h"
 #include "document/core/DocumentHost.h"
 #include "document/core/StructureHierarchy.h"
 #include "document/core/ViewText.h"

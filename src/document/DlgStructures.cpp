@@ -13,7 +13,7 @@
 #include "base/Host.h"
 #include "document/BriselDoc.h"
 #include "document/DlgLoadSelection.h"
-#include "document/ViewServices.h"
+#include "document/DocumentView.h"
 #include "document/core/SelectionLists.h"
 #include "document/core/StructureHierarchy.h"
 #include "layoutdb/GDSStructure.h"

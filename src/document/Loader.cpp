@@ -90,7 +90,7 @@ bool CLoader::Load(ReaderMap<Reader>& readers, ScannerMap<Scanner>& scanners, IL
   StrNameSet selection;
   const bool scan = !skipScan && IsGdsKind(kind);
   if (scan && !ScanStages(scanners, document, path, kind, selection)) return false;
-  return ReadStage4(readers, document, path, kind, selection, scan);
+  return ReadLayoutFile(readers, document, path, kind, selection, scan);
 }
 
 int CLoader::ChooseScannedStructure(std::vector<CGDSScanStructure*>& structures, const wxString& title,
@@ -178,7 +178,7 @@ bool CLoader::ScanStages(ScannerMap<Scanner>& scanners, ILoadingDocument* docume
 }
 
 template <class Reader>
-bool CLoader::ReadStage4(ReaderMap<Reader>& readers, ILoadingDocument* document, const char* path, FileType kind,
+bool CLoader::ReadLayoutFile(ReaderMap<Reader>& readers, ILoadingDocument* document, const char* path, FileType kind,
                          const StrNameSet& selection, bool scanned) {
   auto reader = std::make_unique<Reader>();
   reader->SetDocument(document);

@@ -105,7 +105,7 @@ class CLoader {
   bool ScanStages(ScannerMap<Scanner>& scanners, ILoadingDocument* document, const char* path, FileType kind,
                   StrNameSet& selection);
   template <class Reader>
-  bool ReadStage4(ReaderMap<Reader>& readers, ILoadingDocument* document, const char* path, FileType kind,
+  bool ReadLayoutFile(ReaderMap<Reader>& readers, ILoadingDocument* document, const char* path, FileType kind,
                   const StrNameSet& selection, bool scanned);
 
   // The libraries read from the path as a file of that kind, or null.

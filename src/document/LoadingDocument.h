@@ -2,11 +2,11 @@
 // document interface, plus the file's path and kind and the layer table.
 #pragma once
 #include "document/FileKind.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 
 class LayerStatus;
 
-class ILoadingDocument : public IDocumentServices {
+class ILoadingDocument : public ILayoutOwner {
  public:
   // Keeps a copy of the path (the key of the loader's readers); null is ignored.
   virtual void SetFileName(const char* path) = 0;

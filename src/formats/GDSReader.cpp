@@ -10,7 +10,7 @@
 #include "base/Host.h"
 #include "base/LayoutError.h"
 #include "base/Utils.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -82,7 +82,7 @@ void CGDSReader::ResolveReferences(CGDSStructure* structure) {
   for (CGDSLib* lib : m_libs) lib->ResolveStructRefs(structure);
 }
 
-void CGDSReader::ComputeDataRanges(IDocumentServices* doc, const std::vector<CGDSStructure*>& structures) {
+void CGDSReader::ComputeDataRanges(ILayoutOwner* doc, const std::vector<CGDSStructure*>& structures) {
   if (!doc) return;
   // One height memo per library for the whole pass: each structure's depth is
   // computed once, however many structures place it.

@@ -18,7 +18,7 @@
 class CGDSLib;
 class CGDSStructure;
 class CGDSElement;
-class IDocumentServices;
+class ILayoutOwner;
 
 // The reader's layer map, in layer-key order with colliding pairs apart.
 using ReaderLayerMap = std::map<LayerMapKey, LayerEntry*>;
@@ -29,7 +29,7 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   ~CGDSReader() override;
 
   // Setup, in the loader's order.
-  void SetDocument(IDocumentServices* doc) {
+  void SetDocument(ILayoutOwner* doc) {
     if (doc) m_doc = doc;
   }
   void SetFileKind(int kind) { m_fileKind = kind; }
@@ -61,7 +61,7 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   void GetTopStructures(std::vector<CGDSStructure*>& out) const;
   void ResolveReferences(CGDSStructure* structure);
   // Uses nothing of the reader, so it serves OASIS libraries as well.
-  static void ComputeDataRanges(IDocumentServices* doc, const std::vector<CGDSStructure*>& structures);
+  static void ComputeDataRanges(ILayoutOwner* doc, const std::vector<CGDSStructure*>& structures);
   void ComputeHierarchyBBoxes(CGDSStructure* top);
 
   // Every layer/datatype pair of the elements read, in layer-key order.
@@ -91,7 +91,7 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   void OnBgnStr();
   void OnXY();
 
-  IDocumentServices* m_doc = nullptr;
+  ILayoutOwner* m_doc = nullptr;
   ReaderLayerMap m_layerMap;
   LayerMapKey m_lastKey{0, 0};
   LayerEntry* m_lastEntry = nullptr;

@@ -5,7 +5,7 @@
 
 #include "base/Host.h"
 #include "base/LayoutError.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/HierarchyWalk.h"
 
@@ -160,7 +160,7 @@ void CGDSScanLib::AddStructure(CGDSScanStructure* s) {
   m_cur = s;
 }
 
-void CGDSScanLib::SetStrName(const char* name, int length, IDocumentServices* doc) {
+void CGDSScanLib::SetStrName(const char* name, int length, ILayoutOwner* doc) {
   if (!m_cur || !name) return;
   CGDSScanStructure* s = m_cur;
   s->m_name.assign(name, strnlen(name, length > 0 ? size_t(length) : 0));
@@ -173,7 +173,7 @@ void CGDSScanLib::SetStrName(const char* name, int length, IDocumentServices* do
   m_nameMap.emplace(key, s);
 }
 
-void CGDSScanLib::EndStructure(IDocumentServices* doc) {
+void CGDSScanLib::EndStructure(ILayoutOwner* doc) {
   if (m_cur && doc) {
     m_cur->m_elem.kind = kElemNone;  // an element still current is not counted
     m_cur = nullptr;
@@ -219,7 +219,7 @@ void CGDSScanLib::SetNumPoints(uint64_t n) {
   if (m_cur && m_cur->m_elem.kind != kElemNone) m_cur->m_elem.points = n;
 }
 
-void CGDSScanLib::AddReference(const char* name, IDocumentServices* doc) {
+void CGDSScanLib::AddReference(const char* name, ILayoutOwner* doc) {
   if (!m_cur || !name) return;
   CGDSScanStructure* s = m_cur;
   if (s->m_elem.kind != kElemNone) {

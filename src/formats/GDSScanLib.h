@@ -22,7 +22,7 @@
 #include "formats/GDSSelection.h"
 #include "layoutdb/LayoutTypes.h"
 
-class IDocumentServices;
+class ILayoutOwner;
 class CGDSScanLib;
 
 enum ScanFlags : uint8_t {
@@ -120,9 +120,9 @@ class CGDSScanLib {
   // Names the current structure and registers the name with the document
   // (which refuses a name it holds already). A name met twice throws
   // "CGDSScanLib::SetStrName Structure %s repeated again!" ("Assign StrName").
-  void SetStrName(const char* name, int length, IDocumentServices* doc);
+  void SetStrName(const char* name, int length, ILayoutOwner* doc);
   // With a document: no current structure.
-  void EndStructure(IDocumentServices* doc);
+  void EndStructure(ILayoutOwner* doc);
   void NewBoundary();
   void NewBox();
   void NewPath();
@@ -137,7 +137,7 @@ class CGDSScanLib {
   void SetNumPoints(uint64_t n);
   // Records the name as referenced by the current element and counts it as
   // referenced with the document (also without a current element).
-  void AddReference(const char* name, IDocumentServices* doc);
+  void AddReference(const char* name, ILayoutOwner* doc);
   // Counts the current element and ends it.
   void EndElement();
 

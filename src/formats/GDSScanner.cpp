@@ -1,7 +1,7 @@
 #include "formats/GDSScanner.h"
 
 #include "base/LayoutError.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include "formats/GDSRecordLoop.h"
 #include "formats/GDSScanLib.h"
 
-class IDocumentServices;
+class ILayoutOwner;
 
 class CGDSScanner : public CGDSRecordLoop {
  public:
   CGDSScanner() = default;
   ~CGDSScanner() override = default;
 
-  void SetDocument(IDocumentServices* doc) {
+  void SetDocument(ILayoutOwner* doc) {
     if (doc) m_doc = doc;
   }
   // 1 plain GDSII, 3 gzip-compressed GDSII.
@@ -37,7 +37,7 @@ class CGDSScanner : public CGDSRecordLoop {
   void OnEndLib() override;
   void OnStrName(const char* name, size_t length) override;
 
-  IDocumentServices* m_doc = nullptr;
+  ILayoutOwner* m_doc = nullptr;
   std::unique_ptr<CGDSScanLib> m_lib;  // being filled, until ENDLIB
   std::vector<std::unique_ptr<CGDSScanLib>> m_libs;
   int m_fileKind = 0;

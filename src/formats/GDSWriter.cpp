@@ -12,7 +12,7 @@
 #include "base/LayoutError.h"
 #include "formats/GDSReal.h"
 #include "formats/GDSRecords.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/Flatten.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"

@@ -20,12 +20,12 @@
 #include <string>
 
 #include "formats/OutFile.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/BBox.h"
 #include "layoutdb/LayoutTypes.h"
 #include "layoutdb/MClipper.h"
 
-class IDocumentServices;
+class ILayoutOwner;
 struct FlattenState;
 struct FlattenWalk;
 struct RepOffset;
@@ -62,7 +62,7 @@ class CDBGDSWriter : public IClipWriter {
   // Counters to zero, no document, no extraction, flatten clear.
   void Reset();
   // A null document is ignored.
-  void SetDocument(IDocumentServices* doc) {
+  void SetDocument(ILayoutOwner* doc) {
     if (doc) m_doc = doc;
   }
   // Attaches an extraction (owned from now on) and its flatten flag.
@@ -124,7 +124,7 @@ class CDBGDSWriter : public IClipWriter {
     return p;
   }
 
-  IDocumentServices* m_doc = nullptr;
+  ILayoutOwner* m_doc = nullptr;
   std::unique_ptr<ExtractionRecord> m_extraction;
   bool m_flatten = false;
   COutFile m_out;

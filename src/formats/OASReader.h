@@ -26,7 +26,7 @@
 class CGDSLib;
 class CGDSStructure;
 class CGDSElement;
-class IDocumentServices;
+class ILayoutOwner;
 
 // A point list of a POLYGON or PATH record: its type (-1 while undefined) and
 // its vertices relative to the record's position, (0, 0) first, one more
@@ -58,7 +58,7 @@ class COASReader : public ILayerEntrySource {
   COASReader(const COASReader&) = delete;
   COASReader& operator=(const COASReader&) = delete;
 
-  void SetDocument(IDocumentServices* doc) { m_doc = doc; }
+  void SetDocument(ILayoutOwner* doc) { m_doc = doc; }
   void SetFileKind(int kind) { m_fileKind = kind; }
   // Stored; every cell is read whatever they say.
   void SetTopStrName(const char* name);
@@ -167,7 +167,7 @@ class COASReader : public ILayerEntrySource {
   bool Building() const { return m_lib && m_haveCell; }
 
   // ---- state ----
-  IDocumentServices* m_doc = nullptr;
+  ILayoutOwner* m_doc = nullptr;
   int m_fileKind = 0;
   CGDSLib* m_lib = nullptr;          // library being built
   bool m_haveCell = false;           // a CELL of m_lib has been opened

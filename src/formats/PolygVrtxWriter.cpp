@@ -8,7 +8,7 @@
 
 #include "base/LayoutError.h"
 #include "formats/GDSWriter.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"

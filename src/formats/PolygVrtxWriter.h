@@ -17,13 +17,13 @@
 #include "layoutdb/Flatten.h"
 #include "layoutdb/LayoutTypes.h"
 
-class IDocumentServices;
+class ILayoutOwner;
 
 enum VertexOrientation : int { kOrientAsIs = 0, kOrientCW = 1, kOrientCCW = 2 };
 
 class CWPolygVrtxWriter : public IFlatVertexWriter {
  public:
-  CWPolygVrtxWriter(CGDSLib* library, IDocumentServices* doc) : m_lib(library), m_doc(doc) {}
+  CWPolygVrtxWriter(CGDSLib* library, ILayoutOwner* doc) : m_lib(library), m_doc(doc) {}
   ~CWPolygVrtxWriter() override = default;
 
   void SetOrientation(int orientation) {
@@ -56,7 +56,7 @@ class CWPolygVrtxWriter : public IFlatVertexWriter {
   void Number(double v);
 
   CGDSLib* m_lib;
-  IDocumentServices* m_doc;
+  ILayoutOwner* m_doc;
   int m_orientation = kOrientAsIs;
   CGDSStructure* m_top = nullptr;
   int m_precision = 4;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/Flatten.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSStructure.h"
@@ -107,7 +107,7 @@ bool SegmentsIntersect(const DPoint& p, const DPoint& q, const DPoint& a, const 
 
 // ------------------------------------------------------------------ search
 
-CCalcNnb::CCalcNnb(IDocumentServices* d, const DPoint* q) : doc(d), query(q) {}
+CCalcNnb::CCalcNnb(ILayoutOwner* d, const DPoint* q) : doc(d), query(q) {}
 
 CCalcNnb::~CCalcNnb() { delete result; }
 

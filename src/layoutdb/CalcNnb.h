@@ -15,7 +15,7 @@
 #include "layoutdb/BBox.h"
 #include "layoutdb/LayoutTypes.h"
 
-class IDocumentServices;
+class ILayoutOwner;
 
 // Distance below which two coordinates count as equal in the line routines.
 constexpr double kLineEps = 1e-7;
@@ -24,7 +24,7 @@ constexpr double kNoDistance = 3.4028234663852886e38;
 
 class CCalcNnb {
  public:
-  CCalcNnb(IDocumentServices* doc, const DPoint* query);
+  CCalcNnb(ILayoutOwner* doc, const DPoint* query);
   CCalcNnb(const CCalcNnb&) = delete;
   CCalcNnb& operator=(const CCalcNnb&) = delete;
   virtual ~CCalcNnb();
@@ -44,7 +44,7 @@ class CCalcNnb {
   // flattening.
   void OnElementPts(const DPoint* pts, int count);
 
-  IDocumentServices* doc;
+  ILayoutOwner* doc;
   const DPoint* query;
   DPoint* result = nullptr;
   double bestDist = kNoDistance;
@@ -59,7 +59,7 @@ class CCalcNnb {
 // The hierarchy walker of the search.
 class CProcWorker {
  public:
-  explicit CProcWorker(IDocumentServices* doc) : doc(doc) {}
+  explicit CProcWorker(ILayoutOwner* doc) : doc(doc) {}
   virtual ~CProcWorker() = default;
 
   void Run(const std::vector<CGDSStructure*>& tops, CCalcNnb* search);
@@ -68,7 +68,7 @@ class CProcWorker {
   void VisitElement(const CGDSElement* e, LayerStatus* layer, CCalcNnb* search, const int* ox = nullptr,
                     const int* oy = nullptr);
 
-  IDocumentServices* doc;
+  ILayoutOwner* doc;
   int32_t mode = 1;
   DBox elemBox = {0, 0, 0, 0};
   double unitScale = 1.0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "layoutdb/CalcNnb.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -18,7 +18,7 @@ const RepElemRecord* FindRepRecord(const CGDSStructure* s, const CGDSElement* e)
   return (*s->repRecords)[static_cast<size_t>(it->second)];
 }
 
-void ForEachShownBoundary(CGDSStructure* s, IDocumentServices* doc,
+void ForEachShownBoundary(CGDSStructure* s, ILayoutOwner* doc,
                           const std::function<void(const CGDSElement*, LayerStatus*, const RepOffset*)>& visit) {
   if (!s || !doc || !s->layerGroups) return;
   for (LayerGroup* g : *s->layerGroups) {
@@ -93,7 +93,7 @@ void PlaceRecord(FlattenState& st, const std::vector<const CRTM*>& stack, CGDSEl
 }
 
 // The entry of e's pair, created when the document has none.
-LayerStatus* LayerOf(IDocumentServices* doc, const CGDSElement* e, const char* missingText) {
+LayerStatus* LayerOf(ILayoutOwner* doc, const CGDSElement* e, const char* missingText) {
   if (!doc) return nullptr;
   LayerStatus* entry = doc->GetLayerStatus(e->layer, e->datatype);
   if (entry) return entry;

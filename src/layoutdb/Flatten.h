@@ -18,7 +18,7 @@
 #include "layoutdb/PaintRec.h"
 #include "layoutdb/RTM.h"
 
-class IDocumentServices;
+class ILayoutOwner;
 class CCalcNnb;
 class CMClipper;
 class IClipWriter;
@@ -78,11 +78,11 @@ constexpr int kMaxFlattenDepth = 1024;
 
 // What a walk carries unchanged through all its levels.
 struct FlattenWalk {
-  FlattenWalk(CGDSStructure* root, IDocumentServices* doc, CGDSElement* entryRef, FlatSink sink, FlattenState* state)
+  FlattenWalk(CGDSStructure* root, ILayoutOwner* doc, CGDSElement* entryRef, FlatSink sink, FlattenState* state)
       : root(root), doc(doc), entryRef(entryRef), sink(sink), state(state) {}
 
   CGDSStructure* root;  // its in-use mark decides; its level is raised
-  IDocumentServices* doc;
+  ILayoutOwner* doc;
   CGDSElement* entryRef;  // the reference in root the walk entered by
   FlatSink sink;
   FlattenState* state;
@@ -127,5 +127,5 @@ const RepElemRecord* FindRepRecord(const CGDSStructure* s, const CGDSElement* e)
 // has a box, is no reference and lies on a visible layer of doc: once with a
 // null offset, then once per shifted copy with the copy's offset (database
 // units). Boxes, paths and texts are passed over; another kind is logged.
-void ForEachShownBoundary(CGDSStructure* s, IDocumentServices* doc,
+void ForEachShownBoundary(CGDSStructure* s, ILayoutOwner* doc,
                           const std::function<void(const CGDSElement*, LayerStatus*, const RepOffset*)>& visit);

@@ -228,13 +228,13 @@ void CGDSLib::DropLastStructure() {
 
 // ------------------------------------------------------------------ builder
 
-void CGDSLib::EndStructure(IDocumentServices* doc) {
+void CGDSLib::EndStructure(ILayoutOwner* doc) {
   if (!m_cur || !doc) return;
   m_cur->End(this, doc);
   m_cur = nullptr;
 }
 
-void CGDSLib::SetCurStructure(IDocumentServices* doc, CGDSStructure* s) {
+void CGDSLib::SetCurStructure(ILayoutOwner* doc, CGDSStructure* s) {
   if (!doc || !s) return;
   if (m_cur) m_cur->End(this, doc);
   m_cur = s;

@@ -14,7 +14,7 @@
 
 #include "layoutdb/LayoutTypes.h"
 
-class IDocumentServices;
+class ILayoutOwner;
 struct RepOffset;
 
 // The last boundaries filed in one library, compared with each new boundary
@@ -81,8 +81,8 @@ class CGDSLib {
   void DropLastStructure();
 
   // Builder interface: forwarded to the current structure.
-  void EndStructure(IDocumentServices* doc);
-  void SetCurStructure(IDocumentServices* doc, CGDSStructure* s);
+  void EndStructure(ILayoutOwner* doc);
+  void SetCurStructure(ILayoutOwner* doc, CGDSStructure* s);
   void NewBoundary();
   void NewPath();
   void NewSRef();

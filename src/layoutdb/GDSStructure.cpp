@@ -389,7 +389,7 @@ CGDSElement* CGDSStructure::AddElement(CGDSElement* callerLast, int layer, int d
   return File(callerLast, group);
 }
 
-void CGDSStructure::End(CGDSLib*, IDocumentServices*) {
+void CGDSStructure::End(CGDSLib*, ILayoutOwner*) {
   if (elemCount < 1) return;
   CheckUnresolved();
   if (!(flags & kStructUnresolved)) CalcLayerBBoxes();

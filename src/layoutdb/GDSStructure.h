@@ -9,7 +9,7 @@
 
 #include "layoutdb/LayoutTypes.h"
 
-class IDocumentServices;
+class ILayoutOwner;
 class CHistModif;
 
 // The non-reference elements of one layer entry, in filing order.
@@ -136,7 +136,7 @@ class CGDSStructure {
   // the filed element.
   CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, std::vector<RepOffset>&& copies);
   CGDSElement* AddElement(CGDSElement* callerLast, int layer, int datatype, ILayerEntrySource* layers);
-  void End(CGDSLib* library, IDocumentServices* doc);
+  void End(CGDSLib* library, ILayoutOwner* doc);
   void CheckUnresolved();
   void CalcLayerBBoxes();
   void AddRepBBoxes(LayerCountMap* layerKeys);
@@ -164,7 +164,7 @@ class CGDSStructure {
   void InvalidateBBox();
   void CalcSBBox(CGDSLib* library);
   void ResolveRefs(CGDSLib* library);
-  void RegisterExtents(IDocumentServices* doc);
+  void RegisterExtents(ILayoutOwner* doc);
 
   // Editing.
   void RemoveElement(CGDSElement* e, CHistModif* edit);

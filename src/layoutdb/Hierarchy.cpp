@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "base/LayoutError.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/HierarchyWalk.h"
@@ -355,7 +355,7 @@ void CGDSStructure::ResolveRefs(CGDSLib* library) {
   ResolveRefsOn(this, library, path);
 }
 
-void CGDSStructure::RegisterExtents(IDocumentServices* doc) {
+void CGDSStructure::RegisterExtents(ILayoutOwner* doc) {
   if (!doc) return;
   if (flags & kStructBoxValid) {
     DBox b = StructBox(this);

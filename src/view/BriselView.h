@@ -8,7 +8,7 @@
 #include <wx/font.h>
 #include <wx/docview.h>
 
-#include "document/ViewServices.h"
+#include "document/DocumentView.h"
 
 class CWBriselScrWindow;
 class CWBriselView;

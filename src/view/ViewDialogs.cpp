@@ -134,8 +134,9 @@ void CWDlgGridOptions::OnOK(wxCommandEvent&) {
     ShowExportMessage("Enter a positive number for the grid spacing");
     return;
   }
-  Hide();
+  // Hiding a modal dialog ends it as cancelled: end it with OK first.
   if (IsModal()) EndModal(wxID_OK);
+  else Hide();
   RaiseMainFrame();
 }
 

@@ -17,7 +17,7 @@ namespace {
 struct ScanLibBuilder {
   CGDSScanLib lib;
 
-  CGDSScanStructure* Str(const char* name, IDocumentServices* doc = nullptr) {
+  CGDSScanStructure* Str(const char* name, ILayoutOwner* doc = nullptr) {
     auto* s = new CGDSScanStructure();
     lib.AddStructure(s);
     lib.SetStrName(name, static_cast<int>(std::strlen(name)), doc);

@@ -62,7 +62,7 @@ struct ReadLayout {
   }
 };
 
-uint64_t Write(IDocumentServices* doc, const std::string& path, std::unique_ptr<ExtractionRecord> rec = nullptr,
+uint64_t Write(ILayoutOwner* doc, const std::string& path, std::unique_ptr<ExtractionRecord> rec = nullptr,
                bool flatten = false) {
   CDBGDSWriter w;
   w.SetDocument(doc);
@@ -203,7 +203,7 @@ TEST(GDSWriter, FailuresLeaveTheOldFileAndAreReported) {
   VisibleLayersDocument smallDoc;
   smallDoc.SetLib(small.lib());
   struct Case {
-    IDocumentServices* doc;
+    ILayoutOwner* doc;
     std::string path;
     const char* message;
   };
@@ -360,6 +360,51 @@ TEST(GDSWriter, FoldedTextAndPathCopiesAreWrittenAsElements) {
   EXPECT_EQ(pathX, (std::multiset<int>{0, 100, 200}));
 }
 
+// Every font and both justifications of a text, each code of the
+// PRESENTATION record: written and read back, they keep their meaning, and
+// the written bits are the normalised ones (code 3 reads as middle/centre).
+TEST(GDSWriter, TextPresentationBitsRoundTrip) {
+  TempDir dir;
+  GdsBuilder in;
+  in.Header().BgnLib(kDates).LibName("LIB").Units(0.001, 1e-9);
+  in.BgnStr().StrName("TOP");
+  std::map<std::string, int> bitsOf;
+  for (int font = 0; font < 4; ++font)
+    for (int v = 0; v < 4; ++v)
+      for (int h = 0; h < 4; ++h) {
+        const int bits = font << 4 | v << 2 | h;
+        const std::string name = "p" + std::to_string(bits);
+        bitsOf[name] = bits;
+        in.Text().Layer(1).TextType(0).Presentation(bits).XY({{bits * 10, 0}}).StringRec(name).EndEl();
+      }
+  in.EndStr().EndLib();
+  ReadLayout first(dir.Write("in.gds", in.Take()));
+  Write(&first.doc, dir.Path("out.gds"));
+  ReadLayout back(dir.Path("out.gds"));
+
+  const int kJustify[4] = {0, 1, 2, 1};
+  std::set<std::string> seen;
+  const CGDSStructure* top = back.lib->FindStructure("TOP");
+  ASSERT_NE(top, nullptr);
+  for (const LayerGroup* g : *top->layerGroups)
+    for (const CGDSElement* e : g->elems) {
+      ASSERT_EQ(e->kind, kElemText);
+      const std::string name = e->GetString();
+      ASSERT_TRUE(bitsOf.count(name)) << name;
+      const int bits = bitsOf[name];
+      const int font = bits >> 4 & 3, v = kJustify[bits >> 2 & 3], h = kJustify[bits & 3];
+      EXPECT_EQ(e->GetFont(), font) << name;
+      EXPECT_EQ(e->GetVJustify(), v) << name;
+      EXPECT_EQ(e->GetHJustify(), h) << name;
+      const TextInfo* t = e->GetTextInfo();
+      ASSERT_TRUE(t && t->presentation) << name;
+      EXPECT_EQ(t->presentation[0], 0) << name;
+      EXPECT_EQ(t->presentation[1], font << 4 | v << 2 | h) << name;
+      seen.insert(name);
+    }
+  EXPECT_EQ(seen.size(), 64u);
+}
+
 // ---------------------------------------------------------------- extraction
 
 double Area2(const std::vector<std::pair<int, int>>& p) {
@@ -476,3 +521,4 @@ TEST(GDSWriter, ExtractionKeepsReferencesInsideAndFlattensTheOthers) {
 }
 
 }  // namespace
+

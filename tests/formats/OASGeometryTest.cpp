@@ -390,4 +390,46 @@ TEST(OASGeometry, RepeatedPlacementsBecomeArraysOrSingles) {
   EXPECT_EQ(s[1].pts[1], std::make_pair(120000, 0));
 }
 
+
+// Rows beyond the 16-bit field, alone or with columns and along any
+// direction: each further array starts where the rows before it end, so
+// the arrays together place every copy once, the last one included.
+TEST(OASGeometry, PlacementArraysOfMoreThan32767RowsPlaceEveryCopy) {
+  struct Case {
+    const char* name;
+    B rep;
+    int64_t cols, rows;
+    std::pair<int64_t, int64_t> colStep, rowStep;
+  } cases[] = {
+      {"type 3", B().U(3).U(40000 - 2).U(3), 1, 40000, {0, 0}, {0, 3}},
+      {"type 1", B().U(1).U(0).U(40000 - 2).U(7).U(3), 2, 40000, {7, 0}, {0, 3}},
+      {"type 8", B().U(8).U(0).U(70000 - 2).GDeltaXY(5, -1).GDeltaXY(1, 2), 2, 70000, {5, -1}, {1, 2}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ShapeView> s = ShapesOf(B().U(B::PLACEMENT).Byte(0xB8).Str("S").S(10).S(20).Raw(c.rep.bytes()));
+    ASSERT_GE(s.size(), 2u);
+    std::set<std::pair<int64_t, int64_t>> placed, expected;
+    int64_t copies = 0;
+    for (const ShapeView& a : s) {
+      ASSERT_EQ(a.kind, kElemARef);
+      ASSERT_EQ(a.pts.size(), 3u);
+      ASSERT_LE(a.rows, 32767);
+      const int64_t cx = (a.pts[1].first - a.pts[0].first) / a.cols, cy = (a.pts[1].second - a.pts[0].second) / a.cols;
+      const int64_t rx = (a.pts[2].first - a.pts[0].first) / a.rows, ry = (a.pts[2].second - a.pts[0].second) / a.rows;
+      for (int64_t i = 0; i < a.cols; ++i)
+        for (int64_t j = 0; j < a.rows; ++j) placed.insert({a.pts[0].first + i * cx + j * rx, a.pts[0].second + i * cy + j * ry});
+      copies += int64_t(a.cols) * a.rows;
+    }
+    for (int64_t i = 0; i < c.cols; ++i)
+      for (int64_t j = 0; j < c.rows; ++j)
+        expected.insert({10 + i * c.colStep.first + j * c.rowStep.first, 20 + i * c.colStep.second + j * c.rowStep.second});
+    EXPECT_EQ(copies, c.cols * c.rows);
+    const std::pair<int64_t, int64_t> last{10 + (c.cols - 1) * c.colStep.first + (c.rows - 1) * c.rowStep.first,
+                                           20 + (c.cols - 1) * c.colStep.second + (c.rows - 1) * c.rowStep.second};
+    EXPECT_EQ(placed.count(last), 1u) << "the last copy at " << last.first << "," << last.second << " is missing";
+    EXPECT_TRUE(placed == expected);
+  }
+}
+
 }  // namespace

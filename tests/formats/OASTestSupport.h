@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/OASReader.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -40,7 +40,7 @@ inline void WriteGzipFile(const std::string& path, const std::vector<unsigned ch
 // already) and reads it.
 // setup runs on the reader before the read.
 inline OasRead ReadOasisBytes(const std::vector<unsigned char>& bytes, int kind = COASReader::kKindOASIS,
-                              IDocumentServices* doc = nullptr, bool alreadyGzipped = false,
+                              ILayoutOwner* doc = nullptr, bool alreadyGzipped = false,
                               const std::function<void(COASReader&)>& setup = {}) {
   static TempDir dir;
   static int serial = 0;
@@ -67,7 +67,7 @@ inline OasRead ReadOasisBytes(const std::vector<unsigned char>& bytes, int kind 
   return r;
 }
 
-inline OasRead ReadOasis(const OasisBuilder& b, int kind = COASReader::kKindOASIS, IDocumentServices* doc = nullptr) {
+inline OasRead ReadOasis(const OasisBuilder& b, int kind = COASReader::kKindOASIS, ILayoutOwner* doc = nullptr) {
   return ReadOasisBytes(b.bytes(), kind, doc);
 }
 

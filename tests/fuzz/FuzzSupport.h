@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "formats/GDSReader.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/LayoutCounts.h"
@@ -41,7 +41,7 @@ inline bool Gzipped(const uint8_t* data, size_t size) { return size >= 2 && data
 
 // Counting, reference resolution, data ranges, the top structures sorted by
 // name and the box of the first one, as a document does after a read.
-inline void RunDocumentPasses(CGDSLib& lib, IDocumentServices& doc) {
+inline void RunDocumentPasses(CGDSLib& lib, ILayoutOwner& doc) {
   LayoutCounts counts;
   CountLibrary(lib, &counts);
   for (CGDSStructure* s : lib.GetStructures()) lib.ResolveStructRefs(s);

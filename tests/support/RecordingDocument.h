@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 
 class RecordingDocument : public CUnitsDocument {
  public:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "layers/core/LayerStatus.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 

@@ -136,7 +136,7 @@ CWMainFrame* CreateMainFrame(wxDocManager* manager, CShellMenus* menus) {
   wxIcon icon = LoadResourceIcon("MDI_ICN");
   if (icon.IsOk()) frame->SetIcon(icon);
   if (menus) {
-    TheShellMenus = menus;
+    InstallShellMenus(menus);
     menus->CreateMenus(true);
   }
   frame->CreateStatusLine();

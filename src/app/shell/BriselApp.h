@@ -81,7 +81,7 @@ wxConfigBase* OpenSettingsStore();
 
 // The main frame at 80 % of the screen with its icon, tool bars and status
 // line, not shown; it is the installed document host from now on. Given
-// menus, they become TheShellMenus, are built into the frame's menu bar and
+// menus, they become TheShellMenus(), are built into the frame's menu bar and
 // its keys installed.
 CWMainFrame* CreateMainFrame(wxDocManager* manager, CShellMenus* menus = nullptr);
 

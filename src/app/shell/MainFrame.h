@@ -260,7 +260,11 @@ class CWMainFrame : public wxDocMDIParentFrame,
   // once); "Library %s is not loaded!" when not.
   bool LoadOpenGL(const char* library = kOpenGLLibrary);
   static constexpr const char* kOpenGLLibrary = "libGL.so.1";
-  void On3DCommand(wxCommandEvent& event);
+  void On3DOptions(wxCommandEvent& event);
+  void On3DZoomIn(wxCommandEvent& event);
+  void On3DZoomOut(wxCommandEvent& event);
+  void On3DFit(wxCommandEvent& event);
+  void On3DReset(wxCommandEvent& event);
   // "Save As &Image...", printing, print preview, printer and page setup
   // (the print and page-setup settings of the process are read and kept).
   void OnSaveAsImage(wxCommandEvent& event);
@@ -271,7 +275,8 @@ class CWMainFrame : public wxDocMDIParentFrame,
   // "&Layers...": the current canvas shows its layer settings dialog.
   void OnLayers(wxCommandEvent& event);
   // Settings > Hierarchy and Settings > Structures: the dialogs of the canvas.
-  void OnStructureDialog(wxCommandEvent& event);
+  void OnHierarchy(wxCommandEvent& event);
+  void OnStructures(wxCommandEvent& event);
   // The canvas a dialog command is for: the active view's, else the one
   // last drawn.
   CWBriselScrWindow* DialogCanvas() const;

@@ -12,9 +12,19 @@
 #include "resources/Resources.h"
 #include "view/BriselScrWindow.h"
 
-wxPrintData* ThePrintData = nullptr;
-wxPageSetupDialogData* ThePageSetupData = nullptr;
-CShellMenus* TheShellMenus = nullptr;
+namespace {
+wxPrintData* thePrintData = nullptr;
+wxPageSetupDialogData* thePageSetupData = nullptr;
+CShellMenus* theShellMenus = nullptr;
+}  // namespace
+
+wxPrintData* ThePrintData() { return thePrintData; }
+
+wxPageSetupDialogData* ThePageSetupData() { return thePageSetupData; }
+
+CShellMenus* TheShellMenus() { return theShellMenus; }
+
+void InstallShellMenus(CShellMenus* menus) { theShellMenus = menus; }
 
 const std::vector<AccelRecord>& AcceleratorRecords() {
   static const std::vector<AccelRecord> records = {
@@ -43,13 +53,13 @@ wxAcceleratorEntry ToolkitAccelerator(const AccelRecord& r) {
 CShellMenus::CShellMenus(wxDocManager* manager) : m_manager(manager) {}
 
 CShellMenus::~CShellMenus() {
-  if (TheShellMenus == this) TheShellMenus = nullptr;
+  if (theShellMenus == this) theShellMenus = nullptr;
   // A bar no frame holds is still ours.
   if (m_bar && !m_bar->GetFrame()) delete m_bar;
-  delete ThePrintData;
-  ThePrintData = nullptr;
-  delete ThePageSetupData;
-  ThePageSetupData = nullptr;
+  delete thePrintData;
+  thePrintData = nullptr;
+  delete thePageSetupData;
+  thePageSetupData = nullptr;
 }
 
 void CShellMenus::CreateMenus(bool first) {
@@ -162,9 +172,9 @@ void CShellMenus::CreateMenus(bool first) {
   if (!first && frame->GetMenuBar() == m_bar) frame->SetMenuBar(nullptr);
   frame->SetMenuBar(m_bar);
 
-  if (first && !ThePrintData) {
-    ThePrintData = new wxPrintData;
-    ThePageSetupData = new wxPageSetupDialogData;
+  if (first && !thePrintData) {
+    thePrintData = new wxPrintData;
+    thePageSetupData = new wxPageSetupDialogData;
   }
 }
 

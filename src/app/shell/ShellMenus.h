@@ -35,8 +35,9 @@ wxAcceleratorEntry ToolkitAccelerator(const AccelRecord& record);
 
 // Print and page-setup settings of the process, made with the menus and
 // deleted at exit.
-extern wxPrintData* ThePrintData;
-extern wxPageSetupDialogData* ThePageSetupData;
+// Both null before the first menus were built and after the menus are gone.
+wxPrintData* ThePrintData();
+wxPageSetupDialogData* ThePageSetupData();
 
 class CShellMenus {
  public:
@@ -92,4 +93,7 @@ class CShellMenus {
 
 // The menus of the running program (the application's, or a test's); null
 // when nobody made them.
-extern CShellMenus* TheShellMenus;
+CShellMenus* TheShellMenus();
+// Makes the menus the running program's (null: none); the menus take
+// themselves away when they go.
+void InstallShellMenus(CShellMenus* menus);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/LayoutError.h"
-#include "layoutdb/DocumentServices.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -196,7 +196,7 @@ void CSelectCond::Distinct(std::vector<CGDSElement*>& out) const {
       if (entry.second && seen.insert(entry.second).second) out.push_back(entry.second);
 }
 
-std::unique_ptr<CHistModif> CSelectCond::DeleteElements(IDocumentServices* doc) {
+std::unique_ptr<CHistModif> CSelectCond::DeleteElements(ILayoutOwner* doc) {
   if (!doc || !m_pixels) return nullptr;
   std::vector<CGDSElement*> elems;
   Distinct(elems);
@@ -221,7 +221,7 @@ std::unique_ptr<CHistModif> CSelectCond::DeleteElements(IDocumentServices* doc) 
   return rec;
 }
 
-std::unique_ptr<CHistModif> CSelectCond::MoveBy(IDocumentServices* doc, double dx, double dy, int32_t dpx,
+std::unique_ptr<CHistModif> CSelectCond::MoveBy(ILayoutOwner* doc, double dx, double dy, int32_t dpx,
                                                 int32_t dpy, double unitSize) {
   if (!doc || !(std::fabs(unitSize) > 0) || !std::isfinite(unitSize)) return nullptr;
   int32_t ddx, ddy;
@@ -276,7 +276,7 @@ bool CSelectCond::Centre(double unitSize, int32_t* cx, int32_t* cy) const {
 }
 
 template <class Change, class NewPixel>
-std::unique_ptr<CHistModif> CSelectCond::Transform(IDocumentServices* doc, double unitSize, int32_t kind,
+std::unique_ptr<CHistModif> CSelectCond::Transform(ILayoutOwner* doc, double unitSize, int32_t kind,
                                                    Change change, NewPixel newPixel) {
   if (!doc || !(unitSize >= 1e-15) || !m_pixels) return nullptr;
   int32_t cx = 0, cy = 0;
@@ -328,7 +328,7 @@ std::unique_ptr<CHistModif> CSelectCond::Transform(IDocumentServices* doc, doubl
   return rec;
 }
 
-std::unique_ptr<CHistModif> CSelectCond::ScaleBy(IDocumentServices* doc, double factor, double unitSize) {
+std::unique_ptr<CHistModif> CSelectCond::ScaleBy(ILayoutOwner* doc, double factor, double unitSize) {
   auto rec = Transform(
       doc, unitSize, kHistScale,
       [factor](CGDSElement* e, bool ref, int32_t cx, int32_t cy) {
@@ -345,7 +345,7 @@ std::unique_ptr<CHistModif> CSelectCond::ScaleBy(IDocumentServices* doc, double 
   return rec;
 }
 
-std::unique_ptr<CHistModif> CSelectCond::RotateBy(IDocumentServices* doc, double angle, double unitSize) {
+std::unique_ptr<CHistModif> CSelectCond::RotateBy(ILayoutOwner* doc, double angle, double unitSize) {
   double a = angle * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
   auto rec = Transform(
       doc, unitSize, kHistRotate,
@@ -363,7 +363,7 @@ std::unique_ptr<CHistModif> CSelectCond::RotateBy(IDocumentServices* doc, double
   return rec;
 }
 
-std::unique_ptr<CHistModif> CSelectCond::MoveVertex(IDocumentServices* doc, CGDSElement* e, int32_t first,
+std::unique_ptr<CHistModif> CSelectCond::MoveVertex(ILayoutOwner* doc, CGDSElement* e, int32_t first,
                                                     int32_t second, int32_t x, int32_t y) {
   if (!doc || !m_pixels || !e || first < 0) return nullptr;
   bool registered = false;

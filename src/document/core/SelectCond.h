@@ -23,7 +23,7 @@
 #include "layoutdb/HistModif.h"
 
 class CGDSElement;
-class IDocumentServices;
+class ILayoutOwner;
 
 // The canvas a selection belongs to, as far as the selection needs it.
 class ISelectionCanvas {
@@ -95,12 +95,12 @@ class CSelectCond {
   // The edits; doc only needs to be there. Each returns its record, null
   // when nothing changed. The boxes of the changed structures and of all
   // that place them are computed again.
-  std::unique_ptr<CHistModif> DeleteElements(IDocumentServices* doc);
-  std::unique_ptr<CHistModif> MoveBy(IDocumentServices* doc, double dx, double dy, int32_t dpx, int32_t dpy,
+  std::unique_ptr<CHistModif> DeleteElements(ILayoutOwner* doc);
+  std::unique_ptr<CHistModif> MoveBy(ILayoutOwner* doc, double dx, double dy, int32_t dpx, int32_t dpy,
                                      double unitSize);
-  std::unique_ptr<CHistModif> ScaleBy(IDocumentServices* doc, double factor, double unitSize);
-  std::unique_ptr<CHistModif> RotateBy(IDocumentServices* doc, double angle, double unitSize);
-  std::unique_ptr<CHistModif> MoveVertex(IDocumentServices* doc, CGDSElement* e, int32_t first, int32_t second,
+  std::unique_ptr<CHistModif> ScaleBy(ILayoutOwner* doc, double factor, double unitSize);
+  std::unique_ptr<CHistModif> RotateBy(ILayoutOwner* doc, double angle, double unitSize);
+  std::unique_ptr<CHistModif> MoveVertex(ILayoutOwner* doc, CGDSElement* e, int32_t first, int32_t second,
                                          int32_t x, int32_t y);
 
   ISelectionCanvas* GetOwner() const { return m_owner; }
@@ -120,7 +120,7 @@ class CSelectCond {
   // Scale and rotate: change each element once, then carry every entry to
   // the pixel the change takes it to.
   template <class Change, class NewPixel>
-  std::unique_ptr<CHistModif> Transform(IDocumentServices* doc, double unitSize, int32_t kind, Change change,
+  std::unique_ptr<CHistModif> Transform(ILayoutOwner* doc, double unitSize, int32_t kind, Change change,
                                         NewPixel newPixel);
   bool Centre(double unitSize, int32_t* cx, int32_t* cy) const;
 

@@ -244,7 +244,7 @@ bool SnapToGrid(PaintPointF q, double g, PaintPointF* out, double* distance) {
   return true;
 }
 
-bool NearestLayoutPoint(IDocumentServices* doc, PaintPointF q, const WorldRect& visible, double pixel,
+bool NearestLayoutPoint(ILayoutOwner* doc, PaintPointF q, const WorldRect& visible, double pixel,
                         PaintPointF* out, double* distance) {
   if (!doc || !std::isfinite(q.x) || !std::isfinite(q.y)) return false;
   const DPoint query{q.x, q.y};

@@ -13,7 +13,7 @@
 #include "view/core/ViewTransformer.h"
 #include "view/paint/PaintDC.h"
 
-class IDocumentServices;
+class ILayoutOwner;
 
 // A world rectangle, user units, x1 <= x2 and y1 <= y2.
 struct WorldRect {
@@ -133,7 +133,7 @@ bool SnapToGrid(PaintPointF q, double spacing, PaintPointF* out, double* distanc
 // units) around q and widens it fourfold until the point found lies within
 // it, so a move of the mouse looks at little more than its neighbourhood.
 // False when nothing is shown.
-bool NearestLayoutPoint(IDocumentServices* doc, PaintPointF q, const WorldRect& visible, double pixel,
+bool NearestLayoutPoint(ILayoutOwner* doc, PaintPointF q, const WorldRect& visible, double pixel,
                         PaintPointF* out, double* distance);
 
 // Chooses between a vertex/edge candidate and a grid candidate: the grid

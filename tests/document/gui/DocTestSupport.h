@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "document/BriselDoc.h"
-#include "document/ViewServices.h"
+#include "document/DocumentView.h"
 #include "formats/GZip.h"
 #include "support/GdsBuilder.h"
 #include "support/ScriptedDocumentHost.h"

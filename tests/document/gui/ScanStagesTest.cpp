@@ -89,6 +89,33 @@ TEST_F(ScanStages, ChosenStructureAndWhatItPlacesAreTheOnlyOnesRead) {
   EXPECT_EQ(doc->GetRefNames().size(), 1u);
 }
 
+TEST_F(ScanStages, EmptyStructuresAreListedOnlyWithTheirBoxOn) {
+  // E has no elements; F places nothing but holds a shape.
+  GdsBuilder g;
+  g.Begin("EMPTY", 0.001, 1e-9);
+  g.BgnStr().StrName("E").EndStr();
+  g.BgnStr().StrName("F").Rect(1, 0, 0, 0, 10, 10).EndStr();
+  g.EndLib();
+  std::string path = WriteLayout(dir, "empty.gds", g.Take());
+  std::vector<std::string> start, withEmpty, without, rootsWithEmpty;
+  answers.Add([&](wxDialog* d) {
+    start = RowTexts(d, "list_strucs2");
+    Check(d, "check_empty_also", true);
+    withEmpty = RowTexts(d, "list_strucs2");
+    Check(d, "check_roots_only", true);  // E is placed by nobody: a root
+    rootsWithEmpty = RowTexts(d, "list_strucs2");
+    Check(d, "check_roots_only", false);
+    Check(d, "check_empty_also", false);
+    without = RowTexts(d, "list_strucs2");
+    Press(d, wxID_CANCEL);
+  });
+  EXPECT_FALSE(Load(path));
+  EXPECT_EQ(start, (std::vector<std::string>{"F"}));
+  EXPECT_EQ(withEmpty, (std::vector<std::string>{"E", "F"}));
+  EXPECT_EQ(rootsWithEmpty, (std::vector<std::string>{"E", "F"}));
+  EXPECT_EQ(without, (std::vector<std::string>{"F"}));
+}
+
 TEST_F(ScanStages, ScanDialogShowsTreeTotalsAndLayersOfTheRow) {
   std::string path = WriteLayout(dir, "abc.gds", ABC());
   std::string info, layersTitle;

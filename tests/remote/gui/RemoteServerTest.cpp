@@ -200,6 +200,7 @@ TEST_F(Remote, EchoesFlagsAndSwitchesWithTheirFraming) {
 
 TEST_F(Remote, CountedRequestsKeepTheFramingAndAnswerNothingToReport) {
   Bytes emptyLoad, layers, afterLayers, prefs;
+  std::vector<Bytes> longestPath;
   ASSERT_TRUE(WithClients([&] {
     TestClient c(port);
     // 20 with a length of 0: exactly four zero bytes.
@@ -212,11 +213,18 @@ TEST_F(Remote, CountedRequestsKeepTheFramingAndAnswerNothingToReport) {
     afterLayers = c.Recv(1);
     c.Send(Cmd(29));
     prefs = c.Recv(4);
+    // Paths of exactly the longest length are read whole, for both load
+    // commands: the reply comes and the next command is found after them.
+    for (uint8_t code : {uint8_t(20), uint8_t(39)}) {
+      c.Send(Cmd(code, Counted(Bytes(kRemoteMaxPath, 'p'))) + Cmd(41));
+      longestPath.push_back(c.Recv(4) + c.Recv(1));
+    }
   }));
   EXPECT_EQ(emptyLoad, kZeroLength);
   EXPECT_EQ(layers, kZeroLength);
   EXPECT_EQ(afterLayers, Bytes(1, '\0'));
   EXPECT_EQ(prefs.size(), 4u);
+  EXPECT_EQ(longestPath, (std::vector<Bytes>(2, kZeroLength + Bytes(1, '\0'))));
 }
 
 TEST_F(Remote, BadFramesCloseTheirConnectionAndTheServerGoesOn) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "layers/core/PatternRows.h"
-#include "view/core/LayerStyleServices.h"
+#include "view/core/LayerStyleCopy.h"
 #include "view/paint/BufferPaintDC.h"
 #include "view/paint/DashedLine.h"
 
@@ -439,7 +439,7 @@ TEST(DashedLine, RunsCarryOverFromSegmentToSegment) {
   solid.LineTo(5, 1);
 }
 
-TEST(LayerStyleServices, ApplyMapsAndMatchingEntries) {
+TEST(LayerStyleCopy, ApplyMapsAndMatchingEntries) {
   LayerStatusMap doc, panel;
   LayerStatus* a = CreateDefaultLayerStatus(1, 0);
   LayerStatus* b = CreateDefaultLayerStatus(2, 0);

@@ -3,6 +3,7 @@
 // Escape, the ruler commands, and the go-to, grid and ruler dialogs.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
@@ -294,6 +295,52 @@ TEST_F(CanvasInteraction, GridAndRulerOptionDialogs) {
   }
 }
 
+// Grid Setup as a user runs it: the dialog's "show grid" box decides
+// whether the canvas draws the grid, and switching it off again gives back
+// the picture without it.
+TEST_F(CanvasInteraction, GridSetupShowsAndHidesTheGridOnTheCanvas) {
+  ASSERT_FALSE(frame->GetDrawGrid());
+  const PixelBuffer without = canvas->GetKeptPixels();
+  auto setup = [&](bool show) {
+    DialogAnswers answers;
+    answers.Add([show](wxDialog* d) {
+      Check(d, "dlg_grid_visible_chkbox", show);
+      auto* text = dynamic_cast<wxTextCtrl*>(d->FindWindow(XRCID("dlg_grid_spacing_txtctrl")));
+      ASSERT_NE(text, nullptr);
+      text->SetValue("10");
+      Press(d, wxID_OK);
+    });
+    Command(ID_TOOL_GRIDSETUP);
+    EXPECT_TRUE(answers.AllUsed());
+    Drawn();
+  };
+  setup(true);
+  EXPECT_TRUE(frame->GetDrawGrid());
+  EXPECT_EQ(frame->GetGridSpacing(), 10.0f);
+  const PixelBuffer with = canvas->GetKeptPixels();
+  ASSERT_EQ(with.Width(), without.Width());
+  ASSERT_EQ(with.Height(), without.Height());
+  // A mark at every grid point: the 100 x 50 layout shows 11 x 6 of them.
+  auto differs = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < with.Width() && y < with.Height() && !(with.At(x, y) == without.At(x, y));
+  };
+  int changed = 0;
+  for (int y = 0; y < with.Height(); ++y)
+    for (int x = 0; x < with.Width(); ++x) changed += differs(x, y);
+  EXPECT_GT(changed, 11 * 6);
+  int marked = 0;
+  for (int gx = 0; gx <= 100; gx += 10)
+    for (int gy = 0; gy <= 50; gy += 10) {
+      const PaintPoint p = Pixel(gx, gy);
+      marked += differs(p.x, p.y) || differs(p.x + 1, p.y) || differs(p.x, p.y + 1);
+    }
+  EXPECT_GT(marked, 11 * 6 / 2);
+
+  setup(false);
+  EXPECT_FALSE(frame->GetDrawGrid());
+  EXPECT_TRUE(canvas->GetKeptPixels() == without);
+}
+
 // A cell of large rectangles placed many times: its picture takes a while.
 std::vector<unsigned char> HeavyChip() {
   GdsBuilder g;
@@ -334,6 +381,28 @@ TEST_F(CanvasInteraction, NothingStartsWhileADrawingRunsAndALostCaptureEndsTheDr
   heavy->ProcessWindowEvent(press);
   EXPECT_FALSE(heavy->IsDragging());
   EXPECT_TRUE(heavy->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+  heavy->StopDrawing();
+}
+
+// F8 typed while a drawing runs ends it: no drawing thread is left (a
+// paused one would stay), the status line says so, and nothing draws again
+// until the picture is dropped.
+TEST_F(CanvasInteraction, F8StopsARunningDrawingRatherThanPausingIt) {
+  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyChip()));
+  ASSERT_NE(heavy, nullptr);
+  heavy->SetFocus();
+  Settle(50);
+  heavy->Redraw();
+  heavy->Update();  // the paint starts the drawing thread
+  ASSERT_TRUE(heavy->HasDrawingThread());
+  sim.Char(WXK_F8);
+  for (int waited = 0; waited < 3000 && heavy->HasDrawingThread(); waited += 20) Settle(20);
+  EXPECT_FALSE(heavy->HasDrawingThread());
+  EXPECT_FALSE(heavy->IsDrawingPaused());
+  EXPECT_FALSE(heavy->IsDrawing());
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(2), "drawing stopped");
+  Settle(200);
+  EXPECT_FALSE(heavy->HasDrawingThread());
   heavy->StopDrawing();
 }
 

@@ -124,8 +124,8 @@ class Printing : public ShellWindow {
       messages.push_back(caption.utf8_string() + ": " + message.utf8_string());
       return wxOK;
     });
-    ASSERT_NE(ThePrintData, nullptr);
-    ASSERT_NE(ThePageSetupData, nullptr);
+    ASSERT_NE(ThePrintData(), nullptr);
+    ASSERT_NE(ThePageSetupData(), nullptr);
     doc = OpenChip();
     canvas = Canvas(doc);
     ASSERT_NE(canvas, nullptr);
@@ -165,9 +165,9 @@ TEST_F(Printing, PrintsOnePdfPageWithTheViewFittedAndCentred) {
   if (!HaveTool("xdotool") || !HaveTool("pdftoppm") || !HaveTool("pdfinfo"))
     GTEST_SKIP() << "xdotool and poppler-utils are needed";
   const std::string pdf = dir.Path("page.pdf");
-  PrintToPdfFile(*ThePrintData, pdf);
-  ThePageSetupData->SetMarginTopLeft(wxPoint(20, 20));
-  ThePageSetupData->SetMarginBottomRight(wxPoint(20, 20));
+  PrintToPdfFile(*ThePrintData(), pdf);
+  ThePageSetupData()->SetMarginTopLeft(wxPoint(20, 20));
+  ThePageSetupData()->SetMarginBottomRight(wxPoint(20, 20));
   // No picture: printing draws it on the GUI thread, never on a thread.
   canvas->ResetBackBuffer();
   ASSERT_FALSE(canvas->HasKeptPicture());
@@ -184,7 +184,7 @@ TEST_F(Printing, PrintsOnePdfPageWithTheViewFittedAndCentred) {
   ASSERT_EQ(pw, client.x);
   ASSERT_EQ(ph, client.y);
   // The settings keep what the print dialog ended with.
-  EXPECT_EQ(ThePrintData->GetPrinterName(), "Print to File");
+  EXPECT_EQ(ThePrintData()->GetPrinterName(), "Print to File");
 
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_NE(RunText("pdfinfo '" + pdf + "'").find("Pages:           1\n"), std::string::npos);
@@ -225,13 +225,13 @@ TEST_F(Printing, PrintsOnePdfPageWithTheViewFittedAndCentred) {
 TEST_F(Printing, ACancelledPrintDialogSaysSoAndKeepsTheSettings) {
   if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is needed";
   DrawPicture();
-  ThePrintData->SetNoCopies(3);
+  ThePrintData()->SetNoCopies(3);
   {
     DialogKeys keys("Print", "Escape");
     Command(ID_FILE_PRINT);
   }
   EXPECT_TRUE(Said("Printing: You canceled printing"));
-  EXPECT_EQ(ThePrintData->GetNoCopies(), 3);
+  EXPECT_EQ(ThePrintData()->GetNoCopies(), 3);
 }
 
 TEST_F(Printing, APageWithoutAPictureIsNotPrinted) {
@@ -345,13 +345,13 @@ TEST_F(Printing, ClosingTheDocumentWithThePreviewOpenIsClean) {
 
 TEST_F(Printing, PageAndPrinterSetupShowTheToolkitDialogs) {
   if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is needed";
-  ThePrintData->SetNoCopies(2);
+  ThePrintData()->SetNoCopies(2);
   {
     DialogKeys keys("Page Setup", "Escape");
     Command(ID_FILE_PAGE_SETUP);
     EXPECT_GE(keys.Pressed(), 1);
   }
-  EXPECT_EQ(ThePageSetupData->GetPrintData().GetNoCopies(), 2) << "the page setup starts from the print settings";
+  EXPECT_EQ(ThePageSetupData()->GetPrintData().GetNoCopies(), 2) << "the page setup starts from the print settings";
   {
     DialogKeys keys("Print", "Escape");
     Command(ID_FILE_PRINTER_SETUP);

@@ -62,7 +62,7 @@ class ShellWindow : public ::testing::Test {
     Settle(50);
     menus.reset();
     delete manager;
-    EXPECT_EQ(TheShellMenus, nullptr);
+    EXPECT_EQ(TheShellMenus(), nullptr);
   }
   // Opens a layout file written from bytes under the name, picking the
   // structure top in the load selection.

@@ -1,6 +1,8 @@
-// The main frame's picture and printing commands: save the view as a
-// picture, print, preview, printer setup and page setup.
+// The main frame's document commands: save the view as a picture, print,
+// preview, printer setup and page setup; the 3D window and its commands.
 #include <wx/cmndata.h>
+#include <wx/dynlib.h>
+#include <wx/log.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
 
@@ -11,24 +13,29 @@
 #include "document/BriselDoc.h"
 #include "view/BriselPrintout.h"
 #include "view/BriselScrWindow.h"
+#include "view3d/View3DLaunch.h"
 
 namespace {
 
 // The page-setup margins, 20 each without page-setup settings.
 PageMargins PageSetupMargins() {
   PageMargins m;
-  if (!ThePageSetupData) return m;
-  m.left = ThePageSetupData->GetMarginTopLeft().x;
-  m.top = ThePageSetupData->GetMarginTopLeft().y;
-  m.right = ThePageSetupData->GetMarginBottomRight().x;
-  m.bottom = ThePageSetupData->GetMarginBottomRight().y;
+  const wxPageSetupDialogData* setup = ThePageSetupData();
+  if (!setup) return m;
+  m.left = setup->GetMarginTopLeft().x;
+  m.top = setup->GetMarginTopLeft().y;
+  m.right = setup->GetMarginBottomRight().x;
+  m.bottom = setup->GetMarginBottomRight().y;
   return m;
 }
 
-wxPrintData CurrentPrintData() { return ThePrintData ? *ThePrintData : wxPrintData(); }
+wxPrintData CurrentPrintData() {
+  const wxPrintData* data = ThePrintData();
+  return data ? *data : wxPrintData();
+}
 
 void KeepPrintData(const wxPrintData& data) {
-  if (ThePrintData) *ThePrintData = data;
+  if (wxPrintData* kept = ThePrintData()) *kept = data;
 }
 
 CWBriselPrintout* NewPrintout(CWBriselScrWindow* canvas) {
@@ -97,10 +104,57 @@ void CWMainFrame::OnPrinterSetup(wxCommandEvent&) {
 }
 
 void CWMainFrame::OnPageSetup(wxCommandEvent&) {
-  if (!ThePageSetupData) return;
-  *ThePageSetupData = CurrentPrintData();
-  wxPageSetupDialog dialog(this, ThePageSetupData);
+  wxPageSetupDialogData* setup = ThePageSetupData();
+  if (!setup) return;
+  *setup = CurrentPrintData();
+  wxPageSetupDialog dialog(this, setup);
   dialog.ShowModal();
   KeepPrintData(dialog.GetPageSetupDialogData().GetPrintData());
-  *ThePageSetupData = dialog.GetPageSetupDialogData();
+  *setup = dialog.GetPageSetupDialogData();
 }
+
+View3DOptions CWMainFrame::Get3DOptions() const {
+  View3DOptions o;
+  o.topBottomWireframe = m_3dTopBottomWire;
+  o.sideWireframe = m_3dSideWire;
+  o.rotateAboutOrigin = m_3dRotateOrigin;
+  for (int i = 0; i < 3; ++i) o.light[i] = m_3dLight[i];
+  o.background = m_3dBgColour;
+  o.axis = m_3dAxisColour;
+  o.showAxis = m_3dShowAxis;
+  return o;
+}
+
+namespace {
+CWBriselDoc* CurrentLayoutDoc(wxDocManager* manager) {
+  return manager ? dynamic_cast<CWBriselDoc*>(manager->GetCurrentDocument()) : nullptr;
+}
+}  // namespace
+
+bool CWMainFrame::LoadOpenGL(const char* library) {
+  wxDynamicLibrary probe;
+  {
+    wxLogNull quiet;
+    if (probe.Load(library, wxDL_DEFAULT | wxDL_VERBATIM | wxDL_QUIET)) {
+      probe.Unload();
+      return true;
+    }
+  }
+  Ask(wxString::Format("Library %s is not loaded!", library), "Load error!", wxOK | wxICON_ERROR);
+  return false;
+}
+
+void CWMainFrame::OnShow3DView(wxCommandEvent&) {
+  if (!LoadOpenGL()) return;
+  CWBriselDoc* doc = CurrentLayoutDoc(GetDocumentManager());
+  if (!doc) return;
+  Show3DView(doc);
+}
+
+// The 3D window's commands for the current document: its options and the
+// keys of its own zoom commands.
+void CWMainFrame::On3DOptions(wxCommandEvent&) { Set3DViewOptions(CurrentLayoutDoc(GetDocumentManager())); }
+void CWMainFrame::On3DZoomIn(wxCommandEvent&) { Send3DKey(CurrentLayoutDoc(GetDocumentManager()), 'Z'); }
+void CWMainFrame::On3DZoomOut(wxCommandEvent&) { Send3DKey(CurrentLayoutDoc(GetDocumentManager()), 'z'); }
+void CWMainFrame::On3DFit(wxCommandEvent&) { Send3DKey(CurrentLayoutDoc(GetDocumentManager()), 'f'); }
+void CWMainFrame::On3DReset(wxCommandEvent&) { Send3DKey(CurrentLayoutDoc(GetDocumentManager()), 'r'); }

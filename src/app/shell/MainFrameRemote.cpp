@@ -1,5 +1,6 @@
 // The main frame's side of the remote control: the server's start and stop,
-// and what the remote commands ask of the window.
+// and what the remote commands ask of the window (its status bar, menu bar,
+// visibility and the end of the program).
 #include <wx/log.h>
 #include <wx/statusbr.h>
 
@@ -20,11 +21,30 @@ bool CWMainFrame::HasStatusBar() const { return GetStatusBar() != nullptr; }
 
 bool CWMainFrame::IsStatusBarShown() const { return GetStatusBar() && GetStatusBar()->IsShown(); }
 
-bool CWMainFrame::HasMenuBar() const { return TheShellMenus && TheShellMenus->GetMenuBar(); }
+bool CWMainFrame::HasMenuBar() const {
+  CShellMenus* menus = TheShellMenus();
+  return menus && menus->GetMenuBar();
+}
 
 void CWMainFrame::ExitApplication() {
   wxCommandEvent event;
   CloseAllDocs(event);
   // After the command has ended: the server goes with the frame.
   CallAfter([this] { Close(false); });
+}
+
+void CWMainFrame::ToggleMenuBar() {
+  CShellMenus* menus = TheShellMenus();
+  if (!menus || !menus->GetMenuBar()) return;
+  if (m_menuBarShown) {
+    // GTK shows an attached bar again at the next idle time: a hidden bar is
+    // detached instead, and the frame keeps its own shown flag.
+    menus->DeleteMenus();
+    SetMenuBar(nullptr);
+    m_menuBarShown = false;
+  } else {
+    menus->CreateMenus(false);
+    m_menuBarShown = true;
+  }
+  SendSizeEvent(wxSEND_EVENT_POST);
 }

@@ -1,4 +1,4 @@
-#include "view/core/LayerStyleServices.h"
+#include "view/core/LayerStyleCopy.h"
 
 #include <unordered_set>
 

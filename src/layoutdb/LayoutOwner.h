@@ -22,9 +22,9 @@ struct LayerFields {
   int16_t datatype;
 };
 
-class IDocumentServices {
+class ILayoutOwner {
  public:
-  virtual ~IDocumentServices() = default;
+  virtual ~ILayoutOwner() = default;
 
   // Size of a database unit in user units and in metres; FLT_MAX until set.
   virtual double GetUserUnits() const = 0;
@@ -67,7 +67,7 @@ class IDocumentServices {
 
 // A document that keeps the two units and does nothing else: for tools and
 // tests that read layouts without the application.
-class CUnitsDocument : public IDocumentServices {
+class CUnitsDocument : public ILayoutOwner {
  public:
   double userUnits = FLT_MAX;
   double meterUnits = FLT_MAX;
