@@ -6,6 +6,7 @@
 #include <wx/settings.h>
 #include <wx/thread.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/Host.h"
@@ -13,6 +14,7 @@
 #include "document/DlgLoadSelection.h"
 #include "document/Loader.h"
 #include "document/DocumentView.h"
+#include "document/core/DocumentCanvas.h"
 #include "document/core/DocumentHost.h"
 #include "document/core/StructureHierarchy.h"
 #include "document/core/ViewText.h"
@@ -343,8 +345,7 @@ bool CWBriselDoc::SetActiveTopStructure(int index, bool fit) {
   int depth = 1;
   s->CalcDepth(s, &depth);
   s->RaiseLevel(depth);
-  DocumentHost().SetDepthRange(depth);
-  DocumentHost().SetDepth(depth);
+  ShowDepthOfFirstView(depth);
   DocumentHost().UpdateDocControls();
   UpdateTitle(s);
   const char* path = GetFilePath();
@@ -360,6 +361,34 @@ bool CWBriselDoc::SetActiveTopStructure(int index, bool fit) {
   ComputeZoomLimits();
   if (auto* view = dynamic_cast<IDocumentView*>(GetFirstView())) view->ShowActiveStructure(fit);
   return true;
+}
+
+void CWBriselDoc::ShowDepthOfFirstView(int d) {
+  DocumentHost().SetDepthRange(d);
+  DocumentHost().SetDepth(d);
+  // The canvas showing the structure keeps its depth: drawn again later, or
+  // after another document's canvas, it draws to this depth.
+  auto* view = dynamic_cast<IDocumentView*>(GetFirstView());
+  if (IDocumentCanvas* canvas = view ? view->GetDocumentCanvas() : nullptr) {
+    canvas->KeepDepth(d);
+    DocumentHost().SetActivatedCanvas(canvas);
+  }
+}
+
+void CWBriselDoc::OnActivateCanvas(IDocumentCanvas* canvas, bool reset) {
+  CGDSStructure* active = GetActiveTopStructure();
+  if (!canvas || !active || !DocumentHostInstalled()) return;
+  IDocumentHost& host = DocumentHost();
+  if (host.GetActivatedCanvas() == canvas) return;
+  const int level = std::max(1, active->GetLevel());
+  host.SetDepthRange(level);
+  if (reset) {
+    host.SetDepth(level);
+    canvas->KeepDepth(level);
+  } else {
+    host.SetDepth(canvas->GetDepth());
+  }
+  host.SetActivatedCanvas(canvas);
 }
 
 bool CWBriselDoc::CreateStructure(const std::string& name, const DataRange& range, std::string* error) {
@@ -533,6 +562,9 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
     std::vector<CGDSStructure*> selected;
     ClassifyStructures(selected, interactive);
     BuildTopList(m_loader.get(), path.c_str());
+    // Selecting every root makes the first one active: the structure named
+    // in the title is the one drawn.
+    if (chosen && FindTopIndex(chosen) >= 0) m_activeTopIndex = FindTopIndex(chosen);
     m_loader->CreateLayers(this, m_layerSet);
     if (DocumentHost().GetOnlyLoad()) {
       if (chosen) SetTitleFromFile(wxPath, chosen);
@@ -540,6 +572,7 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
       RegisterStructures(path.c_str(), selected);
       CGDSStructure* shown = chosen ? chosen : (selected.empty() ? nullptr : selected.front());
       if (shown) {
+        ShowDepthOfFirstView(std::max(1, shown->GetLevel()));
         DocumentHost().UpdateDocControls();
         SetTitleFromFile(wxPath, shown);
       }

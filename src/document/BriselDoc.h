@@ -26,6 +26,7 @@
 #include "layers/core/LayerStatus.h"
 
 class CLoader;
+class IDocumentCanvas;
 class wxFrame;
 
 // The names an open preselects: the structure chosen in the load selection
@@ -124,6 +125,13 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   // depth, boxes and marks are made, the title and zoom limits follow, and
   // the first view draws it, fitted or at its zoom.
   bool SetActiveTopStructure(int index, bool fit);
+  // A canvas of this document is about to draw. Unless it already is the
+  // canvas the frame's depth controls were last set for, it becomes that
+  // canvas: the controls get the range 1 to the active structure's level and,
+  // with reset (its first picture), that level, which the canvas keeps as its
+  // depth; without reset the depth the canvas kept. Nothing without an
+  // active structure or a document host.
+  void OnActivateCanvas(IDocumentCanvas* canvas, bool reset);
   // The top entry holding the structure (by identity), or -1.
   int FindTopIndex(const CGDSStructure* structure) const;
   // Gives the structure a new name. Refused with a message in *error (and
@@ -212,6 +220,9 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   void Init();
   void FreeAll();
   void ApplyViewTitle(const wxString& title);
+  // The depth controls show d for the first view's canvas, which keeps it and
+  // becomes the canvas they were last set for.
+  void ShowDepthOfFirstView(int d);
 
   CLayerTable m_layerTable;
   std::unique_ptr<CLoader> m_loader;

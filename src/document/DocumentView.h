@@ -4,6 +4,8 @@
 #pragma once
 #include <wx/string.h>
 
+class IDocumentCanvas;
+
 class IDocumentView {
  public:
   virtual ~IDocumentView() = default;
@@ -17,4 +19,6 @@ class IDocumentView {
   // Draws the newly active structure: fitted (the zoom history restarts), or
   // at the kept zoom.
   virtual void ShowActiveStructure(bool /*fit*/) {}
+  // The view's canvas, or null.
+  virtual IDocumentCanvas* GetDocumentCanvas() const { return nullptr; }
 };

@@ -87,6 +87,7 @@ CWBriselScrWindow::~CWBriselScrWindow() {
   if (m_view) m_view->DetachCanvas();
   m_view = nullptr;
   m_doc = nullptr;
+  if (TheViewHost) TheViewHost->CanvasClosed(this);
 }
 
 void CWBriselScrWindow::InitState() {
@@ -272,8 +273,10 @@ bool CWBriselScrWindow::PrepareDrawing() {
   m_doc = doc;
   m_minFeature = opts->GetMinFeature();
   m_resolution = std::max(1.0, double(m_minFeature));
+  // The frame's depth controls (and the depth drawn) follow the canvas
+  // being drawn; the first picture takes the structure's whole depth.
+  doc->OnActivateCanvas(this, m_firstDraw);
   if (m_firstDraw) {
-    opts->SetCurrentCanvas(this);
     FitUnlessOnlyLoad();
     m_firstDraw = false;
   }
@@ -393,6 +396,11 @@ void CWBriselScrWindow::ToggleOutlineMode() {
   StopDrawing();
   m_outlineOnly = !m_outlineOnly;
   Redraw();
+}
+
+void CWBriselScrWindow::ActivateForDocument() {
+  CWBriselDoc* doc = GetDocument();
+  if (!m_firstDraw && doc && doc->IsLoaded()) doc->OnActivateCanvas(this, false);
 }
 
 void CWBriselScrWindow::SetDepth(int depth) {

@@ -34,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/core/DocumentCanvas.h"
 #include "view/EditDialogHost.h"
 #include "view/core/CanvasDecorations.h"
 #include "view/core/ViewTransformer.h"
@@ -55,7 +56,7 @@ class wxMouseEvent;
 class wxThreadEvent;
 
 // The canvas is the host of the edit, insert and export dialogs it opens.
-class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost {
+class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, public IDocumentCanvas {
  public:
   CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const wxPoint& pos, const wxSize& size, long style);
   ~CWBriselScrWindow() override;
@@ -127,7 +128,14 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost {
   void SetDepth(int depth);
   int GetArrayMode() const { return m_arrayMode; }
   bool GetTextFlag() const { return m_text; }
-  int GetDepth() const { return m_depth; }
+  // The hierarchy depth this canvas shows (0 until its first picture); the
+  // frame's depth controls take it whenever this canvas is drawn after
+  // another one, and the picture is drawn to the frame's depth.
+  int GetDepth() const override { return m_depth; }
+  void KeepDepth(int depth) override { m_depth = depth; }
+  // The canvas's view became the active one: once the canvas has drawn, its
+  // depth goes back to the frame's controls.
+  void ActivateForDocument();
   // Display settings the menus and tools show: 0 fill, 1 edges, 2 outline.
   int GetArrayDisplayMode() const { return m_arrayMode; }
   bool GetShowText() const { return m_text; }

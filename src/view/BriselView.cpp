@@ -54,6 +54,12 @@ void CWBriselView::ShowActiveStructure(bool fit) {
   m_canvas->Refresh(true);
 }
 
+IDocumentCanvas* CWBriselView::GetDocumentCanvas() const { return m_canvas; }
+
+void CWBriselView::OnActivateView(bool activate, wxView*, wxView*) {
+  if (activate && m_canvas) m_canvas->ActivateForDocument();
+}
+
 bool CWBriselView::OnClose(bool deleteWindow) {
   // The drawing reads the document: it ends before the document may go.
   if (m_canvas) m_canvas->StopDrawing();

@@ -26,8 +26,10 @@ class IViewHost {
   virtual bool GetOnlyLoad() const = 0;
   // The hierarchy depth to draw to; 0 while not set.
   virtual int GetDepth() const = 0;
-  // The canvas most recently activated for its document.
-  virtual void SetCurrentCanvas(CWBriselScrWindow* canvas) = 0;
+  // The canvas is going (its view has let it go): the frame forgets it as
+  // the canvas its depth controls were set for, and its document commands
+  // follow the documents still open.
+  virtual void CanvasClosed(CWBriselScrWindow* canvas) { (void)canvas; }
   // New canvases draw on a background thread (on by default).
   virtual bool GetProgressivePaint() const { return true; }
   // A canvas starts (true) or ends (false) a drawing: the frame switches its
@@ -85,6 +87,10 @@ class CWBriselView : public wxView, public IDocumentView {
   void StopDrawingForChange() override;
   bool IsDrawing() const override;
   void ShowActiveStructure(bool fit) override;
+  IDocumentCanvas* GetDocumentCanvas() const override;
+  // The view becomes the active one: its canvas hands its depth back to the
+  // frame's controls (once it has drawn).
+  void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
   CWBriselScrWindow* GetCanvas() const { return m_canvas; }
   wxDocMDIChildFrame* GetChildFrame() const { return m_childFrame; }

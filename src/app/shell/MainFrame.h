@@ -180,6 +180,7 @@ class CWMainFrame : public wxDocMDIParentFrame,
   // The frame's own cursor again.
   void RestoreModeCursor() override;
   bool GetInteractiveLoad() const override { return m_interactiveLoad; }
+  void SetInteractiveLoad(bool on) { m_interactiveLoad = on; }
   bool GetOnlyLoad() const override { return m_preferences ? m_preferences->GetOnlyLoad() : m_onlyLoad; }
   // For code 3 the specific structure's name goes to *name.
   int GetLoadCondition(std::string* name = nullptr) const {
@@ -201,9 +202,11 @@ class CWMainFrame : public wxDocMDIParentFrame,
   int GetDepth() const override { return m_depth; }
   // The canvas last activated, while its document is open; else null.
   CWBriselScrWindow* GetCurrentCanvas() const;
-  // A canvas draws for the first time: the tools and the View menu show
-  // its display settings.
-  void SetCurrentCanvas(CWBriselScrWindow* canvas) override;
+  // The canvas the depth controls were last set for (kept until it goes);
+  // setting it makes the tools and the View menu show its display settings.
+  const IDocumentCanvas* GetActivatedCanvas() const override;
+  void SetActivatedCanvas(IDocumentCanvas* canvas) override;
+  void CanvasClosed(CWBriselScrWindow* canvas) override;
   const wxFont& GetTextFont() const { return m_textFont; }
   const wxFont& GetAxisFont() const override { return m_axisFont; }
   const wxFont& GetRulerFont() const override { return m_rulerFont; }
@@ -246,8 +249,9 @@ class CWMainFrame : public wxDocMDIParentFrame,
   // New layout views.
   wxDocMDIChildFrame* CreateChildFrame(wxDocument* doc, wxView* view) override;
   CWBriselScrWindow* CreateCanvas(CWBriselView* view, wxDocMDIChildFrame* frame) override;
-  // The view's document closes (the canvas is going); nothing when the view
-  // has no document any more.
+  // The view's document closes (nothing to close for a missing view or one
+  // without a document); the document commands then follow the documents
+  // still open.
   void CloseDocOfView(CWBriselView* view);
 
   // File menu commands.

@@ -22,8 +22,17 @@ CWBriselScrWindow* CWMainFrame::CreateCanvas(CWBriselView* view, wxDocMDIChildFr
 }
 
 void CWMainFrame::CloseDocOfView(CWBriselView* view) {
-  if (!view || !view->GetDocument()) return;
-  if (wxDocManager* manager = GetDocumentManager()) manager->CloseDocument(view->GetDocument(), true);
+  wxDocManager* manager = GetDocumentManager();
+  if (!manager) return;
+  if (view && view->GetDocument()) manager->CloseDocument(view->GetDocument(), true);
+  UpdateDocControls();
+}
+
+void CWMainFrame::CanvasClosed(CWBriselScrWindow* canvas) {
+  // A later canvas may be made at the same address: it must count as new.
+  if (m_currentCanvas == canvas) m_currentCanvas = nullptr;
+  // Closed by its window's close box, the document is gone by now.
+  CloseDocOfView(nullptr);
 }
 
 void CWMainFrame::OnCloseDoc(wxCommandEvent&) {
@@ -85,7 +94,10 @@ CWBriselScrWindow* CWMainFrame::GetCurrentCanvas() const {
   return nullptr;
 }
 
-void CWMainFrame::SetCurrentCanvas(CWBriselScrWindow* canvas) {
+const IDocumentCanvas* CWMainFrame::GetActivatedCanvas() const { return m_currentCanvas; }
+
+void CWMainFrame::SetActivatedCanvas(IDocumentCanvas* activated) {
+  auto* canvas = dynamic_cast<CWBriselScrWindow*>(activated);
   m_currentCanvas = canvas;
   if (!canvas) return;
   SyncToolStates(canvas);

@@ -5,6 +5,8 @@
 #pragma once
 #include "base/Host.h"
 
+class IDocumentCanvas;
+
 class IDocumentHost : public IHost {
  public:
   // Skip the scan stages and read the whole file (on at start).
@@ -24,6 +26,11 @@ class IDocumentHost : public IHost {
   // shown and drawn.
   virtual void SetDepthRange(int /*n*/) {}
   virtual void SetDepth(int /*n*/) {}
+  // The canvas the depth controls were last set for (only compared, never
+  // used to reach it), and its change: the frame's tools and menus then show
+  // the canvas's display settings. Null forgets it.
+  virtual const IDocumentCanvas* GetActivatedCanvas() const { return nullptr; }
+  virtual void SetActivatedCanvas(IDocumentCanvas* /*canvas*/) {}
   // Enables the commands that need an open document, or disables them.
   virtual void UpdateDocControls() {}
 };

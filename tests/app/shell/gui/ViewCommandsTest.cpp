@@ -211,8 +211,10 @@ TEST_F(ViewCommands, DepthSliderSetsTheDepthOfFrameLabelAndCanvas) {
   wxSlider* slider = frame->GetDepthSlider();
   ASSERT_TRUE(slider->IsEnabled());
 
+  // The open gave the slider the chip's two levels; 0 changes nothing.
+  EXPECT_EQ(slider->GetMax(), 2);
   frame->SetDepthRange(0);
-  EXPECT_EQ(slider->GetMax(), 20);
+  EXPECT_EQ(slider->GetMax(), 2);
   frame->SetDepthRange(6);
   EXPECT_EQ(slider->GetMax(), 6);
 
