@@ -216,7 +216,10 @@ void COASReader::ParseProperty() {
     else
       m_in->ParseNString();
   }
-  if (info & 0x08) return;  // V: the last value list is reused (a count given with it is ignored)
+  if (info & 0x08) {  // V: the last value list is reused, and no count may come with it
+    if (count != 0) throw COASError("Incorrect number of quadrants", kReadTitle, 0);
+    return;
+  }
   uint64_t values = count == 15 ? m_in->ReadUnsigned() : count;
   for (uint64_t i = 0; i < values; ++i) ParsePropertyValue();
 }
