@@ -114,8 +114,8 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   void SetPrinting(bool printing) { m_printing = printing; }
   bool IsPrinting() const { return m_printing; }
   // Asks for a file name and writes the kept picture (the last one drawn,
-  // without overlays) there: JPEG for a name ending in ".jpg" in any case,
-  // BMP otherwise. Nothing without a picture; refused while a drawing runs.
+  // without overlays) there: PNG for a name ending in ".png", JPEG for
+  // ".jpg" or ".jpeg" (in any case), BMP otherwise. Nothing without a picture; refused while a drawing runs.
   void SaveAsImage();
 
   // ---- display settings: each stops the drawing, drops the kept picture
@@ -179,6 +179,13 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   bool ScreenToWorld(PaintPoint p, PaintPointF* out) const;
   // The world rectangle the client area shows.
   bool GetVisibleWorldRect(WorldRect* out) const;
+  // The world rectangle the last paint started with (what the picture
+  // shows), or the visible one before the first paint.
+  bool GetPaintedWorldRect(WorldRect* out) const {
+    if (!m_havePaintedWorld) return GetVisibleWorldRect(out);
+    *out = m_paintedWorld;
+    return true;
+  }
   // Composes a relative state after the current one and makes it current
   // (stopping a running drawing), then redraws. Refused (false, nothing
   // changes) when the scales or offsets would leave the view bounds.
