@@ -87,7 +87,7 @@ CWBriselScrWindow::~CWBriselScrWindow() {
   if (m_view) m_view->DetachCanvas();
   m_view = nullptr;
   m_doc = nullptr;
-  if (TheViewHost) TheViewHost->CanvasClosed(this);
+  if (IViewHost* host = ViewHost()) host->CanvasClosed(this);
 }
 
 void CWBriselScrWindow::InitState() {
