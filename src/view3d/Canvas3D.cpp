@@ -6,12 +6,15 @@
 #include <GL/glext.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 
 #include <chrono>
 #include <cstring>
 #include <type_traits>
 
 #include "document/BriselDoc.h"
+#include "document/core/DocumentHost.h"
+#include "view/BriselScrWindow.h"
 #include "layoutdb/GDSStructure.h"
 #include "view3d/View3DLaunch.h"
 #include "view3d/core/Extrusion3D.h"
@@ -166,6 +169,7 @@ uint64_t CW3DCanvas::SceneSignature() const {
   auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
   mix(reinterpret_cast<uintptr_t>(m_doc ? m_doc->GetActiveTopStructure() : nullptr));
   mix(static_cast<uint64_t>(The3DViewHost ? The3DViewHost->GetDepth() : 0));
+  mix(static_cast<uint64_t>(ArrayMode()));
   if (m_doc) {
     for (const auto& [key, s] : m_doc->GetLayerSet()) {
       (void)key;
@@ -193,9 +197,14 @@ void CW3DCanvas::RebuildIfNeeded() {
     wxBusyCursor busy;
     ExtrusionSettings settings;
     settings.drawDepth = The3DViewHost ? The3DViewHost->GetDepth() : 0;
-    settings.arrayMode = 0;
+    settings.arrayMode = ArrayMode();
     CExtruder walk(m_doc->GetLayerTable(), settings);
-    walk.Extrude(top, m_geometry);
+    const ExtrusionResult result = walk.Extrude(top, m_geometry);
+    // Told once the paint is over: a box must not open inside one.
+    if (!result.notices.empty()) {
+      m_notices.insert(m_notices.end(), result.notices.begin(), result.notices.end());
+      CallAfter(&CW3DCanvas::ShowNotices);
+    }
   }
   // The arrays go to GL once; frames draw from its copy.
   if (!m_buffers[0]) glGenBuffers(3, m_buffers);
@@ -218,6 +227,21 @@ void CW3DCanvas::RebuildIfNeeded() {
   m_counts[1] = static_cast<GLsizei>(m_geometry.Lines().size());
   m_geometry.ReleaseArrays();
   m_buildSeconds = Seconds(start);
+}
+
+int CW3DCanvas::ArrayMode() const {
+  // Without a 2D canvas every copy of an array is drawn.
+  const int mode = m_canvas2D ? m_canvas2D->GetArrayDisplayMode() : 0;
+  return mode >= 0 && mode <= 2 ? mode : 0;
+}
+
+void CW3DCanvas::ShowNotices() {
+  std::vector<std::string> notices;
+  notices.swap(m_notices);
+  for (const std::string& text : notices) {
+    if (DocumentHostInstalled()) DocumentHost().ShowMessage("Message", text, false);
+    else wxMessageBox(wxString::FromUTF8(text), "Message", wxOK, this);
+  }
 }
 
 void CW3DCanvas::Render() {

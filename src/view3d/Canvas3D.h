@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "view3d/View3DHost.h"
@@ -109,6 +110,10 @@ class CW3DCanvas : public wxGLCanvas {
   void DrawAxes();
   void DrawRubberBand();
   void RebuildIfNeeded();
+  // The 2D canvas's array display mode (0 fill, 1 edges, 2 outline).
+  int ArrayMode() const;
+  // Shows the notices of the last build, each in a box (after the paint).
+  void ShowNotices();
   uint64_t SceneSignature() const;
 
   void OnMouseRotate(wxMouseEvent& event);
@@ -134,6 +139,7 @@ class CW3DCanvas : public wxGLCanvas {
   unsigned m_buffers[3] = {0, 0, 0};
   int m_counts[2] = {0, 0};
   uint64_t m_builtSignature = 0;
+  std::vector<std::string> m_notices;
   bool m_geometryDirty = true;
   bool m_glDirty = true;
   bool m_projectionSet = false;

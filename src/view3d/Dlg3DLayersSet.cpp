@@ -43,6 +43,11 @@ void ShowError(const wxString& text) {
   else wxLogError("%s", text);
 }
 
+void ShowNotice(const wxString& text) {
+  if (DocumentHostInstalled()) DocumentHost().ShowMessage("Message", text.ToStdString(), false);
+  else wxLogMessage("%s", text);
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CWDlg3DLayersSet, wxDialog)
@@ -336,10 +341,13 @@ void CWDlg3DLayersSet::OnReadLayers(wxCommandEvent&) {
   std::string problems;
   const LayersCsvReadResult r =
       Read3DLayersCsv(path.utf8_string(), m_layers, [&](const std::string& t) { problems += t + "\n"; });
-  // The reader names the problem (a file that cannot be opened, bad rows);
-  // a file with any bad row changes nothing.
-  if (!problems.empty()) ShowError(wxString::FromUTF8(problems));
-  if (!r.applied) return;
+  // A file that cannot be read is an error; rows it skipped are a notice,
+  // the rows it kept are applied.
+  if (!r.applied) {
+    ShowError(wxString::FromUTF8(problems));
+    return;
+  }
+  if (!problems.empty()) ShowNotice(wxString::FromUTF8(problems));
   for (size_t i = 0; i < m_rows.size(); ++i) UpdateGridRow(static_cast<int>(i), m_rows[i]);
   if (m_doc) {
     CollectLayers();

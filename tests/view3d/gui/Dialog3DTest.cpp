@@ -170,11 +170,28 @@ TEST(Dlg3DLayersSet, LayersFileRoundTripsThroughTheDialog) {
   EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 2.5f);
   EXPECT_FALSE(layout.doc->GetLayerStatus(2, 0)->visible);
 
+  // A row the file format skips is named in one notice; the other rows are
+  // applied.
+  {
+    std::ofstream bad(path);
+    bad << "0,1,0,1,0,1 2 3,4,5 6 7,100,1,\n"
+        << "1,2,0,1,0,1 2 3,4,5 6 7,100,1,,0,3,0\n";
+  }
+  const size_t before = layout.frame.calls.size();
+  Press(dlg, "btn_3d_read_layers");
+  ASSERT_EQ(layout.frame.calls.size(), before + 1);
+  EXPECT_EQ(layout.frame.calls.back().op, "ShowMessage");
+  EXPECT_NE(layout.frame.calls.back().text.find("Message|"), std::string::npos) << layout.frame.calls.back().text;
+  EXPECT_NE(layout.frame.calls.back().text.find("line 1 (11 fields"), std::string::npos);
+  EXPECT_EQ(layout.frame.calls.back().value, 0);
+  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 3.0f);
+  EXPECT_TRUE(layout.doc->GetLayerStatus(2, 0)->visible);
+
   // A file that is not there: one message, nothing changes.
   CWDlg3DLayersSet::SetFileChooser([&](wxWindow*, bool) { return wxString::FromUTF8(dir.Path("none.csv")); });
   Press(dlg, "btn_3d_read_layers");
   EXPECT_EQ(layout.frame.calls.empty() ? "" : layout.frame.calls.back().op, "ShowMessage");
-  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 2.5f);
+  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 3.0f);
 }
 
 TEST(Dlg3DLayersSet, GridEditsAndViewOptions) {
