@@ -104,6 +104,7 @@ bool CGDSRecordLoop::NextRecord(const RunTexts& t) {
   m_info = FindGdsRecord(m_recordType);
   if (m_info) m_kind = GdsDecodeKind(m_dataType, m_info->kind);
   if (m_recordType == kGdsEndLib) {
+    if (m_awaitingName) ThrowUnnamed();
     OnEndLib();
     SkipPayload();
     Host().SetStatusLine(" ", 0);
@@ -129,6 +130,7 @@ bool CGDSRecordLoop::PassRecordRules(uint64_t offset) {
   }
   switch (type) {
     case kGdsBgnStr:
+      if (m_awaitingName) ThrowUnnamed();
       Values();
       m_awaitingName = true;
       m_unnamedAt = offset;
@@ -153,9 +155,7 @@ bool CGDSRecordLoop::PassRecordRules(uint64_t offset) {
     case kGdsNode:
     case kGdsTextNode:
     case kGdsEndStr:
-      if (m_awaitingName)
-        throw CGDSError::Format(kGdsError, "Structure without a name (no STRNAME record) at byte %llu!",
-                                static_cast<unsigned long long>(m_unnamedAt));
+      if (m_awaitingName) ThrowUnnamed();
       if (type != kGdsNode) return true;
       m_inNode = true;
       OnNode();
@@ -163,6 +163,11 @@ bool CGDSRecordLoop::PassRecordRules(uint64_t offset) {
     default:
       return true;
   }
+}
+
+void CGDSRecordLoop::ThrowUnnamed() const {
+  throw CGDSError::Format(kGdsError, "Structure without a name (no STRNAME record) at byte %llu!",
+                          static_cast<unsigned long long>(m_unnamedAt));
 }
 
 void CGDSRecordLoop::ThrowCutShort(bool inPayload) const {

@@ -160,6 +160,7 @@ class CGDSRecordLoop {
   bool PassRecordRules(uint64_t offset);
   void ReadPayload();
   void SkipPayload();
+  [[noreturn]] void ThrowUnnamed() const;
   [[noreturn]] void ThrowCutShort(bool inPayload) const;
 
   std::vector<unsigned char> m_buf;  // payload of the current record, zero-terminated

@@ -99,10 +99,10 @@ void CWBriselScrWindow::InitState() {
   m_depth = 0;
   m_bgColour = wxColour(192, 192, 192);
   m_progressive = true;
-  if (TheViewHost) {
-    m_bgColour = TheViewHost->GetBgColour();
-    m_progressive = TheViewHost->GetProgressivePaint();
-    m_axes = TheViewHost->GetDrawAxis();
+  if (ViewHost()) {
+    m_bgColour = ViewHost()->GetBgColour();
+    m_progressive = ViewHost()->GetProgressivePaint();
+    m_axes = ViewHost()->GetDrawAxis();
   }
   m_state = ViewState();
   m_hasKept = false;
@@ -165,7 +165,7 @@ bool CWBriselScrWindow::StopDrawing() {
 }
 
 void CWBriselScrWindow::EndDrawing() {
-  if (TheViewHost) TheViewHost->SetDrawingState(false);
+  if (ViewHost()) ViewHost()->SetDrawingState(false);
   if (!m_timer.IsRunning()) return;
   m_timer.Stop();
   SetCursor(m_cursorBeforeDrawing);
@@ -212,7 +212,7 @@ void CWBriselScrWindow::OnPaint(wxPaintEvent&) {
   CWBriselDoc* doc = GetDocument();
   if (doc && doc->IsLoaded()) {
     OnDraw(dc);
-    if (TheViewHost) TheViewHost->ShowZoomPercent(m_state.Current().scaleX * 100.0);
+    if (ViewHost()) ViewHost()->ShowZoomPercent(m_state.Current().scaleX * 100.0);
   } else {
     // Nothing loaded yet: an empty canvas.
     dc.SetBackground(wxBrush(m_bgColour));
@@ -237,7 +237,7 @@ void CWBriselScrWindow::OnDraw(wxDC& dc) {
 
 void CWBriselScrWindow::AddDecorations(LayoutPictureJob* job) const {
   PictureDecorations& d = job->decorations;
-  IViewHost* host = TheViewHost;
+  IViewHost* host = ViewHost();
   d.axes = m_axes;
   d.gridSpacing = host ? host->GetGridSpacing() : 10.0;
   d.grid = host && host->GetDrawGrid() && GridSpacingUsable(d.gridSpacing);
@@ -250,7 +250,7 @@ void CWBriselScrWindow::AddDecorations(LayoutPictureJob* job) const {
 }
 
 bool CWBriselScrWindow::FitUnlessOnlyLoad() {
-  if (TheViewHost && TheViewHost->GetOnlyLoad()) return false;
+  if (ViewHost() && ViewHost()->GetOnlyLoad()) return false;
   CWBriselDoc* doc = GetDocument();
   DataRange* r = doc ? doc->GetDataRange() : nullptr;
   if (!r || r->IsEmpty()) return false;
@@ -267,7 +267,7 @@ bool CWBriselScrWindow::FitUnlessOnlyLoad() {
 
 bool CWBriselScrWindow::PrepareDrawing() {
   CWBriselDoc* doc = GetDocument();
-  IViewHost* opts = TheViewHost;
+  IViewHost* opts = ViewHost();
   if (!doc || !doc->IsLoaded() || !opts || !DocumentHostInstalled() || opts->GetOnlyLoad()) return false;
   m_doc = doc;
   m_minFeature = opts->GetMinFeature();
@@ -286,7 +286,7 @@ namespace {
 LayoutRenderSettings SettingsOf(int minFeature, int arrayMode, bool outlineOnly, bool text) {
   LayoutRenderSettings settings;
   settings.minFeature = minFeature;
-  int depth = TheViewHost ? TheViewHost->GetDepth() : 0;
+  int depth = ViewHost() ? ViewHost()->GetDepth() : 0;
   settings.drawDepth = depth > 0 ? depth : INT32_MAX;
   settings.arrayMode = arrayMode;
   settings.outlineOnly = outlineOnly;
@@ -317,7 +317,7 @@ void CWBriselScrWindow::StartDrawing(wxDC& dc) {
   Host().SetStatusLine("drawing...use Pause(F7)/Stop(F8)..", 2);
   m_cursorBeforeDrawing = GetCursor();
   SetCursor(*wxHOURGLASS_CURSOR);
-  if (TheViewHost) TheViewHost->SetDrawingState(true);
+  if (ViewHost()) ViewHost()->SetDrawingState(true);
   m_timer.Start(kProgressPeriodMs, wxTIMER_CONTINUOUS);
   if (!m_thread->Run()) {
     wxLogError("Can't start drawing!");
@@ -453,5 +453,5 @@ void CWBriselScrWindow::StepZoomHistory(bool forward) {
 }
 
 void CWBriselScrWindow::UpdateZoomHistoryTools() {
-  if (TheViewHost) TheViewHost->EnableZoomHistoryTools(m_state.history.CanPrevious(), m_state.history.CanNext());
+  if (ViewHost()) ViewHost()->EnableZoomHistoryTools(m_state.history.CanPrevious(), m_state.history.CanNext());
 }

@@ -113,8 +113,8 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost {
   void SetPrinting(bool printing) { m_printing = printing; }
   bool IsPrinting() const { return m_printing; }
   // Asks for a file name and writes the kept picture (the last one drawn,
-  // without overlays) there: JPEG for a name ending in ".jpg" in any case,
-  // BMP otherwise. Nothing without a picture; refused while a drawing runs.
+  // without overlays) there: PNG for a name ending in ".png", JPEG for
+  // ".jpg" or ".jpeg" (in any case), BMP otherwise. Nothing without a picture; refused while a drawing runs.
   void SaveAsImage();
 
   // ---- display settings: each stops the drawing, drops the kept picture

@@ -4,7 +4,12 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWBriselView, wxView);
 
-IViewHost* TheViewHost = nullptr;
+namespace {
+IViewHost* g_viewHost = nullptr;
+}  // namespace
+
+IViewHost* ViewHost() { return g_viewHost; }
+void SetViewHost(IViewHost* host) { g_viewHost = host; }
 
 const wxColour& IViewHost::GetAxisColour() const {
   static const wxColour axis(0, 0, 128);
@@ -18,12 +23,12 @@ const wxColour& IViewHost::GetRulerColour() const {
 const char* const kAppName = "Quarnel";
 
 bool CWBriselView::OnCreate(wxDocument* doc, long) {
-  if (!TheViewHost) return false;
-  m_childFrame = TheViewHost->CreateChildFrame(doc, this);
+  if (!ViewHost()) return false;
+  m_childFrame = ViewHost()->CreateChildFrame(doc, this);
   if (!m_childFrame) return false;
   SetFrame(m_childFrame);
   m_childFrame->SetTitle("            ");
-  m_canvas = TheViewHost->CreateCanvas(this, m_childFrame);
+  m_canvas = ViewHost()->CreateCanvas(this, m_childFrame);
   // Shown by the document once it has loaded.
   m_childFrame->Show(false);
   Activate(true);

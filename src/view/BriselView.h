@@ -15,7 +15,7 @@ class CWBriselView;
 
 // What views and canvases need of the application shell: the child frame
 // and the canvas of a new view, and the drawing options. The main frame
-// provides them and sets TheViewHost.
+// provides them and installs itself with SetViewHost().
 class IViewHost {
  public:
   virtual ~IViewHost() = default;
@@ -68,7 +68,10 @@ class IViewHost {
   virtual const wxFont& GetRulerFont() const { return *wxNORMAL_FONT; }
 };
 // Null while no main frame exists: views cannot be created then.
-extern IViewHost* TheViewHost;
+// The process-wide host of every layout view (the main frame); null in tests
+// that run views without one.
+IViewHost* ViewHost();
+void SetViewHost(IViewHost* host);
 
 // The application's name, the title a closed view leaves on its frame.
 extern const char* const kAppName;

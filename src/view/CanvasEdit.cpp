@@ -159,9 +159,9 @@ void BeginInsertStructure(CWBriselScrWindow* canvas, CGDSStructure* structure,
   q.structure = structure;
   bool built = q.kind == kInsertSRef ? BuildSRefOutline(q) : BuildARefOutline(q);
   if (!built) ShowExportMessage("Could not insert empty structure!");
-  q.savedMode = TheViewHost ? TheViewHost->GetInteractionMode() : 0;
+  q.savedMode = ViewHost() ? ViewHost()->GetInteractionMode() : 0;
   q.lastX = q.lastY = -1;
-  if (TheViewHost) TheViewHost->SetInsertMode();
+  if (ViewHost()) ViewHost()->SetInsertMode();
   canvas->SetFocus();
 }
 
@@ -191,7 +191,7 @@ void CancelPendingInsert(CWBriselScrWindow* canvas) {
   std::unique_ptr<InsertRequest>& pending = canvas->GetEdit().PendingInsert();
   int mode = pending->savedMode;
   pending.reset();
-  if (TheViewHost) TheViewHost->SetInteractionMode(mode);
+  if (ViewHost()) ViewHost()->SetInteractionMode(mode);
   canvas->Refresh(false);
 }
 
@@ -331,7 +331,7 @@ void DrawEditOverlays(CWBriselScrWindow* canvas, PaintDC& dc) {
   if (!canvas) return;
   CCanvasEdit& state = canvas->GetEdit();
   CCanvasSelectionOwner* owner = state.GetSelectionOwner();
-  const int mode = TheViewHost ? TheViewHost->GetInteractionMode() : 0;
+  const int mode = ViewHost() ? ViewHost()->GetInteractionMode() : 0;
   auto box = [&dc](int x1, int y1, int x2, int y2) {
     dc.DrawLine(x1, y1, x2, y1);
     dc.DrawLine(x2, y1, x2, y2);
@@ -391,7 +391,7 @@ void InstallCanvasEditing(CWBriselScrWindow* canvas) {
   // and leaves the selection and placement modes alone.
   auto mouse = [canvas](wxMouseEvent& event) {
     event.Skip();
-    if (TheViewHost) HandleEditMouse(canvas, event, TheViewHost->GetInteractionMode());
+    if (ViewHost()) HandleEditMouse(canvas, event, ViewHost()->GetInteractionMode());
   };
   canvas->Bind(wxEVT_LEFT_DOWN, mouse);
   canvas->Bind(wxEVT_LEFT_UP, mouse);

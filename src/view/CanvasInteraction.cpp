@@ -26,9 +26,9 @@ namespace {
 
 PaintColour ToPaintColour(const wxColour& c) { return PaintRGB(c.Red(), c.Green(), c.Blue()); }
 
-const wxCursor& ModeCursor() { return TheViewHost ? TheViewHost->GetModeCursor() : *wxSTANDARD_CURSOR; }
+const wxCursor& ModeCursor() { return ViewHost() ? ViewHost()->GetModeCursor() : *wxSTANDARD_CURSOR; }
 
-int Mode() { return TheViewHost ? TheViewHost->GetInteractionMode() : 0; }
+int Mode() { return ViewHost() ? ViewHost()->GetInteractionMode() : 0; }
 
 }  // namespace
 
@@ -100,8 +100,8 @@ bool CWBriselScrWindow::ZoomToArea(double centreX, double centreY, double width,
 
 void CWBriselScrWindow::SetRefreshCursor(const wxMouseEvent& event) {
   if (m_thread) SetCursor(*wxHOURGLASS_CURSOR);
-  else if (event.ShiftDown() && TheViewHost) SetCursor(TheViewHost->GetCursorEntry(10));
-  else if (event.ControlDown() && TheViewHost) SetCursor(TheViewHost->GetCursorEntry(11));
+  else if (event.ShiftDown() && ViewHost()) SetCursor(ViewHost()->GetCursorEntry(10));
+  else if (event.ControlDown() && ViewHost()) SetCursor(ViewHost()->GetCursorEntry(11));
   else SetCursor(ModeCursor());
 }
 
@@ -109,7 +109,7 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
   // Other handlers (the context menu, focus) see every event too.
   event.Skip();
   CWBriselDoc* doc = GetDocument();
-  if (!m_view || !TheViewHost || !doc || !doc->IsLoaded()) return;
+  if (!m_view || !ViewHost() || !doc || !doc->IsLoaded()) return;
   SetCursor(m_thread ? *wxHOURGLASS_CURSOR : ModeCursor());
   PaintPoint p{event.GetX(), event.GetY()};
   PaintPointF world;
@@ -230,9 +230,9 @@ void CWBriselScrWindow::UpdatePendingRuler() {
   if (snapped.hasEnd) b = snapped.end;
   if (!m_pendingRuler) {
     m_pendingRuler = std::make_unique<CRulerAxis>();
-    const wxColour colour = TheViewHost ? TheViewHost->GetRulerColour() : wxColour(255, 0, 0);
+    const wxColour colour = ViewHost() ? ViewHost()->GetRulerColour() : wxColour(255, 0, 0);
     m_pendingRuler->tickColour = m_pendingRuler->labelColour = ToPaintColour(colour);
-    m_pendingRuler->labelFont = ToPaintFont(TheViewHost ? TheViewHost->GetRulerFont() : *wxNORMAL_FONT);
+    m_pendingRuler->labelFont = ToPaintFont(ViewHost() ? ViewHost()->GetRulerFont() : *wxNORMAL_FONT);
     m_pendingRuler->minorDivisions = 5;
   }
   m_pendingRuler->SetPoints(a, b);
@@ -255,9 +255,9 @@ void CWBriselScrWindow::DeleteAllRulers() {
 }
 
 void CWBriselScrWindow::ApplyRulerStyle() {
-  if (!TheViewHost) return;
-  const PaintColour colour = ToPaintColour(TheViewHost->GetRulerColour());
-  const PaintFont font = ToPaintFont(TheViewHost->GetRulerFont());
+  if (!ViewHost()) return;
+  const PaintColour colour = ToPaintColour(ViewHost()->GetRulerColour());
+  const PaintFont font = ToPaintFont(ViewHost()->GetRulerFont());
   for (auto& ruler : m_rulers) {
     ruler->tickColour = ruler->labelColour = colour;
     ruler->labelFont = font;
@@ -282,8 +282,8 @@ bool CWBriselScrWindow::SnapRulerPoint(PaintPoint in, PaintPoint* out) {
   bool haveGrid = false;
   PaintPointF grid;
   double gridDistance = 0;
-  if (TheViewHost && TheViewHost->GetDrawGrid() && RulerSnap().toGrid)
-    haveGrid = SnapToGrid(q, TheViewHost->GetGridSpacing(), &grid, &gridDistance);
+  if (ViewHost() && ViewHost()->GetDrawGrid() && RulerSnap().toGrid)
+    haveGrid = SnapToGrid(q, ViewHost()->GetGridSpacing(), &grid, &gridDistance);
   PaintPointF chosen;
   if (!ChooseSnapPoint(haveCorner, corner, cornerDistance, haveGrid, grid, gridDistance, &chosen)) return false;
   RulerSnapStore().Store(chosen);

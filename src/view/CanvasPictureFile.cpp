@@ -1,6 +1,7 @@
-// Saving the canvas's kept picture as a JPEG or BMP file.
+// Saving the canvas's kept picture as a PNG, JPEG or BMP file.
 #include <wx/image.h>
 #include <wx/imagjpeg.h>
+#include <wx/imagpng.h>
 #include <wx/log.h>
 #include <wx/stream.h>
 
@@ -17,9 +18,13 @@
 
 namespace {
 
-bool IsJpegName(const std::string& path) {
+// The name alone decides the picture's format: ".png" PNG, ".jpg" and
+// ".jpeg" JPEG (in any letter case), anything else BMP.
+wxBitmapType PictureTypeForName(const std::string& path) {
   const char* ext = GetFileExtension(path.c_str());
-  return ext && strcasecmp(ext, ".jpg") == 0;
+  if (ext && strcasecmp(ext, ".png") == 0) return wxBITMAP_TYPE_PNG;
+  if (ext && (strcasecmp(ext, ".jpg") == 0 || strcasecmp(ext, ".jpeg") == 0)) return wxBITMAP_TYPE_JPEG;
+  return wxBITMAP_TYPE_BMP;
 }
 
 // The encoder's bytes go straight into the file being written.
@@ -39,9 +44,10 @@ class COutFileStream : public wxOutputStream {
 
 // The picture encoded under a temporary name that replaces the target only
 // when complete. False with *error set on failure.
-bool WritePicture(const PixelBuffer& picture, const std::string& path, bool jpeg, std::string* error) {
+bool WritePicture(const PixelBuffer& picture, const std::string& path, wxBitmapType type, std::string* error) {
   wxImage image = PixelBufferToImage(picture);
-  if (jpeg && !wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+  if (type == wxBITMAP_TYPE_JPEG && !wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+  if (type == wxBITMAP_TYPE_PNG && !wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   COutFile out;
   if (!out.Open(path.c_str())) {
     *error = out.Error();
@@ -51,7 +57,7 @@ bool WritePicture(const PixelBuffer& picture, const std::string& path, bool jpeg
   {
     wxLogNull quiet;  // a failure is reported once, by the caller
     COutFileStream stream(out);
-    encoded = image.IsOk() && image.SaveFile(stream, jpeg ? wxBITMAP_TYPE_JPEG : wxBITMAP_TYPE_BMP);
+    encoded = image.IsOk() && image.SaveFile(stream, type);
   }
   if (!encoded) {
     *error = "the picture could not be encoded";
@@ -79,6 +85,6 @@ void CWBriselScrWindow::SaveAsImage() {
   if (chosen.empty()) return;
   const std::string path = chosen.utf8_string();
   std::string error;
-  if (!WritePicture(m_keptPixels, path, IsJpegName(path), &error))
+  if (!WritePicture(m_keptPixels, path, PictureTypeForName(path), &error))
     Host().ShowMessage("Message", "Can't write the picture to \"" + path + "\": " + error, true);
 }

@@ -105,20 +105,20 @@ CWDlgGridOptions::CWDlgGridOptions(wxWindow* parent) {
   wxXmlResource::Get()->LoadDialog(this, parent, "dlg_grid_options");
   Bind(wxEVT_BUTTON, &CWDlgGridOptions::OnOK, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CWDlgGridOptions::OnCancel, this, wxID_CANCEL);
-  if (!TheViewHost) return;
-  if (auto* box = Control<wxCheckBox>(this, "dlg_grid_visible_chkbox")) box->SetValue(TheViewHost->GetDrawGrid());
+  if (!ViewHost()) return;
+  if (auto* box = Control<wxCheckBox>(this, "dlg_grid_visible_chkbox")) box->SetValue(ViewHost()->GetDrawGrid());
   if (auto* text = Control<wxTextCtrl>(this, "dlg_grid_spacing_txtctrl"))
-    text->SetValue(wxString::FromCDouble(TheViewHost->GetGridSpacing(), 6));
+    text->SetValue(wxString::FromCDouble(ViewHost()->GetGridSpacing(), 6));
 }
 
 bool CWDlgGridOptions::IsGridVisible() const {
   const auto* box = Control<wxCheckBox>(this, "dlg_grid_visible_chkbox");
   if (box) return box->GetValue();
-  return TheViewHost && TheViewHost->GetDrawGrid();
+  return ViewHost() && ViewHost()->GetDrawGrid();
 }
 
 float CWDlgGridOptions::GetGridSpacing() const {
-  const float current = TheViewHost ? TheViewHost->GetGridSpacing() : 10.0f;
+  const float current = ViewHost() ? ViewHost()->GetGridSpacing() : 10.0f;
   const auto* text = Control<wxTextCtrl>(this, "dlg_grid_spacing_txtctrl");
   double v = 0;
   if (!text || !ReadNumber(text, &v)) return current;

@@ -168,7 +168,7 @@ uint64_t CW3DCanvas::SceneSignature() const {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
   mix(reinterpret_cast<uintptr_t>(m_doc ? m_doc->GetActiveTopStructure() : nullptr));
-  mix(static_cast<uint64_t>(The3DViewHost ? The3DViewHost->GetDepth() : 0));
+  mix(static_cast<uint64_t>(View3DHost() ? View3DHost()->GetDepth() : 0));
   mix(static_cast<uint64_t>(ArrayMode()));
   if (m_doc) {
     for (const auto& [key, s] : m_doc->GetLayerSet()) {
@@ -196,7 +196,7 @@ void CW3DCanvas::RebuildIfNeeded() {
   if (CGDSStructure* top = m_doc ? m_doc->GetActiveTopStructure() : nullptr) {
     wxBusyCursor busy;
     ExtrusionSettings settings;
-    settings.drawDepth = The3DViewHost ? The3DViewHost->GetDepth() : 0;
+    settings.drawDepth = View3DHost() ? View3DHost()->GetDepth() : 0;
     settings.arrayMode = ArrayMode();
     CExtruder walk(m_doc->GetLayerTable(), settings);
     const ExtrusionResult result = walk.Extrude(top, m_geometry);
@@ -388,11 +388,11 @@ void CW3DCanvas::OnChar(wxKeyEvent& event) {
   if (!HandleKey(event.GetKeyCode())) event.Skip();
 }
 
-int CW3DCanvas::Mode() const { return The3DViewHost ? The3DViewHost->GetInteractionMode() : kMode3DBrowse; }
+int CW3DCanvas::Mode() const { return View3DHost() ? View3DHost()->GetInteractionMode() : kMode3DBrowse; }
 
 void CW3DCanvas::OnMouse(wxMouseEvent& event) {
-  if (The3DViewHost) {
-    const wxCursor cursor = The3DViewHost->GetModeCursor();
+  if (View3DHost()) {
+    const wxCursor cursor = View3DHost()->GetModeCursor();
     if (cursor.IsOk()) SetCursor(cursor);
   }
   if (event.RightDown()) {
@@ -442,7 +442,7 @@ void CW3DCanvas::OnMouseZoomPan(wxMouseEvent& event) {
     Refresh(false);
   } else if (event.LeftUp()) {
     ReleaseMouse();
-    SetCursor(The3DViewHost ? The3DViewHost->GetModeCursor() : wxNullCursor);
+    SetCursor(View3DHost() ? View3DHost()->GetModeCursor() : wxNullCursor);
     m_drag[2] = x, m_drag[3] = y;
     m_bandShown = false;
     ApplyZoomPan();
@@ -490,7 +490,7 @@ void CW3DCanvas::ShowPopupMenu(const wxPoint& at) {
 void CW3DCanvas::OnMenu(wxCommandEvent& event) {
   const int id = event.GetId();
   if (id >= kId3DRotate && id <= kId3DPanMode) {
-    if (The3DViewHost) The3DViewHost->SetInteractionMode(id - kId3DRotate);
+    if (View3DHost()) View3DHost()->SetInteractionMode(id - kId3DRotate);
     return;
   }
   switch (id) {

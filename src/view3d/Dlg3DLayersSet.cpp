@@ -79,9 +79,9 @@ void CWDlg3DLayersSet::InitControls() {
   wxXmlResource::Get()->AttachUnknownControl("grid_3dlayer_ctrl", m_grid, this);
   View3DOptions o;
   float common = 1.0f;
-  if (The3DViewHost) {
-    o = The3DViewHost->Get3DOptions();
-    common = The3DViewHost->GetCommon3DLayerHeight();
+  if (View3DHost()) {
+    o = View3DHost()->Get3DOptions();
+    common = View3DHost()->GetCommon3DLayerHeight();
   }
   SetViewOptions(o);
   if (auto* t = dynamic_cast<wxTextCtrl*>(FindWindow("text_ctrl_3dlayers_height"))) t->ChangeValue(FormatFloat(common));
@@ -120,7 +120,7 @@ bool CWDlg3DLayersSet::FillGrid() {
   auto* zAttr = new wxGridCellAttr();
   zAttr->SetEditor(new wxGridCellNumberEditor(0, std::max(n - 1, 0)));
   m_grid->SetColAttr(kColZOrder, zAttr);
-  const float common = The3DViewHost ? The3DViewHost->GetCommon3DLayerHeight() : 1.0f;
+  const float common = View3DHost() ? View3DHost()->GetCommon3DLayerHeight() : 1.0f;
   int row = 0;
   for (const auto& [key, c] : m_layers) {
     (void)key;

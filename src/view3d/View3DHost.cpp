@@ -1,3 +1,8 @@
 #include "view3d/View3DHost.h"
 
-I3DViewHost* The3DViewHost = nullptr;
+namespace {
+I3DViewHost* g_view3DHost = nullptr;
+}  // namespace
+
+I3DViewHost* View3DHost() { return g_view3DHost; }
+void SetView3DHost(I3DViewHost* host) { g_view3DHost = host; }

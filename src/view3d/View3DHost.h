@@ -1,8 +1,8 @@
 // What the 3D view needs of the application shell: the 3D settings a new 3D
 // window starts from, the application-wide interaction mode (which a left
 // drag in the 3D window follows and which its menu sets) and the drawing
-// depth. The main frame implements it and sets The3DViewHost; without it
-// (tests, tools) the defaults below hold.
+// depth. The main frame implements it and installs itself with
+// SetView3DHost(); without it (tests, tools) the defaults below hold.
 #pragma once
 #include <wx/colour.h>
 #include <wx/cursor.h>
@@ -45,4 +45,7 @@ class I3DViewHost {
   virtual int GetDepth() const = 0;
 };
 
-extern I3DViewHost* The3DViewHost;
+// The process-wide host of the 3D windows (the main frame); null in tests
+// that run them without one.
+I3DViewHost* View3DHost();
+void SetView3DHost(I3DViewHost* host);

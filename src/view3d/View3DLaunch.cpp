@@ -24,7 +24,7 @@ int RunDialog(CWDlg3DLayersSet& dlg) {
 }
 
 // The main frame; without one the windows stand alone.
-wxWindow* Parent() { return The3DViewHost ? The3DViewHost->Get3DParent() : nullptr; }
+wxWindow* Parent() { return View3DHost() ? View3DHost()->Get3DParent() : nullptr; }
 
 CWGLFrame* FrameOf(CWBriselDoc* doc) { return doc ? dynamic_cast<CWGLFrame*>(doc->GetView3DFrame()) : nullptr; }
 
@@ -52,7 +52,7 @@ void Show3DView(CWBriselDoc* doc) {
   dlg.SetDocument(doc);
   dlg.SetLayers(&doc->GetLayerSet());
   dlg.FillGrid();
-  dlg.SetViewOptions(The3DViewHost ? The3DViewHost->Get3DOptions() : View3DOptions());
+  dlg.SetViewOptions(View3DHost() ? View3DHost()->Get3DOptions() : View3DOptions());
   if (RunDialog(dlg) != wxID_OK) return;
 
   const char* path = doc->GetFilePath();

@@ -327,6 +327,28 @@ TEST(GDSReader, RepeatedStructureNameFails) {
   EXPECT_EQ(ReadError(g.Take()), "CGDSLib::SetStrName Structure A found again!");
 }
 
+TEST(GDSReader, ArrayCountsOutOfRangeAreRefused) {
+  struct Case {
+    int cols, rows;
+    bool refused;
+  };
+  for (const Case& c : {Case{-1, 2, true}, Case{2, -32768, true}, Case{0, 0, false}, Case{32767, 1, false}}) {
+    Bytes bytes = OneStructure([&](GdsBuilder& g) {
+      g.ARef().SName("SUB").ColRow(c.cols, c.rows).XY({{0, 0}, {10, 0}, {0, 10}}).EndEl();
+    });
+    const std::string error = ReadError(bytes);
+    EXPECT_EQ(error.find("Array reference with " + std::to_string(c.cols) + " column(s) and " +
+                         std::to_string(c.rows) + " row(s)") == 0,
+              c.refused)
+        << c.cols << "," << c.rows << ": " << error;
+  }
+  // Four-byte values above the 16-bit range as well.
+  GdsBuilder wide;
+  wide.Begin().BgnStr().StrName("TOP").ARef().SName("SUB").Int32s(kGdsColRow, {40000, 1});
+  wide.XY({{0, 0}, {10, 0}, {0, 10}}).EndEl().EndStr().EndLib();
+  EXPECT_NE(ReadError(wide.Take()).find("40000 column(s)"), std::string::npos);
+}
+
 TEST(GDSReader, CancelThenResumeOrRefuse) {
   GdsBuilder g;
   g.Begin().BgnStr().StrName("TOP");

@@ -193,6 +193,15 @@ TYPED_TEST(GDSRecordLoopTest, StructureWithoutANameIsAnErrorAtItsByte) {
   GdsBuilder empty;
   empty.Begin().BgnStr().EndStr().EndLib();
   EXPECT_NE(this->Error(empty.Take()).find("no STRNAME record"), std::string::npos);
+  // Nor when the nameless structure runs into ENDLIB or another BGNSTR.
+  for (int ending = 0; ending < 3; ++ending) {
+    GdsBuilder cut;
+    cut.Begin().BgnStr();
+    if (ending == 0) cut.EndLib();
+    if (ending == 1) cut.BgnStr().StrName("B").EndStr().EndLib();
+    if (ending == 2) cut.BgnStr().EndLib();
+    EXPECT_NE(this->Error(cut.Take()).find("no STRNAME record"), std::string::npos) << ending;
+  }
   // An empty name is a name: it becomes EMPTYSTRNAME.
   GdsBuilder blank;
   blank.Begin().BgnStr().StrName("").Rect(1, 0, 0, 0, 1, 1).EndStr().EndLib();

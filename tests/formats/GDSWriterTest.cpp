@@ -147,6 +147,33 @@ TEST(GDSWriter, EveryRecordHasItsBytes) {
   EXPECT_EQ(ReadBytes(dir.Path("again.gds")), got);
 }
 
+// Boxes are a cache: a layout whose boxes were never computed (as after a
+// read, before any view drew it) still writes every element it holds.
+TEST(GDSWriter, ElementsWithoutComputedBoxesAreWritten) {
+  TempDir dir;
+  GdsBuilder in;
+  in.Header().BgnLib(kDates).LibName("LIB").Units(0.001, 1e-9);
+  in.BgnStr().StrName("TOP");
+  for (int i = 0; i < 4; ++i) {
+    in.Text().Layer(60 + i).TextType(0).XY({{i * 10, 0}}).StringRec("t" + std::to_string(i)).EndEl();
+    in.Rect(1, 0, i * 10, 0, i * 10 + 5, 5 + i);  // not shifted copies of each other
+    in.Path().Layer(2).DataType(0).Width(4).XY({{0, i}, {50, i}}).EndEl();
+  }
+  in.EndStr().EndLib();
+  ReadLayout layout(dir.Write("in.gds", in.Take()), false);
+  Write(&layout.doc, dir.Path("out.gds"));
+  ReadLayout back(dir.Path("out.gds"), false);
+  std::map<int, int> kinds;
+  std::set<std::string> strings;
+  for (const LayerGroup* g : *back.lib->FindStructure("TOP")->layerGroups)
+    for (const CGDSElement* e : g->elems) {
+      ++kinds[e->kind];
+      if (e->kind == kElemText) strings.insert(e->GetString());
+    }
+  EXPECT_EQ(kinds, (std::map<int, int>{{kElemBoundary, 4}, {kElemPath, 4}, {kElemText, 4}}));
+  EXPECT_EQ(strings, (std::set<std::string>{"t0", "t1", "t2", "t3"}));
+}
+
 TEST(GDSWriter, NamesAndStringsOfAnyLength) {
   TempDir dir;
   std::string name(301, 'N'), text(1001, 'T'), lib(200, 'L');

@@ -105,10 +105,10 @@ CWMainFrame::CWMainFrame(wxDocManager* manager, wxFrame* parent, const wxString&
                          const wxSize& size, long style)
     : wxDocMDIParentFrame(manager, parent, wxID_ANY, title, pos, size, style, "myFrame") {
   InitMembers();
-  TheViewHost = this;
+  SetViewHost(this);
   m_dock.SetManagedWindow(this);
   CreateToolbars();
-  The3DViewHost = this;
+  SetView3DHost(this);
 }
 
 CWMainFrame::~CWMainFrame() {
@@ -122,8 +122,8 @@ CWMainFrame::~CWMainFrame() {
   m_dock.UnInit();
   if (CShellMenus* menus = TheShellMenus()) menus->FrameGoing(this);
   CloseProgress();
-  if (TheViewHost == this) TheViewHost = nullptr;
-  if (The3DViewHost == this) The3DViewHost = nullptr;
+  if (ViewHost() == this) SetViewHost(nullptr);
+  if (View3DHost() == this) SetView3DHost(nullptr);
   if (&DocumentHost() == this) InstallDocumentHost(nullptr);
 }
 

@@ -364,14 +364,16 @@ TEST_F(Printing, PageAndPrinterSetupShowTheToolkitDialogs) {
 
 struct SaveCase {
   const char* name;
-  bool jpeg;
+  wxBitmapType type;
 };
 
-TEST_F(Printing, SavesJpegOnlyForJpgNamesAndBmpOfTheKeptPictureOtherwise) {
+TEST_F(Printing, SavesThePictureInTheFormatItsNameEndsWith) {
   DrawPicture();
   const PixelBuffer kept = canvas->GetKeptPixels();
   const SaveCase cases[] = {
-      {"a.JPG", true}, {"b.jpg", true}, {"c.bmp", false}, {"d", false}, {"e.jpeg", false}, {"f.png", false},
+      {"a.JPG", wxBITMAP_TYPE_JPEG}, {"b.jpg", wxBITMAP_TYPE_JPEG}, {"c.bmp", wxBITMAP_TYPE_BMP},
+      {"d", wxBITMAP_TYPE_BMP},      {"e.jpeg", wxBITMAP_TYPE_JPEG}, {"f.png", wxBITMAP_TYPE_PNG},
+      {"g.PNG", wxBITMAP_TYPE_PNG},  {"h.tif", wxBITMAP_TYPE_BMP},
   };
   for (const SaveCase& c : cases) {
     const std::string out = dir.Path(c.name);
@@ -383,13 +385,17 @@ TEST_F(Printing, SavesJpegOnlyForJpgNamesAndBmpOfTheKeptPictureOtherwise) {
     Command(ID_FILE_SAVE_IMAGE);
     const std::vector<unsigned char> bytes = ReadBytes(out);
     ASSERT_GT(bytes.size(), 3u) << c.name;
-    if (c.jpeg) {
+    if (c.type == wxBITMAP_TYPE_JPEG) {
       EXPECT_TRUE(bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) << c.name << " is not JPEG";
       continue;
     }
-    EXPECT_TRUE(bytes[0] == 'B' && bytes[1] == 'M') << c.name << " is not BMP";
+    if (c.type == wxBITMAP_TYPE_PNG)
+      EXPECT_TRUE(bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G') << c.name << " is not PNG";
+    else
+      EXPECT_TRUE(bytes[0] == 'B' && bytes[1] == 'M') << c.name << " is not BMP";
+    // Both are lossless: the picture comes back as it was kept.
     wxImage image;
-    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(out.c_str()), wxBITMAP_TYPE_BMP)) << c.name;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(out.c_str()), c.type)) << c.name;
     PixelBuffer saved;
     ImageToPixelBuffer(image, saved);
     EXPECT_EQ(saved.Width(), canvas->GetClientSize().x);

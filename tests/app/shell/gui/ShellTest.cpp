@@ -57,7 +57,7 @@ class Shell : public ::testing::Test {
     Flush();
     delete manager;
     EXPECT_EQ(GetMainFrame(), nullptr);
-    EXPECT_EQ(TheViewHost, nullptr);
+    EXPECT_EQ(ViewHost(), nullptr);
   }
   void PressCancel() {
     wxProgressDialog* dlg = frame->GetProgress();
