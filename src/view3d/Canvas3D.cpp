@@ -9,6 +9,7 @@
 #include <wx/msgdlg.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <type_traits>
 
@@ -190,6 +191,7 @@ void CW3DCanvas::RebuildIfNeeded() {
   const uint64_t signature = SceneSignature();
   if (!m_geometryDirty && signature == m_builtSignature) return;
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
   m_geometryDirty = false;
   m_builtSignature = signature;
   m_geometry.Clear();
@@ -227,6 +229,7 @@ void CW3DCanvas::RebuildIfNeeded() {
   m_counts[1] = static_cast<GLsizei>(m_geometry.Lines().size());
   m_geometry.ReleaseArrays();
   m_buildSeconds = Seconds(start);
+  m_buildCpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
 }
 
 int CW3DCanvas::ArrayMode() const {

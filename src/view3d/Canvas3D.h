@@ -79,6 +79,7 @@ class CW3DCanvas : public wxGLCanvas {
   int64_t LineCount() const { return m_counts[1] / 2; }
   // Seconds the last geometry build and the last frame took.
   double LastBuildSeconds() const { return m_buildSeconds; }
+  double LastBuildProcessorSeconds() const { return m_buildCpuSeconds; }
   double LastFrameSeconds() const { return m_frameSeconds; }
 
   // Draws one frame into the back buffer and reads it back as RGB rows, top
@@ -143,7 +144,7 @@ class CW3DCanvas : public wxGLCanvas {
   bool m_geometryDirty = true;
   bool m_glDirty = true;
   bool m_projectionSet = false;
-  double m_buildSeconds = 0, m_frameSeconds = 0;
+  double m_buildSeconds = 0, m_buildCpuSeconds = 0, m_frameSeconds = 0;
   // Zoom or pan drag: start and current point, client size at the start.
   int m_drag[4] = {0, 0, 0, 0};
   wxSize m_dragClient;
