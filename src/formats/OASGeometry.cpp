@@ -124,6 +124,7 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
 }
 
 void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repeated) {
+  if (m_scanning) return ScanShape(kElemBoundary);
   if (!Building()) return;
   LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.layer), static_cast<int>(m_modal.datatype));
   MakeRepeated(
@@ -245,6 +246,7 @@ void COASReader::ParseRectangle() {
   if (repeated) ReadRepetition();
   if (m_modal.geometryW < 0) Undefined("RECTANGLE", "geometry-w");
   if (m_modal.geometryH < 0) Undefined("RECTANGLE", "geometry-h");
+  if (m_scanning) return ScanShape(kElemBox);
   int64_t w = m_modal.geometryW, h = m_modal.geometryH;
   const OASOffset rect[5] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
   MakeBoundaries(rect, 5, repeated);
@@ -259,6 +261,7 @@ void COASReader::ParsePolygon() {
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
   if (m_modal.polygonPoints.type < 0) Undefined("POLYGON", "polygon-point-list");
+  if (m_scanning) return ScanShape(kElemBoundary);
   const std::vector<OASOffset>& vertices = PointListVertices(m_modal.polygonPoints, true);
   MakeBoundaries(vertices.data(), vertices.size(), repeated);
 }
@@ -288,6 +291,7 @@ void COASReader::ParsePath() {
   if (repeated) ReadRepetition();
   if (m_modal.halfwidth < 0) Undefined("PATH", "half-width");
   if (m_modal.pathPoints.type < 0) Undefined("PATH", "path-point-list");
+  if (m_scanning) return ScanShape(kElemPath);
   const std::vector<OASOffset>& vertices = PointListVertices(m_modal.pathPoints, false);
 
   int32_t bgn = m_modal.pathStartExt, end = m_modal.pathEndExt;
@@ -489,6 +493,7 @@ void COASReader::ParseText() {
   if (repeated) ReadRepetition();
   if (m_modal.textlayer < 0) Undefined("TEXT", "textlayer");
   if (m_modal.texttype < 0) Undefined("TEXT", "texttype");
+  if (m_scanning) return ScanShape(kElemText);
   if (!Building()) return;
 
   const OASNameRef& text = m_modal.textString;
@@ -558,6 +563,7 @@ void COASReader::ParsePlacement(bool withMagAngle) {
 
 void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle, bool hasAngle, double mag, bool hasMag,
                                 bool repeated) {
+  if (m_scanning) return ScanPlacement(cell, repeated);
   if (!Building()) return;
   const std::string* name = &cell.name;
   bool pending = false;
