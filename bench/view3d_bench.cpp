@@ -4,7 +4,8 @@
 // vertex arrays) and draws frames of 1200 x 800 pixels in perspective. Runs
 // itself under xvfb-run without a display; for Mesa's software renderer:
 //   LIBGL_ALWAYS_SOFTWARE=1 build-release/bench/view3d_bench FILE [--structure NAME]
-//       [--solid] [--keys KEYS] [--shot PICTURE.ppm]
+//       [--solid] [--pre KEYS] [--keys KEYS] [--shot PICTURE.ppm]
+// --pre types key commands before the frames are timed ("l": no lighting).
 // Prints the geometry build time, its size and the time of a frame (the
 // first and the median of five, each read back so that the time includes
 // the whole drawing). --keys types the 3D view's key commands (Z zooms in,
@@ -39,7 +40,7 @@ double Cpu() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 struct Options {
   bool solid = false;
-  std::string shot, keys;
+  std::string shot, keys, pre;
 };
 
 int Bench(CWBriselDoc* doc, const Options& opt) {
@@ -75,6 +76,7 @@ int Bench(CWBriselDoc* doc, const Options& opt) {
   // Seen in perspective: tilted and turned.
   canvas->Camera().rotX = -50;
   canvas->Camera().rotY = 20;
+  for (char k : opt.pre) canvas->HandleKey(k);
   std::vector<uint8_t> rgb;
   int w = 0, h = 0;
   int rc = 0;
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
   bool bad = false;
   const std::string structure = TakeStructureOption(argc, argv, &bad);
   if (argc < 2 || bad) {
-    std::fprintf(stderr, "usage: %s FILE [--structure NAME] [--solid] [--keys KEYS] [--shot PICTURE.ppm]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE [--structure NAME] [--solid] [--pre KEYS] [--keys KEYS] [--shot PICTURE.ppm]\n", argv[0]);
     return 2;
   }
   Options opt;
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--solid")) opt.solid = true;
     else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) opt.shot = argv[++i];
     else if (!std::strcmp(argv[i], "--keys") && i + 1 < argc) opt.keys = argv[++i];
+    else if (!std::strcmp(argv[i], "--pre") && i + 1 < argc) opt.pre = argv[++i];
   }
   std::printf("file          %s\n", argv[1]);
   return RunWithHeadlessDocument(argc, argv, argv[1], structure, [&](CWBriselDoc* doc) { return Bench(doc, opt); });
