@@ -72,7 +72,24 @@ CW3DCanvas::CW3DCanvas(CWBriselDoc* doc, wxWindow* parent, wxWindowID id, const 
 
 CW3DCanvas::~CW3DCanvas() {
   if (HasCapture()) ReleaseMouse();
-  if (m_context && m_buffers[0] && SetCurrent(*m_context)) glDeleteBuffers(3, m_buffers);
+  // A context can be made current only on a window on screen; otherwise the
+  // buffers go with the context.
+  if (IsShownOnScreen()) ReleaseGL();
+}
+
+void CW3DCanvas::ReleaseGL() {
+  if (!m_context || !m_buffers[0] || !IsShownOnScreen() || !SetCurrent(*m_context)) return;
+  glDeleteBuffers(3, m_buffers);
+  m_buffers[0] = m_buffers[1] = m_buffers[2] = 0;
+  m_counts[0] = m_counts[1] = 0;
+  m_geometryDirty = true;
+}
+
+void CW3DCanvas::ApplyZExtent(float z) {
+  const auto viewport = m_camera.viewport;
+  m_camera.zExtent = z;
+  InitProjection();
+  m_camera.viewport = viewport;
 }
 
 void CW3DCanvas::SetOptions(const View3DOptions& options) {

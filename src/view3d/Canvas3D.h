@@ -54,6 +54,9 @@ class CW3DCanvas : public wxGLCanvas {
   CWBriselDoc* GetDocument() const { return m_doc; }
   void Set2DCanvas(CWBriselScrWindow* canvas) { m_canvas2D = canvas; }
   void SetZExtent(float z) { m_camera.zExtent = z; }
+  // A new z extent for an open window: the depth range and field of view
+  // are fitted again; rotation, zoom and a pan stay.
+  void ApplyZExtent(float z);
   float GetZExtent() const { return m_camera.zExtent; }
   // The view options (flags, light, colours, axes), applied to GL at the next
   // paint; the geometry is rebuilt when the wireframe flags changed.
@@ -88,6 +91,9 @@ class CW3DCanvas : public wxGLCanvas {
   // Depth bits of the context, or -1 before it exists.
   int DepthBits();
   bool HasContext() const { return m_context != nullptr; }
+  // Frees the GL objects while the window is still shown (before it closes);
+  // the next paint would make them again.
+  void ReleaseGL();
 
   // Key and mouse handling (also reached by the 3D menu commands).
   void OnChar(wxKeyEvent& event);

@@ -120,6 +120,9 @@ bool CWDlg3DLayersSet::FillGrid() {
   auto* zAttr = new wxGridCellAttr();
   zAttr->SetEditor(new wxGridCellNumberEditor(0, std::max(n - 1, 0)));
   m_grid->SetColAttr(kColZOrder, zAttr);
+  // The Visible cells hold "1" and "0"; the check-box editor reads and
+  // writes those (no other grid of the program uses it).
+  wxGridCellBoolEditor::UseStringValues("1", "0");
   const float common = View3DHost() ? View3DHost()->GetCommon3DLayerHeight() : 1.0f;
   int row = 0;
   for (const auto& [key, c] : m_layers) {
@@ -298,7 +301,10 @@ void CWDlg3DLayersSet::ToggleVisible(int row, int column) {
     c->visible = !c->visible;
     m_grid->SetCellValue(row, kColVisible, c->visible ? "1" : "0");
   }
-  if (m_grid->IsVisible(row, column, false)) m_grid->SetGridCursor(row, column);
+  if (m_grid->IsVisible(row, column, false)) {
+    m_grid->SetGridCursor(row, column);
+    if (m_grid->CanEnableCellControl()) m_grid->EnableCellEditControl();
+  }
 }
 
 void CWDlg3DLayersSet::OnBkgColourBtn(wxCommandEvent&) { ChooseColour("ctrl_3d_bkg_clr_btn"); }

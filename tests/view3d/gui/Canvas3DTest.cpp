@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "support/GuiTest.h"
+#include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include "layoutdb/GDSElement.h"
 #include "view/BriselScrWindow.h"
 #include "view3d/core/LayerStack3D.h"
@@ -224,6 +227,23 @@ TEST(ProtoGLCanvas, KeysTurnZoomAndSwitchWireframes) {
   EXPECT_TRUE(canvas->HandleKey('Z'));
   EXPECT_FALSE(canvas->HandleKey('r'));  // not one of its keys
   canvas->Update();  // paints both prisms without complaint
+  // The right-click menu and its two submenus.
+  wxMenu* menu = canvas->BuildPopupMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetTitle(), "3D View Settings");
+  for (const char* label : {"Navigations", "Zoomings"}) {
+    const int id = menu->FindItem(label);
+    ASSERT_NE(id, wxNOT_FOUND) << label;
+    EXPECT_NE(menu->FindItem(id)->GetSubMenu(), nullptr);
+  }
+  EXPECT_EQ(canvas->BuildPopupMenu(), menu);  // built once
+  // A right click shows it (closed again by Escape, as a user would).
+  wxTimer close;
+  close.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxUIActionSimulator().Char(WXK_ESCAPE); });
+  close.StartOnce(300);
+  wxMouseEvent right(wxEVT_RIGHT_DOWN);
+  right.SetPosition(wxPoint(20, 20));
+  canvas->GetEventHandler()->ProcessEvent(right);
   delete frame;
 }
 
