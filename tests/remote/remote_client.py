@@ -428,6 +428,17 @@ def main():
             failures.append("sanitizer report")
             print(err[-4000:])
         shutil.rmtree(work, ignore_errors=True)
+    for what in ("popup", "dialog"):
+        work2 = tempfile.mkdtemp(prefix="quarnel-remote-")
+        viewer = Viewer(program, work2)
+        try:
+            exit_while_open(viewer, work2, what)
+        except Exception as e:
+            failures.append("exception (exit with a %s open): %r" % (what, e))
+        finally:
+            viewer.stop()
+            viewer.err.close()
+            shutil.rmtree(work2, ignore_errors=True)
     if not have_corpus:
         print("corpus not present: its files were skipped")
     if failures:
@@ -600,6 +611,42 @@ def run(viewer, work, corpus):
         pass
     check(not viewer.alive(), "38 ends the viewer")
     check(viewer.proc.returncode == 0, "exit status %s" % viewer.proc.returncode)
+
+
+def exit_while_open(viewer, work, what):
+    """The exit command ends the process while the canvas's popup menu or a modal dialog is open."""
+    fixture = os.path.join(work, "exit.gds")
+    write_gds(fixture, [("E", [("b", 1, 0, [(0, 0), (1000, 0), (1000, 1000)])])])
+    c = Client(viewer.port)
+    check(c.xml(39, fixture) != "", "exit test: file opened")
+    time.sleep(2)
+    wins = xdo("search", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name", "^Quarnel").split()
+    check(bool(wins), "exit test: main window")
+    if what == "popup":
+        xdo("mousemove", "640", "500", "click", "3")
+        time.sleep(1.5)
+    else:
+        xdo("windowfocus", "--sync", wins[0])
+        time.sleep(0.5)
+        xdo("key", "alt+h")
+        time.sleep(1)
+        xdo("key", "Up")
+        time.sleep(0.5)
+        xdo("key", "Return")
+        end = time.time() + 10
+        while time.time() < end and not xdo("search", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name",
+                                             "^About").split():
+            time.sleep(0.2)
+        check(bool(xdo("search", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name", "^About").split()),
+              "exit test: the about dialog is open")
+    c.cmd(38)
+    try:
+        viewer.proc.wait(30)
+    except subprocess.TimeoutExpired:
+        pass
+    check(not viewer.alive(), "38 with a %s open ends the viewer" % what)
+    check(viewer.proc.returncode == 0, "exit status with a %s open: %s" % (what, viewer.proc.returncode))
+    c.close()
 
 
 def bad_input(viewer, fixture):
