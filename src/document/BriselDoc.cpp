@@ -562,9 +562,6 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
     std::vector<CGDSStructure*> selected;
     ClassifyStructures(selected, interactive);
     BuildTopList(m_loader.get(), path.c_str());
-    // Selecting every root makes the first one active: the structure named
-    // in the title is the one drawn.
-    if (chosen && FindTopIndex(chosen) >= 0) m_activeTopIndex = FindTopIndex(chosen);
     m_loader->CreateLayers(this, m_layerSet);
     if (DocumentHost().GetOnlyLoad()) {
       if (chosen) SetTitleFromFile(wxPath, chosen);

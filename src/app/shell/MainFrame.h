@@ -182,7 +182,6 @@ class CWMainFrame : public wxDocMDIParentFrame,
   // The frame's own cursor again.
   void RestoreModeCursor() override;
   bool GetInteractiveLoad() const override { return m_interactiveLoad; }
-  void SetInteractiveLoad(bool on) { m_interactiveLoad = on; }
   bool GetOnlyLoad() const override { return m_preferences ? m_preferences->GetOnlyLoad() : m_onlyLoad; }
   // For code 3 the specific structure's name goes to *name.
   int GetLoadCondition(std::string* name = nullptr) const {

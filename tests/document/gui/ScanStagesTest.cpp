@@ -340,15 +340,13 @@ TEST_F(Open, MissingUnsupportedAndBrokenFilesAreReported) {
   EXPECT_TRUE(answers.titles.empty());  // no dialog for any of them
 }
 
-TEST_F(Open, NonInteractiveOpenShowsTheUnplacedStructureAndSelectsEveryRoot) {
+TEST_F(Open, NonInteractiveOpenTakesTheFirstTopStructureAndSelectsEveryRoot) {
   frame.interactive = false;
   std::string path = WriteLayout(dir, "abc.gds", ABC());
   CWBriselDoc d;
   ASSERT_TRUE(OpenFile(d, path));
   EXPECT_TRUE(answers.titles.empty());
-  // The structure no other one places is shown, though every root is
-  // selected (B, first in the file, among them).
-  EXPECT_STREQ(d.GetActiveTopStructureName(), "A");
+  EXPECT_STREQ(d.GetActiveTopStructureName(), "B");
   for (CGDSStructure* s : d.GetLib()->GetStructures()) EXPECT_TRUE(s->inUse) << s->GetName();
 }
 

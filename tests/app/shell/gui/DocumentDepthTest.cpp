@@ -195,30 +195,6 @@ TEST_F(DocumentDepth, ActivationSetsTheControlsOncePerChangeOfCanvas) {
   EXPECT_NE(frame->GetActivatedCanvas(), static_cast<IDocumentCanvas*>(shallow));
 }
 
-// Opened without the load selection (the remote control's road), the
-// structure named in the title is the one drawn and measured.
-TEST_F(DocumentDepth, TheNonInteractiveOpenShowsTheStructureItNames) {
-  // LEAF comes first in the file; TOP, the only unplaced one, is shown.
-  GdsBuilder g;
-  g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
-  g.BgnStr().StrName("LEAF").Rect(2, 0, 0, 0, 20000, 20000).EndStr();
-  g.BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 100000, 50000);
-  g.SRef().SName("LEAF").XY({{10000, 10000}}).EndEl();
-  g.EndStr();
-  g.EndLib();
-  path = dir.Write("leaf_first.gds", g.Take());
-  frame->SetInteractiveLoad(false);
-  auto* doc = dynamic_cast<CWBriselDoc*>(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT));
-  frame->SetInteractiveLoad(true);
-  ASSERT_NE(doc, nullptr);
-  Settle();
-  ASSERT_NE(doc->GetActiveTopStructureName(), nullptr);
-  EXPECT_STREQ(doc->GetActiveTopStructureName(), "TOP");
-  EXPECT_EQ(doc->GetFirstView()->GetFrame()->GetLabel(), "leaf_first:TOP");
-  EXPECT_EQ(Slider()->GetMax(), 2);
-  EXPECT_EQ(Slider()->GetValue(), 2);
-}
-
 }  // namespace
 
 namespace {
