@@ -318,6 +318,8 @@ void CWDlgSwitchStructures::OnButtonOK(wxCommandEvent&) {
   Hide();
   if (!m_document) return;
   if (m_instantClick) SwitchToSelected();
+  const char* name = m_document->GetActiveTopStructureName();
+  if (m_onChoice && name) m_onChoice(name);
 }
 
 void CWDlgSwitchStructures::OnHide(wxCommandEvent&) { Hide(); }

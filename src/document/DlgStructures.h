@@ -13,6 +13,7 @@
 #pragma once
 #include <wx/dialog.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,11 @@ class CWDlgSwitchStructures : public wxDialog {
   CGDSStructure* GetSelectedStructure() const { return m_selected; }
   void ReleaseData();
 
+  // Called by OK with the name of the structure then active, for the
+  // dialogs of the canvas that show it (go-to, extraction).
+  using ChoiceHandler = std::function<void(const char* name)>;
+  void SetChoiceHandler(ChoiceHandler handler) { m_onChoice = std::move(handler); }
+
   bool GetInstantClick() const { return m_instantClick; }
   bool GetFitView() const { return m_fitView; }
   bool GetShowHierarchy() const { return m_showHierarchy; }
@@ -117,6 +123,7 @@ class CWDlgSwitchStructures : public wxDialog {
   std::unique_ptr<std::vector<CGDSStructure*>> m_rows;
   bool m_loaded = false;
   bool m_selecting = false;
+  ChoiceHandler m_onChoice;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -398,6 +398,8 @@ void CWBriselScrWindow::ToggleOutlineMode() {
   Redraw();
 }
 
+void CWBriselScrWindow::ShowStructureSelection() { ShowSwitchDialog(this); }
+
 void CWBriselScrWindow::ActivateForDocument() {
   CWBriselDoc* doc = GetDocument();
   if (!m_firstDraw && doc && doc->IsLoaded()) doc->OnActivateCanvas(this, false);

@@ -229,6 +229,7 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   double GetUnitSize() const override;
   void EditLayout(const std::function<void()>& edit) override;
   void BeginInsert(CGDSStructure* structure, std::unique_ptr<InsertRequest> request) override;
+  void ShowStructureSelection() override;
 
   // ---- the state of the canvas's features, made and destroyed with it:
   // the commands, the selection and its edits, the layer settings dialog,

@@ -348,6 +348,7 @@ void CWBriselScrWindow::ShowGoToDialog() {
   const char* path = doc->GetFilePath();
   m_goTo->SetTitle(
       wxString::Format("Go to Location in:%s", wxFileName(wxString::FromUTF8(path ? path : "")).GetFullName()));
+  m_goTo->SetSize(300, 300);
   m_goTo->Raise();
   m_goTo->Show();
 }

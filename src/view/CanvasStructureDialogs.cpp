@@ -8,6 +8,9 @@
 #include "document/DlgStructures.h"
 #include "document/core/DocumentHost.h"
 #include "view/BriselScrWindow.h"
+#include "view/CanvasCommands.h"
+#include "view/ExportDialogs.h"
+#include "view/ViewDialogs.h"
 
 namespace {
 
@@ -82,6 +85,12 @@ void ShowSwitchDialog(CWBriselScrWindow* canvas) {
     d->SetStructureList(StructureList(doc));
     d->SetTitle("Structure Selection:" + FileName(doc));
     d->SetDocument(doc);
+    // OK hands the structure shown to the dialogs whose "Choose..." opened
+    // this one.
+    d->SetChoiceHandler([canvas](const char* name) {
+      if (CWDlgGoToLocation* goTo = canvas->GetGoToDialog()) goTo->SetStructureName(name);
+      if (CWDlgExtractLayout* extract = GetExtractDialog(canvas)) extract->SetStructureName(name);
+    });
     d->SelectStructure(doc->GetActiveTopStructure());
     d->SetSize(400, 400);
     d->Show();

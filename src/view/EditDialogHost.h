@@ -30,4 +30,6 @@ class IEditDialogHost {
   virtual void EditLayout(const std::function<void()>& edit) = 0;
   // Takes a placement request; the placement mode begins.
   virtual void BeginInsert(CGDSStructure* structure, std::unique_ptr<InsertRequest> request) = 0;
+  // Shows the canvas's structure selection dialog.
+  virtual void ShowStructureSelection() {}
 };

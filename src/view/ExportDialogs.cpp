@@ -232,8 +232,8 @@ void CWDlgExtractLayout::DoExtract() {
 }
 
 void CWDlgExtractLayout::OnChooseStructure(wxCommandEvent&) {
-  // The structure switch dialog of the canvas comes with the structure
-  // dialogs; until then the active top structure is the one extracted.
+  // Its OK puts the structure shown into the name field.
+  if (m_host) m_host->ShowStructureSelection();
 }
 
 void CWDlgExtractLayout::OnSaveAs(wxCommandEvent&) {

@@ -10,6 +10,7 @@
 #include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
+#include "view/CanvasStructureDialogs.h"
 #include "view/ExportDialogs.h"
 
 namespace {
@@ -95,8 +96,8 @@ void CWDlgGoToLocation::OnCancel(wxCommandEvent&) {
 }
 
 void CWDlgGoToLocation::OnChooseStructure(wxCommandEvent&) {
-  // The structure switch dialog of the canvas comes with the structure
-  // dialogs; until then the active top structure is the one shown.
+  // Its OK puts the structure shown into the name field.
+  ShowSwitchDialog(m_canvas);
 }
 
 // ------------------------------------------------------------------- grid

@@ -1,0 +1,132 @@
+// Choosing a structure in the dialogs that ask for one, as a user does it:
+// Escape and the close box end the load selection as Cancel; the
+// "Choose..." buttons of the go-to and extract dialogs open the structure
+// selection, whose OK fills their structure field.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/shell/MenuIds.h"
+#include "app/shell/gui/ShellWindowFixture.h"
+#include "document/BriselDoc.h"
+#include "document/DlgStructures.h"
+#include "view/CanvasCommands.h"
+#include "view/CanvasStructureDialogs.h"
+#include "view/ExportDialogs.h"
+#include "view/ViewDialogs.h"
+
+namespace {
+
+class StructureChoice : public ShellWindow {
+ protected:
+  // Ends the modal dialog with the key or the close box and reports whether
+  // that ended it as Cancel; a dialog still up after three seconds is ended
+  // with OK so the test goes on (and fails).
+  static void EndBy(wxDialog* d, bool escape, int* answer) {
+    if (escape) {
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+    } else {
+      d->Close();
+    }
+    for (int waited = 0; waited < 3000 && d->IsModal(); waited += 20) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(20);
+    }
+    *answer = d->IsModal() ? wxID_NONE : d->GetReturnCode();
+    if (d->IsModal()) d->EndModal(wxID_OK);
+  }
+  // A real click on the dialog's button.
+  static void Click(wxWindow* button) {
+    ASSERT_NE(button, nullptr);
+    wxUIActionSimulator sim;
+    sim.MouseMove(button->GetScreenPosition() + button->GetSize() / 2);
+    Settle(50);
+    sim.MouseClick();
+    Settle(300);
+  }
+  static std::string Field(wxWindow* d, const char* name) {
+    auto* t = dynamic_cast<wxTextCtrl*>(d->FindWindow(XRCID(name)));
+    return t ? t->GetValue().utf8_string() : "(none)";
+  }
+  // The switch dialog shown, LEAF chosen in it (instant click switches to
+  // it), then its OK pressed.
+  void ChooseLeaf(CWBriselScrWindow* canvas) {
+    CWDlgSwitchStructures* s = GetSwitchDialog(canvas);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->IsShown());
+    SelectRow(s, "dlg_switch_list_strucs", "LEAF");
+    Press(s, wxID_OK);
+    Settle();
+    EXPECT_FALSE(s->IsShown());
+  }
+};
+
+TEST_F(StructureChoice, EscapeAndTheCloseBoxCancelTheLoadSelection) {
+  path = dir.Write("chip.gds", SmallChip());
+  for (bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "close box");
+    int answer = wxID_NONE;
+    {
+      DialogAnswers answers;
+      answers.Add([&](wxDialog* d) { EndBy(d, escape, &answer); });
+      EXPECT_EQ(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT), nullptr);
+      EXPECT_TRUE(answers.AllUsed());
+    }
+    Settle();
+    EXPECT_EQ(answer, wxID_CANCEL);
+    EXPECT_TRUE(manager->GetDocuments().IsEmpty());
+    EXPECT_TRUE(PreselectedNames().empty());
+  }
+}
+
+TEST_F(StructureChoice, GoToChooseFillsTheStructureField) {
+  auto* doc = dynamic_cast<CWBriselDoc*>(OpenChip());
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  WaitDrawn(canvas);
+  Command(ID_VIEW_GOTO);
+  CWDlgGoToLocation* go = canvas->GetGoToDialog();
+  ASSERT_NE(go, nullptr);
+  // 300 x 300 asked for; the layout's fields need more width.
+  EXPECT_EQ(go->GetSize().GetHeight(), 300);
+  EXPECT_EQ(Field(go, "gotoloc_struc_name"), "TOP");
+  // The labels the layout gives the fields.
+  std::vector<std::string> labels;
+  std::vector<wxWindow*> todo(go->GetChildren().begin(), go->GetChildren().end());
+  while (!todo.empty()) {
+    wxWindow* w = todo.back();
+    todo.pop_back();
+    if (auto* t = dynamic_cast<wxStaticText*>(w)) labels.push_back(t->GetLabel().utf8_string());
+    todo.insert(todo.end(), w->GetChildren().begin(), w->GetChildren().end());
+  }
+  for (const char* label : {"      Name: ", "         X: ", "             Y: ", "   Width: ", "   Height: "})
+    EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << '"' << label << '"';
+
+  Click(go->FindWindow(XRCID("dlggotloc_struc_choose_btn")));
+  ChooseLeaf(canvas);
+  EXPECT_STREQ(doc->GetActiveTopStructureName(), "LEAF");
+  EXPECT_EQ(Field(go, "gotoloc_struc_name"), "LEAF");
+}
+
+TEST_F(StructureChoice, ExtractChooseFillsTheStructureField) {
+  auto* doc = dynamic_cast<CWBriselDoc*>(OpenChip());
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  WaitDrawn(canvas);
+  ExtractLayout(canvas, 0, 0, 10, 10);
+  Settle();
+  CWDlgExtractLayout* extract = GetExtractDialog(canvas);
+  ASSERT_NE(extract, nullptr);
+  EXPECT_EQ(Field(extract, "extrlyt_out_struc_name"), "TOP");
+  Click(extract->FindWindow(XRCID("extrlyt_out_struc_choose_btn")));
+  ChooseLeaf(canvas);
+  EXPECT_EQ(Field(extract, "extrlyt_out_struc_name"), "LEAF");
+}
+
+}  // namespace
