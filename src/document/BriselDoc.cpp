@@ -363,6 +363,21 @@ bool CWBriselDoc::SetActiveTopStructure(int index, bool fit) {
   return true;
 }
 
+bool CWBriselDoc::AddLayoutFile(const std::string& path) {
+  const char* own = GetFilePath();
+  if (!m_loader || !own) return false;
+  StopViewDrawings();
+  const bool ok = m_loader->AddInFile(this, own, path.c_str());
+  // Entry i stays the structure of library index i: the added ones follow.
+  std::vector<CGDSStructure*> tops;
+  m_loader->GetTopStructures(own, tops, m_fileType);
+  for (size_t i = m_topList.size(); i < tops.size(); ++i) m_topList.push_back(TopStructureEntry{tops[i]});
+  m_dataRanges.resize(m_topList.size(), DataRange{});
+  m_loader->CreateLayers(this, m_layerSet, true);
+  if (auto* view = dynamic_cast<IDocumentView*>(GetFirstView())) view->ShowActiveStructure(false);
+  return ok;
+}
+
 void CWBriselDoc::ShowDepthOfFirstView(int d) {
   DocumentHost().SetDepthRange(d);
   DocumentHost().SetDepth(d);

@@ -146,6 +146,11 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   // structure, fitted. Refused with a message in *error (nothing changed):
   // no library, a name the formats cannot hold or one the library has.
   bool CreateStructure(const std::string& name, const DataRange& range, std::string* error);
+  // Adds the structures of another GDSII file to the library (the views'
+  // drawings end first): they join the top list, their layers the layer set,
+  // and the first view draws again. The loader reports what fails; false
+  // then (what was added before the failure stays).
+  bool AddLayoutFile(const std::string& path);
   // Ends the drawing of every view of the document and waits for it.
   void StopViewDrawings();
   // Index of the first top structure named exactly so, or -1.

@@ -275,13 +275,49 @@ void CLoader::ComputeDataRanges(ILoadingDocument* document, const char* path,
   if (LibrariesFor(path, kind)) CGDSReader::ComputeDataRanges(document, structures);
 }
 
-void CLoader::CreateLayers(ILoadingDocument* document, LayerStatusMap& layerSet) {
+bool CLoader::AddInFile(ILoadingDocument* document, const char* path, const char* addPath) {
+  if (!document || !path || !addPath) return false;
+  const FileType kind = GetFileType(addPath);
+  CGDSReader* reader = GetGDSReader(path);
+  if (!IsGdsKind(kind) || !reader) {
+    LogLoadMessage("Unsupported file type");
+    return false;
+  }
+  const FileType ownKind = document->GetFileType();
+  reader->SetFileKind(kind);
+  reader->SetIgnoreSelection(true);
+  reader->SetAddInMode(true);
+  bool ok = true;
+  try {
+    reader->ReadFile(addPath);
+  } catch (const CLayoutErrorBase& e) {
+    ReportReadError(e.GetMessage().c_str());
+    ok = false;
+  } catch (const std::bad_alloc&) {
+    ExitOutOfMemory();
+  } catch (const std::exception& e) {
+    ReportReadError(e.what());
+    ok = false;
+  }
+  reader->SetAddInMode(false);
+  reader->SetFileKind(ownKind);
+  Host().CloseProgress();
+  FreePointScratchBuffers();
+  for (const auto& [key, entry] : reader->GetLayerMap()) {
+    if (entry) m_layerPairs.emplace(LayerMapKey(int16_t(entry->layer), int16_t(entry->datatype)), entry);
+  }
+  return ok;
+}
+
+void CLoader::CreateLayers(ILoadingDocument* document, LayerStatusMap& layerSet, bool onlyNew) {
   if (!document) return;
   const float h = DocumentHost().GetCommon3DLayerHeight();
-  uint32_t n = 0;
+  // New entries stack above the ones there are.
+  uint32_t n = onlyNew ? static_cast<uint32_t>(layerSet.size()) : 0;
   for (const auto& [key, entry] : m_layerPairs) {
     const int16_t layer = key.layer;
     const int16_t datatype = key.datatype;
+    if (onlyNew && layerSet.count(LayerMapKey(layer, datatype))) continue;
     LayerStatus* s = document->GetLayerStatus(layer, datatype);
     if (!s) {
       s = CreateDefaultLayerStatus(layer, datatype);

@@ -82,7 +82,15 @@ class CLoader {
 
   // Gives the document an entry for every pair met (new ones stacked in the
   // 3D view in layer-key order), shows each and files it in the layer set.
-  void CreateLayers(ILoadingDocument* document, LayerStatusMap& layerSet);
+  // With onlyNew, the entries the layer set already holds keep their state.
+  void CreateLayers(ILoadingDocument* document, LayerStatusMap& layerSet, bool onlyNew = false);
+
+  // The add-in read: the structures of the GDSII file (plain or gzip) at
+  // addPath join the library read from path, whose units it must share.
+  // "Unsupported file type" for any other kind or a library of another
+  // format; a read error is reported ("Error:%s\n") and what was read up to
+  // it stays. True when the whole file was added.
+  bool AddInFile(ILoadingDocument* document, const char* path, const char* addPath);
 
   // Name of the structure chosen in the scan selection; empty without one.
   const wxString& GetChosenName() const { return m_chosenName; }

@@ -144,6 +144,8 @@ void CWDlgInsertCell::OnNewCell(wxCommandEvent&) {
   Hide();
   CWDlgNewCell dlg(GetParent());
   dlg.SetCellName(name.utf8_string().c_str());
+  // A layout read from a file keeps its units.
+  if (m_doc->GetLib()) dlg.DisableUnitFields();
   if (dlg.ShowModal() == wxID_OK) {
     double w = TheNewCellRange().x2, h = TheNewCellRange().y2;
     dlg.GetViewWidth(&w);

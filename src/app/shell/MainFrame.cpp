@@ -24,6 +24,8 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_FILE_PRINT_PREVIEW, CWMainFrame::OnPrintPreview)
   EVT_MENU(ID_FILE_PRINTER_SETUP, CWMainFrame::OnPrinterSetup)
   EVT_MENU(ID_FILE_PAGE_SETUP, CWMainFrame::OnPageSetup)
+  EVT_MENU(ID_ADD_FILE, CWMainFrame::OnAddFile)
+  EVT_MENU(ID_FILE_SAVE_GDS, CWMainFrame::OnSaveAsGDS)
   // View: canvas commands and tools
   EVT_MENU(ID_VIEW_REFRESH, CWMainFrame::OnRefresh)
   EVT_MENU(ID_TOOL_REFRESH, CWMainFrame::OnRefresh)
@@ -62,6 +64,7 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   // View: panes and status bar
   EVT_MENU_RANGE(ID_PANE_FIRST, ID_PANE_LAST, CWMainFrame::OnTogglePane)
   EVT_MENU(ID_VIEW_STATUSBAR, CWMainFrame::ToggleStatusBar)
+  EVT_MENU(ID_VIEW_TOOLBAR, CWMainFrame::ToggleToolBar)
   // Interaction modes
   EVT_MENU(ID_MODE_BROWSE, CWMainFrame::OnModeBrowse)
   EVT_MENU(ID_MODE_ZOOMIN, CWMainFrame::OnModeZoomIn)
@@ -74,6 +77,7 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_TOOL(ID_TOOL_PAN, CWMainFrame::OnModePan)
   EVT_TOOL(ID_TOOL_RULER, CWMainFrame::OnModeRuler)
   EVT_MENU_RANGE(ID_EDIT_TOOL_FIRST, ID_EDIT_TOOL_LAST, CWMainFrame::OnEditTool)
+  EVT_MENU(ID_INSERT_CELL, CWMainFrame::OnInsertCell)
   // Settings
   EVT_MENU(ID_SET_PREFERENCES, CWMainFrame::ShowPreferences)
   // Help

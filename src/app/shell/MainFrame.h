@@ -63,6 +63,11 @@ class CWMainFrame : public wxDocMDIParentFrame,
   void DisableAllTools();
   // The tools that need a document.
   void EnableDocTools(bool enable);
+  // The undo and redo tools (of a bar the frame does not build: no effect).
+  void EnableEditTools(bool undo, bool redo);
+  // The legacy tool bar's command (225): that bar is not built, nothing
+  // changes.
+  void ToggleToolBar(wxCommandEvent& event);
 
   // Interaction mode: 0 browse, 1 zoom in, 2 zoom out, 3 pan, 4 ruler,
   // 5 to 10 edit tools, 11 placing a structure.
@@ -88,6 +93,9 @@ class CWMainFrame : public wxDocMDIParentFrame,
   void SetMode(int mode);
   void SetInsertMode() override;
   void OnEditTool(wxCommandEvent& event);
+  // Command 1038: the insert-cell dialog on the current view's canvas;
+  // without a current document a new, empty document.
+  void OnInsertCell(wxCommandEvent& event);
   // Pressed tools of the mode and, given a canvas, of its display settings.
   void SyncToolStates(CWBriselScrWindow* canvas);
 
@@ -283,6 +291,16 @@ class CWMainFrame : public wxDocMDIParentFrame,
   // "Save As &Image...", printing, print preview, printer and page setup
   // (the print and page-setup settings of the process are read and kept).
   void OnSaveAsImage(wxCommandEvent& event);
+  // Command 208: the active canvas's library saved as a GDSII file.
+  void OnSaveAsGDS(wxCommandEvent& event);
+  // Command 1000: asks for a layout file ("Choose layout file") and adds its
+  // structures to the active view's document.
+  void OnAddFile(wxCommandEvent& event);
+  // Asks for the path of a layout file to open: (parent, message, wildcard)
+  // -> path, empty when cancelled. An open-file dialog by default; tests
+  // answer without one.
+  using OpenFileChooser = std::function<wxString(wxWindow*, const wxString&, const wxString&)>;
+  void SetOpenFileChooser(OpenFileChooser chooser) { m_chooseOpenFile = std::move(chooser); }
   void OnPrint(wxCommandEvent& event);
   void OnPrintPreview(wxCommandEvent& event);
   void OnPrinterSetup(wxCommandEvent& event);
@@ -345,6 +363,7 @@ class CWMainFrame : public wxDocMDIParentFrame,
   wxTimer m_exitTimer;
   static constexpr int kExitRetryMs = 100;
   QuestionHook m_ask;
+  OpenFileChooser m_chooseOpenFile;
   wxCursor m_cursors[12];
   wxAuiManager m_dock;
   wxAuiToolBar* m_toolbars[kToolbarCount] = {};

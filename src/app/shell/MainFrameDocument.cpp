@@ -2,6 +2,7 @@
 // preview, printer setup and page setup; the 3D window and its commands.
 #include <wx/cmndata.h>
 #include <wx/dynlib.h>
+#include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
@@ -13,6 +14,7 @@
 #include "document/BriselDoc.h"
 #include "view/BriselPrintout.h"
 #include "view/BriselScrWindow.h"
+#include "view/CanvasCommands.h"
 #include "view3d/View3DLaunch.h"
 
 namespace {
@@ -50,6 +52,29 @@ CWBriselPrintout* NewPrintout(CWBriselScrWindow* canvas) {
 void CWMainFrame::OnSaveAsImage(wxCommandEvent&) {
   CWBriselScrWindow* canvas = GetActiveCanvas();
   if (canvas && canvas->GetDocument()) canvas->SaveAsImage();
+}
+
+void CWMainFrame::OnSaveAsGDS(wxCommandEvent&) {
+  CWBriselScrWindow* canvas = GetActiveCanvas();
+  if (canvas && canvas->GetDocument()) SaveAsGDS(canvas);
+}
+
+void CWMainFrame::OnAddFile(wxCommandEvent&) {
+  wxDocManager* manager = GetDocumentManager();
+  auto* doc = manager ? dynamic_cast<CWBriselDoc*>(manager->GetCurrentDocument()) : nullptr;
+  if (!doc || !doc->GetFilePath() || !doc->GetLoader()) return;
+  const wxString wildcard =
+      "GDSII files (*.gds;*.gds.gz)|*.gds;*.gds.gz|OASIS files (*.oas;*.oas.gz)|*.oas;*.oas.gz|all files (*.*)|*.*";
+  wxString path;
+  if (m_chooseOpenFile) {
+    path = m_chooseOpenFile(this, "Choose layout file", wildcard);
+  } else {
+    wxFileDialog dialog(this, "Choose layout file", "", "", wildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_OK) path = dialog.GetPath();
+  }
+  if (path.empty()) return;
+  doc->AddLayoutFile(path.utf8_string());
+  UpdateDocControls();
 }
 
 void CWMainFrame::OnPrint(wxCommandEvent&) {

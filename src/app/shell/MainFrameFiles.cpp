@@ -71,6 +71,7 @@ void CWMainFrame::UpdateDocControls() {
     tb->Realize();
   }
   EnableDocTools(open);
+  EnableEditTools(false, false);
   if (CShellMenus* menus = TheShellMenus()) menus->EnableDocMenus(open, nullptr);
   if (!open) ApplyStatus("", 1);
 }

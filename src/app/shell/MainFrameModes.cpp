@@ -1,8 +1,11 @@
-// The main frame's interaction modes and their cursors.
+// The main frame's interaction modes and their cursors, and the insert-cell
+// command that starts the placement mode.
 #include "app/shell/MainFrame.h"
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
+#include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
+#include "view/CanvasEdit.h"
 
 const wxCursor& CWMainFrame::GetModeCursor() const {
   switch (m_mode) {
@@ -59,6 +62,22 @@ void CWMainFrame::SetMode(int mode) {
 }
 
 void CWMainFrame::SetInsertMode() { EnterMode(11, m_cursors[2]); }
+
+void CWMainFrame::OnInsertCell(wxCommandEvent&) {
+  wxDocManager* manager = GetDocumentManager();
+  if (!manager) return;
+  auto* view = dynamic_cast<CWBriselView*>(manager->GetCurrentView());
+  CWBriselDoc* doc = view ? dynamic_cast<CWBriselDoc*>(view->GetDocument()) : nullptr;
+  if (doc) {
+    RunInsertCell(this, doc, view->GetCanvas());
+    return;
+  }
+  // No document to insert into: a new, empty one.
+  wxDocument* made = manager->CreateDocument(wxString(), wxDOC_NEW);
+  if (wxView* v = made ? made->GetFirstView() : nullptr)
+    if (wxWindow* child = v->GetFrame()) child->Show(true);
+  UpdateDocControls();
+}
 
 void CWMainFrame::OnEditTool(wxCommandEvent& event) {
   int id = event.GetId();

@@ -104,6 +104,16 @@ void CWMainFrame::CreateToolbars() {
   DisableAllTools();
 }
 
+void CWMainFrame::EnableEditTools(bool undo, bool redo) {
+  for (wxAuiToolBar* tb : m_toolbars) {
+    if (!tb) continue;
+    if (tb->FindTool(ID_TOOL_UNDO)) tb->EnableTool(ID_TOOL_UNDO, undo);
+    if (tb->FindTool(ID_TOOL_REDO)) tb->EnableTool(ID_TOOL_REDO, redo);
+  }
+}
+
+void CWMainFrame::ToggleToolBar(wxCommandEvent&) {}
+
 void CWMainFrame::DisableAllTools() {
   for (wxAuiToolBar* tb : m_toolbars) {
     if (!tb) continue;

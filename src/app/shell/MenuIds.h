@@ -93,6 +93,8 @@ enum : int {
   ID_EDIT_TOOL_FIRST = 1032,  // edit tools 1032 to 1037 (no edit tool bar is built)
   ID_EDIT_TOOL_LAST = 1037,
   ID_INSERT_CELL = 1038,
+  ID_TOOL_UNDO = 1039,  // tools of the undo/redo bar, which is never built
+  ID_TOOL_REDO = 1040,
 
   // Tools
   ID_TOOL_CLOSE = 1001,
