@@ -503,6 +503,24 @@ def run(viewer, work, corpus):
     check([r.getAttribute(a) for a in ("XLowerLeft", "YLowerLeft", "XUpperRight", "YUpperRight")]
           == ["0", "3", "60", "20"], "data range of A truncated: %s" % r.toxml())
 
+    # A reference cycle (B places A, C places B): the references closing it are left out, the
+    # document is still built. The reader's notice of the cycle is answered when it comes.
+    cyclic = os.path.join(work, "cycle.gds")
+    write_gds(cyclic, [
+        ("A", [("s", "B", 0, 0), ("b", 1, 0, [(0, 0), (10, 0), (10, 10)])]),
+        ("B", [("s", "C", 0, 0), ("s", "A", 5, 5)]),
+        ("C", [("s", "B", 0, 0), ("b", 2, 0, [(0, 0), (10, 0), (10, 10)])]),
+        ("T", [("s", "A", 0, 0), ("s", "A", 100, 0)]),
+    ])
+    info, _ = with_window_answered(viewer, "Quarnel Information", lambda: c.xml(39, cyclic))
+    check(info != "", "file with a reference cycle opened")
+    c.xml(35, view_setup(cyclic, '<ActiveTopStructure StructureName="T"/>'))
+    h = c.xml(40, view_setup(cyclic))
+    check('<Hierarchy><Structure Name="T" visible="true"><Structure Name="A" visible="true" occurences="2">'
+          '<Structure Name="B" visible="true" occurences="2"><Structure Name="C" visible="true" occurences="2" />'
+          '</Structure></Structure></Structure></Hierarchy>' in h, "hierarchy with a cycle: %s" % h)
+    c.cmd(27, counted(view_setup(cyclic)))
+
     # Set layers: layer 1 hidden, colours mod 256; an unknown key changes nothing.
     c.cmd(31, counted(view_setup(fixture,
         '<Layers><Layer number="1" datatype="0" visible="FALSE"><fill_solid visible="true">'
