@@ -119,7 +119,7 @@ void CExtruder::Structure(CGDSStructure* s, int depth) {
 }
 
 LayerStatus* CExtruder::RefLayer(const CGDSElement* e, bool repeated) {
-  const int16_t l = e->layer, d = e->GetDataType();
+  const uint16_t l = e->layer, d = e->GetDataType();
   if (LayerStatus* layer = layers_.Get(l, d)) return layer;
   if (repeated) ModelLog(ModelLogLevel::Message, "unidentified layer %d %d??\n", l, d);
   else ModelLog(ModelLogLevel::Message, "unidentified layer %d??\n", l);

@@ -4,9 +4,9 @@
 //   ..., Description, Z-Order, Height, Z-Level
 //
 // The Z-order is written unsigned; height and z-level as the shortest text
-// that reads back as the same float. Reading checks every row before any
-// entry changes, as the layers file does, and changes only entries the map
-// already holds.
+// that reads back as the same float. Reading skips the rows it cannot read
+// and applies the rest, as the layers file does, and changes only entries the
+// map already holds.
 #pragma once
 #include <cstdint>
 #include <istream>
