@@ -3,8 +3,10 @@
 // the reader, which owns the libraries it read.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/FileKind.h"
@@ -28,10 +30,12 @@ inline int BenchFileKind(const char* path, std::string* message) {
   return kind;
 }
 
-// Reads PATH of the given kind for DOC; a GDSII read keeps only SELECTION
-// when one is given. Reading faults are thrown as the readers throw them.
+// Reads PATH of the given kind for DOC; the read keeps only SELECTION when
+// one is given (an OASIS read judges cells opened by number by the scan's
+// CELL_NAMES). Reading faults are thrown as the readers throw them.
 inline BenchLayout ReadBenchLayout(const char* path, int kind, ILayoutOwner* doc,
-                                   const StrNameSet* selection = nullptr) {
+                                   const StrNameSet* selection = nullptr,
+                                   std::unordered_map<uint64_t, std::string> cellNames = {}) {
   BenchLayout out;
   if (kind == kFileGDSII || kind == kFileGDSIIGzip) {
     out.gds = std::make_unique<CGDSReader>();
@@ -48,6 +52,10 @@ inline BenchLayout ReadBenchLayout(const char* path, int kind, ILayoutOwner* doc
     out.oas = std::make_unique<COASReader>();
     out.oas->SetDocument(doc);
     out.oas->SetFileKind(kind);
+    if (selection) {
+      out.oas->SetSelection(selection);
+      out.oas->SetCellNameHints(std::move(cellNames));
+    }
     out.oas->ReadFile(path);
     out.libs = out.oas->GetLibs();
   }

@@ -3,7 +3,8 @@
 // totals:
 //   structures=N boundaries=N boxes=N paths=N texts=N srefs=N arefs=N shapes=N
 //   placements=N seconds=S peak_rss_mb=M levels=N top_structures=A,B bbox=x1,y1,x2,y2
-// --scan runs only the first pass and prints the scan database's totals:
+// --scan runs only the first pass (GDSII or OASIS) and prints the scan
+// database's totals:
 //   structures=N boundaries=N boxes=N paths=N texts=N srefs=N arefs=N
 //   xy_pairs=N seconds=S peak_rss_mb=M
 // --only NAME reads as the viewer does with the scan on and NAME chosen: the
@@ -23,6 +24,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "document/FileKind.h"
@@ -32,6 +35,7 @@
 #include "formats/GDSScanLib.h"
 #include "formats/GDSScanner.h"
 #include "formats/OASReader.h"
+#include "formats/OASScanner.h"
 #include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -59,24 +63,45 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The first pass over the file into a scanner; null for a kind without one.
-std::unique_ptr<CGDSScanner> Scan(const char* path, int kind, CUnitsDocument* doc) {
-  if (kind != kFileGDSII && kind != kFileGDSIIGzip) return nullptr;
-  auto scanner = std::make_unique<CGDSScanner>();
+// The first pass over the file, by the scanner of its kind.
+struct BenchScan {
+  std::unique_ptr<CGDSScanner> gds;
+  std::unique_ptr<COASScanner> oas;
+  explicit operator bool() const { return gds || oas; }
+  void GetTopStructures(std::vector<CGDSScanStructure*>& out) const {
+    if (gds) gds->GetTopStructures(out);
+    if (oas) oas->GetTopStructures(out);
+  }
+  std::unordered_map<uint64_t, std::string> CellNames() const {
+    return oas ? oas->GetCellNames() : std::unordered_map<uint64_t, std::string>();
+  }
+};
+
+template <class Scanner>
+std::unique_ptr<Scanner> ScanWith(const char* path, int kind, CUnitsDocument* doc) {
+  auto scanner = std::make_unique<Scanner>();
   scanner->SetDocument(doc);
   scanner->SetFileKind(kind);
   scanner->ScanFile(path);
   return scanner;
 }
 
+// Empty for a kind without a scanner.
+BenchScan Scan(const char* path, int kind, CUnitsDocument* doc) {
+  BenchScan scan;
+  if (kind == kFileGDSII || kind == kFileGDSIIGzip) scan.gds = ScanWith<CGDSScanner>(path, kind, doc);
+  if (kind == kFileOASIS || kind == kFileOASISGzip) scan.oas = ScanWith<COASScanner>(path, kind, doc);
+  return scan;
+}
+
 int RunScan(const char* path, int kind) {
   CUnitsDocument doc;
   auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<CGDSScanner> scanner = Scan(path, kind, &doc);
+  BenchScan scanner = Scan(path, kind, &doc);
   if (!scanner) return Fail("file kind not recognised");
   const double seconds = SecondsSince(start);
   std::vector<CGDSScanStructure*> all;
-  scanner->GetTopStructures(all);
+  scanner.GetTopStructures(all);
   uint64_t v[7] = {0, 0, 0, 0, 0, 0, 0};  // boundaries boxes paths texts srefs arefs pairs
   for (const CGDSScanStructure* s : all) {
     for (const auto& kv : s->GetLayerCounts()) {
@@ -101,25 +126,27 @@ int Run(const char* path, const char* only) {
   CUnitsDocument doc;
   // With a chosen structure: the scan stages as the loader runs them.
   StrNameSet selection;
+  std::unordered_map<uint64_t, std::string> cellNames;
   if (only) {
     auto scanStart = std::chrono::steady_clock::now();
-    std::unique_ptr<CGDSScanner> scanner = Scan(path, kind, &doc);
-    if (!scanner) return Fail("--only needs a GDSII file");
+    BenchScan scanner = Scan(path, kind, &doc);
+    if (!scanner) return Fail("file kind not recognised");
     std::vector<CGDSScanStructure*> all;
-    scanner->GetTopStructures(all);
+    scanner.GetTopStructures(all);
     const CGDSScanStructure* chosen = nullptr;
     for (const CGDSScanStructure* s : all)
       if (s->GetName() && std::string(s->GetName()) == only) chosen = s;
     if (!chosen) return Fail(std::string("no structure named ") + only);
     uint32_t counter = 0;
     chosen->CollectSelection(&selection, &counter, static_cast<uint32_t>(all.size()));
-    scanner.reset();  // the end of the collection
+    cellNames = scanner.CellNames();
+    scanner = BenchScan();  // the end of the collection
     std::printf("selected=%zu scan_seconds=%.3f ", selection.size(), SecondsSince(scanStart));
   }
   if (kind < kFileGDSII || kind > kFileOASISGzip)
     return Fail(kindMessage.empty() ? "file kind not recognised" : kindMessage);
   auto start = std::chrono::steady_clock::now();
-  BenchLayout layout = ReadBenchLayout(path, kind, &doc, only ? &selection : nullptr);
+  BenchLayout layout = ReadBenchLayout(path, kind, &doc, only ? &selection : nullptr, std::move(cellNames));
   CGDSLib* lib = layout.First();
   double seconds = SecondsSince(start);
   if (!lib) return Fail("no library read");

@@ -1,5 +1,6 @@
-// render-file FILE OUT.bmp [WIDTH HEIGHT]: reads a layout through the
-// viewer's own loader, takes the structure the viewer shows first, fits it
+// render-file FILE OUT.bmp [WIDTH HEIGHT] [--structure NAME]: reads a layout
+// through the viewer's own loader without dialogs, takes the top structure
+// NAME (default: the first top structure with the deepest hierarchy), fits it
 // into a WIDTH x HEIGHT picture (default 1200 x 800) and draws it headless
 // through the canvas's renderer with the default layer styles and display
 // settings, writes the picture as a 24-bit BMP and prints
@@ -55,13 +56,19 @@ bool WriteBmp(const char* path, const PixelBuffer& picture) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: render-file FILE OUT.bmp [WIDTH HEIGHT]\n");
+  std::fprintf(stderr, "usage: render-file FILE OUT.bmp [WIDTH HEIGHT] [--structure NAME]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool badOption = false;
+  const std::string structure = TakeStructureOption(argc, argv, &badOption);
+  if (badOption) {
+    std::fprintf(stderr, "error: --structure needs a name\n");
+    return 2;
+  }
   if (argc != 3 && argc != 5) return Usage();
   int width = 1200, height = 800;
   if (argc == 5) {
@@ -76,7 +83,7 @@ int main(int argc, char** argv) {
     width = static_cast<int>(w);
     height = static_cast<int>(h);
   }
-  return RunWithHeadlessDocument(argc, argv, argv[1], [&](CWBriselDoc* doc) {
+  return RunWithHeadlessDocument(argc, argv, argv[1], structure, [&](CWBriselDoc* doc) {
     int status = 0;
     // The canvas's defaults: minimum feature 10 pixels, every level,
     // arrays in full, outlines only, texts on, axis bands kept free.

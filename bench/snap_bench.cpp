@@ -1,7 +1,8 @@
-// snap-bench FILE [N]: reads a layout through the viewer's own loader, takes
-// the structure the viewer shows first and runs the ruler's nearest vertex or
-// edge search the way a mouse move in ruler mode does with the whole
-// structure in view (fully zoomed out): N x N query points spread over the
+// snap-bench FILE [N] [--structure NAME]: reads a layout through the viewer's
+// own loader without dialogs, takes the top structure NAME (default: the
+// first top structure with the deepest hierarchy) and runs the ruler's
+// nearest vertex or edge search the way a mouse move in ruler mode does with
+// the whole structure in view (fully zoomed out): N x N query points over the
 // data range (default 5 x 5), each searched within the visible rectangle.
 // Prints
 //   queries=N        searches made
@@ -22,8 +23,14 @@
 #include "view/core/CanvasDecorations.h"
 
 int main(int argc, char** argv) {
+  bool badOption = false;
+  const std::string structure = TakeStructureOption(argc, argv, &badOption);
+  if (badOption) {
+    std::fprintf(stderr, "error: --structure needs a name\n");
+    return 2;
+  }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: snap-bench FILE [N]\n");
+    std::fprintf(stderr, "usage: snap-bench FILE [N] [--structure NAME]\n");
     return 2;
   }
   int n = 5;
@@ -36,7 +43,7 @@ int main(int argc, char** argv) {
     }
     n = static_cast<int>(v);
   }
-  return RunWithHeadlessDocument(argc, argv, argv[1], [n](CWBriselDoc* doc) {
+  return RunWithHeadlessDocument(argc, argv, argv[1], structure, [n](CWBriselDoc* doc) {
     // What a 1200 x 800 canvas shows fully zoomed out.
     DataRange* r = doc->GetDataRange();
     ViewDataRange range{r->x1, r->y1, r->x2, r->y2};

@@ -4,6 +4,9 @@
 
 #include <new>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 #include "base/Host.h"
 #include "base/LayoutError.h"
@@ -13,6 +16,7 @@
 #include "document/core/DocumentHost.h"
 #include "formats/GDSReader.h"
 #include "formats/GDSScanner.h"
+#include "formats/OASScanner.h"
 #include "formats/OASReader.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
@@ -41,12 +45,18 @@ const std::vector<CGDSLib*>* LibrariesOf(const CGDSReader* r) { return r ? &r->G
 const std::vector<CGDSLib*>* LibrariesOf(const COASReader* r) { return r ? &r->GetLibs() : nullptr; }
 
 // What differs between the two readers' setup.
-void PrepareReader(CGDSReader& r, const StrNameSet& selection, bool readAll) {
+void PrepareReader(CGDSReader& r, const StrNameSet& selection, bool readAll,
+                   std::unordered_map<uint64_t, std::string>&) {
   r.SetLoaderOption(0);
   r.SetSelection(&selection);
   r.SetIgnoreSelection(readAll);
 }
-void PrepareReader(COASReader&, const StrNameSet&, bool) {}  // reads every cell
+void PrepareReader(COASReader& r, const StrNameSet& selection, bool readAll,
+                   std::unordered_map<uint64_t, std::string>& cellNames) {
+  if (readAll) return;
+  r.SetSelection(&selection);
+  r.SetCellNameHints(std::move(cellNames));
+}
 }  // namespace
 
 CLoader::CLoader() = default;
@@ -70,6 +80,8 @@ COASReader* CLoader::GetOASReader(const char* path) const { return Find(m_oasRea
 
 CGDSScanner* CLoader::GetGDSScanner(const char* path) const { return Find(m_gdsScanners, path); }
 
+COASScanner* CLoader::GetOASScanner(const char* path) const { return Find(m_oasScanners, path); }
+
 CGDSLib* CLoader::GetLib(const char* path) const {
   const std::vector<CGDSLib*>* libs = LibrariesFor(path);
   return libs && !libs->empty() ? libs->front() : nullptr;
@@ -79,7 +91,7 @@ bool CLoader::LoadFile(ILoadingDocument* document, const char* path, FileType ki
   if (!document || !path || !FileExists(path)) return false;
   DocumentHost().ShowBusyCursor();
   if (IsGdsKind(kind)) return Load(m_gdsReaders, m_gdsScanners, document, path, kind);
-  if (IsOasKind(kind)) return Load(m_oasReaders, m_gdsScanners, document, path, kind);
+  if (IsOasKind(kind)) return Load(m_oasReaders, m_oasScanners, document, path, kind);
   return false;
 }
 
@@ -93,7 +105,8 @@ bool CLoader::Load(ReaderMap<Reader>& readers, ScannerMap<Scanner>& scanners, IL
   }
   // The names of the structures to read; filled by the scan stages.
   StrNameSet selection;
-  const bool scan = !skipScan && IsGdsKind(kind);
+  const bool scan = !skipScan;
+  m_scannedCellNames.clear();
   if (scan && !ScanStages(scanners, document, path, kind, selection)) return false;
   return ReadLayoutFile(readers, document, path, kind, selection, scan);
 }
@@ -153,6 +166,7 @@ bool CLoader::ScanStages(ScannerMap<Scanner>& scanners, ILoadingDocument* docume
     }
   } release{scanners, path, document};
 
+  if constexpr (std::is_same_v<Scanner, COASScanner>) m_scannedCellNames = scanner->GetCellNames();
   document->MarkUnreferenced();
   std::vector<CGDSScanStructure*> tops;
   scanner->GetTopStructures(tops);
@@ -163,27 +177,18 @@ bool CLoader::ScanStages(ScannerMap<Scanner>& scanners, ILoadingDocument* docume
   if (ChooseScannedStructure(tops, "Read Selection: " + wxString::FromUTF8(base ? base : path), &chosen) !=
       wxID_OK)
     return false;
-  // Continue with nothing chosen counts as Cancel: the read would keep no
-  // structure at all.
-  if (!chosen || !chosen->GetName()) {
-    LogLoadMessage(wxString::Format("No structure was chosen; file:%s is not loaded.", wxString::FromUTF8(path)));
-    return false;
-  }
+  // Continue with nothing chosen leaves the selection empty: the read keeps
+  // no structure and says that nothing was loaded.
+  if (!chosen || !chosen->GetName()) return true;
   m_chosenName = wxString::FromUTF8(chosen->GetName());
 
-  // Stage 3. A cancel the user does not resume abandons the load: a partial
-  // selection would read a hierarchy with holes.
+  // Stage 3. A cancel the user does not resume only shortens the collection:
+  // the read goes on with what was collected.
   Host().OpenProgress("Collect Structures (Stage 3)", "Wait until the process terminates or press [Cancel]",
                       100, kProgressStyle);
   uint32_t counter = 0;
-  const bool complete = chosen->CollectSelection(&selection, &counter, static_cast<uint32_t>(tops.size()));
+  chosen->CollectSelection(&selection, &counter, static_cast<uint32_t>(tops.size()));
   Host().CloseProgress();
-  if (!complete) {
-    selection.clear();
-    LogLoadMessage(wxString::Format("Collecting the structures was cancelled; file:%s is not loaded.",
-                                    wxString::FromUTF8(path)));
-    return false;
-  }
   return true;
 }
 
@@ -193,7 +198,7 @@ bool CLoader::ReadLayoutFile(ReaderMap<Reader>& readers, ILoadingDocument* docum
   auto reader = std::make_unique<Reader>();
   reader->SetDocument(document);
   reader->SetFileKind(kind);
-  PrepareReader(*reader, selection, !scanned);
+  PrepareReader(*reader, selection, !scanned, m_scannedCellNames);
   if (!m_chosenName.empty()) reader->SetTopStrName(m_chosenName.utf8_str());
   document->SetFileName(path);
   document->SetFileType(kind);

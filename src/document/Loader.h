@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/FileKind.h"
@@ -28,6 +29,7 @@
 class CGDSLib;
 class CGDSReader;
 class CGDSScanner;
+class COASScanner;
 class CGDSScanStructure;
 class COASReader;
 class CGDSStructure;
@@ -60,6 +62,7 @@ class CLoader {
   // The scanner registered for the path; only while a load is between the
   // end of its scan and the end of its collection, null otherwise.
   CGDSScanner* GetGDSScanner(const char* path) const;
+  COASScanner* GetOASScanner(const char* path) const;
   // The library read from the path, or null.
   CGDSLib* GetLib(const char* path) const;
 
@@ -117,5 +120,9 @@ class CLoader {
   ReaderMap<CGDSReader> m_gdsReaders;
   ReaderMap<COASReader> m_oasReaders;
   ScannerMap<CGDSScanner> m_gdsScanners;
+  ScannerMap<COASScanner> m_oasScanners;
+  // The cell names an OASIS scan found, by reference number: the read after
+  // it judges the cells opened by number with them.
+  std::unordered_map<uint64_t, std::string> m_scannedCellNames;
   wxString m_chosenName;
 };

@@ -212,6 +212,6 @@ unsigned CGDSRecordLoop::Values() {
       ok = n % 2 == 0;
       break;
   }
-  if (!ok) throw CGDSError(m_info->message, kGdsError, 0);
+  if (!ok) throw CGDSError(SizeRuleMessage(*m_info), kGdsError, 0);
   return n;
 }

@@ -159,6 +159,11 @@ class CGDSRecordLoop {
 
   uint8_t m_recordType = 0;
 
+ protected:
+  // The error of a payload that breaks its record's size rule; the scanner
+  // words a few of them its own way.
+  virtual const char* SizeRuleMessage(const GdsRecordInfo& info) const { return info.message; }
+
  private:
   static int32_t Load32(const unsigned char* b) {
     return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);

@@ -234,6 +234,27 @@ void CGDSScanLib::EndElement() {
   if (m_cur) m_cur->EndElement();
 }
 
+void CGDSScanLib::RenamePlaceholder(const std::string& from, const std::string& to, ILayoutOwner* doc) {
+  // The name table: the entry keeps its index, so the references keep it too.
+  if (auto it = m_nameIndex.find(std::string_view(from)); it != m_nameIndex.end()) {
+    const int32_t index = it->second;
+    m_nameIndex.erase(it);
+    m_nameTable[static_cast<size_t>(index)] = to;
+    m_nameIndex.emplace(m_nameTable[static_cast<size_t>(index)], index);  // kept when "to" is there already
+  }
+  auto it = m_nameMap.find(std::string_view(from));
+  if (it == m_nameMap.end()) return;
+  CGDSScanStructure* s = it->second;
+  m_nameMap.erase(it);
+  s->m_name = to;
+  if (doc) doc->AddStrName(s->m_name.c_str(), s);
+  if (m_nameMap.count(s->m_name))
+    throw CGDSError::Format("Assign StrName", "CGDSScanLib::SetStrName Structure %s repeated again!",
+                            s->m_name.c_str());
+  const std::string& key = m_nameKeys.emplace_back(s->m_name);
+  m_nameMap.emplace(key, s);
+}
+
 const char* CGDSScanLib::GetStrName(unsigned index) const {
   return index < m_nameTable.size() ? m_nameTable[index].c_str() : nullptr;
 }

@@ -140,6 +140,11 @@ class CGDSScanLib {
   void AddReference(const char* name, ILayoutOwner* doc);
   // Counts the current element and ends it.
   void EndElement();
+  // Gives the name "to" to what was recorded under the stand-in "from" (a
+  // name a reader could not know yet): the structure named so, registered
+  // with the document when given (a name met twice throws as SetStrName),
+  // and the references to it.
+  void RenamePlaceholder(const std::string& from, const std::string& to, ILayoutOwner* doc);
 
   // Queries.
   // The name of a name-table entry, or null past the table.

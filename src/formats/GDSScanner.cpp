@@ -76,6 +76,12 @@ void CGDSScanner::ParseRecord(uint8_t type) {
   }
 }
 
+const char* CGDSScanner::SizeRuleMessage(const GdsRecordInfo& info) const {
+  if (&info == FindGdsRecord(kGdsBoxType)) return "Incorrect number of boxtypes in GDS file!";
+  if (&info == FindGdsRecord(kGdsPathType)) return "Incorrect number of pathtypes in GDS file!";
+  return info.message;
+}
+
 void CGDSScanner::OnStrName(const char* name, size_t length) {
   if (m_lib) m_lib->SetStrName(name, static_cast<int>(length), m_doc);
 }

@@ -36,6 +36,7 @@ class CGDSScanner : public CGDSRecordLoop {
   void ParseRecord(uint8_t type) override;
   void OnEndLib() override;
   void OnStrName(const char* name, size_t length) override;
+  const char* SizeRuleMessage(const GdsRecordInfo& info) const override;
 
   ILayoutOwner* m_doc = nullptr;
   std::unique_ptr<CGDSScanLib> m_lib;  // being filled, until ENDLIB

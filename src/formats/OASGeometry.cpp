@@ -1,6 +1,8 @@
 // Geometry, text and placement records: RECTANGLE, POLYGON, PATH, TRAPEZOID,
 // CTRAPEZOID, CIRCLE, TEXT and PLACEMENT, with their point lists and their
 // repetitions.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -33,6 +35,17 @@ constexpr uint64_t kRefBytes = 160;
 constexpr uint64_t kMaxArrayAxis = 32767;
 // Most array references one regular placement repetition may be split into.
 constexpr uint64_t kMaxArrayPieces = 65536;
+
+// Asks for large pages under a big block about to be filled front to back:
+// first touching memory a page at a time costs far more than storing the
+// copies themselves. Only advice; nothing changes when it is not taken.
+void AdviseLargePages(void* data, size_t bytes) {
+  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+  if (!data || bytes < 4 * kLarge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 [[noreturn]] void Undefined(const char* record, const char* variable) {
   throw COASError::Format(kReadTitle, "%s: the modal variable %s is undefined", record, variable);
@@ -99,6 +112,7 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
   const COASRepetition& rep = m_modal.repetition;
   m_copies.clear();
   m_copies.reserve(static_cast<size_t>(n - 1));
+  AdviseLargePages(m_copies.data(), m_copies.capacity() * sizeof(RepOffset));
   m_farCopies.clear();
   constexpr int64_t kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
   if (rep.IsRegular() && LatticeFolds(rep)) {
@@ -156,6 +170,7 @@ bool COASReader::LatticeFolds(const COASRepetition& rep) const {
 }
 
 void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repeated) {
+  if (m_scanning) return ScanShape(kElemBoundary);
   if (!Building()) return;
   LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.layer), static_cast<int>(m_modal.datatype));
   MakeRepeated(
@@ -277,6 +292,7 @@ void COASReader::ParseRectangle() {
   if (repeated) ReadRepetition();
   if (m_modal.geometryW < 0) Undefined("RECTANGLE", "geometry-w");
   if (m_modal.geometryH < 0) Undefined("RECTANGLE", "geometry-h");
+  if (m_scanning) return ScanShape(kElemBox);
   int64_t w = m_modal.geometryW, h = m_modal.geometryH;
   const OASOffset rect[5] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
   MakeBoundaries(rect, 5, repeated);
@@ -291,6 +307,7 @@ void COASReader::ParsePolygon() {
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
   if (m_modal.polygonPoints.type < 0) Undefined("POLYGON", "polygon-point-list");
+  if (m_scanning) return ScanShape(kElemBoundary);
   const std::vector<OASOffset>& vertices = PointListVertices(m_modal.polygonPoints, true);
   MakeBoundaries(vertices.data(), vertices.size(), repeated);
 }
@@ -320,6 +337,7 @@ void COASReader::ParsePath() {
   if (repeated) ReadRepetition();
   if (m_modal.halfwidth < 0) Undefined("PATH", "half-width");
   if (m_modal.pathPoints.type < 0) Undefined("PATH", "path-point-list");
+  if (m_scanning) return ScanShape(kElemPath);
   const std::vector<OASOffset>& vertices = PointListVertices(m_modal.pathPoints, false);
 
   int32_t bgn = m_modal.pathStartExt, end = m_modal.pathEndExt;
@@ -519,6 +537,7 @@ void COASReader::ParseText() {
   if (repeated) ReadRepetition();
   if (m_modal.textlayer < 0) Undefined("TEXT", "textlayer");
   if (m_modal.texttype < 0) Undefined("TEXT", "texttype");
+  if (m_scanning) return ScanShape(kElemText);
   if (!Building()) return;
 
   const OASNameRef& text = m_modal.textString;
@@ -588,6 +607,7 @@ void COASReader::ParsePlacement(bool withMagAngle) {
 
 void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle, bool hasAngle, double mag, bool hasMag,
                                 bool repeated) {
+  if (m_scanning) return ScanPlacement(cell, repeated);
   if (!Building()) return;
   const std::string* name = &cell.name;
   bool pending = false;

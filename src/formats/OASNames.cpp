@@ -52,6 +52,17 @@ void COASReader::ParseStart() {
   if (!(unit > 0.0) || !std::isfinite(unit))
     throw COASError::Format("COASReader::ParseStart File Error", "invalid unit %g in START", unit);
 
+  if (m_scanning) {
+    // A new scan library; one that no END finished is dropped.
+    m_scanLib = std::make_unique<CGDSScanLib>();
+    m_scanUnnamedCells.clear();
+    m_scanPendingRefs.clear();
+    if (m_doc) {
+      m_doc->SetUserUnits(1.0 / unit);
+      m_doc->SetMeterUnits(1e-6 / unit);
+    }
+    return;
+  }
   if (m_lib && !m_libHandedOver) {
     m_lib->Clear();
     delete m_lib;
@@ -61,6 +72,7 @@ void COASReader::ParseStart() {
   m_pendingTexts.clear();
   m_lastElement = nullptr;
   m_haveCell = false;
+  m_skipCell = false;
   m_lib = new CGDSLib();
   m_libHandedOver = false;
   // The unit is database steps per micron.
@@ -111,7 +123,25 @@ void COASReader::ParseCell(bool byNumber) {
   } else {
     name = m_in->ParseNString();
   }
+  if (m_scanning) return ScanCell(name, named, number);
   if (!m_lib) return;
+
+  // A cell outside the selection is read through and builds nothing. A
+  // number whose name comes later is judged by the scan's names, when given.
+  m_skipCell = false;
+  if (m_selection) {
+    const std::string* judged = named ? &name : nullptr;
+    if (!judged) {
+      auto hint = m_cellNameHints.find(number);
+      if (hint != m_cellNameHints.end()) judged = &hint->second;
+    }
+    if (judged && !m_selection->count(*judged)) {
+      m_lib->EndStructure(m_doc);
+      m_haveCell = true;
+      m_skipCell = true;
+      return;
+    }
+  }
 
   m_lib->EndStructure(m_doc);
   auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
@@ -186,7 +216,10 @@ void COASReader::ParseProperty() {
     else
       m_in->ParseNString();
   }
-  if (info & 0x08) return;  // V: the last value list is reused (a count given with it is ignored)
+  if (info & 0x08) {  // V: the last value list is reused, and no count may come with it
+    if (count != 0) throw COASError("Incorrect number of quadrants", kReadTitle, 0);
+    return;
+  }
   uint64_t values = count == 15 ? m_in->ReadUnsigned() : count;
   for (uint64_t i = 0; i < values; ++i) ParsePropertyValue();
 }
@@ -310,4 +343,84 @@ LayerEntry* COASReader::GetLayerEntry(int layer, int datatype) {
 
 void COASReader::FinishElement(LayerEntry* entry) {
   if (m_lib) m_lastElement = m_lib->EndElement(m_lastElement, entry);
+}
+
+// ---- the scan pass ----
+
+void COASReader::ScanCell(const std::string& name, bool named, uint64_t number) {
+  CGDSScanLib* lib = m_scanLib.get();
+  if (!lib) return;  // a CELL before START: read and not counted
+  if (m_doc) lib->EndStructure(m_doc);
+  lib->AddStructure(new CGDSScanStructure());
+  if (named) {
+    lib->SetStrName(name.c_str(), static_cast<int>(name.size()), m_doc);
+    return;
+  }
+  // Named at END, when its CELLNAME has been read.
+  if (!m_scanUnnamedCells.insert(number).second)
+    throw COASError::Format(kReadTitle, "two CELL records with reference number %" PRIu64, number);
+  const std::string placeholder = Placeholder(number);
+  lib->SetStrName(placeholder.c_str(), static_cast<int>(placeholder.size()), nullptr);
+}
+
+void COASReader::ScanShape(uint8_t kind) {
+  CGDSScanLib* lib = m_scanLib.get();
+  if (!lib) return;
+  switch (kind) {
+    case kElemBox: lib->NewBox(); break;
+    case kElemPath: lib->NewPath(); break;
+    case kElemText: lib->NewText(); break;
+    default: lib->NewBoundary(); break;
+  }
+  if (kind == kElemText) {
+    lib->SetLayer(static_cast<int>(m_modal.textlayer));
+    lib->SetTextType(static_cast<int>(m_modal.texttype));
+  } else {
+    lib->SetLayer(static_cast<int>(m_modal.layer));
+    lib->SetDataType(static_cast<int>(m_modal.datatype));
+  }
+  lib->EndElement();
+}
+
+void COASReader::ScanPlacement(const OASNameRef& cell, bool repeated) {
+  CGDSScanLib* lib = m_scanLib.get();
+  if (!lib) return;
+  if (repeated)
+    lib->NewARef();  // one array whatever the repetition
+  else
+    lib->NewSRef();
+  const std::string* name = cell.byNumber ? CellName(cell.number) : &cell.name;
+  if (name) {
+    lib->AddReference(name->c_str(), m_doc);
+  } else {
+    // Recorded under a placeholder now and renamed at END.
+    lib->AddReference(Placeholder(cell.number).c_str(), nullptr);
+    CGDSScanStructure* s = lib->GetCurStructure();
+    if (s && (m_scanPendingRefs.empty() || m_scanPendingRefs.back() != std::make_pair(s, cell.number)))
+      m_scanPendingRefs.emplace_back(s, cell.number);
+  }
+  lib->EndElement();
+}
+
+void COASReader::ResolveScanNames() {
+  CGDSScanLib* lib = m_scanLib.get();
+  if (!lib) return;
+  for (uint64_t number : m_scanUnnamedCells) {
+    const std::string* name = CellName(number);
+    if (!name)
+      throw COASError::Format("COASReader::ParseCell_RefNum File Error", "could not find accoc.str name for refnum %" PRIu64,
+                              number);
+    lib->RenamePlaceholder(Placeholder(number), *name, m_doc);
+  }
+  std::set<uint64_t> renamed;
+  for (const auto& ref : m_scanPendingRefs) {
+    const std::string* name = CellName(ref.second);
+    if (!name)
+      throw COASError::Format(kReadTitle, "COASReader::ParsePlacement_R could not find ref %" PRIu64, ref.second);
+    if (renamed.insert(ref.second).second && !m_scanUnnamedCells.count(ref.second))
+      lib->RenamePlaceholder(Placeholder(ref.second), *name, nullptr);
+    if (m_doc) m_doc->AddStrRefName(name->c_str(), ref.first);
+  }
+  m_scanUnnamedCells.clear();
+  m_scanPendingRefs.clear();
 }

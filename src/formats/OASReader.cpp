@@ -48,12 +48,22 @@ void COASReader::SetTopStrName(const char* name) {
   if (name) m_topStrName = name;
 }
 
-void COASReader::SetSelection(const std::set<std::string>* selection) {
+void COASReader::SetSelection(const StrNameSet* selection) {
   if (selection) m_selection = selection;
 }
 
 void COASReader::ReadFile(const char* path) {
   if (!path) return;
+  m_scanning = false;
+  m_budget = m_budgetSet ? m_budgetSet : DefaultMemoryBudget();
+  m_spent = 0;
+  m_elements = 0;
+  ParseFile(path);
+}
+
+void COASReader::ScanFile(const char* path) {
+  if (!path) return;
+  m_scanning = true;
   m_budget = m_budgetSet ? m_budgetSet : DefaultMemoryBudget();
   m_spent = 0;
   m_elements = 0;
@@ -116,7 +126,8 @@ void COASReader::ParseRecords(COASStream& in, const char* path) {
   m_file = m_in = &in;
   m_cblockDepth = 0;
 
-  std::string title = std::string("Read File ") + GetFileBaseName(path) + " (Stage 4)";
+  std::string title = std::string(m_scanning ? "Scan File " : "Read File ") + GetFileBaseName(path) +
+                      (m_scanning ? " (Stage 1)" : " (Stage 4)");
   m_progress = CReadProgress();
   m_progress.Open(title, "Wait until the process terminates or press [Cancel]", m_fileSize);
   m_progress.SetCapAtOne(m_fileKind != kKindOASISGzip);
@@ -139,8 +150,8 @@ void COASReader::ParseRecords(COASStream& in, const char* path) {
 void COASReader::UpdateProgress() {
   m_nextProgressCheck = m_file->Position() + kProgressCheckBytes;
   uint64_t position = m_file->ProgressPosition();
-  if (m_progress.Due(position) && !m_progress.Report(position, "reading %.2f%%"))
-    throw COASError("Canceled scanning!", "File Read Error", 0);
+  if (m_progress.Due(position) && !m_progress.Report(position, m_scanning ? "scanning %.2f%%" : "reading %.2f%%"))
+    throw COASError("Canceled scanning!", m_scanning ? "File Scan Error" : "File Read Error", 0);
 }
 
 void COASReader::ParseNextRecord() {
@@ -238,12 +249,22 @@ void COASReader::Dispatch(unsigned type) {
 }
 
 void COASReader::ParseEnd() {
-  if (!m_lib) throw COASError("END record without a START record", "OAS Read Error", 0);
+  if (!(m_scanning ? static_cast<bool>(m_scanLib) : m_lib != nullptr))
+    throw COASError("END record without a START record", "OAS Read Error", 0);
   if (m_tableOffsetFlag == 1) ReadTableOffsets();
   // The padding string and the validation scheme; the signature and anything
   // after it are not examined.
   m_in->ParseBString();
   m_in->ReadUnsigned();
+  if (m_scanning) {
+    ResolveScanNames();
+    m_scanLib->EndElement();
+    if (m_doc) {
+      m_scanLib->EndStructure(m_doc);
+      m_scanLibs.push_back(std::move(m_scanLib));
+    }
+    return;
+  }
   ResolvePending();
   if (m_lib && !m_libHandedOver) {
     m_lib->EndStructure(m_doc);

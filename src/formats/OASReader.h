@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "base/LayoutError.h"
+#include "formats/GDSScanLib.h"
+#include "formats/GDSSelection.h"
 #include "formats/OASRepetition.h"
 #include "formats/OASStream.h"
 #include "formats/ReadProgress.h"
@@ -60,12 +62,23 @@ class COASReader : public ILayerEntrySource {
 
   void SetDocument(ILayoutOwner* doc) { m_doc = doc; }
   void SetFileKind(int kind) { m_fileKind = kind; }
-  // Stored; every cell is read whatever they say.
+  // Stored; the selection decides what is read.
   void SetTopStrName(const char* name);
-  void SetSelection(const std::set<std::string>* selection);
+  // The names of the cells to read (null: every cell). A cell opened by a
+  // reference number whose CELLNAME comes later in the file is read unless
+  // the number is among the hints (the names a scan of the same file found).
+  void SetSelection(const StrNameSet* selection);
+  void SetCellNameHints(std::unordered_map<uint64_t, std::string> hints) { m_cellNameHints = std::move(hints); }
 
   // Reads the file; nothing for a null path. Throws COASError or CGDSError.
   void ReadFile(const char* path);
+
+  // The first pass: reads the records as ReadFile does (CBLOCKs inflated,
+  // repetitions read but never expanded) and builds no layout; each cell,
+  // element and placement is counted into a scan library instead, one per
+  // START ... END, handed over at END while a document is set.
+  void ScanFile(const char* path);
+  const std::vector<std::unique_ptr<CGDSScanLib>>& GetScanLibraries() const { return m_scanLibs; }
 
   // The memory a read may fill with elements, their points, folded copies and
   // the lists being read before it stops with an error. Unless set, each read
@@ -168,14 +181,24 @@ class COASReader : public ILayerEntrySource {
   void Spend(uint64_t bytes, uint64_t elements, bool keep = true);
   // Bytes the budget still allows.
   uint64_t BudgetLeft() const { return m_budget - m_spent; }
-  // Elements are made only inside a cell of a library.
-  bool Building() const { return m_lib && m_haveCell; }
+  // Elements are made only inside a cell of a library that is to be read.
+  bool Building() const { return m_lib && m_haveCell && !m_skipCell; }
+
+  // ---- the scan pass ----
+  // Counts one element of the kind with the modal layer and datatype (text
+  // layer and type for a text); one per record, whatever its repetition.
+  void ScanShape(uint8_t kind);
+  void ScanPlacement(const OASNameRef& cell, bool repeated);
+  void ScanCell(const std::string& name, bool named, uint64_t number);
+  // Names the cells and references that waited for their CELLNAME; at END.
+  void ResolveScanNames();
 
   // ---- state ----
   ILayoutOwner* m_doc = nullptr;
   int m_fileKind = 0;
   CGDSLib* m_lib = nullptr;          // library being built
   bool m_haveCell = false;           // a CELL of m_lib has been opened
+  bool m_skipCell = false;           // the open cell is not in the selection
   bool m_libHandedOver = false;      // m_lib is also in m_libs
   std::vector<CGDSLib*> m_libs;      // libraries handed over by END, owned
   std::map<LayerMapKey, LayerEntry*> m_layerMap;  // owned entries
@@ -186,7 +209,16 @@ class COASReader : public ILayerEntrySource {
   };
   EntryCacheSlot m_entryCache[64] = {};
   std::string m_topStrName;
-  const std::set<std::string>* m_selection = nullptr;
+  const StrNameSet* m_selection = nullptr;
+  std::unordered_map<uint64_t, std::string> m_cellNameHints;
+
+  // The scan pass.
+  bool m_scanning = false;
+  std::unique_ptr<CGDSScanLib> m_scanLib;             // being filled, until END
+  std::vector<std::unique_ptr<CGDSScanLib>> m_scanLibs;  // handed over by END
+  // Cells opened, and cells placed, by a number without a name yet.
+  std::set<uint64_t> m_scanUnnamedCells;
+  std::vector<std::pair<CGDSScanStructure*, uint64_t>> m_scanPendingRefs;
 
   COASStream* m_file = nullptr;  // the file's own stream
   COASStream* m_in = nullptr;    // where records are read from (the file or a CBLOCK)

@@ -19,25 +19,27 @@ void CountShape(uint8_t kind, uint64_t copies, LayoutCounts* c) {
 }  // namespace
 
 void CountLibrary(const CGDSLib& lib, LayoutCounts* c) {
-  for (const CGDSStructure* s : lib.GetStructures()) {
-    ++c->structures;
-    if (s->layerGroups)
-      for (const LayerGroup* g : *s->layerGroups)
-        for (const CGDSElement* e : g->elems) CountShape(e->kind, 1, c);
-    if (s->repRecords)
-      for (const RepElemRecord* r : *s->repRecords) CountShape(r->base->kind, r->offsets.size(), c);
-    if (s->refs)
-      for (const CGDSElement* e : *s->refs) {
-        if (e->kind == kElemSRef) {
-          ++c->srefs;
-          ++c->placements;
-        } else if (e->kind == kElemARef) {
-          ++c->arefs;
-          int64_t cols = e->GetCols(), rows = e->GetRows();
-          c->placements += static_cast<uint64_t>(cols > 0 ? cols : 0) * static_cast<uint64_t>(rows > 0 ? rows : 0);
-        }
+  for (const CGDSStructure* s : lib.GetStructures()) CountStructure(*s, c);
+}
+
+void CountStructure(const CGDSStructure& s, LayoutCounts* c) {
+  ++c->structures;
+  if (s.layerGroups)
+    for (const LayerGroup* g : *s.layerGroups)
+      for (const CGDSElement* e : g->elems) CountShape(e->kind, 1, c);
+  if (s.repRecords)
+    for (const RepElemRecord* r : *s.repRecords) CountShape(r->base->kind, r->offsets.size(), c);
+  if (s.refs)
+    for (const CGDSElement* e : *s.refs) {
+      if (e->kind == kElemSRef) {
+        ++c->srefs;
+        ++c->placements;
+      } else if (e->kind == kElemARef) {
+        ++c->arefs;
+        int64_t cols = e->GetCols(), rows = e->GetRows();
+        c->placements += static_cast<uint64_t>(cols > 0 ? cols : 0) * static_cast<uint64_t>(rows > 0 ? rows : 0);
       }
-  }
+    }
 }
 
 std::vector<CGDSStructure*> FindUnplacedStructures(const CGDSLib& lib) {

@@ -18,13 +18,15 @@ struct LayoutCounts {
   uint64_t placements = 0;  // srefs + the copies of every aref
 };
 
+class CGDSStructure;
+
 // Adds the totals of lib to counts.
 void CountLibrary(const CGDSLib& lib, LayoutCounts* counts);
+// Adds the totals of one structure (its own elements; one structure).
+void CountStructure(const CGDSStructure& s, LayoutCounts* counts);
 
 #include <string>
 #include <vector>
-
-class CGDSStructure;
 
 // Structures that no reference of the library places, in library order.
 std::vector<CGDSStructure*> FindUnplacedStructures(const CGDSLib& lib);

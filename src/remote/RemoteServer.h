@@ -8,17 +8,23 @@
 // Every command opens with one byte, its code; the rest of the request and
 // the reply follow the command's framing (flags of one byte, counted texts
 // and replies with a signed 32-bit little-endian length). Every field is read
-// exactly: a short read (time-out, lost connection) abandons the command, and
-// a negative or oversized length abandons it and closes that connection.
-// Unknown codes are dropped without a reply.
+// exactly: a request whose bytes stop arriving (kRemoteRequestSeconds after
+// its command code it must be complete), a lost connection or a negative or
+// oversized length abandons the command and closes that connection, so one
+// stalled client holds the others up for that long at most. Unknown codes are
+// dropped without a reply. The XML documents of the commands are those of
+// CWXmlObj (remote/XmlObj.h).
 #pragma once
 #include <wx/event.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CWXmlObj;
 class IRemoteHost;
 class wxSocketBase;
 class wxSocketEvent;
@@ -56,6 +62,9 @@ enum RemoteCommandId : uint8_t {
 // The longest counted texts a request may carry.
 constexpr int32_t kRemoteMaxPath = 4096;
 constexpr int32_t kRemoteMaxXml = 64 * 1024 * 1024;
+// Seconds within which the rest of a request must arrive after its code, and
+// a reply must be taken.
+constexpr int kRemoteRequestSeconds = 10;
 
 class CRemoteServer : public wxEvtHandler {
  public:
@@ -76,6 +85,7 @@ class CRemoteServer : public wxEvtHandler {
   std::string GetAddress() const;
   int GetClientCount() const { return static_cast<int>(m_clients.size()); }
   bool GetXmlDebug() const { return m_xmlDebug; }
+  CWXmlObj* GetXmlObj() const { return m_xml.get(); }
   // Commands run so far (for the load test and the log).
   long long GetCommandsRun() const { return m_commandsRun; }
 
@@ -95,12 +105,20 @@ class CRemoteServer : public wxEvtHandler {
   // One command whose code was read; false when the connection must close.
   bool RunCommand(wxSocketBase* socket, uint8_t code);
   void Drop(wxSocketBase* socket);
+  // The commands that carry a file path or an XML document.
+  bool OnSockLoadFile(wxSocketBase* socket, bool interactive);
+  bool OnSockFileCommand(wxSocketBase* socket, uint8_t code);
+  bool OnSockSetPreferences(wxSocketBase* socket);
+  bool OnSockGetPreferences(wxSocketBase* socket);
 
   IRemoteHost& m_host;
   wxSocketServer* m_server = nullptr;
+  std::unique_ptr<CWXmlObj> m_xml;
   std::vector<Client> m_clients;
   bool m_busy = false;
   bool m_exiting = false;  // the exit command ran
   bool m_xmlDebug = false;
   long long m_commandsRun = 0;
+  // The time by which the request being read must be complete.
+  std::chrono::steady_clock::time_point m_deadline;
 };

@@ -171,6 +171,13 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost {
   bool ScreenToWorld(PaintPoint p, PaintPointF* out) const;
   // The world rectangle the client area shows.
   bool GetVisibleWorldRect(WorldRect* out) const;
+  // The world rectangle the last paint started with (what the picture
+  // shows), or the visible one before the first paint.
+  bool GetPaintedWorldRect(WorldRect* out) const {
+    if (!m_havePaintedWorld) return GetVisibleWorldRect(out);
+    *out = m_paintedWorld;
+    return true;
+  }
   // Composes a relative state after the current one and makes it current
   // (stopping a running drawing), then redraws. Refused (false, nothing
   // changes) when the scales or offsets would leave the view bounds.

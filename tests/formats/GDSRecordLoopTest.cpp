@@ -3,6 +3,8 @@
 // structures without a name, decoding by the data type byte and NODE elements.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <fstream>
 #include <string>
 #include <utility>
@@ -104,14 +106,15 @@ TYPED_TEST(GDSRecordLoopTest, SizeRulesOfTheRecordsBothUse) {
     GdsDataType dt;
     Bytes payload;
     const char* message;
+    const char* scannerMessage = nullptr;  // where the scanner words it otherwise
   };
   const Bytes b4(4, 0), b12(12, 0);
   const Case cases[] = {
       {kGdsLayer, kGdsInt16, b4, "Incorrect number of layers in GDS file!"},
       {kGdsDataType, kGdsInt16, {}, "Incorrect number of datatypes in GDS file!"},
       {kGdsTextType, kGdsInt16, b4, "Incorrect number of texttypes in GDS file!"},
-      {kGdsPathType, kGdsInt16, b4, "Incorrect number of pathtypes!"},
-      {kGdsBoxType, kGdsInt16, b4, "Incorrect number of boxtypes!"},
+      {kGdsPathType, kGdsInt16, b4, "Incorrect number of pathtypes!", "Incorrect number of pathtypes in GDS file!"},
+      {kGdsBoxType, kGdsInt16, b4, "Incorrect number of boxtypes!", "Incorrect number of boxtypes in GDS file!"},
       {kGdsXY, kGdsInt32, b12, "Uneven number of coord pairs!"},
       {kGdsXY, kGdsInt32, b4, "Uneven number of coord pairs!"},
       {kGdsXY, kGdsInt32, Bytes(10, 0), ""},      // two ints and a half: one point
@@ -124,7 +127,9 @@ TYPED_TEST(GDSRecordLoopTest, SizeRulesOfTheRecordsBothUse) {
       g.Boundary().Layer(1).DataType(0).Record(c.type, c.dt, c.payload);
       g.XY({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).EndEl();
     });
-    EXPECT_EQ(this->Error(bytes), c.message) << "record " << int(c.type) << " of " << c.payload.size() << " bytes";
+    const bool scanner = std::is_same_v<TypeParam, ScannerRun>;
+    EXPECT_EQ(this->Error(bytes), scanner && c.scannerMessage ? c.scannerMessage : c.message)
+        << "record " << int(c.type) << " of " << c.payload.size() << " bytes";
   }
   GdsBuilder bad;
   bad.Header().Record(kGdsBgnLib, kGdsInt16, Bytes(22, 0)).EndLib();

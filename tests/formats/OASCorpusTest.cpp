@@ -6,6 +6,8 @@
 // - Those described at ObserveCorpusLibrary.
 // - A record that uses a modal variable still undefined (see
 //   kRefusedUndefinedModal).
+// - A PROPERTY that reuses the last values and gives a count (see
+//   kRefusedPropertyCount).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -26,9 +28,15 @@ namespace {
 // record is refused here with a clear error instead of being given made-up
 // values.
 const char* const kRefusedUndefinedModal[] = {"oasis/t3.6.oas", "oasis/t3.7.oas", "oasis/t3.8.oas"};
+// Files the other reader reads although a PROPERTY that reuses the last value
+// list also gives a value count, which the format forbids: refused with
+// "Incorrect number of quadrants".
+const char* const kRefusedPropertyCount[] = {"oasis/t11.7.oas", "oasis/t11.8.oas", "oasis/t11.9.oas"};
 
 bool RefusedOnPurpose(const std::string& file) {
   for (const char* f : kRefusedUndefinedModal)
+    if (file == f) return true;
+  for (const char* f : kRefusedPropertyCount)
     if (file == f) return true;
   return false;
 }
@@ -53,7 +61,7 @@ TEST(OASCorpus, EveryOasisFileReadsAsExpected) {
     }
     if (RefusedOnPurpose(e.file)) {
       bool undefinedModal = error.find("is undefined") != std::string::npos || error == "rpt type 0 is not implemented";
-      EXPECT_TRUE(undefinedModal) << e.file << ": " << error;
+      EXPECT_TRUE(undefinedModal || error == "Incorrect number of quadrants") << e.file << ": " << error;
       continue;
     }
     if (!e.ok) {

@@ -158,7 +158,6 @@ TEST(OASReader, RecordsReadOnlyToStayInStep) {
       {"PROPERTY C N, count 15", B().U(B::PROPERTY).Byte(0xF6).U(2).U(2).U(8).U(300).U(9).S(-5)},
       {"PROPERTY name as string", B().U(B::PROPERTY).Byte(0x14).Str("NAME").U(10).Str("a b")},
       {"PROPERTY reuse values", B().U(B::PROPERTY).Byte(0x08)},
-      {"PROPERTY reuse values, count given", B().U(B::PROPERTY).Byte(0x18)},
       {"PROPERTY all value types",
        B().U(B::PROPERTY).Byte(0xF0).U(16).RealUInt(1).RealUInt(1, true).RealRecip(2).RealRecip(2, true)
            .RealRatio(1, 2).RealRatio(1, 2, true).RealFloat(1).RealDouble(1).U(8).U(1).U(9).S(-1).U(10).Str("a")
@@ -182,6 +181,7 @@ TEST(OASReader, RecordsReadOnlyToStayInStep) {
     const char* message;
   } bad[] = {
       {B().U(B::PROPERTY).Byte(0x10).U(16), "PropertyValue type 16 is not implemented"},
+      {B().U(B::PROPERTY).Byte(0x18), "Incorrect number of quadrants"},  // reused values with a count
       {B().U(B::LAYERNAME).Str("L").U(5), "COASReader::ReadInterval unknown bound type 5\n"},
       {B().U(B::XGEOMETRY).Byte(0x02).U(0).U(1), "COASReader undefined layer at line:6399\n"},
       {B().Byte(35), "record type 35 is unknown"},

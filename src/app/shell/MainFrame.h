@@ -21,6 +21,7 @@
 #include "view3d/View3DHost.h"
 
 class CRemoteServer;
+class CWBriselDoc;
 class CWBriselScrWindow;
 class wxComboBox;
 class wxSlider;
@@ -242,6 +243,14 @@ class CWMainFrame : public wxDocMDIParentFrame,
   bool IsWindowShown() const override { return IsShown(); }
   void ShowWindow(bool show) override { Show(show); }
   void ExitApplication() override;
+  // The open documents by file path, the most recently opened first.
+  CWBriselDoc* FindDocByFileName(const std::string& name) override;
+  CWBriselView* FindViewByFileName(const std::string& name) override;
+  CWBriselDoc* OpenLayoutFile(const std::string& path, bool interactive) override;
+  void CloseViewDocument(CWBriselView* view) override { CloseDocOfView(view); }
+  void ShowAttention(const std::string& message) override;
+  bool GetViewSettings(RemoteViewSettings* out) const override;
+  void TakeViewSettings(const RemoteViewSettings& settings) override;
 
   // New layout views.
   wxDocMDIChildFrame* CreateChildFrame(wxDocument* doc, wxView* view) override;

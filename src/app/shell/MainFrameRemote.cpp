@@ -1,11 +1,16 @@
 // The main frame's side of the remote control: the server's start and stop,
 // and what the remote commands ask of the window (its status bar, menu bar,
-// visibility and the end of the program).
+// visibility, the open documents by file name, opening files, the view
+// preferences, the "Attention" boxes and the end of the program).
+#include <wx/docview.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 
 #include "app/shell/MainFrame.h"
 #include "app/shell/ShellMenus.h"
+#include "document/BriselDoc.h"
+#include "view/BriselView.h"
 #include "remote/RemoteServer.h"
 
 void CWMainFrame::StartServer() {
@@ -47,4 +52,104 @@ void CWMainFrame::ToggleMenuBar() {
     m_menuBarShown = true;
   }
   SendSizeEvent(wxSEND_EVENT_POST);
+}
+
+CWBriselDoc* CWMainFrame::FindDocByFileName(const std::string& name) {
+  wxDocManager* manager = GetDocumentManager();
+  if (!manager) return nullptr;
+  // The most recently opened first; paths compared byte for byte.
+  const wxList& docs = manager->GetDocuments();
+  for (wxList::compatibility_iterator node = docs.GetLast(); node; node = node->GetPrevious()) {
+    auto* doc = dynamic_cast<CWBriselDoc*>(static_cast<wxObject*>(node->GetData()));
+    if (doc && doc->GetFilename().utf8_string() == name) return doc;
+  }
+  return nullptr;
+}
+
+CWBriselView* CWMainFrame::FindViewByFileName(const std::string& name) {
+  wxDocManager* manager = GetDocumentManager();
+  if (!manager) return nullptr;
+  const wxList& docs = manager->GetDocuments();
+  for (wxList::compatibility_iterator node = docs.GetLast(); node; node = node->GetPrevious()) {
+    auto* doc = dynamic_cast<CWBriselDoc*>(static_cast<wxObject*>(node->GetData()));
+    if (!doc || doc->GetFilename().utf8_string() != name) continue;
+    if (auto* view = dynamic_cast<CWBriselView*>(doc->GetFirstView())) return view;
+  }
+  return nullptr;
+}
+
+CWBriselDoc* CWMainFrame::OpenLayoutFile(const std::string& path, bool interactive) {
+  wxDocManager* manager = GetDocumentManager();
+  const wxString wxPath = wxString::FromUTF8(path.c_str());
+  if (!manager || wxPath.empty()) return nullptr;
+  // The load selection dialog only for an interactive open.
+  const bool wasInteractive = m_interactiveLoad;
+  m_interactiveLoad = interactive;
+  wxDocument* doc = manager->CreateDocument(wxPath, wxDOC_SILENT);
+  m_interactiveLoad = wasInteractive;
+  UpdateDocControls();
+  return dynamic_cast<CWBriselDoc*>(doc);
+}
+
+void CWMainFrame::ShowAttention(const std::string& message) {
+  const wxString text = wxString::FromUTF8(message.c_str());
+  const long style = wxOK | wxICON_INFORMATION;
+  if (m_ask) {
+    m_ask(text, "Attention", style);
+  } else {
+    wxMessageBox(text, "Attention", style, nullptr);
+  }
+}
+
+namespace {
+
+int FamilyCode(const wxFont& font) {
+  const int family = font.IsOk() ? static_cast<int>(font.GetFamily()) : wxFONTFAMILY_DEFAULT;
+  return family >= wxFONTFAMILY_DEFAULT && family <= wxFONTFAMILY_TELETYPE ? family : wxFONTFAMILY_DEFAULT;
+}
+
+void SetFamily(wxFont& font, int family) {
+  if (family < wxFONTFAMILY_DEFAULT || family > wxFONTFAMILY_TELETYPE) return;
+  if (!font.IsOk()) font = *wxNORMAL_FONT;
+  font.SetFamily(static_cast<wxFontFamily>(family));
+}
+
+}  // namespace
+
+bool CWMainFrame::GetViewSettings(RemoteViewSettings* out) const {
+  out->drawOrigin = m_drawOrigin;
+  out->progressivePaint = m_progressivePaint;
+  out->drawGrid = m_drawGrid;
+  out->gridSpacing = m_gridSpacing;
+  out->minFeature = m_minFeature;
+  out->skipScan = m_skipScan;
+  out->drawAxis = m_drawAxis;
+  out->bgColour = m_bgColour;
+  out->axisColour = m_axisColour;
+  out->rulerColour = m_rulerColour;
+  out->textFamily = FamilyCode(m_textFont);
+  out->axisFamily = FamilyCode(m_axisFont);
+  out->rulerFamily = FamilyCode(m_rulerFont);
+  return true;
+}
+
+void CWMainFrame::TakeViewSettings(const RemoteViewSettings& p) {
+  // The drawings read these settings: every one ends first.
+  if (wxDocManager* manager = GetDocumentManager())
+    for (wxObject* obj : manager->GetDocuments())
+      if (auto* doc = dynamic_cast<CWBriselDoc*>(obj)) doc->StopViewDrawings();
+  m_drawOrigin = p.drawOrigin;
+  m_progressivePaint = p.progressivePaint;
+  m_drawGrid = p.drawGrid;
+  SetGridSpacing(p.gridSpacing);
+  m_minFeature = p.minFeature;
+  m_skipScan = p.skipScan;
+  m_drawAxis = p.drawAxis;
+  if (p.bgColour.IsOk()) m_bgColour = p.bgColour;
+  if (p.axisColour.IsOk()) m_axisColour = p.axisColour;
+  if (p.rulerColour.IsOk()) m_rulerColour = p.rulerColour;
+  SetFamily(m_textFont, p.textFamily);
+  SetFamily(m_axisFont, p.axisFamily);
+  SetFamily(m_rulerFont, p.rulerFamily);
+  ApplyViewSettings();
 }

@@ -14,10 +14,12 @@
 #include "document/gui/DocTestSupport.h"
 #include "formats/GDSScanLib.h"
 #include "formats/GDSScanner.h"
+#include "formats/OASScanner.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "support/DialogAnswers.h"
 #include "support/GuiTest.h"
+#include "support/OasisBuilder.h"
 
 namespace {
 
@@ -158,28 +160,59 @@ TEST_F(ScanStages, CancelInTheScanSelectionLeavesNothing) {
   EXPECT_FALSE(frame.progressOpen);
 }
 
-TEST_F(ScanStages, CancelWhileCollectingLoadsNothing) {
+TEST_F(ScanStages, CancelWhileCollectingGoesOnWithWhatWasCollected) {
   std::string path = WriteLayout(dir, "abc.gds", ABC());
   answers.Add([&](wxDialog* d) {
     SelectRow(d, "list_strucs2", "A");
     frame.updateAnswers = {false};  // Cancel in the collection, and no resume
     Press(d, wxID_OK);
   });
-  EXPECT_FALSE(Load(path));
-  EXPECT_TRUE(guitest::LogContains("Collecting the structures was cancelled; file:" + path + " is not loaded."));
-  EXPECT_EQ(loader().GetGDSReader(path.c_str()), nullptr);
+  // A was collected before the cancel; B below it was not.
+  EXPECT_TRUE(Load(path));
+  EXPECT_EQ(StructureNames(doc->GetLib()), (std::vector<std::string>{"A"}));
   EXPECT_EQ(loader().GetGDSScanner(path.c_str()), nullptr);
-  EXPECT_EQ(doc->GetLib(), nullptr);
 }
 
-TEST_F(ScanStages, ContinueWithNothingChosenIsACancel) {
+TEST_F(ScanStages, ContinueWithNothingChosenReadsNothing) {
   GdsBuilder g;  // every structure empty: the list shows none
   g.Begin().BgnStr().StrName("E").EndStr().EndLib();
   std::string path = WriteLayout(dir, "empty.gds", g.Take());
   answers.Add([](wxDialog* d) { Press(d, wxID_OK); });
   EXPECT_FALSE(Load(path));
-  EXPECT_TRUE(guitest::LogContains("No structure was chosen; file:" + path + " is not loaded."));
-  EXPECT_EQ(loader().GetGDSReader(path.c_str()), nullptr);
+  EXPECT_TRUE(guitest::LogContains("No layers have been loaded for file:" + path + "!"));
+  EXPECT_TRUE(loader().GetChosenName().empty());
+}
+
+TEST_F(ScanStages, OasisFilesAreScannedAndOnlyTheChosenTreeIsRead) {
+  // TOP places LEAF; OTHER stands alone; the names of TOP and LEAF come at
+  // the end of the file, after the cells that use their numbers.
+  OasisBuilder b;
+  b.Magic().Start(1000);
+  b.Cell(0).Rect(1, 0, 50, 50, 0, 0);
+  b.U(OasisBuilder::PLACEMENT).Byte(0xF0).U(1).S(10).S(20);
+  b.Cell(1).Rect(2, 0, 10, 10, 0, 0);
+  b.Cell("OTHER").Rect(3, 0, 5, 5, 0, 0);
+  b.CellName("TOP", 0).CellName("LEAF", 1);
+  b.End();
+  for (bool gzip : {false, true}) {
+    const std::string path = WriteLayout(dir, gzip ? "tree.oas.gz" : "tree.oas", b.bytes(), gzip);
+    std::vector<std::string> rows;
+    COASScanner* scannerDuringChoice = nullptr;
+    answers.Add([&](wxDialog* d) {
+      scannerDuringChoice = loader().GetOASScanner(path.c_str());
+      rows = RowTexts(d, "list_strucs2");
+      SelectRow(d, "list_strucs2", "TOP");
+      Press(d, wxID_OK);
+    });
+    doc = std::make_unique<CWBriselDoc>();
+    ASSERT_TRUE(Load(path, gzip ? kFileOASISGzip : kFileOASIS)) << path;
+    EXPECT_EQ(answers.titles.back(), gzip ? "Read Selection: tree.oas.gz" : "Read Selection: tree.oas");
+    EXPECT_NE(scannerDuringChoice, nullptr);
+    EXPECT_EQ(rows, (std::vector<std::string>{"TOP", "LEAF", "OTHER"}));
+    EXPECT_EQ(StructureNames(doc->GetLib()), (std::vector<std::string>{"TOP", "LEAF"}));
+    EXPECT_EQ(loader().GetChosenName(), "TOP");
+    EXPECT_EQ(loader().GetOASScanner(path.c_str()), nullptr);
+  }
 }
 
 TEST_F(ScanStages, RepeatedStructureNameEndsTheScan) {

@@ -1,0 +1,236 @@
+// The OASIS first pass: what each record counts in the scan database, names
+// that arrive after the cells that use them, CBLOCKs, and the read that keeps
+// only a chosen structure and what it places (on a fixture and on every OASIS
+// file of the shared corpus).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "OASTestSupport.h"
+#include "document/FileKind.h"
+#include "formats/OASScanner.h"
+#include "layoutdb/LayoutCounts.h"
+#include "support/CorpusExpected.h"
+#include "support/RecordingDocument.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// TOP and LEAF are opened by reference numbers whose CELLNAMEs stand at the
+// end of the file; UNUSED too; OTHER is opened by name; PACKED stands inside
+// a CBLOCK.
+Bytes Fixture() {
+  OasisBuilder packed;
+  packed.Cell("PACKED").Rect(4, 0, 10, 10, 0, 0);
+  OasisBuilder b;
+  b.Magic().Start(1000);
+  b.Cell(0);
+  b.Rect(1, 2, 100, 50, 0, 0);                                        // a box
+  b.U(OasisBuilder::TEXT).Byte(0x5B).Str("hi").U(3).U(9).S(5).S(5);   // a text on (3, 9)
+  b.U(OasisBuilder::PLACEMENT).Byte(0xF0).U(1).S(10).S(20);           // LEAF once
+  b.U(OasisBuilder::PLACEMENT).Byte(0xF8).U(1).S(0).S(0);             // LEAF in a 3 x 2 matrix
+  b.U(1).U(1).U(0).U(100).U(100);
+  b.U(OasisBuilder::TRAPEZOID).Byte(0x7B).U(1).U(2).U(100).U(50).U(20).U(0).S(0).S(0);
+  b.U(OasisBuilder::CIRCLE).Byte(0x3B).U(1).U(2).U(5).S(0).S(0);
+  b.Cell(1);
+  b.U(OasisBuilder::POLYGON).Byte(0x3B).U(1).U(2).U(0).U(2).U(20).U(20).S(0).S(0);
+  b.Cell(2).Rect(7, 0, 10, 10, 0, 0);
+  b.Cell("OTHER").Rect(5, 0, 10, 10, 0, 0);
+  b.CBlock(packed.bytes());
+  b.CellName("TOP", 0).CellName("LEAF", 1).CellName("UNUSED", 2);
+  b.End();
+  return b.bytes();
+}
+
+struct Scanned {
+  RecordingDocument doc;
+  COASScanner scanner;
+  std::vector<CGDSScanStructure*> structures;
+  std::string error;
+};
+
+void ScanBytes(const Bytes& bytes, Scanned* out) {
+  static TempDir dir;
+  static int serial = 0;
+  const std::string name = "scan" + std::to_string(++serial) + ".oas";
+  dir.Write(name, bytes);
+  out->scanner.SetDocument(&out->doc);
+  out->scanner.SetFileKind(COASReader::kKindOASIS);
+  try {
+    out->scanner.ScanFile(dir.Path(name).c_str());
+  } catch (const CLayoutErrorBase& e) {
+    out->error = e.GetMessage();
+  }
+  out->scanner.GetTopStructures(out->structures);
+}
+
+const CGDSScanStructure* Named(const std::vector<CGDSScanStructure*>& all, const std::string& name) {
+  for (const CGDSScanStructure* s : all)
+    if (s->GetName() && name == s->GetName()) return s;
+  return nullptr;
+}
+
+std::vector<std::string> NamesOf(const CGDSLib& lib) {
+  std::vector<std::string> names;
+  for (const CGDSStructure* s : lib.GetStructures()) names.emplace_back(s->GetName() ? s->GetName() : "");
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<uint64_t> Totals(const CGDSStructure& s) {
+  LayoutCounts c;
+  CountStructure(s, &c);
+  return {c.boundaries, c.boxes, c.paths, c.texts, c.srefs, c.arefs, c.placements};
+}
+
+}  // namespace
+
+TEST(OASScanner, CountsEveryRecordKindAndNamesWhatArrivesLater) {
+  Scanned s;
+  ScanBytes(Fixture(), &s);
+  ASSERT_EQ(s.error, "");
+  std::vector<std::string> names;
+  for (const CGDSScanStructure* t : s.structures) names.emplace_back(t->GetName() ? t->GetName() : "(none)");
+  EXPECT_EQ(names, (std::vector<std::string>{"TOP", "LEAF", "UNUSED", "OTHER", "PACKED"}));
+
+  const CGDSScanStructure* top = Named(s.structures, "TOP");
+  ASSERT_TRUE(top);
+  const auto& layers = top->GetLayerCounts();
+  ASSERT_EQ(layers.size(), 2u);
+  const ScanLayerCount& shapes = layers.at(LayerMapKey(1, 2));
+  EXPECT_EQ(shapes.boxes, 1u);       // the rectangle
+  EXPECT_EQ(shapes.boundaries, 2u);  // the trapezoid and the circle
+  EXPECT_EQ(layers.at(LayerMapKey(3, 9)).texts, 1u);
+  EXPECT_EQ(top->GetSRefCount(), 1u);
+  EXPECT_EQ(top->GetARefCount(), 1u);  // a repeated placement is one array
+  // Both placements name LEAF once its CELLNAME has been read.
+  ASSERT_EQ(top->GetReferences().size(), 2u);
+  for (int32_t index : top->GetReferences()) EXPECT_STREQ(top->GetOwner()->GetStrName(index), "LEAF");
+
+  // The document hears every cell name and the placed one, under the real names.
+  std::set<std::string> registered;
+  for (const auto& n : s.doc.strNames) registered.insert(n.first);
+  EXPECT_EQ(registered, (std::set<std::string>{"TOP", "LEAF", "UNUSED", "OTHER", "PACKED"}));
+  EXPECT_NE(std::find(s.doc.refNames.begin(), s.doc.refNames.end(), "LEAF"), s.doc.refNames.end());
+  for (const std::string& n : s.doc.refNames) EXPECT_EQ(n.find('\x01'), std::string::npos) << n;
+
+  // Sums through the placements, as the scan selection shows them.
+  uint64_t boundaries = 0, boxes = 0, texts = 0, paths = 0, srefs = 0, arefs = 0, pairs = 0;
+  top->SumElements(&boundaries, &boxes, &texts, &paths, &srefs, &arefs, &pairs, nullptr);
+  EXPECT_EQ(boundaries, 4u);  // 2 + LEAF's polygon under each of the two placements
+}
+
+TEST(OASScanner, ReadKeepsOnlyTheCollectedStructures) {
+  Scanned s;
+  ScanBytes(Fixture(), &s);
+  ASSERT_EQ(s.error, "");
+  StrNameSet selection;
+  uint32_t counter = 0;
+  ASSERT_TRUE(Named(s.structures, "TOP")->CollectSelection(&selection, &counter, 5));
+  EXPECT_EQ(selection, (StrNameSet{"LEAF", "TOP"}));
+
+  // With the scan's names the read also passes over UNUSED, whose name
+  // comes after its cell; without them it cannot judge that cell.
+  for (bool hints : {true, false}) {
+    OasRead r = ReadOasisBytes(Fixture(), COASReader::kKindOASIS, nullptr, false, [&](COASReader& reader) {
+      reader.SetSelection(&selection);
+      if (hints) reader.SetCellNameHints(s.scanner.GetCellNames());
+    });
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::vector<std::string> expected =
+        hints ? std::vector<std::string>{"LEAF", "TOP"} : std::vector<std::string>{"LEAF", "TOP", "UNUSED"};
+    EXPECT_EQ(NamesOf(*r.Lib()), expected) << "hints " << hints;
+    ASSERT_TRUE(r.Cell("TOP"));
+    EXPECT_EQ(Totals(*r.Cell("TOP")), (std::vector<uint64_t>{3, 0, 0, 1, 1, 1, 7}));
+  }
+}
+
+TEST(OASScanner, RefusesWhatTheReaderRefuses) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* message;
+  };
+  OasisBuilder noCellName;
+  noCellName.Magic().Start(1000).Cell(4).Rect(1, 0, 1, 1, 0, 0).End();
+  OasisBuilder noRefName;
+  noRefName.Magic().Start(1000).Cell("A");
+  noRefName.U(OasisBuilder::PLACEMENT).Byte(0xC0).U(9);
+  noRefName.End();
+  OasisBuilder noEnd;
+  noEnd.Magic().Start(1000).Cell("A");
+  const Case cases[] = {
+      {"a cell number never named", noCellName.bytes(), "could not find accoc.str name for refnum 4"},
+      {"a placed number never named", noRefName.bytes(), "COASReader::ParsePlacement_R could not find ref 9"},
+      {"no END", noEnd.bytes(), "Unexpected end of OASIS-file! The END record is missing."},
+  };
+  for (const Case& c : cases) {
+    Scanned s;
+    ScanBytes(c.bytes, &s);
+    EXPECT_EQ(s.error, c.message) << c.what;
+    EXPECT_TRUE(s.structures.empty()) << c.what;
+  }
+}
+
+// Every OASIS file of the corpus: for each top structure, the read that keeps
+// only what the scan collects for it holds exactly that structure's tree, each
+// structure with the same elements as in the whole read.
+TEST(OASScanner, OnlyReadsOfTheCorpusMatchTheWholeRead) {
+  if (!CorpusPresent()) GTEST_SKIP() << "no corpus at " << CorpusRoot();
+  int checked = 0;
+  for (const CorpusEntry& e : LoadCorpusExpected()) {
+    const std::string path = CorpusRoot() + "/" + e.file;
+    const int kind = GetFileType(path.c_str(), nullptr);
+    if (kind != kFileOASIS && kind != kFileOASISGzip) continue;
+    CUnitsDocument doc;
+    COASReader whole;
+    whole.SetDocument(&doc);
+    whole.SetFileKind(kind);
+    try {
+      whole.ReadFile(path.c_str());
+    } catch (const CLayoutErrorBase&) {
+      continue;  // refused files are the reader's tests' business
+    }
+    if (whole.GetLibs().empty()) continue;
+    const CGDSLib& lib = *whole.GetLibs().front();
+    CUnitsDocument scanDoc;
+    COASScanner scanner;
+    scanner.SetDocument(&scanDoc);
+    scanner.SetFileKind(kind);
+    ASSERT_NO_THROW(scanner.ScanFile(path.c_str())) << e.file;
+    std::vector<CGDSScanStructure*> all;
+    scanner.GetTopStructures(all);
+    for (const CGDSStructure* top : FindUnplacedStructures(lib)) {
+      const CGDSScanStructure* chosen = Named(all, top->GetName());
+      ASSERT_TRUE(chosen) << e.file << ": " << top->GetName();
+      StrNameSet selection;
+      uint32_t counter = 0;
+      chosen->CollectSelection(&selection, &counter, static_cast<uint32_t>(all.size()));
+      COASReader only;
+      CUnitsDocument onlyDoc;
+      only.SetDocument(&onlyDoc);
+      only.SetFileKind(kind);
+      only.SetSelection(&selection);
+      only.SetCellNameHints(scanner.GetCellNames());
+      ASSERT_NO_THROW(only.ReadFile(path.c_str())) << e.file << ": " << top->GetName();
+      ASSERT_FALSE(only.GetLibs().empty());
+      const CGDSLib& part = *only.GetLibs().front();
+      std::vector<std::string> expected;
+      for (const std::string& n : selection)
+        if (lib.FindStructure(n.c_str())) expected.push_back(n);
+      EXPECT_EQ(NamesOf(part), expected) << e.file << ": " << top->GetName();
+      for (const CGDSStructure* s : part.GetStructures()) {
+        const CGDSStructure* same = lib.FindStructure(s->GetName());
+        ASSERT_TRUE(same) << e.file << ": " << s->GetName();
+        EXPECT_EQ(Totals(*s), Totals(*same)) << e.file << ": " << s->GetName();
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
