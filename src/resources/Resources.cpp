@@ -384,6 +384,17 @@ wxCursor LoadResourceCursor(const wxString& name) {
 
 wxIcon LoadResourceIcon(const wxString& name) {
   wxString key = name.Lower();
+  if (key == "pelmora") {
+    // The chip seen in 3D: a raised block on a slab.
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(Paint(32, 32, [](wxDC& dc) {
+      Chip(dc, 2);
+      Box(dc, 10, 6, 12, 12, kInk, &kYellow);
+      Line(dc, 10, 18, 6, 24);
+      Line(dc, 22, 18, 26, 24);
+    })));
+    return icon;
+  }
   if (key != "mdi_icn" && key != "chrt_icn") return wxIcon();
   bool main = key == "mdi_icn";
   wxIcon icon;

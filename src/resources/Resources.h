@@ -11,5 +11,5 @@
 wxBitmap LoadResourceBitmap(const wxString& name);
 // Cursors (32 x 32) with their hot spots, e.g. "CURSOR_MYCROSS".
 wxCursor LoadResourceCursor(const wxString& name);
-// Frame icons (32 x 32): "MDI_ICN" and "CHRT_ICN".
+// Frame icons (32 x 32): "MDI_ICN", "CHRT_ICN" and the 3D window's "Pelmora".
 wxIcon LoadResourceIcon(const wxString& name);

@@ -6,12 +6,16 @@
 #include <GL/glext.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <type_traits>
 
 #include "document/BriselDoc.h"
+#include "document/core/DocumentHost.h"
+#include "view/BriselScrWindow.h"
 #include "layoutdb/GDSStructure.h"
 #include "view3d/View3DLaunch.h"
 #include "view3d/core/Extrusion3D.h"
@@ -68,7 +72,24 @@ CW3DCanvas::CW3DCanvas(CWBriselDoc* doc, wxWindow* parent, wxWindowID id, const 
 
 CW3DCanvas::~CW3DCanvas() {
   if (HasCapture()) ReleaseMouse();
-  if (m_context && m_buffers[0] && SetCurrent(*m_context)) glDeleteBuffers(3, m_buffers);
+  // A context can be made current only on a window on screen; otherwise the
+  // buffers go with the context.
+  if (IsShownOnScreen()) ReleaseGL();
+}
+
+void CW3DCanvas::ReleaseGL() {
+  if (!m_context || !m_buffers[0] || !IsShownOnScreen() || !SetCurrent(*m_context)) return;
+  glDeleteBuffers(3, m_buffers);
+  m_buffers[0] = m_buffers[1] = m_buffers[2] = 0;
+  m_counts[0] = m_counts[1] = 0;
+  m_geometryDirty = true;
+}
+
+void CW3DCanvas::ApplyZExtent(float z) {
+  const auto viewport = m_camera.viewport;
+  m_camera.zExtent = z;
+  InitProjection();
+  m_camera.viewport = viewport;
 }
 
 void CW3DCanvas::SetOptions(const View3DOptions& options) {
@@ -166,6 +187,7 @@ uint64_t CW3DCanvas::SceneSignature() const {
   auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
   mix(reinterpret_cast<uintptr_t>(m_doc ? m_doc->GetActiveTopStructure() : nullptr));
   mix(static_cast<uint64_t>(View3DHost() ? View3DHost()->GetDepth() : 0));
+  mix(static_cast<uint64_t>(ArrayMode()));
   if (m_doc) {
     for (const auto& [key, s] : m_doc->GetLayerSet()) {
       (void)key;
@@ -186,6 +208,7 @@ void CW3DCanvas::RebuildIfNeeded() {
   const uint64_t signature = SceneSignature();
   if (!m_geometryDirty && signature == m_builtSignature) return;
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
   m_geometryDirty = false;
   m_builtSignature = signature;
   m_geometry.Clear();
@@ -193,9 +216,14 @@ void CW3DCanvas::RebuildIfNeeded() {
     wxBusyCursor busy;
     ExtrusionSettings settings;
     settings.drawDepth = View3DHost() ? View3DHost()->GetDepth() : 0;
-    settings.arrayMode = 0;
+    settings.arrayMode = ArrayMode();
     CExtruder walk(m_doc->GetLayerTable(), settings);
-    walk.Extrude(top, m_geometry);
+    const ExtrusionResult result = walk.Extrude(top, m_geometry);
+    // Told once the paint is over: a box must not open inside one.
+    if (!result.notices.empty()) {
+      m_notices.insert(m_notices.end(), result.notices.begin(), result.notices.end());
+      CallAfter(&CW3DCanvas::ShowNotices);
+    }
   }
   // The arrays go to GL once; frames draw from its copy.
   if (!m_buffers[0]) glGenBuffers(3, m_buffers);
@@ -218,6 +246,22 @@ void CW3DCanvas::RebuildIfNeeded() {
   m_counts[1] = static_cast<GLsizei>(m_geometry.Lines().size());
   m_geometry.ReleaseArrays();
   m_buildSeconds = Seconds(start);
+  m_buildCpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+}
+
+int CW3DCanvas::ArrayMode() const {
+  // Without a 2D canvas every copy of an array is drawn.
+  const int mode = m_canvas2D ? m_canvas2D->GetArrayDisplayMode() : 0;
+  return mode >= 0 && mode <= 2 ? mode : 0;
+}
+
+void CW3DCanvas::ShowNotices() {
+  std::vector<std::string> notices;
+  notices.swap(m_notices);
+  for (const std::string& text : notices) {
+    if (DocumentHostInstalled()) DocumentHost().ShowMessage("Message", text, false);
+    else wxMessageBox(wxString::FromUTF8(text), "Message", wxOK, this);
+  }
 }
 
 void CW3DCanvas::Render() {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "view3d/View3DHost.h"
@@ -53,6 +54,9 @@ class CW3DCanvas : public wxGLCanvas {
   CWBriselDoc* GetDocument() const { return m_doc; }
   void Set2DCanvas(CWBriselScrWindow* canvas) { m_canvas2D = canvas; }
   void SetZExtent(float z) { m_camera.zExtent = z; }
+  // A new z extent for an open window: the depth range and field of view
+  // are fitted again; rotation, zoom and a pan stay.
+  void ApplyZExtent(float z);
   float GetZExtent() const { return m_camera.zExtent; }
   // The view options (flags, light, colours, axes), applied to GL at the next
   // paint; the geometry is rebuilt when the wireframe flags changed.
@@ -78,6 +82,7 @@ class CW3DCanvas : public wxGLCanvas {
   int64_t LineCount() const { return m_counts[1] / 2; }
   // Seconds the last geometry build and the last frame took.
   double LastBuildSeconds() const { return m_buildSeconds; }
+  double LastBuildProcessorSeconds() const { return m_buildCpuSeconds; }
   double LastFrameSeconds() const { return m_frameSeconds; }
 
   // Draws one frame into the back buffer and reads it back as RGB rows, top
@@ -86,6 +91,9 @@ class CW3DCanvas : public wxGLCanvas {
   // Depth bits of the context, or -1 before it exists.
   int DepthBits();
   bool HasContext() const { return m_context != nullptr; }
+  // Frees the GL objects while the window is still shown (before it closes);
+  // the next paint would make them again.
+  void ReleaseGL();
 
   // Key and mouse handling (also reached by the 3D menu commands).
   void OnChar(wxKeyEvent& event);
@@ -109,6 +117,10 @@ class CW3DCanvas : public wxGLCanvas {
   void DrawAxes();
   void DrawRubberBand();
   void RebuildIfNeeded();
+  // The 2D canvas's array display mode (0 fill, 1 edges, 2 outline).
+  int ArrayMode() const;
+  // Shows the notices of the last build, each in a box (after the paint).
+  void ShowNotices();
   uint64_t SceneSignature() const;
 
   void OnMouseRotate(wxMouseEvent& event);
@@ -134,10 +146,11 @@ class CW3DCanvas : public wxGLCanvas {
   unsigned m_buffers[3] = {0, 0, 0};
   int m_counts[2] = {0, 0};
   uint64_t m_builtSignature = 0;
+  std::vector<std::string> m_notices;
   bool m_geometryDirty = true;
   bool m_glDirty = true;
   bool m_projectionSet = false;
-  double m_buildSeconds = 0, m_frameSeconds = 0;
+  double m_buildSeconds = 0, m_buildCpuSeconds = 0, m_frameSeconds = 0;
   // Zoom or pan drag: start and current point, client size at the start.
   int m_drag[4] = {0, 0, 0, 0};
   wxSize m_dragClient;

@@ -43,6 +43,11 @@ void ShowError(const wxString& text) {
   else wxLogError("%s", text);
 }
 
+void ShowNotice(const wxString& text) {
+  if (DocumentHostInstalled()) DocumentHost().ShowMessage("Message", text.ToStdString(), false);
+  else wxLogMessage("%s", text);
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CWDlg3DLayersSet, wxDialog)
@@ -115,6 +120,9 @@ bool CWDlg3DLayersSet::FillGrid() {
   auto* zAttr = new wxGridCellAttr();
   zAttr->SetEditor(new wxGridCellNumberEditor(0, std::max(n - 1, 0)));
   m_grid->SetColAttr(kColZOrder, zAttr);
+  // The Visible cells hold "1" and "0"; the check-box editor reads and
+  // writes those (no other grid of the program uses it).
+  wxGridCellBoolEditor::UseStringValues("1", "0");
   const float common = View3DHost() ? View3DHost()->GetCommon3DLayerHeight() : 1.0f;
   int row = 0;
   for (const auto& [key, c] : m_layers) {
@@ -293,7 +301,10 @@ void CWDlg3DLayersSet::ToggleVisible(int row, int column) {
     c->visible = !c->visible;
     m_grid->SetCellValue(row, kColVisible, c->visible ? "1" : "0");
   }
-  if (m_grid->IsVisible(row, column, false)) m_grid->SetGridCursor(row, column);
+  if (m_grid->IsVisible(row, column, false)) {
+    m_grid->SetGridCursor(row, column);
+    if (m_grid->CanEnableCellControl()) m_grid->EnableCellEditControl();
+  }
 }
 
 void CWDlg3DLayersSet::OnBkgColourBtn(wxCommandEvent&) { ChooseColour("ctrl_3d_bkg_clr_btn"); }
@@ -336,10 +347,13 @@ void CWDlg3DLayersSet::OnReadLayers(wxCommandEvent&) {
   std::string problems;
   const LayersCsvReadResult r =
       Read3DLayersCsv(path.utf8_string(), m_layers, [&](const std::string& t) { problems += t + "\n"; });
-  // The reader names the problem (a file that cannot be opened, bad rows);
-  // a file with any bad row changes nothing.
-  if (!problems.empty()) ShowError(wxString::FromUTF8(problems));
-  if (!r.applied) return;
+  // A file that cannot be read is an error; rows it skipped are a notice,
+  // the rows it kept are applied.
+  if (!r.applied) {
+    ShowError(wxString::FromUTF8(problems));
+    return;
+  }
+  if (!problems.empty()) ShowNotice(wxString::FromUTF8(problems));
   for (size_t i = 0; i < m_rows.size(); ++i) UpdateGridRow(static_cast<int>(i), m_rows[i]);
   if (m_doc) {
     CollectLayers();

@@ -1,5 +1,9 @@
 #include "view3d/GLFrame.h"
 
+#include <wx/display.h>
+
+#include <algorithm>
+
 #include "document/BriselDoc.h"
 #include "view3d/Canvas3D.h"
 
@@ -25,8 +29,29 @@ void CWGLFrame::Release() {
 void CWGLFrame::OnExit(wxCommandEvent&) { Close(true); }
 
 void CWGLFrame::OnClose(wxCloseEvent& event) {
-  // Detach at once: the document must not show or delete a frame that is
-  // on its way out.
+  // The GL objects go while the window is still on screen (the context can
+  // be made current only then); then the window is hidden, so that nothing
+  // paints it on its way out. Detach at once: the document must not show or
+  // delete a frame that is going.
+  if (m_canvas) m_canvas->ReleaseGL();
+  Hide();
   Release();
   event.Skip();
+}
+
+void CWGLFrame::PlaceOnParent() {
+  wxWindow* parent = GetParent();
+  int index = wxDisplay::GetFromWindow(parent && parent->IsShown() ? parent : this);
+  if (index == wxNOT_FOUND) index = 0;
+  const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+  wxSize size = parent && parent->IsShown() ? parent->GetSize() * 2 / 3 : area.GetSize() * 3 / 5;
+  size.x = std::min(std::max(size.x, 640), area.width);
+  size.y = std::min(std::max(size.y, 480), area.height);
+  SetSize(size);
+  if (parent && parent->IsShown()) CentreOnParent();
+  else CentreOnScreen();
+  wxPoint at = GetPosition();
+  at.x = std::max(area.x, std::min(at.x, area.GetRight() + 1 - size.x));
+  at.y = std::max(area.y, std::min(at.y, area.GetBottom() + 1 - size.y));
+  Move(at);
 }

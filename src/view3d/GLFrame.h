@@ -18,6 +18,10 @@ class CWGLFrame : public wxFrame {
   void SetDocument(CWBriselDoc* doc) { m_doc = doc; }
   CWBriselDoc* GetDocument() const { return m_doc; }
   void SetCanvas(CW3DCanvas* canvas) { m_canvas = canvas; }
+  // Gives the window a useful size (about two thirds of its parent, at least
+  // 640 x 480 where the screen allows) centred on its parent (on the screen
+  // without one), wholly within the screen's work area.
+  void PlaceOnParent();
   CW3DCanvas* GetCanvas() const { return m_canvas; }
 
  private:

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 
 wxBEGIN_EVENT_TABLE(CWProtoGLCanvas, wxGLCanvas)
   EVT_SIZE(CWProtoGLCanvas::OnSize)
@@ -63,7 +64,21 @@ void CWProtoGLCanvas::OnChar(wxKeyEvent& event) {
   if (!HandleKey(event.GetKeyCode())) event.Skip();
 }
 
+wxMenu* CWProtoGLCanvas::BuildPopupMenu() {
+  if (!m_popup) {
+    m_popup.reset(new wxMenu("3D View Settings"));
+    m_popup->AppendSubMenu(new wxMenu, "Navigations", "Navigations");
+    m_popup->AppendSubMenu(new wxMenu, "Zoomings", "Zoomings");
+  }
+  return m_popup.get();
+}
+
 void CWProtoGLCanvas::OnMouse(wxMouseEvent& event) {
+  if (event.RightDown()) {
+    Refresh(false);
+    PopupMenu(BuildPopupMenu(), event.GetPosition());
+    return;
+  }
   if (!event.LeftIsDown()) {
     m_dragging = false;
     return;

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class wxMenu;
+
 #include "view3d/core/Camera3D.h"
 #include "view3d/core/PrismGeometry.h"
 
@@ -21,6 +23,9 @@ class CWProtoGLCanvas : public wxGLCanvas {
   bool HandleKey(int key);
   bool Wireframe() const { return m_style.topBottomWireframe; }
   const C3DCamera& Camera() const { return m_camera; }
+  // The right-click menu "3D View Settings" with its two (empty) submenus,
+  // built on first use.
+  wxMenu* BuildPopupMenu();
 
  private:
   void OnPaint(wxPaintEvent& event);
@@ -31,6 +36,7 @@ class CWProtoGLCanvas : public wxGLCanvas {
   void Build();
 
   std::unique_ptr<wxGLContext> m_context;
+  std::unique_ptr<wxMenu> m_popup;
   C3DCamera m_camera;
   PrismStyle m_style;
   CPrismGeometry m_geometry{m_style};

@@ -3,6 +3,7 @@
 #include <wx/log.h>
 
 #include "base/Utils.h"
+#include "resources/Resources.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselView.h"
@@ -60,6 +61,9 @@ void Show3DView(CWBriselDoc* doc) {
   const wxString title = wxString::Format("%s:%s:3D", wxString::FromUTF8(path ? GetFileBaseName(path) : ""),
                                           wxString::FromUTF8(name ? name : ""));
   auto* frame = new CWGLFrame(Parent(), title);
+  const wxIcon icon = LoadResourceIcon("Pelmora");
+  if (icon.IsOk()) frame->SetIcon(icon);
+  frame->PlaceOnParent();
   doc->SetView3DFrame(frame);
   frame->SetDocument(doc);
   auto* canvas = new CW3DCanvas(doc, frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "CW3DCanvas");
@@ -82,10 +86,10 @@ void Set3DViewOptions(CWBriselDoc* doc) {
   dlg.FillGrid();
   dlg.SetViewOptions(canvas->GetOptions());
   if (RunDialog(dlg) != wxID_OK) return;
-  // The projection stays as it was set up.
-  const float z = canvas->GetZExtent();
+  // The z extent chosen enters the depth range; the view keeps its turn,
+  // zoom and pan.
   ApplyToCanvas(*canvas, dlg);
-  canvas->SetZExtent(z);
+  canvas->ApplyZExtent(dlg.GetZExtent());
   canvas->Refresh(true);
   frame->Show();
 }

@@ -428,6 +428,17 @@ def main():
             failures.append("sanitizer report")
             print(err[-4000:])
         shutil.rmtree(work, ignore_errors=True)
+    for what in ("popup", "dialog"):
+        work2 = tempfile.mkdtemp(prefix="quarnel-remote-")
+        viewer = Viewer(program, work2)
+        try:
+            exit_while_open(viewer, work2, what)
+        except Exception as e:
+            failures.append("exception (exit with a %s open): %r" % (what, e))
+        finally:
+            viewer.stop()
+            viewer.err.close()
+            shutil.rmtree(work2, ignore_errors=True)
     if not have_corpus:
         print("corpus not present: its files were skipped")
     if failures:
@@ -491,6 +502,24 @@ def run(viewer, work, corpus):
     r = li.getElementsByTagName("DataRange")[0]
     check([r.getAttribute(a) for a in ("XLowerLeft", "YLowerLeft", "XUpperRight", "YUpperRight")]
           == ["0", "3", "60", "20"], "data range of A truncated: %s" % r.toxml())
+
+    # A reference cycle (B places A, C places B): the references closing it are left out, the
+    # document is still built. The reader's notice of the cycle is answered when it comes.
+    cyclic = os.path.join(work, "cycle.gds")
+    write_gds(cyclic, [
+        ("A", [("s", "B", 0, 0), ("b", 1, 0, [(0, 0), (10, 0), (10, 10)])]),
+        ("B", [("s", "C", 0, 0), ("s", "A", 5, 5)]),
+        ("C", [("s", "B", 0, 0), ("b", 2, 0, [(0, 0), (10, 0), (10, 10)])]),
+        ("T", [("s", "A", 0, 0), ("s", "A", 100, 0)]),
+    ])
+    info, _ = with_window_answered(viewer, "Quarnel Information", lambda: c.xml(39, cyclic))
+    check(info != "", "file with a reference cycle opened")
+    c.xml(35, view_setup(cyclic, '<ActiveTopStructure StructureName="T"/>'))
+    h = c.xml(40, view_setup(cyclic))
+    check('<Hierarchy><Structure Name="T" visible="true"><Structure Name="A" visible="true" occurences="2">'
+          '<Structure Name="B" visible="true" occurences="2"><Structure Name="C" visible="true" occurences="2" />'
+          '</Structure></Structure></Structure></Hierarchy>' in h, "hierarchy with a cycle: %s" % h)
+    c.cmd(27, counted(view_setup(cyclic)))
 
     # Set layers: layer 1 hidden, colours mod 256; an unknown key changes nothing.
     c.cmd(31, counted(view_setup(fixture,
@@ -600,6 +629,42 @@ def run(viewer, work, corpus):
         pass
     check(not viewer.alive(), "38 ends the viewer")
     check(viewer.proc.returncode == 0, "exit status %s" % viewer.proc.returncode)
+
+
+def exit_while_open(viewer, work, what):
+    """The exit command ends the process while the canvas's popup menu or a modal dialog is open."""
+    fixture = os.path.join(work, "exit.gds")
+    write_gds(fixture, [("E", [("b", 1, 0, [(0, 0), (1000, 0), (1000, 1000)])])])
+    c = Client(viewer.port)
+    check(c.xml(39, fixture) != "", "exit test: file opened")
+    time.sleep(2)
+    wins = xdo("search", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name", "^Quarnel").split()
+    check(bool(wins), "exit test: main window")
+    if what == "popup":
+        xdo("mousemove", "640", "500", "click", "3")
+        time.sleep(1.5)
+    else:
+        xdo("windowfocus", "--sync", wins[0])
+        time.sleep(0.5)
+        xdo("key", "alt+h")
+        time.sleep(1)
+        xdo("key", "Up")
+        time.sleep(0.5)
+        xdo("key", "Return")
+        end = time.time() + 10
+        while time.time() < end and not xdo("search", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name",
+                                             "^About").split():
+            time.sleep(0.2)
+        check(bool(xdo("search", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name", "^About").split()),
+              "exit test: the about dialog is open")
+    c.cmd(38)
+    try:
+        viewer.proc.wait(30)
+    except subprocess.TimeoutExpired:
+        pass
+    check(not viewer.alive(), "38 with a %s open ends the viewer" % what)
+    check(viewer.proc.returncode == 0, "exit status with a %s open: %s" % (what, viewer.proc.returncode))
+    c.close()
 
 
 def bad_input(viewer, fixture):

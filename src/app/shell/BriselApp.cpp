@@ -1,12 +1,14 @@
 #include "app/shell/BriselApp.h"
 
 #include <wx/config.h>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cerrno>
@@ -195,6 +197,40 @@ bool CWBriselApp::OnExceptionInMainLoop() {
     ExitOutOfMemory();
   }
   return false;
+}
+
+int CWBriselApp::FilterEvent(wxEvent& event) {
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_MENU_OPEN || type == wxEVT_MENU_CLOSE) {
+    auto& menuEvent = static_cast<wxMenuEvent&>(event);
+    wxMenu* menu = menuEvent.GetMenu();
+    auto it = std::find(m_openPopups.begin(), m_openPopups.end(), menu);
+    if (type == wxEVT_MENU_CLOSE) {
+      if (it != m_openPopups.end()) m_openPopups.erase(it);
+    } else if (menu && menuEvent.IsPopup() && it == m_openPopups.end()) {
+      m_openPopups.push_back(menu);
+    }
+  }
+  return wxApp::FilterEvent(event);
+}
+
+bool CWBriselApp::EndModalLoops() {
+  bool ended = !m_openPopups.empty();
+#ifdef __WXGTK__
+  // The toolkit waits for this flag (set when the menu hides) before the
+  // popup call returns; the menu goes with its owner afterwards.
+  for (wxMenu* menu : m_openPopups) menu->m_popupShown = false;
+#endif
+  m_openPopups.clear();
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->IsModal()) {
+      dialog->EndModal(wxID_CANCEL);
+      ended = true;
+    }
+  }
+  if (ended) wxWakeUpIdle();
+  return ended;
 }
 
 void CWBriselApp::OnFatalException() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class wxConfigBase;
+class wxMenu;
 class CShellMenus;
 class CWBriselScrWindow;
 class CWMainFrame;
@@ -45,6 +46,13 @@ class CWBriselApp : public wxApp {
   void SetAccelerators(CWMainFrame* frame);
   CShellMenus* GetMenus() const { return m_menus; }
 
+  // Popup menus that are open are tracked here, so that the end of the
+  // program can close them.
+  int FilterEvent(wxEvent& event) override;
+  // Ends every popup menu and modal dialog of the program that is open (the
+  // loops they run would outlive the main frame); true when there was one.
+  bool EndModalLoops();
+
   // Drawing threads and the names an open preselects.
   wxCriticalSection& GetLock() { return m_lock; }
   std::vector<std::string>& PreselectedNames() { return m_preselectedNames; }
@@ -56,6 +64,7 @@ class CWBriselApp : public wxApp {
   bool m_waiting = false;
   wxDocManager* m_docManager = nullptr;
   std::vector<std::string> m_preselectedNames;
+  std::vector<wxMenu*> m_openPopups;  // shown, not yet hidden
   wxConfigBase* m_config = nullptr;
   CShellMenus* m_menus = nullptr;
 

@@ -9,6 +9,7 @@
 #include <wx/docmdi.h>
 #include <wx/font.h>
 #include <wx/progdlg.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
@@ -243,6 +244,8 @@ class CWMainFrame : public wxDocMDIParentFrame,
   bool IsWindowShown() const override { return IsShown(); }
   void ShowWindow(bool show) override { Show(show); }
   void ExitApplication() override;
+  // The end of the program once no popup or dialog loop runs any more.
+  void CloseFromMainLoop();
   // The open documents by file path, the most recently opened first.
   CWBriselDoc* FindDocByFileName(const std::string& name) override;
   CWBriselView* FindViewByFileName(const std::string& name) override;
@@ -335,6 +338,9 @@ class CWMainFrame : public wxDocMDIParentFrame,
   wxProgressDialog* m_progress = nullptr;
   int m_serverPort = -1;
   std::unique_ptr<CRemoteServer> m_server;
+  // Retries the end of the program while a dialog's loop still runs.
+  wxTimer m_exitTimer;
+  static constexpr int kExitRetryMs = 100;
   QuestionHook m_ask;
   wxCursor m_cursors[12];
   wxAuiManager m_dock;

@@ -3,10 +3,12 @@
 // visibility, the open documents by file name, opening files, the view
 // preferences, the "Attention" boxes and the end of the program).
 #include <wx/docview.h>
+#include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 
+#include "app/shell/BriselApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/ShellMenus.h"
 #include "document/BriselDoc.h"
@@ -32,10 +34,38 @@ bool CWMainFrame::HasMenuBar() const {
 }
 
 void CWMainFrame::ExitApplication() {
+  // A popup menu or a modal dialog runs a loop of its own, which would keep
+  // the process alive after the frame has gone: they end first, and the
+  // documents and the frame close once those loops have returned (their
+  // windows may belong to the documents).
+  auto* app = dynamic_cast<CWBriselApp*>(wxTheApp);
+  if (app && app->EndModalLoops()) {
+    if (!m_exitTimer.IsRunning()) {
+      m_exitTimer.SetOwner(this);
+      Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseFromMainLoop(); }, m_exitTimer.GetId());
+      m_exitTimer.StartOnce(kExitRetryMs);
+    }
+    return;
+  }
   wxCommandEvent event;
   CloseAllDocs(event);
   // After the command has ended: the server goes with the frame.
   CallAfter([this] { Close(false); });
+}
+
+void CWMainFrame::CloseFromMainLoop() {
+  wxEventLoopBase* active = wxEventLoopBase::GetActive();
+  wxEventLoopBase* main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
+  if (main && active && active != main) {
+    // A dialog's loop still runs (one that was opened meanwhile, or a box
+    // that only its user can end): ask again and wait.
+    if (auto* app = dynamic_cast<CWBriselApp*>(wxTheApp)) app->EndModalLoops();
+    m_exitTimer.StartOnce(kExitRetryMs);
+    return;
+  }
+  wxCommandEvent event;
+  CloseAllDocs(event);
+  Close(false);
 }
 
 void CWMainFrame::ToggleMenuBar() {

@@ -1,11 +1,27 @@
 #include "view3d/core/Extrusion3D.h"
 
 #include <algorithm>
+#include <new>
 
 #include "layoutdb/Flatten.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/ModelLog.h"
+
+const char* const kUnknownTopElemText = "Unknown elem type!";
+const char* const kUnknownRefElemText = "Unknown Elem type!";
+const char* const kNoMemoryText = "Not enough memory case #300!";
+
+std::string UnidentifiedLayerText(int64_t layer, int64_t datatype, bool repeated) {
+  std::string text = "unidentified layer " + std::to_string(layer);
+  if (repeated) text += " " + std::to_string(datatype);
+  return text + "??";
+}
+
+void CExtruder::Notice(std::string text) {
+  if (std::find(result_.notices.begin(), result_.notices.end(), text) == result_.notices.end())
+    result_.notices.push_back(std::move(text));
+}
 
 ExtrusionResult CExtruder::Extrude(CGDSStructure* top, IPrismSink& sink) {
   result_ = ExtrusionResult();
@@ -13,16 +29,27 @@ ExtrusionResult CExtruder::Extrude(CGDSStructure* top, IPrismSink& sink) {
   if (!top || !top->GetBBox(&lo, &hi) || !top->GetLib()) return result_;
   sink_ = &sink;
   top_ = top;
-  TopElements(top);
-  if (std::vector<CGDSStructure*>* nodes = top->GetChildren()) {
-    for (CGDSStructure* node : *nodes) {
-      CGDSElement* r = node ? node->refElem : nullptr;
-      if (!r || !r->GetRefStructure() || (r->kind != kElemSRef && r->kind != kElemARef)) continue;
-      stack_.clear();
-      path_.assign(1, top);
-      FollowRef(r, 1);
+  try {
+    TopElements(top);
+    if (std::vector<CGDSStructure*>* nodes = top->GetChildren()) {
+      for (CGDSStructure* node : *nodes) {
+        CGDSElement* r = node ? node->refElem : nullptr;
+        if (!r || !r->GetRefStructure() || (r->kind != kElemSRef && r->kind != kElemARef)) continue;
+        stack_.clear();
+        path_.assign(1, top);
+        FollowRef(r, 1);
+      }
     }
+  } catch (const std::bad_alloc&) {
+    // What was drawn so far stays; the rest of the layout is left out.
+    result_.outOfMemory = true;
+    Notice(kNoMemoryText);
   }
+  CRefChain& chain = flat_.chain;
+  chain.ReleaseBuffers(&flat_);
+  chain.prtm = nullptr;
+  chain.count = 0;
+  chain.element = nullptr;
   stack_.clear();
   path_.clear();
   ClearFlattenState(flat_);
@@ -38,7 +65,11 @@ void CExtruder::TopElements(CGDSStructure* s) {
     if (!g) continue;
     for (CGDSElement* e : g->elems) {
       if (!e || !(e->flags & kElemBoxValid) || (e->flags & kElemRefEmpty) || e->IsRef()) continue;
-      if (e->kind != kElemBoundary) continue;  // top-level boxes, paths and texts give no prism
+      if (e->kind == kElemBox || e->kind == kElemPath) continue;  // top-level boxes and paths give no prism
+      if (e->kind != kElemBoundary) {
+        Notice(kUnknownTopElemText);
+        continue;
+      }
       const LayerStatus* layer = layers_.Get(e->layer, e->GetDataType());
       if (!layer || !layer->visible) continue;
       result_.deepestLevel = std::max(result_.deepestLevel, 1);
@@ -119,10 +150,11 @@ void CExtruder::Structure(CGDSStructure* s, int depth) {
 }
 
 LayerStatus* CExtruder::RefLayer(const CGDSElement* e, bool repeated) {
-  const uint16_t l = e->layer, d = e->GetDataType();
+  const auto l = e->layer;
+  const auto d = e->GetDataType();
   if (LayerStatus* layer = layers_.Get(l, d)) return layer;
-  if (repeated) ModelLog(ModelLogLevel::Message, "unidentified layer %d %d??\n", l, d);
-  else ModelLog(ModelLogLevel::Message, "unidentified layer %d??\n", l);
+  // Once per missing layer: the layer exists afterwards.
+  Notice(UnidentifiedLayerText(l, d, repeated));
   return layers_.GetOrCreate(l, d, CreateDefaultLayerStatus);
 }
 
@@ -133,7 +165,11 @@ bool CExtruder::Drawn(const LayerStatus* layer, int depth) const {
 
 void CExtruder::RefElement(CGDSElement* e, int depth, const std::vector<RepOffset>* offsets) {
   if (stack_.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
-  if (e->kind != kElemBoundary && e->kind != kElemBox) return;  // paths and texts give no prism
+  if (e->kind == kElemPath || e->kind == kElemText) return;  // paths and texts give no prism
+  if (e->kind != kElemBoundary && e->kind != kElemBox) {
+    Notice(kUnknownRefElemText);
+    return;
+  }
   top_->RaiseLevel(depth);
   const LayerStatus* layer = RefLayer(e, offsets != nullptr);
   if (!Drawn(layer, depth)) return;
@@ -163,6 +199,8 @@ void CExtruder::RefElement(CGDSElement* e, int depth, const std::vector<RepOffse
     chain.Expand(flat_);
     if (chain.pcoords) EmitCopies(*chain.pcoords, *layer);
     chain.ReleaseBuffers(&flat_);
+  } else if (settings_.arrayMode == 2) {
+    OutlineCopies(e, *offsets, *layer);
   } else {
     for (const RepOffset& o : *offsets) {
       const int at[2] = {o.dx, o.dy};
@@ -187,6 +225,41 @@ void CExtruder::EmitCopies(const CPointBuf& pts, const LayerStatus& layer) {
     }
     Emit(pts.Copy(i), pts.pointsPerCopy, layer);
   }
+}
+
+void CExtruder::OutlineCopies(CGDSElement* e, const std::vector<RepOffset>& offsets, const LayerStatus& layer) {
+  CRefChain& chain = flat_.chain;
+  DPoint lo, hi;
+  int fx = 0, fy = 0;
+  if (!e->GetBBox(&lo, &hi) || !e->GetFirstXY(&fx, &fy)) return;
+  // The extent of every placed copy of the element.
+  const int32_t n = chain.ExpandBox(DBox{lo.x, lo.y, hi.x, hi.y}, flat_);
+  if (n <= 0 || !chain.boxes) return;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  for (int32_t i = 0; i < n; ++i)
+    for (int k = 0; k < 4; ++k) {
+      const DPoint& p = chain.boxes->Copy(i)[k];
+      if ((i == 0 && k == 0) || p.x < x1) x1 = p.x;
+      if ((i == 0 && k == 0) || p.y < y1) y1 = p.y;
+      if ((i == 0 && k == 0) || p.x > x2) x2 = p.x;
+      if ((i == 0 && k == 0) || p.y > y2) y2 = p.y;
+    }
+  // Where each repeated copy lies relative to the base: its first point
+  // placed as the first placed copy of the base.
+  const DPoint origin{fx * flat_.userUnitScale, fy * flat_.userUnitScale};
+  chain.ExpandInto(origin, offsets, flat_, true);
+  if (const CPointBuf* pts = chain.pcoords) {
+    if (pts->copies > 0) {
+      const DPoint q0 = pts->pPts[0];
+      for (int32_t k = 1; k < pts->pointsPerCopy; ++k) {
+        const double dx = pts->pPts[k].x - q0.x, dy = pts->pPts[k].y - q0.y;
+        const DPoint box[5] = {
+            {x1 + dx, y1 + dy}, {x2 + dx, y1 + dy}, {x2 + dx, y2 + dy}, {x1 + dx, y2 + dy}, {x1 + dx, y1 + dy}};
+        Emit(box, 5, layer);
+      }
+    }
+  }
+  chain.ReleaseBuffers(&flat_);
 }
 
 void CExtruder::Emit(const DPoint* pts, int32_t n, const LayerStatus& layer) {

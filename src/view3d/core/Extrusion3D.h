@@ -7,13 +7,21 @@
 // drawing depth are left out, and the array display mode decides which
 // copies of an array show.
 //
+// In outline mode the repeated copies of a boundary inside a reference
+// become box prisms over the extent of all its placed copies, one per
+// repeated copy (the base itself stays in full).
+//
 // The walk only reads the layout and hands prisms to a sink, so it runs
 // without GL (tests record the prisms; the canvas builds its vertex arrays
 // from them). A reference that closes a cycle is skipped (logged once per
-// walk) and nesting is bounded, as in the 2D renderer.
+// walk) and nesting is bounded, as in the 2D renderer. What the user must be
+// told (an element of a kind the walk does not know, a layer missing from
+// the table, memory refused) is collected in the result, each text once, for
+// the caller to show once the picture is done: never from inside a paint.
 #pragma once
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "document/core/LayerTable.h"
@@ -41,7 +49,17 @@ struct ExtrusionResult {
   bool cycleSkipped = false;
   bool nestingCut = false;
   bool tooManyCopies = false;  // an element placed too often was left out
+  bool outOfMemory = false;    // memory was refused: the walk stopped there
+  // Texts for the user, each once, in the order met.
+  std::vector<std::string> notices;
 };
+
+// The notices' texts.
+extern const char* const kUnknownTopElemText;  // "Unknown elem type!"
+extern const char* const kUnknownRefElemText;  // "Unknown Elem type!"
+extern const char* const kNoMemoryText;        // "Not enough memory case #300!"
+// "unidentified layer %d??" (repeated copies: "unidentified layer %d %d??").
+std::string UnidentifiedLayerText(int64_t layer, int64_t datatype, bool repeated);
 
 class CExtruder {
  public:
@@ -64,6 +82,9 @@ class CExtruder {
   bool Drawn(const LayerStatus* layer, int depth) const;
   // The expanded copies in the chain, those the array mode shows.
   void EmitCopies(const CPointBuf& pts, const LayerStatus& layer);
+  // Outline mode: one box prism per repeated copy of e.
+  void OutlineCopies(CGDSElement* e, const std::vector<RepOffset>& offsets, const LayerStatus& layer);
+  void Notice(std::string text);
   void Emit(const DPoint* pts, int32_t n, const LayerStatus& layer);
 
   CLayerTable& layers_;

@@ -1,5 +1,8 @@
 #include "view3d/core/Layers3DCsv.h"
 
+#include <limits>
+#include <unordered_set>
+
 #include "layers/core/CsvFields.h"
 
 const char* const k3DLayersCsvHeader =
@@ -12,21 +15,94 @@ std::string Format3DLayerColumns(const LayerStatus& s) {
          FormatCsvFloat(s.zLevel);
 }
 
-bool Parse3DLayerColumns(const CCSVTokenizer& row, Layer3DCsvColumns& out, std::string& error) {
-  if (!ParseLayerColumns(row, out, error)) return false;
-  // Written unsigned; a signed value stands for the same 32 bits.
-  int64_t z = 0;
-  if (!ParseCsvInteger(row.GetField(11), "Z-Order", INT32_MIN, UINT32_MAX, z, error)) return false;
-  out.zOrder = static_cast<uint32_t>(z);
-  return ParseCsvFloat(row.GetField(12), "Height", out.height, error) &&
-         ParseCsvFloat(row.GetField(13), "Z-Level", out.zLevel, error);
+namespace {
+
+// Detail texts the notice gives before it only counts.
+constexpr size_t kMaxNoticeDetails = 10;
+
+// The layer and datatype types of an entry; a row's pair must fit them.
+using LayerNumber = decltype(LayerStatus::layer);
+using DatatypeNumber = decltype(LayerStatus::datatype);
+
+template <class T>
+bool ParseWhole(const std::string& field, const char* column, T& out, std::string& error) {
+  int64_t v = 0;
+  if (!ParseCsvInteger(field, column, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), v, error))
+    return false;
+  out = static_cast<T>(v);
+  return true;
 }
 
-void Apply3DLayerColumns(const Layer3DCsvColumns& c, LayerStatus& s) {
-  ApplyLayerColumns(c, s);
-  s.zOrder = c.zOrder;
-  s.height = c.height;
-  s.zLevel = c.zLevel;
+// Only the single character 0 clears a flag.
+bool ReadFlag(const std::string& field) { return field != "0"; }
+
+bool SkippedLine(const std::string& line) {
+  // Blank lines, and the empty rows spreadsheet programs write.
+  if (line.find_first_not_of(" \t,") == std::string::npos) return true;
+  if (line.compare(0, 2, "//") == 0) return true;
+  static const char kHeader[] = "visible";
+  if (line.size() < sizeof kHeader - 1) return false;
+  for (size_t k = 0; k + 1 < sizeof kHeader; ++k) {
+    const char c = line[k];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kHeader[k]) return false;
+  }
+  return true;
+}
+
+// Drops a UTF-8 byte-order mark that spreadsheet programs put first.
+void SkipByteOrderMark(std::istream& in) {
+  std::streambuf* buf = in.rdbuf();
+  if (!buf || buf->sgetc() != 0xEF) return;
+  char bom[3];
+  const std::streamsize got = buf->sgetn(bom, 3);
+  if (got == 3 && bom[1] == '\xBB' && bom[2] == '\xBF') return;
+  for (std::streamsize i = got; i > 0; --i) buf->sungetc();
+}
+
+}  // namespace
+
+void Apply3DLayerRow(const CCSVTokenizer& row, LayerStatus& s, std::vector<std::string>& ignored) {
+  std::string error;
+  auto keep = [&]() {
+    ignored.push_back(error + "; left as it was");
+    error.clear();
+  };
+  s.visible = ReadFlag(row.GetField(0));
+  s.fillSolid = ReadFlag(row.GetField(3));
+  s.drawHatch = ReadFlag(row.GetField(4));
+  LayerColour colour;
+  if (ParseCsvColour(row.GetField(5), "Fill Color", colour, error)) {
+    s.fillColor = colour;
+    s.solidBrush = colour;
+  } else {
+    keep();
+  }
+  int64_t v = 0;
+  if (ParseCsvInteger(row.GetField(6), "Fill Pattern Id", 0, kPatternCount - 1, v, error)) {
+    // An entry without a pattern stays without one.
+    if (s.HasPattern()) s.patternIndex = static_cast<int>(v);
+  } else {
+    keep();
+  }
+  if (ParseCsvColour(row.GetField(7), "Outline Color", colour, error)) s.outlineColor = colour;
+  else keep();
+  if (ParseCsvInteger(row.GetField(8), "Outline Type", kOutlineSolid, kOutlineDotDash, v, error))
+    s.outlineType = static_cast<uint32_t>(v);
+  else keep();
+  // The pen widths the painters accept.
+  if (ParseCsvInteger(row.GetField(9), "Outline Width", 0, 0x7FFF, v, error)) s.outlineWidth = static_cast<uint32_t>(v);
+  else keep();
+  const std::string description = row.GetField(10);
+  if (!description.empty()) s.description = description;
+  // Written unsigned; a signed value stands for the same 32 bits.
+  if (ParseCsvInteger(row.GetField(11), "Z-Order", INT32_MIN, UINT32_MAX, v, error))
+    s.zOrder = static_cast<uint32_t>(v);
+  else keep();
+  float f = 0;
+  if (ParseCsvFloat(row.GetField(12), "Height", f, error)) s.height = f;
+  else keep();
+  if (ParseCsvFloat(row.GetField(13), "Z-Level", f, error)) s.zLevel = f;
+  else keep();
 }
 
 void Write3DLayersCsv(std::ostream& out, const LayerStatusMap& layers) {
@@ -39,8 +115,87 @@ bool Write3DLayersCsv(const std::string& path, const LayerStatusMap& layers, con
 
 LayersCsvReadResult Read3DLayersCsv(std::istream& in, const std::string& fileName, LayerStatusMap& layers,
                                     const CsvMessageSink& report) {
-  return ReadLayerRows<Layer3DCsvColumns>(in, fileName, k3DLayersCsvColumns, layers, report, Parse3DLayerColumns,
-                                          Apply3DLayerColumns);
+  LayersCsvReadResult result;
+  std::vector<std::string> skipped, ignored;
+  int skippedCount = 0, ignoredCount = 0;
+  auto note = [](std::vector<std::string>& list, int& count, std::string text) {
+    if (++count <= static_cast<int>(kMaxNoticeDetails)) list.push_back(std::move(text));
+  };
+  SkipByteOrderMark(in);
+  CCSVTokenizer tokens(&in, ",", kLayersCsvMaxLine);
+  std::unordered_set<const LayerStatus*> changed;
+  std::vector<std::string> fieldNotes;
+  std::string line, error;
+  int lineNumber = 0;
+  bool more = true;
+  bool cut = false;
+  while (more) {
+    more = tokens.ReadLine(line);
+    ++lineNumber;
+    const std::string where = "line " + std::to_string(lineNumber);
+    if (tokens.LineTooLong()) {
+      // Not a layers file from here on: what came before stays applied.
+      note(skipped, skippedCount,
+           where + " (longer than " + std::to_string(kLayersCsvMaxLine) + " characters; reading stopped there)");
+      cut = true;
+      break;
+    }
+    if (SkippedLine(line)) continue;
+    ++result.rows;
+    if (tokens.QuoteLeftOpen()) {
+      note(skipped, skippedCount, where + " (a double quote is left open)");
+      continue;
+    }
+    if (tokens.FieldCount() < k3DLayersCsvColumns) {
+      note(skipped, skippedCount,
+           where + " (" + std::to_string(tokens.FieldCount()) + " fields where " +
+               std::to_string(k3DLayersCsvColumns) + " are needed)");
+      continue;
+    }
+    LayerNumber layer{};
+    DatatypeNumber datatype{};
+    error.clear();
+    if (!ParseWhole(tokens.GetField(1), "Layer#", layer, error) ||
+        !ParseWhole(tokens.GetField(2), "DataType", datatype, error)) {
+      note(skipped, skippedCount, where + " (" + error + ")");
+      continue;
+    }
+    LayerStatus* entry = FindLayerStatus(layers, layer, datatype);
+    if (!entry) {
+      ++result.rowsUnmatched;
+      continue;
+    }
+    fieldNotes.clear();
+    Apply3DLayerRow(tokens, *entry, fieldNotes);
+    for (std::string& t : fieldNotes) note(ignored, ignoredCount, where + ": " + t);
+    if (changed.insert(entry).second) result.changed.push_back(entry);
+  }
+  result.applied = true;
+  if (!report) return result;
+  // One notice for the whole file.
+  std::string notice;
+  auto list = [](const std::vector<std::string>& items, int count) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) text += (i ? "; " : "") + items[i];
+    if (count > static_cast<int>(items.size())) text += "; and " + std::to_string(count - int(items.size())) + " more";
+    return text;
+  };
+  if (skippedCount > 0)
+    notice += std::to_string(skippedCount) + (skippedCount == 1 ? " row was" : " rows were") +
+              " skipped: " + list(skipped, skippedCount) + ".\n";
+  if (result.rowsUnmatched > 0)
+    notice += result.rowsUnmatched == 1
+                  ? std::string("1 row names a layer that this layout does not have; it was skipped.\n")
+                  : std::to_string(result.rowsUnmatched) +
+                        " rows name layers that this layout does not have; they were skipped.\n";
+  if (ignoredCount > 0) notice += list(ignored, ignoredCount) + ".\n";
+  if (result.rows == 0 && !cut) notice += "It holds no layer rows.\n";
+  else if (!notice.empty() && result.changed.empty()) notice += "No layer was changed.\n";
+  if (!notice.empty()) {
+    notice.pop_back();
+    report(fileName + ": " + notice);
+  }
+  return result;
 }
 
 LayersCsvReadResult Read3DLayersCsv(const std::string& path, LayerStatusMap& layers, const CsvMessageSink& report) {

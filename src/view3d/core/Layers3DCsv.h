@@ -4,40 +4,43 @@
 //   ..., Description, Z-Order, Height, Z-Level
 //
 // The Z-order is written unsigned; height and z-level as the shortest text
-// that reads back as the same float. Reading skips the rows it cannot read
-// and applies the rest, as the layers file does, and changes only entries the
-// map already holds.
+// that reads back as the same float.
+//
+// Reading applies each good row as it comes, as stored files rely on: a row
+// with fewer than fourteen fields, or whose layer or datatype is not a number
+// in range, is skipped, and so is a row for a pair the map does not hold (a
+// file never adds layers); the other rows are kept. Within a kept row a
+// field that is not valid (a pattern id outside the table, a colour that is
+// not three numbers, a number that does not parse or is out of range) leaves
+// its value as it was. One notice names the skipped rows and the fields left
+// as they were.
 #pragma once
 #include <cstdint>
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "layers/core/LayersCsv.h"
 
 extern const char* const k3DLayersCsvHeader;
 constexpr int32_t k3DLayersCsvColumns = 14;
 
-// The values of the fourteen columns of one row.
-struct Layer3DCsvColumns : LayerCsvColumns {
-  uint32_t zOrder = 0;
-  float height = 1.0f;
-  float zLevel = 0.0f;
-};
-
 // The fourteen columns of entry joined by "," without a line end.
 std::string Format3DLayerColumns(const LayerStatus& entry);
-// Parses the first fourteen fields of the tokenizer's current line.
-bool Parse3DLayerColumns(const CCSVTokenizer& row, Layer3DCsvColumns& out, std::string& error);
-// The eleven layer columns as ApplyLayerColumns, then Z-order, height, z-level.
-void Apply3DLayerColumns(const Layer3DCsvColumns& columns, LayerStatus& entry);
+// Applies the fourteen fields of the tokenizer's current line to entry, each
+// valid field in turn; every field left as it was adds a text ("Fill Pattern
+// Id: \"22\" is outside 0 to 21") to ignored.
+void Apply3DLayerRow(const CCSVTokenizer& row, LayerStatus& entry, std::vector<std::string>& ignored);
 
 // Writes the header and one row per entry of layers (null entries skipped).
 void Write3DLayersCsv(std::ostream& out, const LayerStatusMap& layers);
 bool Write3DLayersCsv(const std::string& path, const LayerStatusMap& layers, const CsvMessageSink& report);
 
-// Reads a 3D layers file into the entries of layers; a file with fewer
-// columns (the 2D layers file) is refused.
+// Reads a 3D layers file into the entries of layers (a 2D layers file has
+// too few columns: all its rows are skipped). applied is false only when the
+// file could not be read at all; the notice, when there is one, goes to
+// report as one message.
 LayersCsvReadResult Read3DLayersCsv(std::istream& in, const std::string& fileName, LayerStatusMap& layers,
                                     const CsvMessageSink& report);
 LayersCsvReadResult Read3DLayersCsv(const std::string& path, LayerStatusMap& layers, const CsvMessageSink& report);

@@ -28,6 +28,7 @@
 #include "app/shell/ShellMenus.h"
 #include "remote/RemoteHost.h"
 #include "remote/RemoteServer.h"
+#include "remote/XmlObj.h"
 
 namespace {
 
@@ -377,3 +378,31 @@ TEST(RemoteFrame, SwitchesTheBarsAndTheWindowOfTheMainFrame) {
 }
 
 }  // namespace
+
+TEST(RemoteXml, NestingIsMeasuredBeforeParsing) {
+  const auto nested = [](int depth, const std::string& inner = "") {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "<a x=\"<b>\">";
+    s += inner;
+    for (int i = 0; i < depth; ++i) s += "</a>";
+    return s;
+  };
+  std::string unclosed;
+  for (int i = 0; i <= kXmlMaxNesting; ++i) unclosed += "<a>";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool within;
+  };
+  const Case cases[] = {
+      {"at the limit", nested(kXmlMaxNesting), true},
+      {"one deeper", nested(kXmlMaxNesting + 1), false},
+      {"empty elements do not nest", std::string(100000, ' ') + nested(10, std::string(5000, 'x') + "<e/><e />"),
+       true},
+      {"comments, CDATA and declarations do not nest",
+       "<?xml version=\"1.0\"?><!DOCTYPE r><!-- <a><a><a> -->" + nested(1, "<![CDATA[<a><a><a>]]>"), true},
+      {"unclosed tags count", unclosed, false},
+      {"the text ends at a zero byte", nested(2) + std::string(1, '\0') + nested(kXmlMaxNesting + 1), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CWXmlObj::NestingWithin(c.text), c.within) << c.what;
+}

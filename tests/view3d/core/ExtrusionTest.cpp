@@ -14,7 +14,7 @@ namespace {
 struct Recorded {
   std::vector<DPoint> pts;
   float z0, z1;
-  int16_t layer;
+  uint16_t layer;
 };
 
 class RecordingSink : public IPrismSink {
@@ -24,7 +24,7 @@ class RecordingSink : public IPrismSink {
     prisms.push_back({std::vector<DPoint>(pts, pts + n), z0, z1, layer.layer});
   }
   // Lower-left corners of the prisms of one layer, sorted.
-  std::vector<std::pair<double, double>> Corners(int16_t layer) const {
+  std::vector<std::pair<double, double>> Corners(uint16_t layer) const {
     std::vector<std::pair<double, double>> out;
     for (const Recorded& r : prisms) {
       if (r.layer != layer) continue;
@@ -35,7 +35,7 @@ class RecordingSink : public IPrismSink {
     std::sort(out.begin(), out.end());
     return out;
   }
-  size_t Count(int16_t layer) const { return Corners(layer).size(); }
+  size_t Count(uint16_t layer) const { return Corners(layer).size(); }
 };
 
 // A layout in database units of 0.5 user units, layers 1 to 3 stacked.
@@ -47,7 +47,7 @@ struct Scene {
 
   Scene() {
     float z = 0;
-    for (int16_t l = 1; l <= 3; ++l) {
+    for (uint16_t l = 1; l <= 3; ++l) {
       LayerStatus* s = CreateDefaultLayerStatus(l, 0);
       s->height = float(l);
       s->zLevel = z;
@@ -171,7 +171,78 @@ TEST(Extrusion3D, MissingLayersAreCreatedAndCyclesSkipped) {
   EXPECT_EQ(s.sink.Count(7), 1u);  // made with its defaults
   EXPECT_NE(s.layers.Get(7, 0), nullptr);
   EXPECT_EQ(log.Count("is not shown in 3D"), 1u);
-  EXPECT_EQ(log.Count("unidentified layer 7"), 1u);
+  // The missing layer is named once, for the caller to show after the walk.
+  EXPECT_EQ(r.notices, std::vector<std::string>{"unidentified layer 7??"});
+  EXPECT_EQ(log.Count("unidentified layer"), 0u);
+  EXPECT_TRUE(s.Run("TOP").notices.empty());  // the layer exists now
+}
+
+TEST(Extrusion3D, ArrayModesInsideReferences) {
+  Scene s;
+  // A 10 x 10 square with three repeated copies 20 units apart.
+  s.b.Struct("REP").Rect(3, 0, 0, 0, 10, 10).End();
+  CGDSElement* base = s.b.last();
+  for (int dx : {20, 40, 60}) s.b["REP"]->AddRepetition(base, dx, 0);
+  s.b.Struct("CELL").Rect(1, 0, 0, 0, 10, 10).End();
+  // A 4 x 4 array of CELL, and REP in an array of 1 column x 2 rows 100
+  // units apart; database unit 0.5.
+  s.b.Struct("TOP")
+      .ARef("CELL", 4, 4, 0, 1000, 400, 1000, 0, 1400)
+      .ARef("REP", 1, 2, 0, 0, 100, 0, 0, 200)
+      .End();
+  struct Case {
+    int32_t mode;
+    size_t cells, rep;
+  } cases[] = {{0, 16, 2 + 2 * 3}, {1, 12, 2 + 2 * 3}, {2, 16, 2 + 3}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mode);
+    s.settings.arrayMode = k.mode;
+    s.Run("TOP");
+    EXPECT_EQ(s.sink.Count(1), k.cells);
+    EXPECT_EQ(s.sink.Count(3), k.rep);
+  }
+  // Outline: each repeated copy is one box prism over both placed copies of
+  // the base (x 0..5, y 0..55 in user units), moved by the copy's offset.
+  std::vector<std::vector<DPoint>> boxes;
+  for (const Recorded& r : s.sink.prisms)
+    if (r.layer == 3 && r.pts.size() == 5 && r.pts[2].y - r.pts[0].y > 50) boxes.push_back(r.pts);
+  ASSERT_EQ(boxes.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(boxes[i][0].x, 10.0 * (i + 1));
+    EXPECT_DOUBLE_EQ(boxes[i][0].y, 0);
+    EXPECT_DOUBLE_EQ(boxes[i][2].x, 10.0 * (i + 1) + 5);
+    EXPECT_DOUBLE_EQ(boxes[i][2].y, 55);
+  }
+}
+
+TEST(Extrusion3D, NoticesAreCollectedForTheCaller) {
+  Scene s;
+  s.b.Struct("LEAF").Rect(1, 0, 0, 0, 10, 10).Rect(2, 0, 0, 0, 5, 5);
+  s.b.last()->kind = 9;  // a kind no reader makes
+  s.b.End();
+  s.b.Struct("TOP").Rect(1, 0, 0, 0, 1, 1).Rect(1, 0, 2, 2, 5, 5);
+  s.b.last()->kind = 9;
+  s.b.SRef("LEAF", 20, 0).End();
+  ModelLogCapture log;
+  ExtrusionResult r = s.Run("TOP");
+  EXPECT_EQ(r.notices, (std::vector<std::string>{kUnknownTopElemText, kUnknownRefElemText}));
+  EXPECT_EQ(s.sink.Count(1), 2u);
+
+  // Memory refused while the scene grows: the walk stops with one notice.
+  class FullSink : public IPrismSink {
+   public:
+    int calls = 0;
+    void Prism(const DPoint*, int32_t, float, float, const LayerStatus&) override {
+      ++calls;
+      throw std::bad_alloc();
+    }
+  } full;
+  CExtruder walk(s.layers, s.settings);
+  r = walk.Extrude(s.b["TOP"], full);
+  EXPECT_TRUE(r.outOfMemory);
+  EXPECT_EQ(full.calls, 1);
+  EXPECT_EQ(r.notices, std::vector<std::string>{kNoMemoryText});
+  EXPECT_EQ(UnidentifiedLayerText(40003, 2, true), "unidentified layer 40003 2??");
 }
 
 TEST(Extrusion3D, NothingWithoutAStructureOrOutsideItsUse) {

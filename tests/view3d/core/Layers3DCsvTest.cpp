@@ -115,28 +115,68 @@ TEST(Layers3DCsv, ReadsARowIntoTheEntryOfItsPair) {
   EXPECT_EQ(s.zLevel, 0.25f);
 }
 
-TEST(Layers3DCsv, BadFilesChangeNothingAndSayWhy) {
-  const struct {
-    const char* text;
-    const char* message;
-  } cases[] = {
-      {"1,5,0,0,0,1 2 3,4,5 6 7,100,1,\n", "11 fields where 14 are needed"},  // a 2D layers file
-      {"1,5,0,0,0,1 2 3,4,5 6 7,100,1,,x,1,0\n", "Z-Order: \"x\" is not a whole number"},
-      {"1,5,0,0,0,1 2 3,4,5 6 7,100,1,,4294967296,1,0\n", "Z-Order: \"4294967296\" is outside"},
-      {"1,5,0,0,0,1 2 3,4,5 6 7,100,1,,0,nan,0\n", "Height: \"nan\" is out of range"},
-      {"1,5,0,0,0,1 2 3,4,5 6 7,100,1,,0,1e39,0\n", "Height: \"1e39\" is out of range"},
-      {"1,5,0,0,0,1 2 3,4,5 6 7,100,1,,0,1,\n", "Z-Level: \"\" is not a number"},
-      {"1,5,0,0,0,1 2 3,99,5 6 7,100,1,,0,1,0\n", "Fill Pattern Id: \"99\" is outside 0 to 21"},
-  };
-  for (const auto& c : cases) {
-    Layers layers{{5, 0}};
-    Messages messages;
-    EXPECT_FALSE(Read(c.text, layers, messages).applied) << c.text;
-    EXPECT_NE(messages.all.find(c.message), std::string::npos) << messages.all;
-    EXPECT_NE(messages.all.find("no layer was changed"), std::string::npos) << messages.all;
-    std::unique_ptr<LayerStatus> fresh(CreateDefaultLayerStatus(5, 0));
-    EXPECT_TRUE(layers.At(5, 0).IsEqual(*fresh));
-  }
+TEST(Layers3DCsv, BadRowsAreSkippedTheOthersAppliedWithOneNotice) {
+  Layers layers{{5, 0}, {6, 0}, {7, 0}};
+  layers.At(5, 0).patternIndex = 2;
+  int notices = 0;
+  std::string notice;
+  std::istringstream in(
+      "Visible, Layer#, DataType\n"
+      "0,6,0,1,0,1 2 3,4,5 6 7,100,1,\n"                            // line 2: a 2D layers row
+      "0,70000,0,1,0,1 2 3,4,5 6 7,100,1,,0,1,0\n"                  // line 3: layer out of range
+      "0,six,0,1,0,1 2 3,4,5 6 7,100,1,,0,1,0\n"                    // line 4: layer not a number
+      "0,5,0,1,0,255 0 0,22,0 0 255,100,3,metal,2,1.5,0\n"          // line 5: pattern 22 ignored
+      "// 0,7,0,1,0,1 2 3,4,5 6 7,100,1,,0,1,0\n"                   // a comment
+      "0,7,0,1,1,red,4,0 0 9,107,99999,,x,nan,1e39\n"               // line 7: bad fields kept
+      "0,99,0,1,0,1 2 3,4,5 6 7,100,1,,0,1,0\n");                   // line 8: no such layer
+  const LayersCsvReadResult r = Read3DLayersCsv(in, "3d.csv", layers.map, [&](const std::string& t) {
+    ++notices;
+    notice += t;
+  });
+  EXPECT_TRUE(r.applied);
+  EXPECT_EQ(r.changed.size(), 2u);
+  EXPECT_EQ(r.rowsUnmatched, 1);
+  ASSERT_EQ(notices, 1) << notice;
+  for (const char* part : {"3 rows were skipped", "line 2 (11 fields where 14 are needed)", "line 3 (Layer#",
+                           "line 4 (Layer#", "1 row names a layer", "line 5: Fill Pattern Id", "line 7: Z-Order",
+                           "line 7: Height", "line 7: Fill Color"})
+    EXPECT_NE(notice.find(part), std::string::npos) << part << " in " << notice;
+  EXPECT_EQ(notice.find("line 6"), std::string::npos) << notice;
+
+  // The skipped rows changed nothing.
+  std::unique_ptr<LayerStatus> fresh(CreateDefaultLayerStatus(6, 0));
+  EXPECT_TRUE(layers.At(6, 0).IsEqual(*fresh));
+  // Pattern 22 is ignored; the rest of the row is applied.
+  const LayerStatus& five = layers.At(5, 0);
+  EXPECT_FALSE(five.visible);
+  EXPECT_TRUE(five.fillColor.SameRgb(LayerColour::Rgb(255, 0, 0)));
+  EXPECT_EQ(five.patternIndex, 2);
+  EXPECT_EQ(five.outlineWidth, 3u);
+  EXPECT_EQ(five.description, "metal");
+  EXPECT_EQ(five.zOrder, 2u);
+  EXPECT_EQ(five.height, 1.5f);
+  // Fields that do not parse or are out of range keep their values.
+  const LayerStatus& seven = layers.At(7, 0);
+  std::unique_ptr<LayerStatus> seven0(CreateDefaultLayerStatus(7, 0));
+  EXPECT_FALSE(seven.visible);
+  EXPECT_TRUE(seven.drawHatch);
+  EXPECT_TRUE(seven.fillColor.SameRgb(seven0->fillColor));
+  EXPECT_TRUE(seven.outlineColor.SameRgb(LayerColour::Rgb(0, 0, 9)));
+  EXPECT_EQ(seven.outlineType, seven0->outlineType);
+  EXPECT_EQ(seven.outlineWidth, seven0->outlineWidth);
+  EXPECT_EQ(seven.zOrder, seven0->zOrder);
+  EXPECT_EQ(seven.height, seven0->height);
+  EXPECT_EQ(seven.zLevel, seven0->zLevel);
+}
+
+TEST(Layers3DCsv, A2DLayersFileChangesNothingAndSaysSo) {
+  Layers layers{{5, 0}};
+  Messages messages;
+  EXPECT_TRUE(Read("1,5,0,0,0,1 2 3,4,5 6 7,100,1,\n", layers, messages).applied);
+  EXPECT_NE(messages.all.find("11 fields where 14 are needed"), std::string::npos) << messages.all;
+  EXPECT_NE(messages.all.find("No layer was changed"), std::string::npos) << messages.all;
+  std::unique_ptr<LayerStatus> fresh(CreateDefaultLayerStatus(5, 0));
+  EXPECT_TRUE(layers.At(5, 0).IsEqual(*fresh));
 }
 
 }  // namespace

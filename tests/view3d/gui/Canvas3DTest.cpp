@@ -5,6 +5,11 @@
 #include <cmath>
 
 #include "support/GuiTest.h"
+#include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include "layoutdb/GDSElement.h"
+#include "view/BriselScrWindow.h"
 #include "view3d/core/LayerStack3D.h"
 #include "view3d/gui/View3DSupport.h"
 
@@ -123,6 +128,83 @@ TEST(Canvas3D, TurnedSideways) {
   EXPECT_GT(pic.RowsWith('g'), green);
 }
 
+// A 3 x 3 array of 10 x 10 squares on layer 1, 20 units apart.
+std::vector<unsigned char> ArrayLibrary() {
+  GdsBuilder g;
+  g.Begin("LIBARR", 1.0, 1e-6);
+  g.BgnStr().StrName("CELL").Rect(1, 0, 0, 0, 10, 10).EndStr();
+  g.BgnStr().StrName("TOP");
+  g.ARef().SName("CELL").ColRow(3, 3).XY({{0, 0}, {60, 0}, {0, 60}}).EndEl();
+  g.EndStr();
+  g.EndLib();
+  return g.Take();
+}
+
+TEST(Canvas3D, TheArrayDisplayModeOfThe2DCanvasReachesThePicture) {
+  OpenedLayout layout(ArrayLibrary());
+  ASSERT_TRUE(layout.ok);
+  Window3D win(layout.doc.get());
+  win.canvas->HandleKey('l');
+  // The 2D canvas whose array display mode the 3D view follows.
+  auto* frame2D = new wxFrame(nullptr, wxID_ANY, "2D");
+  auto* canvas2D = new CWBriselScrWindow(nullptr, frame2D, wxDefaultPosition, wxSize(50, 50), 0);
+  win.canvas->Set2DCanvas(canvas2D);
+  const LayerStatus* l1 = layout.doc->GetLayerStatus(1, 0);
+  ASSERT_NE(l1, nullptr);
+  const float top = l1->zLevel + l1->height;
+  const wxPoint middle = win.At(25, 25, top), corner = win.At(5, 5, top), edge = win.At(45, 25, top);
+  Picture pic;
+  ASSERT_TRUE(pic.Take(*win.canvas));
+  EXPECT_EQ(pic.Dominant(middle.x, middle.y), 'r');
+  EXPECT_EQ(pic.Dominant(corner.x, corner.y), 'r');
+  // Edges: only the border copies of the array.
+  canvas2D->SetArrayEdgesMode();
+  ASSERT_TRUE(pic.Take(*win.canvas));
+  EXPECT_EQ(pic.Dominant(middle.x, middle.y), '-');
+  EXPECT_EQ(pic.Dominant(corner.x, corner.y), 'r');
+  EXPECT_EQ(pic.Dominant(edge.x, edge.y), 'r');
+  // Outline draws every copy, as fill does.
+  canvas2D->SetArrayOutlineMode();
+  ASSERT_TRUE(pic.Take(*win.canvas));
+  EXPECT_EQ(pic.Dominant(middle.x, middle.y), 'r');
+  win.canvas->Set2DCanvas(nullptr);
+  delete frame2D;
+}
+
+TEST(Canvas3D, NoticesOfTheWalkComeAfterThePaint) {
+  OpenedLayout layout(TwoLayerLibrary());
+  ASSERT_TRUE(layout.ok);
+  // TOP's own rectangle turned into a kind no reader makes.
+  CGDSStructure* top = layout.doc->GetActiveTopStructure();
+  ASSERT_TRUE(top && top->layerGroups && !top->layerGroups->empty());
+  CGDSElement* e = nullptr;
+  for (LayerGroup* g : *top->layerGroups)
+    for (CGDSElement* x : g->elems)
+      if (x && !x->IsRef()) e = x;
+  ASSERT_NE(e, nullptr);
+  const auto kind = e->kind;
+  e->kind = 9;
+  const int before = layout.frame.Count("ShowMessage");
+  {
+    Window3D win(layout.doc.get());
+    for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
+    ASSERT_EQ(layout.frame.Count("ShowMessage"), before + 1);
+    EXPECT_EQ(layout.frame.calls.back().text, "Message|Unknown elem type!");
+    // Built again: the box comes once the drawing is done, not from inside it.
+    win.canvas->Invalidate();
+    Picture pic;
+    ASSERT_TRUE(pic.Take(*win.canvas));
+    EXPECT_EQ(layout.frame.Count("ShowMessage"), before + 1);
+    for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
+    EXPECT_EQ(layout.frame.Count("ShowMessage"), before + 2);
+    // Frames of the same scene say nothing more.
+    ASSERT_TRUE(pic.Take(*win.canvas));
+    for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
+    EXPECT_EQ(layout.frame.Count("ShowMessage"), before + 2);
+  }
+  e->kind = kind;
+}
+
 }  // namespace
 
 #include "view3d/ProtoGLCanvas.h"
@@ -145,6 +227,23 @@ TEST(ProtoGLCanvas, KeysTurnZoomAndSwitchWireframes) {
   EXPECT_TRUE(canvas->HandleKey('Z'));
   EXPECT_FALSE(canvas->HandleKey('r'));  // not one of its keys
   canvas->Update();  // paints both prisms without complaint
+  // The right-click menu and its two submenus.
+  wxMenu* menu = canvas->BuildPopupMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetTitle(), "3D View Settings");
+  for (const char* label : {"Navigations", "Zoomings"}) {
+    const int id = menu->FindItem(label);
+    ASSERT_NE(id, wxNOT_FOUND) << label;
+    EXPECT_NE(menu->FindItem(id)->GetSubMenu(), nullptr);
+  }
+  EXPECT_EQ(canvas->BuildPopupMenu(), menu);  // built once
+  // A right click shows it (closed again by Escape, as a user would).
+  wxTimer close;
+  close.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxUIActionSimulator().Char(WXK_ESCAPE); });
+  close.StartOnce(300);
+  wxMouseEvent right(wxEVT_RIGHT_DOWN);
+  right.SetPosition(wxPoint(20, 20));
+  canvas->GetEventHandler()->ProcessEvent(right);
   delete frame;
 }
 

@@ -1,6 +1,7 @@
 #include "view3d/Dlg3DLayersSet.h"
 
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/grid.h>
 #include <wx/textctrl.h>
 
@@ -9,7 +10,9 @@
 
 #include "XRC_resource/DialogResources.h"
 #include "support/GuiTest.h"
+#include "view3d/Canvas3D.h"
 #include "view3d/GLFrame.h"
+#include "view3d/View3DHost.h"
 #include "view3d/View3DLaunch.h"
 #include "view3d/gui/View3DSupport.h"
 
@@ -38,6 +41,33 @@ void Press(CWDlg3DLayersSet& dlg, const char* name) {
   wxCommandEvent click(wxEVT_BUTTON, b->GetId());
   click.SetEventObject(b);
   b->GetEventHandler()->ProcessEvent(click);
+}
+
+// The main frame's part for the 3D view: its window and interaction mode.
+struct Test3DHost : I3DViewHost {
+  wxWindow* parent = nullptr;
+  int mode = kMode3DBrowse;
+  Test3DHost() { SetView3DHost(this); }
+  ~Test3DHost() override { SetView3DHost(nullptr); }
+  wxWindow* Get3DParent() override { return parent; }
+  View3DOptions Get3DOptions() const override { return View3DOptions(); }
+  float GetCommon3DLayerHeight() const override { return 1.0f; }
+  int GetInteractionMode() const override { return mode; }
+  void SetInteractionMode(int m) override { mode = m; }
+  int GetDepth() const override { return 0; }
+};
+
+int PressOK(CWDlg3DLayersSet& dlg) {
+  Press(dlg, "wxID_OK");
+  return wxID_OK;
+}
+
+// Runs idle processing until pending windows are gone.
+void SettleWindows() {
+  for (int i = 0; i < 10; ++i) {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessIdle();
+  }
 }
 
 int RowOf(CWDlg3DLayersSet& dlg, int layer) {
@@ -80,6 +110,88 @@ TEST(View3DLaunch, CancelLeavesNoWindowAndOkOpensOneTitledByFileAndStructure) {
   Set3DViewOptions(layout.doc.get());
   Send3DKey(layout.doc.get(), 'Z');
   EXPECT_EQ(runs, 2);
+}
+
+TEST(View3DLaunch, TheWindowOpensCentredOnTheMainFrameWithItsIconAndClosesCleanly) {
+  DialogRun run;
+  OpenedLayout layout(TwoLayerLibrary());
+  ASSERT_TRUE(layout.ok);
+  Test3DHost host;
+  auto* main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(150, 100), wxSize(1000, 800));
+  host.parent = main;
+  main->Show();
+  ASSERT_TRUE(WaitShown(main));
+  g_answer = PressOK;
+  Show3DView(layout.doc.get());
+  auto* frame = dynamic_cast<CWGLFrame*>(layout.doc->GetView3DFrame());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(WaitShown(frame->GetCanvas()));
+  EXPECT_TRUE(frame->GetIcon().IsOk());
+  const wxRect r = frame->GetScreenRect(), m = main->GetScreenRect();
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  EXPECT_GE(r.width, 640);
+  EXPECT_GE(r.height, 480);
+  EXPECT_TRUE(area.Contains(r)) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+  EXPECT_NEAR(r.x + r.width / 2, m.x + m.width / 2, 2);
+  EXPECT_NEAR(r.y + r.height / 2, m.y + m.height / 2, 2);
+  Picture pic;
+  ASSERT_TRUE(pic.Take(*frame->GetCanvas()));
+  // Closed as the window manager closes it: no toolkit assertion (they fail
+  // the test), and the document forgets the window.
+  frame->Close();
+  SettleWindows();
+  EXPECT_EQ(layout.doc->GetView3DFrame(), nullptr);
+  main->Destroy();
+  SettleWindows();
+}
+
+TEST(View3DLaunch, OptionsAppliesTheZExtentAndKeepsTheView) {
+  DialogRun run;
+  OpenedLayout layout(TwoLayerLibrary());
+  ASSERT_TRUE(layout.ok);
+  g_answer = PressOK;
+  Show3DView(layout.doc.get());
+  auto* frame = dynamic_cast<CWGLFrame*>(layout.doc->GetView3DFrame());
+  ASSERT_NE(frame, nullptr);
+  CW3DCanvas* canvas = frame->GetCanvas();
+  ASSERT_TRUE(WaitShown(canvas));
+  canvas->HandleKey(WXK_LEFT);
+  canvas->HandleKey('Z');
+  const float farBase = canvas->Camera().farBase;
+  g_answer = [](CWDlg3DLayersSet& dlg) {
+    dynamic_cast<wxTextCtrl*>(dlg.FindWindow("text_ctrl_3dlayers_height"))->ChangeValue("500");
+    return PressOK(dlg);
+  };
+  Set3DViewOptions(layout.doc.get());
+  EXPECT_FLOAT_EQ(canvas->GetZExtent(), 500);
+  // 500 is more than the layout's 100 x 100: it sets the depth range.
+  EXPECT_FLOAT_EQ(canvas->Camera().farBase, 1000);
+  EXPECT_NE(canvas->Camera().farBase, farBase);
+  EXPECT_FLOAT_EQ(canvas->Camera().rotY, -15);
+  EXPECT_FLOAT_EQ(canvas->Camera().zoom, 1.2f);
+  canvas->SetDocument(nullptr);
+  delete frame;
+}
+
+TEST(View3DLaunch, ThePopupsCommandsActOnTheirOwnWindow) {
+  DialogRun run;
+  OpenedLayout a(TwoLayerLibrary(), "a.gds"), b(TwoLayerLibrary(), "b.gds");
+  ASSERT_TRUE(a.ok && b.ok);
+  g_answer = PressOK;
+  Show3DView(a.doc.get());
+  Show3DView(b.doc.get());
+  auto* fa = dynamic_cast<CWGLFrame*>(a.doc->GetView3DFrame());
+  auto* fb = dynamic_cast<CWGLFrame*>(b.doc->GetView3DFrame());
+  ASSERT_TRUE(fa && fb);
+  // "Zoom In" chosen in b's menu zooms b, whichever document is current.
+  wxCommandEvent zoom(wxEVT_MENU, kId3DZoomIn);
+  fb->GetCanvas()->GetEventHandler()->ProcessEvent(zoom);
+  EXPECT_FLOAT_EQ(fb->GetCanvas()->Camera().zoom, 1.2f);
+  EXPECT_FLOAT_EQ(fa->GetCanvas()->Camera().zoom, 1.0f);
+  for (CWGLFrame* f : {fa, fb}) {
+    f->GetCanvas()->SetDocument(nullptr);
+    delete f;
+  }
 }
 
 TEST(View3DLaunch, HeightsChangedInTheDialogReachThePicture) {
@@ -170,11 +282,28 @@ TEST(Dlg3DLayersSet, LayersFileRoundTripsThroughTheDialog) {
   EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 2.5f);
   EXPECT_FALSE(layout.doc->GetLayerStatus(2, 0)->visible);
 
+  // A row the file format skips is named in one notice; the other rows are
+  // applied.
+  {
+    std::ofstream bad(path);
+    bad << "0,1,0,1,0,1 2 3,4,5 6 7,100,1,\n"
+        << "1,2,0,1,0,1 2 3,4,5 6 7,100,1,,0,3,0\n";
+  }
+  const size_t before = layout.frame.calls.size();
+  Press(dlg, "btn_3d_read_layers");
+  ASSERT_EQ(layout.frame.calls.size(), before + 1);
+  EXPECT_EQ(layout.frame.calls.back().op, "ShowMessage");
+  EXPECT_NE(layout.frame.calls.back().text.find("Message|"), std::string::npos) << layout.frame.calls.back().text;
+  EXPECT_NE(layout.frame.calls.back().text.find("line 1 (11 fields"), std::string::npos);
+  EXPECT_EQ(layout.frame.calls.back().value, 0);
+  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 3.0f);
+  EXPECT_TRUE(layout.doc->GetLayerStatus(2, 0)->visible);
+
   // A file that is not there: one message, nothing changes.
   CWDlg3DLayersSet::SetFileChooser([&](wxWindow*, bool) { return wxString::FromUTF8(dir.Path("none.csv")); });
   Press(dlg, "btn_3d_read_layers");
   EXPECT_EQ(layout.frame.calls.empty() ? "" : layout.frame.calls.back().op, "ShowMessage");
-  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 2.5f);
+  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 3.0f);
 }
 
 TEST(Dlg3DLayersSet, GridEditsAndViewOptions) {
@@ -196,8 +325,15 @@ TEST(Dlg3DLayersSet, GridEditsAndViewOptions) {
   EXPECT_FLOAT_EQ(dlg.FindLayerCopy(1, 0)->zLevel, 0);
   EXPECT_FLOAT_EQ(dlg.FindLayerCopy(2, 0)->zLevel, 1);
   EXPECT_EQ(dlg.FindLayerCopy(1, 0)->zOrder, 1u);
-  // Visible toggles on a click of its column only.
+  // Visible toggles on a click of its column only, and its editor opens.
+  dlg.Show();
+  WaitShown(grid);
   dlg.ToggleVisible(0, 1);
+  EXPECT_EQ(grid->GetCellValue(0, 1), "0");
+  EXPECT_TRUE(grid->IsCellEditControlEnabled());
+  EXPECT_EQ(grid->GetGridCursorRow(), 0);
+  EXPECT_EQ(grid->GetGridCursorCol(), 1);
+  grid->DisableCellEditControl();
   EXPECT_EQ(grid->GetCellValue(0, 1), "0");
   dlg.ToggleVisible(0, 2);
   EXPECT_EQ(grid->GetCellValue(0, 1), "0");
