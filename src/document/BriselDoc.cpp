@@ -36,7 +36,7 @@ constexpr double kInitialFeatureSize = 1.1920928955078125e-07;
 
 // A layer entry made on demand: the default attributes, and 0 for the 3D
 // placement, which only the loader's stacking gives.
-LayerStatus* MakeOnDemandEntry(int16_t layer, int16_t datatype) {
+LayerStatus* MakeOnDemandEntry(uint16_t layer, uint16_t datatype) {
   LayerStatus* e = CreateDefaultLayerStatus(layer, datatype);
   e->zOrder = 0;
   e->height = 0.0f;
@@ -90,7 +90,7 @@ void CWBriselDoc::SetFileName(const char* path) {
   if (path) m_filePath = std::make_unique<std::string>(path);
 }
 
-LayerStatus* CWBriselDoc::GetOrCreateLayerStatus(short layer, short datatype) {
+LayerStatus* CWBriselDoc::GetOrCreateLayerStatus(uint16_t layer, uint16_t datatype) {
   return m_layerTable.GetOrCreate(layer, datatype, MakeOnDemandEntry);
 }
 

@@ -69,10 +69,10 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
 
   // Layer attributes. Any pair is safe: pairs outside layers 0-255 and
   // datatypes -1 to 255 are kept apart from the table's cells.
-  LayerStatus* GetLayerStatus(short layer, short datatype) override { return m_layerTable.Get(layer, datatype); }
+  LayerStatus* GetLayerStatus(uint16_t layer, uint16_t datatype) override { return m_layerTable.Get(layer, datatype); }
   // The existing entry, or a new one with the layer's default attributes and 0
   // for its 3D placement; never null. The new entry is not in the layer set.
-  LayerStatus* GetOrCreateLayerStatus(short layer, short datatype) override;
+  LayerStatus* GetOrCreateLayerStatus(uint16_t layer, uint16_t datatype) override;
   LayerFields GetLayerFields(const LayerStatus& entry) const override {
     return {entry.visible, entry.layer, entry.datatype};
   }

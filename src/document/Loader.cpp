@@ -3,6 +3,7 @@
 #include <wx/log.h>
 
 #include <new>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -23,6 +24,10 @@
 
 namespace {
 void LogLoadMessage(const wxString& text) { wxLogMessage("%s", text); }
+
+std::string NotEnoughMemoryText(const char* path) {
+  return std::string("not enough memory to read ") + path + "; the file is not loaded.";
+}
 
 void ReportReadError(const char* message) { LogLoadMessage(wxString::Format("Error:%s\n", wxString::FromUTF8(message))); }
 
@@ -136,7 +141,12 @@ bool CLoader::ScanStages(ScannerMap<Scanner>& scanners, ILoadingDocument* docume
     document->ReleaseScanRecords();
     return false;
   } catch (const std::bad_alloc&) {
-    ExitOutOfMemory();
+    // What the scan built goes with the scanner; the program goes on.
+    fresh.reset();
+    ReportReadError(NotEnoughMemoryText(path).c_str());
+    Host().CloseProgress();
+    document->ReleaseScanRecords();
+    return false;
   } catch (const std::exception& e) {
     ReportReadError(e.what());
     Host().CloseProgress();
@@ -199,7 +209,12 @@ bool CLoader::ReadLayoutFile(ReaderMap<Reader>& readers, ILoadingDocument* docum
     FreePointScratchBuffers();
     return false;
   } catch (const std::bad_alloc&) {
-    ExitOutOfMemory();
+    // What the read built goes with the reader; the program and its other
+    // documents go on.
+    reader.reset();
+    ReportReadError(NotEnoughMemoryText(path).c_str());
+    FreePointScratchBuffers();
+    return false;
   } catch (const std::exception& e) {
     ReportReadError(e.what());
     FreePointScratchBuffers();
@@ -214,7 +229,7 @@ bool CLoader::ReadLayoutFile(ReaderMap<Reader>& readers, ILoadingDocument* docum
     return false;
   }
   for (const auto& [key, entry] : kept->GetLayerMap()) {
-    if (entry) m_layerPairs.emplace(LayerMapKey(int16_t(entry->layer), int16_t(entry->datatype)), entry);
+    if (entry) m_layerPairs.emplace(LayerMapKey(uint16_t(entry->layer), uint16_t(entry->datatype)), entry);
   }
   return true;
 }
@@ -304,7 +319,7 @@ bool CLoader::AddInFile(ILoadingDocument* document, const char* path, const char
   Host().CloseProgress();
   FreePointScratchBuffers();
   for (const auto& [key, entry] : reader->GetLayerMap()) {
-    if (entry) m_layerPairs.emplace(LayerMapKey(int16_t(entry->layer), int16_t(entry->datatype)), entry);
+    if (entry) m_layerPairs.emplace(LayerMapKey(uint16_t(entry->layer), uint16_t(entry->datatype)), entry);
   }
   return ok;
 }
@@ -315,8 +330,8 @@ void CLoader::CreateLayers(ILoadingDocument* document, LayerStatusMap& layerSet,
   // New entries stack above the ones there are.
   uint32_t n = onlyNew ? static_cast<uint32_t>(layerSet.size()) : 0;
   for (const auto& [key, entry] : m_layerPairs) {
-    const int16_t layer = key.layer;
-    const int16_t datatype = key.datatype;
+    const uint16_t layer = key.layer;
+    const uint16_t datatype = key.datatype;
     if (onlyNew && layerSet.count(LayerMapKey(layer, datatype))) continue;
     LayerStatus* s = document->GetLayerStatus(layer, datatype);
     if (!s) {

@@ -24,9 +24,12 @@ namespace {
 constexpr const char* kGdsError = "GDSError";
 constexpr const char* kFileError = "ZAVIzezor: File Error";
 constexpr const char* kAddInError = "GDSReader: Add In File Error";
+// Free address space below which a read stops rather than fail an allocation.
 constexpr long long kLowMemoryLimit = 49152000;
-// -200 as an exit status can carry it on Linux.
-constexpr int kLowMemoryExitStatus = (-200) & 0xFF;
+// What the budget of a read takes for one element (record, its slot in a layer
+// group, heap overhead) and for each of its points.
+constexpr uint64_t kElementBytes = 96;
+constexpr uint64_t kPointBytes = 8;
 
 }  // namespace
 
@@ -53,8 +56,8 @@ CGDSLib* CGDSReader::GetLib() {
 }
 
 LayerEntry* CGDSReader::GetLayerEntry(int layer, int datatype) {
-  if (!m_lib || layer == -1) return nullptr;
-  LayerMapKey key(static_cast<int16_t>(layer), static_cast<int16_t>(datatype));
+  if (!m_lib || layer < 0 || layer > kMaxLayerNumber || datatype < 0 || datatype > kMaxLayerNumber) return nullptr;
+  LayerMapKey key(static_cast<uint16_t>(layer), static_cast<uint16_t>(datatype));
   if (m_lastEntry && key == m_lastKey) return m_lastEntry;  // runs of one layer are common
   auto it = m_layerMap.find(key);
   LayerEntry* entry;
@@ -110,7 +113,21 @@ void CGDSReader::ComputeHierarchyBBoxes(CGDSStructure* top) {
 // Reading driver
 
 void CGDSReader::ReadFile(const char* path) {
-  if (path) ParseFile(path);
+  if (!path) return;
+  m_path = path;
+  m_budget = m_budgetSet ? m_budgetSet : DefaultReadMemoryBudget();
+  m_spent = 0;
+  ParseFile(path);
+}
+
+void CGDSReader::ThrowOutOfBudget() const {
+  throw CGDSError::Format(kGdsError, "not enough memory to read %s: the layout needs more than the %llu MiB this read may take.",
+                          m_path.c_str(), static_cast<unsigned long long>(m_budget >> 20));
+}
+
+void CGDSReader::Spend(uint64_t bytes) {
+  if (bytes > m_budget - m_spent) ThrowOutOfBudget();
+  m_spent += bytes;
 }
 
 void CGDSReader::ParseFile(const char* path) {
@@ -145,14 +162,10 @@ void CGDSReader::OnEndLib() {
 }
 
 void CGDSReader::OnProgressStep() {
+  // The read stops here, before an allocation fails somewhere; what it built
+  // goes with the reader.
   long long avail = osvm::AvailableAddressSpace();
-  if (avail < 0 || avail >= kLowMemoryLimit) return;
-  ModelLog(ModelLogLevel::Message,
-           "Canceled reading!\nNot enough memory.\nThis program will exit.\nYou may need another program from our "
-           "website:\n %s \nor contact us at %s.\n",
-           kMakerWebPage, kSupportAddress);
-  std::fflush(nullptr);
-  _exit(kLowMemoryExitStatus);
+  if (avail >= 0 && avail < kLowMemoryLimit) ThrowOutOfBudget();
 }
 
 // ---------------------------------------------------------------------------
@@ -326,6 +339,7 @@ void CGDSReader::ParseEndStr() {
 void CGDSReader::OnXY() {
   unsigned n = Values() / 2;
   CGDSLib* lib = m_lib;
+  if (lib && !m_skipStructure) Spend(kElementBytes + kPointBytes * n);
   if (n > 0 && lib) lib->AllocXY(static_cast<int>(n));
   Payload();
   if (!lib) return;

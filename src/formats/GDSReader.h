@@ -43,6 +43,10 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   }
   void SetIgnoreSelection(bool ignore) { m_ignoreSelection = ignore; }
   void SetAddInMode(bool on) { m_addIn = on; }
+  // Bytes this reader's reads may take for what they build; 0 (the default):
+  // DefaultReadMemoryBudget() at the start of each read. A read that needs
+  // more stops with CGDSError "not enough memory to read FILE ...".
+  void SetMemoryBudget(uint64_t bytes) { m_budgetSet = bytes; }
 
   // Stage 4: reads the file (file kind 1 plain, 3 gzip). Throws CGDSError.
   void ReadFile(const char* path);
@@ -90,6 +94,8 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   void OnUnits(double user, double metres);
   void OnBgnStr();
   void OnXY();
+  void Spend(uint64_t bytes);
+  [[noreturn]] void ThrowOutOfBudget() const;
 
   ILayoutOwner* m_doc = nullptr;
   ReaderLayerMap m_layerMap;
@@ -107,4 +113,8 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   bool m_ended = false;        // ENDLIB seen
   bool m_ignoreSelection = false;
   bool m_addIn = false;
+  std::string m_path;  // of the read under way
+  uint64_t m_budgetSet = 0;
+  uint64_t m_budget = 0;
+  uint64_t m_spent = 0;
 };

@@ -165,6 +165,11 @@ bool CGDSRecordLoop::PassRecordRules(uint64_t offset) {
   }
 }
 
+void CGDSRecordLoop::ThrowLayerRange(const char* record, int32_t value) {
+  throw CGDSError::Format(kGdsError, "%s value %d is outside the range 0 to %d!", record, static_cast<int>(value),
+                          static_cast<int>(kMaxLayerNumber));
+}
+
 void CGDSRecordLoop::ThrowUnnamed() const {
   throw CGDSError::Format(kGdsError, "Structure without a name (no STRNAME record) at byte %llu!",
                           static_cast<unsigned long long>(m_unnamedAt));

@@ -19,6 +19,7 @@
 #include "formats/GDSRecords.h"
 #include "formats/GDSStream.h"
 #include "formats/ReadProgress.h"
+#include "layoutdb/LayoutTypes.h"
 
 class CGDSRecordLoop {
  public:
@@ -82,6 +83,15 @@ class CGDSRecordLoop {
     const unsigned char wide[8] = {r[0], r[1], r[2], r[3], 0, 0, 0, 0};
     return GDSRealValue(wide);
   }
+  // Value i as a layer, datatype or text type: two bytes are unsigned (0 to
+  // 65535); four bytes outside that range are an error naming the record.
+  int32_t LayerNumber(unsigned i, const char* record) {
+    const unsigned char* b = Payload();
+    if (m_kind != kGdsInt32) return (b[2 * i] << 8) | b[2 * i + 1];
+    const int32_t v = Load32(b + 4 * i);
+    if (v < 0 || v > kMaxLayerNumber) ThrowLayerRange(record, v);
+    return v;
+  }
   // The payload as a zero-terminated string.
   const char* Text() { return reinterpret_cast<const char*>(Payload()); }
   // The payload's bytes (zero-terminated), read on first use.
@@ -121,19 +131,19 @@ class CGDSRecordLoop {
         if (b) b->NewBox();
         return true;
       case kGdsLayer: {
-        int layer = Int(0);
+        int layer = LayerNumber(0, "LAYER");
         if (b) b->SetLayer(layer);
         return true;
       }
       case kGdsDataType:
       case kGdsBoxType:
       case kGdsNodeType: {
-        int datatype = Int(0);
+        int datatype = LayerNumber(0, "DATATYPE");
         if (b) b->SetDataType(datatype);
         return true;
       }
       case kGdsTextType: {
-        int textType = Int(0);
+        int textType = LayerNumber(0, "TEXTTYPE");
         if (b) b->SetTextType(textType);
         return true;
       }
@@ -166,6 +176,7 @@ class CGDSRecordLoop {
   void ReadPayload();
   void SkipPayload();
   [[noreturn]] void ThrowUnnamed() const;
+  [[noreturn]] static void ThrowLayerRange(const char* record, int32_t value);
   [[noreturn]] void ThrowCutShort(bool inPayload) const;
 
   std::vector<unsigned char> m_buf;  // payload of the current record, zero-terminated

@@ -19,7 +19,7 @@ uint64_t SatAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX
 
 void CGDSScanStructure::StartElement(uint8_t kind) {
   // An element still current is dropped uncounted.
-  m_elem = Element{0, -1, -1, 0, 0, kind};
+  m_elem = Element{0, 0, 0, 0, 0, kind};
   flags = static_cast<uint8_t>(flags & ~ScanFlagEmpty);
 }
 
@@ -41,7 +41,7 @@ void CGDSScanStructure::EndElement() {
     default:
       return;  // no current element
   }
-  int16_t d = e.kind == kElemText ? e.textType : e.datatype;
+  uint16_t d = e.kind == kElemText ? e.textType : e.datatype;
   LayerMapKey key(e.layer, d);
   auto it = m_layers.find(key);
   if (it == m_layers.end()) it = m_layers.emplace(key, ScanLayerCount{e.layer, d, 0, 0, 0, 0}).first;
@@ -84,7 +84,7 @@ void CGDSScanStructure::SumElements(uint64_t* boundaries, uint64_t* boxes, uint6
           t.v[1] = SatAdd(t.v[1], c.boxes);
           t.v[2] = SatAdd(t.v[2], c.texts);
           t.v[3] = SatAdd(t.v[3], c.paths);
-          if (presence && c.layer >= 0 && c.layer <= 255 && c.datatype >= -1 && c.datatype <= 255)
+          if (presence && c.layer >= 0 && c.layer <= 255 && c.datatype >= 0 && c.datatype <= 255)
             presence[c.layer * 257 + c.datatype + 1] = 1;
         }
         for (size_t i = 0; i < s->m_refs.size(); ++i) {
@@ -200,15 +200,15 @@ void CGDSScanLib::NewARef() {
 }
 
 void CGDSScanLib::SetLayer(int layer) {
-  if (m_cur && m_cur->m_elem.kind != kElemNone) m_cur->m_elem.layer = static_cast<int16_t>(layer);
+  if (m_cur && m_cur->m_elem.kind != kElemNone) m_cur->m_elem.layer = static_cast<uint16_t>(layer);
 }
 
 void CGDSScanLib::SetDataType(int datatype) {
-  if (m_cur && m_cur->m_elem.kind != kElemNone) m_cur->m_elem.datatype = static_cast<int16_t>(datatype);
+  if (m_cur && m_cur->m_elem.kind != kElemNone) m_cur->m_elem.datatype = static_cast<uint16_t>(datatype);
 }
 
 void CGDSScanLib::SetTextType(int type) {
-  if (m_cur && m_cur->m_elem.kind == kElemText) m_cur->m_elem.textType = static_cast<int16_t>(type);
+  if (m_cur && m_cur->m_elem.kind == kElemText) m_cur->m_elem.textType = static_cast<uint16_t>(type);
 }
 
 void CGDSScanLib::SetPathType(int type) {

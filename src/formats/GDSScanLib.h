@@ -85,9 +85,9 @@ class CGDSScanStructure {
   // The element being scanned.
   struct Element {
     uint64_t points;
-    int16_t layer;
-    int16_t datatype;
-    int16_t textType;
+    uint16_t layer;  // 0 until a LAYER record, as the reader counts it
+    uint16_t datatype;
+    uint16_t textType;
     int16_t pathType;
     uint8_t kind;  // ElemKind, kElemNone when there is none
   };
@@ -99,7 +99,7 @@ class CGDSScanStructure {
   CGDSScanLib* m_owner = nullptr;
   std::string m_name;
   std::vector<int32_t> m_refs;
-  Element m_elem{0, -1, -1, 0, 0, 0};
+  Element m_elem{0, 0, 0, 0, 0, 0};
   uint64_t m_srefs = 0;
   uint64_t m_arefs = 0;
   uint64_t m_points = 0;

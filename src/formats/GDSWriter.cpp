@@ -276,7 +276,7 @@ LayerFields CDBGDSWriter::Fields(LayerStatus* layer) const { return m_doc->GetLa
 void CDBGDSWriter::WriteElements(CGDSStructure* s, NameSet& written, NameSet& pending, ExtractionRecord* rec) {
   CMClipper* clipper = rec && !rec->outsideRegion ? rec->clipper.get() : nullptr;
   if (s->layerGroups) {
-    int16_t lastLayer = 0, lastDatatype = 0;
+    uint16_t lastLayer = 0, lastDatatype = 0;
     LayerStatus* status = nullptr;
     LayerFields fields{false, 0, 0};
     bool looked = false;

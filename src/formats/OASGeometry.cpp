@@ -1,6 +1,8 @@
 // Geometry, text and placement records: RECTANGLE, POLYGON, PATH, TRAPEZOID,
 // CTRAPEZOID, CIRCLE, TEXT and PLACEMENT, with their point lists and their
 // repetitions.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -33,6 +35,17 @@ constexpr uint64_t kRefBytes = 160;
 constexpr uint64_t kMaxArrayAxis = 32767;
 // Most array references one regular placement repetition may be split into.
 constexpr uint64_t kMaxArrayPieces = 65536;
+
+// Asks for large pages under a big block about to be filled front to back:
+// first touching memory a page at a time costs far more than storing the
+// copies themselves. Only advice; nothing changes when it is not taken.
+void AdviseLargePages(void* data, size_t bytes) {
+  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+  if (!data || bytes < 4 * kLarge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 [[noreturn]] void Undefined(const char* record, const char* variable) {
   throw COASError::Format(kReadTitle, "%s: the modal variable %s is undefined", record, variable);
@@ -99,8 +112,23 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
   const COASRepetition& rep = m_modal.repetition;
   m_copies.clear();
   m_copies.reserve(static_cast<size_t>(n - 1));
+  AdviseLargePages(m_copies.data(), m_copies.capacity() * sizeof(RepOffset));
   m_farCopies.clear();
   constexpr int64_t kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
+  if (rep.IsRegular() && LatticeFolds(rep)) {
+    // Every copy folds and every point of it lands on a 32-bit coordinate:
+    // the copies are stored column by column without a test each.
+    OASOffset column{0, 0};
+    for (uint64_t i = 0; i < rep.cols; ++i) {
+      int64_t x = column.dx, y = column.dy;
+      for (uint64_t j = 0; j < rep.rows; ++j) {
+        if (i || j) m_copies.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+        x += rep.rowStep.dx, y += rep.rowStep.dy;
+      }
+      column.dx += rep.colStep.dx, column.dy += rep.colStep.dy;
+    }
+    n = 1;  // nothing left for the loop below
+  }
   for (uint64_t k = 1; k < n; ++k) {
     OASOffset at = rep.At(k);
     // Every point of the copy must land on a 32-bit coordinate, as it must
@@ -121,6 +149,24 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
     FinishElement(entry);
     filed();
   }
+}
+
+bool COASReader::LatticeFolds(const COASRepetition& rep) const {
+  // The extreme offsets of the lattice are sums of its corner steps (each
+  // product below 2^62: at most 2^28 positions of steps below 2^34).
+  auto span = [](uint64_t count, int64_t step, int64_t& lo, int64_t& hi) {
+    const int64_t far = static_cast<int64_t>(count - 1) * step;
+    lo += std::min<int64_t>(0, far), hi += std::max<int64_t>(0, far);
+  };
+  int64_t lo[2] = {0, 0}, hi[2] = {0, 0};
+  span(rep.cols, rep.colStep.dx, lo[0], hi[0]);
+  span(rep.rows, rep.rowStep.dx, lo[0], hi[0]);
+  span(rep.cols, rep.colStep.dy, lo[1], hi[1]);
+  span(rep.rows, rep.rowStep.dy, lo[1], hi[1]);
+  constexpr int64_t kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
+  for (int a = 0; a < 2; ++a)
+    if (lo[a] < kLo || hi[a] > kHi || m_shapeLo[a] + lo[a] < kLo || m_shapeHi[a] + hi[a] > kHi) return false;
+  return true;
 }
 
 void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repeated) {
@@ -480,12 +526,10 @@ void COASReader::ParseText() {
       s.name = m_in->ParseAString();
   }
   if (info & 0x01) {
-    m_modal.textlayer = m_in->ReadUnsigned();
-    if (m_modal.textlayer > 32767) throw COASError::Format(kReadTitle, "textlayer %" PRId64 " out of range", m_modal.textlayer);
+    m_modal.textlayer = ReadLayerNumber("textlayer");
   }
   if (info & 0x02) {
-    m_modal.texttype = m_in->ReadUnsigned();
-    if (m_modal.texttype > 32767) throw COASError::Format(kReadTitle, "texttype %" PRId64 " out of range", m_modal.texttype);
+    m_modal.texttype = ReadLayerNumber("texttype");
   }
   if (info & 0x10) ReadCoordinate(m_modal.textX, "text-x");
   if (info & 0x08) ReadCoordinate(m_modal.textY, "text-y");

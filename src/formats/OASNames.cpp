@@ -263,17 +263,21 @@ void COASReader::ReadCoordinate(int32_t& modal, const char* what) {
   modal = OASNarrowS32(v, what);
 }
 
+int64_t COASReader::ReadLayerNumber(const char* what) {
+  const uint64_t v = m_in->ReadUnsigned();
+  if (v > uint64_t(kMaxLayerNumber))
+    throw COASError::Format(kReadTitle, "%s %" PRIu64 " out of range (0 to %d)", what, v, int(kMaxLayerNumber));
+  return static_cast<int64_t>(v);
+}
+
 void COASReader::ReadLayerDatatype(unsigned info, int line) {
   if (info & 0x01) {
-    m_modal.layer = m_in->ReadUnsigned();
-    if (m_modal.layer > 32767) throw COASError::Format(kReadTitle, "layer %" PRId64 " out of range", m_modal.layer);
+    m_modal.layer = ReadLayerNumber("layer");
   } else if (m_modal.layer < 0) {
     throw COASError::Format(kReadTitle, "COASReader undefined layer at line:%d\n", line);
   }
   if (info & 0x02) {
-    m_modal.datatype = m_in->ReadUnsigned();
-    if (m_modal.datatype > 32767)
-      throw COASError::Format(kReadTitle, "datatype %" PRId64 " out of range", m_modal.datatype);
+    m_modal.datatype = ReadLayerNumber("datatype");
   } else if (m_modal.datatype < 0) {
     throw COASError::Format(kReadTitle, "COASReader undefined datatype at line:%d\n", line + 3);
   }
@@ -321,8 +325,8 @@ void COASReader::ParseCBlock() {
 }
 
 LayerEntry* COASReader::GetLayerEntry(int layer, int datatype) {
-  if (!m_lib || static_cast<int16_t>(layer) == -1) return nullptr;
-  LayerMapKey key(static_cast<int16_t>(layer), static_cast<int16_t>(datatype));
+  if (!m_lib || layer < 0 || layer > kMaxLayerNumber || datatype < 0 || datatype > kMaxLayerNumber) return nullptr;
+  LayerMapKey key(static_cast<uint16_t>(layer), static_cast<uint16_t>(datatype));
   EntryCacheSlot& slot = m_entryCache[static_cast<uint32_t>(key.key) & 63];
   if (slot.entry && slot.key == key) return slot.entry;
   auto it = m_layerMap.find(key);

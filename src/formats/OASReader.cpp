@@ -13,6 +13,7 @@
 
 #include "base/Host.h"
 #include "base/Utils.h"
+#include "formats/ReadProgress.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/OsVirtualMemory.h"
 
@@ -69,25 +70,7 @@ void COASReader::ScanFile(const char* path) {
   ParseFile(path);
 }
 
-uint64_t COASReader::DefaultMemoryBudget() {
-  uint64_t available = 0;
-  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
-    char line[256];
-    unsigned long long kb = 0;
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
-    std::fclose(f);
-    available = static_cast<uint64_t>(kb) * 1024;
-  }
-  if (available == 0) {
-    long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && page > 0) available = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
-  }
-  long long space = osvm::AvailableAddressSpace();
-  if (space >= 0 && (available == 0 || static_cast<uint64_t>(space) < available)) available = static_cast<uint64_t>(space);
-  constexpr uint64_t kFloor = uint64_t(64) << 20;
-  return std::max(available / 2, kFloor);
-}
+uint64_t COASReader::DefaultMemoryBudget() { return DefaultReadMemoryBudget(); }
 
 void COASReader::Spend(uint64_t bytes, uint64_t elements, bool keep) {
   if (bytes > BudgetLeft() || elements > kMaxReadElements - m_elements)

@@ -134,6 +134,8 @@ class COASReader : public ILayerEntrySource {
   // xy-mode 2).
   void ReadCoordinate(int32_t& modal, const char* what);
   // Reads layer and datatype of a geometry record by its L and D bits.
+  // A layer, datatype, text layer or text type: 0 to 65535, else an error.
+  int64_t ReadLayerNumber(const char* what);
   void ReadLayerDatatype(unsigned info, int line);
   // Files the current element with the layer entry of its pair (null for a
   // reference).
@@ -166,6 +168,9 @@ class COASReader : public ILayerEntrySource {
   // of its own). filed() runs after each element filed.
   template <class Build, class Filed>
   void MakeRepeated(bool repeated, LayerEntry* entry, uint64_t elementBytes, Build build, Filed filed);
+  // Whether every copy of a regular repetition of the last stored shape folds
+  // (offsets and points on 32-bit coordinates).
+  bool LatticeFolds(const COASRepetition& rep) const;
   void StoreShape(const OASOffset* shape, size_t n, int64_t x, int64_t y);
   uint64_t CheckedRepetitionCount() const;
   // Reads a repetition into the modal one, listed positions bounded by what

@@ -90,8 +90,8 @@ void CWPolygVrtxWriter::WriteHierarchical(const std::vector<CGDSStructure*>& lis
     if (s->layerGroups) {
       for (LayerGroup* g : *s->layerGroups) {
         if (!g || !g->entry || g->elems.empty()) continue;
-        LayerStatus* status = m_doc->GetLayerStatus(static_cast<short>(g->entry->layer),
-                                                    static_cast<short>(g->entry->datatype));
+        LayerStatus* status = m_doc->GetLayerStatus(static_cast<uint16_t>(g->entry->layer),
+                                                    static_cast<uint16_t>(g->entry->datatype));
         if (!status || !m_doc->GetLayerFields(*status).visible) continue;
         for (CGDSElement* e : g->elems)
           if (e && e->kind == kElemBoundary) WriteElementBoundary(e, 0, 0, false);

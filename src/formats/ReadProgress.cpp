@@ -1,8 +1,12 @@
 #include "formats/ReadProgress.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "base/Host.h"
+#include "layoutdb/OsVirtualMemory.h"
 
 double CReadProgress::StepFor(uint64_t fileSize) {
   if (fileSize == 0) return 0.01;
@@ -51,4 +55,24 @@ bool CReadProgress::Report(uint64_t position, const char* statusFormat) {
   IHost& host = Host();
   host.SetStatusLine(text, 0);
   return host.UpdateProgress(static_cast<int>(f * 100.0)) || host.QueryResume();
+}
+
+uint64_t DefaultReadMemoryBudget() {
+  uint64_t available = 0;
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
+    std::fclose(f);
+    available = static_cast<uint64_t>(kb) * 1024;
+  }
+  if (available == 0) {
+    long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0) available = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
+  }
+  long long space = osvm::AvailableAddressSpace();
+  if (space >= 0 && (available == 0 || static_cast<uint64_t>(space) < available)) available = static_cast<uint64_t>(space);
+  constexpr uint64_t kFloor = uint64_t(64) << 20;
+  return std::max(available / 2, kFloor);
 }

@@ -8,6 +8,12 @@
 #include <cstdint>
 #include <string>
 
+// Bytes one read may take for what it builds: half of the memory available
+// now (the smaller of free memory and free address space), at least 64 MiB.
+// A read that would need more stops with a message instead of failing an
+// allocation somewhere.
+uint64_t DefaultReadMemoryBudget();
+
 class CReadProgress {
  public:
   // The step for a file of this size: min(0.01, 128000 / size), 0.01 for 0.

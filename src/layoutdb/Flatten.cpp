@@ -142,7 +142,7 @@ void Hand(FlattenWalk& w, const CElemPaintRec& r, const DPoint* pts, int count, 
 }
 
 // The common tests of both emit steps.
-bool MayEmit(FlattenWalk& w, const CElemPaintRec* r, const int16_t* layerFilter) {
+bool MayEmit(FlattenWalk& w, const CElemPaintRec* r, const uint16_t* layerFilter) {
   if (!r || !r->layer || !SinkPresent(w.sink) || !w.doc) return false;
   LayerFields f = w.doc->GetLayerFields(*r->layer);
   if (!f.visible) return false;
@@ -331,7 +331,7 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
       o[3] = {all.x1, all.y2};
       o[4] = {all.x1, all.y1};
     }
-    int16_t filter = e->layer;
+    uint16_t filter = e->layer;
     FlatEmit(w, &r, &filter);
   });
 }
@@ -349,12 +349,12 @@ void FlattenElementAt(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const
   FlattenState& st = *w.state;
   st.userUnitScale = e->GetUserUnits();  // as FlattenElement left it for e
   PlaceRecord(st, stack, e, node, level, entry, [&](CElemPaintRec& r) {
-    int16_t filter = e->layer;
+    uint16_t filter = e->layer;
     FlatEmitAt(w, &r, &filter, offsets);
   });
 }
 
-void FlatEmit(FlattenWalk& w, CElemPaintRec* r, const int16_t* layerFilter) {
+void FlatEmit(FlattenWalk& w, CElemPaintRec* r, const uint16_t* layerFilter) {
   if (!MayEmit(w, r, layerFilter)) return;
   CRefChain* c = r->chain;
   if (!c || !c->boxes) {
@@ -388,7 +388,7 @@ void FlatEmit(FlattenWalk& w, CElemPaintRec* r, const int16_t* layerFilter) {
   }
 }
 
-void FlatEmitAt(FlattenWalk& w, CElemPaintRec* r, const int16_t* layerFilter, const std::vector<RepOffset>* offsets) {
+void FlatEmitAt(FlattenWalk& w, CElemPaintRec* r, const uint16_t* layerFilter, const std::vector<RepOffset>* offsets) {
   if (!offsets || !MayEmit(w, r, layerFilter)) return;
   CRefChain* c = r->chain;
   if (!c) return;

@@ -117,8 +117,8 @@ void FlattenElementAt(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const
                       int level, const std::vector<RepOffset>* offsets);
 // Hands the copies of the filled record r to the walk's consumer; with a
 // layer filter only when it equals the entry's layer.
-void FlatEmit(FlattenWalk& w, CElemPaintRec* r, const int16_t* layerFilter);
-void FlatEmitAt(FlattenWalk& w, CElemPaintRec* r, const int16_t* layerFilter, const std::vector<RepOffset>* offsets);
+void FlatEmit(FlattenWalk& w, CElemPaintRec* r, const uint16_t* layerFilter);
+void FlatEmitAt(FlattenWalk& w, CElemPaintRec* r, const uint16_t* layerFilter, const std::vector<RepOffset>* offsets);
 
 // The repeated-boundary record whose base is e in s, or null.
 const RepElemRecord* FindRepRecord(const CGDSStructure* s, const CGDSElement* e);

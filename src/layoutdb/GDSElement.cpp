@@ -1,5 +1,6 @@
 #include "layoutdb/GDSElement.h"
 
+#include <new>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -108,8 +109,8 @@ void CGDSElement::Init() {
   bitmap = nullptr;
   ext = nullptr;
   header = 0;
-  layer = -1;
-  datatype = -1;
+  layer = 0;
+  datatype = 0;
   kind = kElemNone;
   flags = 0;
 }
@@ -124,12 +125,12 @@ void CGDSElement::SetElemType(int t) {
     case kRecBox: kind = kElemBox; break;
     case kRecPath:
       ext = new PathInfo{0, 0, 1, 0, 0};
-      datatype = -1;
+      datatype = 0;
       kind = kElemPath;
       break;
     case kRecText:
       ext = new TextInfo{0, nullptr, 0, 0, 0, nullptr, nullptr};
-      datatype = -1;
+      datatype = 0;
       kind = kElemText;
       break;
     case kRecSRef:
@@ -189,7 +190,7 @@ void CGDSElement::AllocXY(int n) {
   bitmap = nullptr;
   header = 2u * static_cast<uint32_t>(n);
   coords = static_cast<unsigned char*>(PrivateHeapCalloc(static_cast<size_t>(n), 8));
-  if (!coords) ExitOutOfMemory();
+  if (!coords) throw std::bad_alloc();
 }
 
 void CGDSElement::SetXY(unsigned i, int x, int y) {
@@ -245,7 +246,7 @@ StransInfo* CGDSElement::EnsureStrans() {
   return *slot;
 }
 
-int16_t CGDSElement::GetDataType() const {
+uint16_t CGDSElement::GetDataType() const {
   if (TextInfo* t = GetTextInfo()) return t->textType;
   return datatype;
 }
@@ -275,7 +276,7 @@ double CGDSElement::GetEndExtnUU() const {
   if (!p) return 0.0;
   return p->endExtn * GetUserUnits();
 }
-int16_t CGDSElement::GetTextType() const {
+uint16_t CGDSElement::GetTextType() const {
   TextInfo* t = GetTextInfo();
   return t ? t->textType : 0;
 }
@@ -337,7 +338,7 @@ CGDSStructure* CGDSElement::GetRefStructure() const {
   return r ? r->target : nullptr;
 }
 
-void CGDSElement::SetTextType(int16_t t) {
+void CGDSElement::SetTextType(uint16_t t) {
   if (TextInfo* ti = GetTextInfo()) ti->textType = t;
 }
 void CGDSElement::SetPathType(int16_t t) {
@@ -558,8 +559,8 @@ void CGDSElement::GetArefPlacement(RefPlacement* out) const {
   out->reflected = IsReflected();
 }
 
-bool CGDSElement::GetLayerDataType(int16_t* layerOut, int16_t* datatypeOut) const {
-  int16_t l = -1, d = -1;
+bool CGDSElement::GetLayerDataType(int* layerOut, int* datatypeOut) const {
+  int l = -1, d = -1;
   bool found = false;
   if (IsRef()) {
     CGDSStructure* t = GetRefStructure();

@@ -53,7 +53,7 @@ struct PathInfo {
 };
 
 struct TextInfo {
-  int16_t textType;
+  uint16_t textType;
   unsigned char* presentation;  // owned copy of the PRESENTATION bytes, at least two
   int32_t font;
   int32_t vJustify;  // 0 top, 1 middle, 2 bottom
@@ -92,8 +92,8 @@ class CGDSElement {
   unsigned char* bitmap;  // axis bitmap of the manhattan form; lives inside the coordinate block
   void* ext;
   uint32_t header;  // bits 0-28: 2 x points, bits 29-31: delta width (0 = plain)
-  int16_t layer;
-  int16_t datatype;
+  uint16_t layer;     // 0..65535 (0 when no layer was given)
+  uint16_t datatype;  // 0..65535
   uint8_t kind;
   uint8_t flags;
 
@@ -129,13 +129,13 @@ class CGDSElement {
   size_t CoordBytes() const;
 
   // Attributes.
-  int16_t GetDataType() const;
+  uint16_t GetDataType() const;
   int16_t GetPathType() const;
   double GetWidth() const;
   double GetWidthUU() const;
   double GetBgnExtnUU() const;
   double GetEndExtnUU() const;
-  int16_t GetTextType() const;
+  uint16_t GetTextType() const;
   const char* GetString() const;
   int GetFont() const;
   int GetVJustify() const;
@@ -152,9 +152,9 @@ class CGDSElement {
   int GetRefNameIndex() const;
   CGDSStructure* GetRefStructure() const;
 
-  void SetLayer(int16_t l) { layer = l; }
-  void SetDataType(int16_t d) { datatype = d; }
-  void SetTextType(int16_t t);
+  void SetLayer(uint16_t l) { layer = l; }
+  void SetDataType(uint16_t d) { datatype = d; }
+  void SetTextType(uint16_t t);
   void SetPathType(int16_t t);
   void SetWidth(int w);
   void SetBgnExtn(int e);
@@ -188,7 +188,7 @@ class CGDSElement {
 
   // References (hierarchy node, target, box from the target).
   bool ResolveRef(CGDSStructure* parent, LayerCountMap* collector);
-  bool GetLayerDataType(int16_t* layerOut, int16_t* datatypeOut) const;
+  bool GetLayerDataType(int* layerOut, int* datatypeOut) const;
 
   // Editing: the points change, then the element is re-packed.
   void MoveVertex(unsigned i, int x, int y, int* dx = nullptr, int* dy = nullptr);

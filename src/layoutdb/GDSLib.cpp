@@ -277,7 +277,10 @@ void CGDSLib::SetString(const char* text) {
 void CGDSLib::SetLayer(int layer) {
   if (m_cur) m_cur->SetLayer(layer);
 }
-int CGDSLib::GetCurLayer() const { return m_cur && m_cur->curElem ? m_cur->curElem->layer : -1; }
+int CGDSLib::GetCurLayer() const {
+  // References have no layer.
+  return m_cur && m_cur->curElem && !m_cur->curElem->IsRef() ? m_cur->curElem->layer : -1;
+}
 int CGDSLib::GetCurDataType() const { return m_cur ? m_cur->GetCurDataType() : -1; }
 void CGDSLib::AllocXY(int n) {
   if (m_cur) m_cur->AllocXY(n);

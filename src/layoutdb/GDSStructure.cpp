@@ -1,5 +1,6 @@
 #include "layoutdb/GDSStructure.h"
 
+#include <new>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -22,6 +23,13 @@ namespace {
 int16_t Narrow16(int v, const char* what) {
   if (v < INT16_MIN || v > INT16_MAX) throw CGDSError::Format("GDSError", "%s %d outside the 16-bit range", what, v);
   return static_cast<int16_t>(v);
+}
+
+// Layers, datatypes and text types: 0 to 65535.
+uint16_t LayerNumber(int v, const char* what) {
+  if (v < 0 || v > kMaxLayerNumber)
+    throw CGDSError::Format("GDSError", "%s %d outside the range 0 to %d", what, v, kMaxLayerNumber);
+  return static_cast<uint16_t>(v);
 }
 
 void ReleaseElement(CGDSElement* e) {
@@ -237,9 +245,9 @@ void CGDSStructure::SetString(const char* text) {
   if (curElem && text) curElem->SetString(text);
 }
 void CGDSStructure::SetLayer(int layer) {
-  if (curElem) curElem->SetLayer(Narrow16(layer, "Layer"));
+  if (curElem) curElem->SetLayer(LayerNumber(layer, "Layer"));
 }
-int16_t CGDSStructure::GetCurDataType() const { return curElem ? curElem->GetDataType() : int16_t(-1); }
+int CGDSStructure::GetCurDataType() const { return curElem ? curElem->GetDataType() : -1; }
 void CGDSStructure::AllocXY(int n) {
   if (curElem) curElem->AllocXY(n);
 }
@@ -255,7 +263,7 @@ void CGDSStructure::SetPathType(int t) {
   if (curElem) curElem->SetPathType(Narrow16(t, "Path type"));
 }
 void CGDSStructure::SetDataType(int d) {
-  if (curElem) curElem->SetDataType(Narrow16(d, "Datatype"));
+  if (curElem) curElem->SetDataType(LayerNumber(d, "Datatype"));
 }
 void CGDSStructure::SetWidth(int w) {
   if (curElem) curElem->SetWidth(w);
@@ -267,7 +275,7 @@ void CGDSStructure::SetEndExtn(int e) {
   if (curElem) curElem->SetEndExtn(e);
 }
 void CGDSStructure::SetTextType(int t) {
-  if (curElem) curElem->SetTextType(Narrow16(t, "Text type"));
+  if (curElem) curElem->SetTextType(LayerNumber(t, "Text type"));
 }
 void CGDSStructure::SetStrans(const unsigned char* bytes, int length) {
   if (curElem && bytes) curElem->SetStrans(bytes, length);
@@ -413,9 +421,8 @@ void CGDSStructure::CalcLayerBBoxes() {
   if (layerGroups) {
     for (LayerGroup* g : *layerGroups) {
       if (!g->entry || g->elems.empty()) continue;
-      int32_t key = layoutdb::LayerKey(g->entry->layer, g->entry->datatype);
-      if (!st->boxLayers.count(key))
-        st->boxLayers[key] = new LayerCount{int16_t(g->entry->layer), int16_t(g->entry->datatype), 0, 0, 0, 0};
+      int64_t key = layoutdb::LayerKey(uint16_t(g->entry->layer), uint16_t(g->entry->datatype));
+      if (!st->boxLayers.count(key)) st->boxLayers[key] = new LayerCount{g->entry->layer, g->entry->datatype, 0, 0, 0, 0};
       for (CGDSElement* e : g->elems) {
         if (e->IsRef()) {
           ModelLog(ModelLogLevel::Message, "Surpise - found ref.element in the structure!");
@@ -442,11 +449,17 @@ void CGDSStructure::AddRepBBoxes(LayerCountMap* layerKeys) {
   for (RepElemRecord* r : *repRecords) {
     DPoint lo, hi;
     if (!r->base || !r->base->GetBBox(&lo, &hi)) continue;
+    if (r->offsets.empty()) continue;
+    // The copies' boxes are the base's moved by the extreme offsets.
+    int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+    for (const RepOffset& o : r->offsets) {
+      x1 = std::min(x1, o.dx), x2 = std::max(x2, o.dx);
+      y1 = std::min(y1, o.dy), y2 = std::max(y2, o.dy);
+    }
     double u = r->base->GetUserUnits();
-    for (const RepOffset& o : r->offsets)
-      UniteBox(DPoint{lo.x + o.dx * u, lo.y + o.dy * u}, DPoint{hi.x + o.dx * u, hi.y + o.dy * u});
+    UniteBox(DPoint{lo.x + x1 * u, lo.y + y1 * u}, DPoint{hi.x + x2 * u, hi.y + y2 * u});
     if (layerKeys) {
-      int32_t key = layoutdb::LayerKey(r->base->layer, r->base->GetDataType());
+      int64_t key = layoutdb::LayerKey(r->base->layer, r->base->GetDataType());
       if (!layerKeys->count(key)) (*layerKeys)[key] = new LayerCount{r->base->layer, r->base->GetDataType(), 0, 0, 0, 0};
     }
   }
@@ -490,7 +503,7 @@ void CGDSStructure::PromoteRepetitionBase(CGDSElement* base) {
   copy->ext = CopyExtension(*base);
   size_t bytes = base->CoordBytes();
   copy->coords = static_cast<unsigned char*>(PrivateHeapAlloc(bytes));
-  if (!copy->coords) ExitOutOfMemory();
+  if (!copy->coords) throw std::bad_alloc();
   std::memcpy(copy->coords, base->coords, bytes);
   if (base->bitmap) copy->bitmap = copy->coords + (base->bitmap - base->coords);
   // Every storage form keeps the first point plainly.
@@ -549,7 +562,7 @@ void CGDSStructure::RemoveElement(CGDSElement* e, CHistModif* edit) {
 
 void CGDSStructure::ChangeElementLayer(CGDSElement* e, int layer, int datatype, ILayerEntrySource* layers) {
   if (!e) return;
-  int16_t l = Narrow16(layer, "Layer"), d = Narrow16(datatype, "Datatype");
+  uint16_t l = LayerNumber(layer, "Layer"), d = LayerNumber(datatype, "Datatype");
   if (!layerGroups) layerGroups = new std::vector<LayerGroup*>();
   LayerGroup* target = FindGroupByLayer(l, d);
   if (!target) {
@@ -586,7 +599,7 @@ LayerGroup* CGDSStructure::FindGroupByLayer(int layer, int datatype) const {
 namespace {
 // Depth-first search for the first element with a layer; structures on the
 // current path are not entered again.
-CGDSElement* FindLayered(const CGDSStructure* s, int16_t* l, int16_t* d, std::vector<const CGDSStructure*>& path) {
+CGDSElement* FindLayered(const CGDSStructure* s, int* l, int* d, std::vector<const CGDSStructure*>& path) {
   if (!s->layerGroups || std::find(path.begin(), path.end(), s) != path.end()) return nullptr;
   path.push_back(s);
   CGDSElement* found = nullptr;
@@ -607,7 +620,7 @@ CGDSElement* FindLayered(const CGDSStructure* s, int16_t* l, int16_t* d, std::ve
 }
 }  // namespace
 
-CGDSElement* CGDSStructure::FindLayeredElement(int16_t* layerOut, int16_t* datatypeOut) const {
+CGDSElement* CGDSStructure::FindLayeredElement(int* layerOut, int* datatypeOut) const {
   std::vector<const CGDSStructure*> path;
   return FindLayered(this, layerOut, datatypeOut, path);
 }
@@ -625,8 +638,8 @@ void CGDSStructure::CountElement(const CGDSElement* e, uint32_t copies) {
     st->arefs += copies;
     return;
   }
-  int16_t d = e->GetDataType();
-  int32_t key = layoutdb::LayerKey(e->layer, d);
+  uint16_t d = e->GetDataType();
+  int64_t key = layoutdb::LayerKey(e->layer, d);
   LayerCount* c = st->lastCount;
   if (!c || st->lastKey != key) {
     LayerCount*& slot = st->counts[key];
@@ -692,7 +705,7 @@ void CGDSStructure::CollectStats(uint64_t* boundaries, uint64_t* boxes, uint64_t
       t.v[1] = SatAdd(t.v[1], uint64_t(std::max(c->boxes, 0)));
       t.v[2] = SatAdd(t.v[2], uint64_t(std::max(c->texts, 0)));
       t.v[3] = SatAdd(t.v[3], uint64_t(std::max(c->paths, 0)));
-      if (presence && c->layer >= 0 && c->layer <= 255 && c->datatype >= -1 && c->datatype <= 255)
+      if (presence && c->layer >= 0 && c->layer <= 255 && c->datatype >= 0 && c->datatype <= 255)
         presence[c->layer * 257 + c->datatype + 1] = 1;
     }
   };

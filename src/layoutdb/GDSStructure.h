@@ -35,7 +35,7 @@ struct StructStats {
   int32_t srefs;
   int32_t arefs;
   int64_t points;
-  int32_t lastKey;         // the entry of counts used last, to spare lookups
+  int64_t lastKey;         // the entry of counts used last, to spare lookups
   LayerCount* lastCount;   // in runs of one layer
 };
 
@@ -109,7 +109,8 @@ class CGDSStructure {
   void SetRefName(const char* name);
   void SetString(const char* text);
   void SetLayer(int layer);
-  int16_t GetCurDataType() const;
+  // The current element's datatype (text type of a text), -1 without one.
+  int GetCurDataType() const;
   void AllocXY(int n);
   void SetXY(int i, const int* x, const int* y);
   void LimitNumPoints(int n);
@@ -173,7 +174,7 @@ class CGDSStructure {
   // Queries.
   LayerGroup* FindGroupByEntry(const LayerEntry* entry) const;
   LayerGroup* FindGroupByLayer(int layer, int datatype) const;
-  CGDSElement* FindLayeredElement(int16_t* layerOut, int16_t* datatypeOut) const;
+  CGDSElement* FindLayeredElement(int* layerOut, int* datatypeOut) const;
 
   // Statistics.
   void CountElement(const CGDSElement* e, uint32_t copies = 1);

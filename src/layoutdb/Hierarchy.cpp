@@ -260,10 +260,8 @@ int CGDSStructure::CalcBBox(LayerCountMap* collector) {
     for (LayerGroup* g : *layerGroups) {
       if (g->elems.empty()) continue;
       if (g->entry && collector) {
-        int32_t key = layoutdb::LayerKey(g->entry->layer, g->entry->datatype);
-        if (!collector->count(key))
-          (*collector)[key] =
-              new LayerCount{int16_t(g->entry->layer), int16_t(g->entry->datatype), 0, 0, 0, 0};
+        int64_t key = layoutdb::LayerKey(uint16_t(g->entry->layer), uint16_t(g->entry->datatype));
+        if (!collector->count(key)) (*collector)[key] = new LayerCount{g->entry->layer, g->entry->datatype, 0, 0, 0, 0};
       }
       for (CGDSElement* e : g->elems) visit(e);
     }

@@ -18,8 +18,8 @@ class LayerStatus;
 // of them.
 struct LayerFields {
   bool visible;
-  int16_t layer;
-  int16_t datatype;
+  uint16_t layer;
+  uint16_t datatype;
 };
 
 class ILayoutOwner {
@@ -35,10 +35,10 @@ class ILayoutOwner {
   // The display attributes of a layer/datatype pair, or null when it has none.
   // Safe for any pair: a pair outside the document's table is found through
   // its overflow map, never through an out-of-range cell.
-  virtual LayerStatus* GetLayerStatus(short layer, short datatype) = 0;
+  virtual LayerStatus* GetLayerStatus(uint16_t layer, uint16_t datatype) = 0;
   // The existing entry or a new one with the layer's default attributes; one
   // atomic step, safe from the drawing and the GUI thread at once.
-  virtual LayerStatus* GetOrCreateLayerStatus(short layer, short datatype) = 0;
+  virtual LayerStatus* GetOrCreateLayerStatus(uint16_t layer, uint16_t datatype) = 0;
   // The visible flag, layer and datatype of an entry this document handed out.
   virtual LayerFields GetLayerFields(const LayerStatus& entry) const = 0;
 
@@ -76,8 +76,8 @@ class CUnitsDocument : public ILayoutOwner {
   double GetMeterUnits() const override { return meterUnits; }
   void SetUserUnits(double units) override { userUnits = units; }
   void SetMeterUnits(double units) override { meterUnits = units; }
-  LayerStatus* GetLayerStatus(short, short) override { return nullptr; }
-  LayerStatus* GetOrCreateLayerStatus(short, short) override { return nullptr; }
+  LayerStatus* GetLayerStatus(uint16_t, uint16_t) override { return nullptr; }
+  LayerStatus* GetOrCreateLayerStatus(uint16_t, uint16_t) override { return nullptr; }
   LayerFields GetLayerFields(const LayerStatus&) const override { return {false, 0, 0}; }
   CGDSLib* GetLib() override { return nullptr; }
   CGDSStructure* GetActiveTopStructure() override { return nullptr; }

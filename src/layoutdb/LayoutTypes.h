@@ -14,31 +14,27 @@ struct DPoint {
   double y;
 };
 
-// Key of a layer/datatype pair in every layer table: layer * 257 + datatype + 1
-// with both taken as signed 16-bit values. Unique for datatypes -1 to 255 only,
-// so maps of layers key on the pair as well (LayerMapKey).
-constexpr int32_t LayerKey(int16_t layer, int16_t datatype) { return int32_t(layer) * 257 + int32_t(datatype) + 1; }
+// Layers and datatypes (text types too) run from 0 to 65535 in both formats.
+constexpr int32_t kMaxLayerNumber = 65535;
 
-// Key of a map of layers: ordered by the layer key, then by the pair, so that
-// pairs whose layer keys coincide stay apart.
+// Key of a layer/datatype pair in every layer table: layer * 65536 + datatype,
+// so that every pair of the full range has a key of its own and ascending keys
+// are pairs in (layer, datatype) order.
+constexpr int64_t LayerKey(uint16_t layer, uint16_t datatype) { return int64_t(layer) * 65536 + int64_t(datatype); }
+
+// Key of a map of layers: ordered by the layer key (the pair).
 struct LayerMapKey {
-  int32_t key;
-  int16_t layer;
-  int16_t datatype;
+  int64_t key;
+  uint16_t layer;
+  uint16_t datatype;
 
-  constexpr LayerMapKey(int16_t l, int16_t d) : key(LayerKey(l, d)), layer(l), datatype(d) {}
+  constexpr LayerMapKey(uint16_t l, uint16_t d) : key(LayerKey(l, d)), layer(l), datatype(d) {}
   // The key of anything with a layer and a datatype (a LayerStatus, a LayerEntry).
   template <class Layered>
   explicit constexpr LayerMapKey(const Layered& s)
-      : LayerMapKey(static_cast<int16_t>(s.layer), static_cast<int16_t>(s.datatype)) {}
-  constexpr bool operator<(const LayerMapKey& o) const {
-    if (key != o.key) return key < o.key;
-    if (layer != o.layer) return layer < o.layer;
-    return datatype < o.datatype;
-  }
-  constexpr bool operator==(const LayerMapKey& o) const {
-    return key == o.key && layer == o.layer && datatype == o.datatype;
-  }
+      : LayerMapKey(static_cast<uint16_t>(s.layer), static_cast<uint16_t>(s.datatype)) {}
+  constexpr bool operator<(const LayerMapKey& o) const { return key < o.key; }
+  constexpr bool operator==(const LayerMapKey& o) const { return key == o.key; }
 };
 
 namespace layoutdb {
@@ -70,5 +66,5 @@ struct LayerCount {
   int32_t texts;
 };
 
-// Layer key -> owned LayerCount.
-using LayerCountMap = std::map<int32_t, LayerCount*>;
+// Layer key (the pair) -> owned LayerCount.
+using LayerCountMap = std::map<int64_t, LayerCount*>;

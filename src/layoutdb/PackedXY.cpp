@@ -4,6 +4,7 @@
 // bytes, with an axis bitmap telling which coordinate changes). The bitmap
 // sits right after the deltas in the same private-heap block, so a packed
 // rectangle costs one small block. All integers are little-endian, unaligned.
+#include <new>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -227,7 +228,7 @@ void CGDSElement::PackXY() {
   bool useManhattan = manhattan && bitmapSize + manhattanSize < packedSize;
   size_t total = useManhattan ? manhattanSize + bitmapSize : packedSize;
   unsigned char* block = static_cast<unsigned char*>(PrivateHeapAlloc(total));
-  if (!block) ExitOutOfMemory();
+  if (!block) throw std::bad_alloc();
   std::memcpy(block, c, 8);
   unsigned char* p = block + 8;
   px = ReadI32(c);

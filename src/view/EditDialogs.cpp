@@ -316,7 +316,7 @@ void CWDlgSelObjProps::FillLayers(const char* layerBox, const char* typeBox) {
   layers->Clear();
   types->Clear();
   int layerAt = -1, typeAt = -1;
-  const int16_t layer = m_current->layer, type = m_current->GetDataType();
+  const uint16_t layer = m_current->layer, type = m_current->GetDataType();
   for (const auto& kv : m_doc->GetLayerSet()) {
     const LayerStatus* st = kv.second;
     if (!st) continue;
@@ -503,7 +503,7 @@ bool CWDlgSelObjProps::ApplyLayer(const char* layerBox, const char* typeBox) {
   auto* types = Control<wxComboBox>(this, typeBox);
   long long l = 0, d = 0;
   if (!layers || !types || !ParseInt(layers->GetValue(), &l) || !ParseInt(types->GetValue(), &d)) return false;
-  if (l < INT16_MIN || l > INT16_MAX || d < INT16_MIN || d > INT16_MAX) return false;
+  if (l < 0 || l > kMaxLayerNumber || d < 0 || d > kMaxLayerNumber) return false;
   if (l == m_current->layer && d == m_current->GetDataType()) return false;
   CGDSStructure* s = m_current->owner;
   CLoader* loader = m_doc ? m_doc->GetLoader() : nullptr;
@@ -511,7 +511,7 @@ bool CWDlgSelObjProps::ApplyLayer(const char* layerBox, const char* typeBox) {
   if (!s || !loader) return false;
   ILayerEntrySource* source = loader->GetGDSReader(path);
   if (!source) source = loader->GetOASReader(path);
-  m_doc->GetOrCreateLayerStatus(static_cast<short>(l), static_cast<short>(d));
+  m_doc->GetOrCreateLayerStatus(static_cast<uint16_t>(l), static_cast<uint16_t>(d));
   s->ChangeElementLayer(m_current, static_cast<int>(l), static_cast<int>(d), source);
   return true;
 }
@@ -584,8 +584,8 @@ bool CWDlgSelObjProps::ApplyText() {
     auto* t = Control<wxTextCtrl>(this, name);
     return t && ParseInt(t->GetValue(), out);
   };
-  if (intField("elem_text_type_text", &v) && v >= 0 && v <= 255 && v != m_current->GetTextType())
-    m_current->SetTextType(int16_t(v)), changed = true;
+  if (intField("elem_text_type_text", &v) && v >= 0 && v <= kMaxLayerNumber && v != m_current->GetTextType())
+    m_current->SetTextType(uint16_t(v)), changed = true;
   double w = 0;
   if (auto* t = Control<wxTextCtrl>(this, "elem_text_path_width_text"))
     if (ParseNumber(t->GetValue(), &w) && FitsI32(std::trunc(w)) && w != m_current->GetWidthUU())

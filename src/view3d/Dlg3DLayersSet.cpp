@@ -134,7 +134,7 @@ bool CWDlg3DLayersSet::FillGrid() {
     m_grid->SetCellEditor(row, kColVisible, new wxGridCellBoolEditor);
     m_grid->SetCellValue(row, kColLayer, wxString::Format("%d", c->layer));
     m_grid->SetReadOnly(row, kColLayer);
-    m_grid->SetCellValue(row, kColDatatype, c->datatype == -1 ? wxString() : wxString::Format("%d", c->datatype));
+    m_grid->SetCellValue(row, kColDatatype, wxString::Format("%d", c->datatype));
     m_grid->SetReadOnly(row, kColDatatype);
     m_grid->SetCellValue(row, kColHeight, FormatFloat(c->height));
     m_grid->SetCellEditor(row, kColHeight, new wxGridCellFloatEditor);
@@ -147,8 +147,8 @@ bool CWDlg3DLayersSet::FillGrid() {
 }
 
 LayerStatus* CWDlg3DLayersSet::FindLayerCopy(int layer, int datatype) const {
-  if (layer < INT16_MIN || layer > INT16_MAX || datatype < INT16_MIN || datatype > INT16_MAX) return nullptr;
-  return FindLayerStatus(m_layers, static_cast<int16_t>(layer), static_cast<int16_t>(datatype));
+  if (layer < 0 || layer > kMaxLayerNumber || datatype < 0 || datatype > kMaxLayerNumber) return nullptr;
+  return FindLayerStatus(m_layers, static_cast<uint16_t>(layer), static_cast<uint16_t>(datatype));
 }
 
 void CWDlg3DLayersSet::CollectLayers() {

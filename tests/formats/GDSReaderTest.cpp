@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -290,19 +291,37 @@ TEST(GDSReader, XYRules) {
   }
 }
 
-TEST(GDSReader, CollidingLayerKeysStayApart) {
+// LAYER, DATATYPE and TEXTTYPE are unsigned 16-bit: 32768 to 65535 are
+// layers like any other (not negative, 65535 not "unset"), each pair its own.
+TEST(GDSReader, LayersAndDatatypesCoverTheUnsignedRange) {
   Fixture f;
   Bytes bytes = OneStructure([](GdsBuilder& g) {
-    g.Rect(0, 257, 0, 0, 1, 1).Rect(1, 0, 5, 5, 9, 9).Rect(-3, -2, 0, 0, 2, 2);
-    g.Boundary().Layer(-1).DataType(0).XY({{0, 0}, {1, 0}, {0, 1}, {0, 0}}).EndEl();  // layer -1: no entry
+    g.Rect(0, 257, 0, 0, 1, 1).Rect(1, 0, 5, 5, 9, 9).Rect(65533, 65534, 0, 0, 2, 2).Rect(32768, 0, 0, 0, 3, 3);
+    g.Boundary().Layer(65535).DataType(65535).XY({{0, 0}, {1, 0}, {0, 1}, {0, 0}}).EndEl();
+    g.Text().Layer(40003).TextType(50000).XY({{0, 0}}).StringRec("t").EndEl();
   });
-  f.Read(bytes);
+  CGDSLib* lib = f.Read(bytes);
   std::vector<std::pair<int, int>> pairs;
   for (auto& kv : f.reader.GetLayerMap()) pairs.push_back({kv.second->layer, kv.second->datatype});
-  EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{-3, -2}, {0, 257}, {1, 0}}));
-  EXPECT_EQ(f.reader.GetLayerEntry(0, 257), f.reader.GetLayerEntry(0, 257));
+  EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{
+                       {0, 257}, {1, 0}, {32768, 0}, {40003, 50000}, {65533, 65534}, {65535, 65535}}));
   EXPECT_NE(f.reader.GetLayerEntry(0, 257), f.reader.GetLayerEntry(1, 0));
   EXPECT_EQ(f.reader.GetLayerEntry(-1, 0), nullptr);
+  EXPECT_EQ(f.reader.GetLayerEntry(65536, 0), nullptr);
+  std::set<std::pair<int, int>> elements;
+  for (const CGDSElement* e : Elements(lib->FindStructure("TOP"))) elements.insert({e->layer, e->GetDataType()});
+  EXPECT_EQ(elements.count({65535, 65535}), 1u);
+  EXPECT_EQ(elements.count({40003, 50000}), 1u);
+  // Per-layer counts are kept by the pair.
+  LayoutCounts c;
+  CountLibrary(*lib, &c);
+  EXPECT_EQ(c.shapes, 6u);
+
+  // Four-byte values beyond the range are an error naming the record.
+  GdsBuilder wide;
+  wide.Begin().BgnStr().StrName("TOP").Boundary().Int32s(kGdsLayer, {70000});
+  wide.DataType(0).XY({{0, 0}, {1, 0}, {0, 1}, {0, 0}}).EndEl().EndStr().EndLib();
+  EXPECT_EQ(ReadError(wide.Take()), "LAYER value 70000 is outside the range 0 to 65535!");
 }
 
 TEST(GDSReader, NodesAreSkippedWithOneNotice) {
@@ -347,6 +366,37 @@ TEST(GDSReader, ArrayCountsOutOfRangeAreRefused) {
   wide.Begin().BgnStr().StrName("TOP").ARef().SName("SUB").Int32s(kGdsColRow, {40000, 1});
   wide.XY({{0, 0}, {10, 0}, {0, 10}}).EndEl().EndStr().EndLib();
   EXPECT_NE(ReadError(wide.Take()).find("40000 column(s)"), std::string::npos);
+}
+
+// A read that needs more memory than it may take stops with a message naming
+// the file; what it built goes with the reader, and the same reader reads
+// again once it may.
+TEST(GDSReader, ReadBeyondItsMemoryBudgetStopsWithAMessage) {
+  Bytes bytes = OneStructure([](GdsBuilder& g) {
+    for (int i = 0; i < 20000; ++i) g.Rect(1 + i % 7, 0, i, 0, i + 1 + i % 3, 5);
+  });
+  Fixture f;
+  const std::string path = f.Write(bytes);
+  f.reader.SetDocument(&f.doc);
+  f.reader.SetFileKind(1);
+  f.reader.SetMemoryBudget(1 << 20);
+  std::string error;
+  try {
+    f.reader.ReadFile(path.c_str());
+  } catch (const CGDSError& e) {
+    error = e.GetMessage();
+  }
+  EXPECT_EQ(error.rfind("not enough memory to read " + path + ":", 0), 0u) << error;
+  EXPECT_TRUE(f.reader.GetLibraries().empty());
+
+  CGDSReader again;
+  again.SetDocument(&f.doc);
+  again.SetFileKind(1);
+  again.SetMemoryBudget(64 << 20);
+  again.ReadFile(path.c_str());
+  LayoutCounts c;
+  CountLibrary(*again.GetLib(), &c);
+  EXPECT_EQ(c.shapes, 20000u);
 }
 
 TEST(GDSReader, CancelThenResumeOrRefuse) {

@@ -218,12 +218,12 @@ TYPED_TEST(GDSRecordLoopTest, ValuesFollowTheDataTypeByte) {
   // LAYER and DATATYPE written as 4-byte integers, a 2-byte DATATYPE with a
   // byte claiming no data (read as the record's own kind).
   Bytes bytes = OneStructure([](GdsBuilder& g) {
-    g.Boundary().Int32s(kGdsLayer, {70000 - 65536 + 300}).Int32s(kGdsDataType, {-2});
+    g.Boundary().Int32s(kGdsLayer, {70000 - 65536 + 300}).Int32s(kGdsDataType, {65000});
     g.XY({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).EndEl();
     g.Boundary().Layer(5).Record(kGdsDataType, kGdsNoData, {0, 9}).XY({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).EndEl();
   });
   this->Go(bytes);
-  EXPECT_EQ(this->run.LayerPairs(), (Pairs{{5, 9}, {4764, -2}}));
+  EXPECT_EQ(this->run.LayerPairs(), (Pairs{{5, 9}, {4764, 65000}}));
 }
 
 TYPED_TEST(GDSRecordLoopTest, NodeElementsArePassedOverToTheirEnd) {

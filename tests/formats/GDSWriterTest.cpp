@@ -174,6 +174,28 @@ TEST(GDSWriter, ElementsWithoutComputedBoxesAreWritten) {
   EXPECT_EQ(strings, (std::set<std::string>{"t0", "t1", "t2", "t3"}));
 }
 
+// Layers, datatypes and text types above 32767 are written as the unsigned
+// 16-bit values they are and read back the same.
+TEST(GDSWriter, LayersAboveTheSigned16BitRangeRoundTrip) {
+  TempDir dir;
+  GdsBuilder in;
+  in.Header().BgnLib(kDates).LibName("LIB").Units(0.001, 1e-9);
+  in.BgnStr().StrName("TOP");
+  in.Rect(65535, 65535, 0, 0, 5, 5).Rect(32768, 40003, 0, 0, 6, 6);
+  in.Text().Layer(40003).TextType(65534).XY({{1, 1}}).StringRec("hi").EndEl();
+  in.EndStr().EndLib();
+  ReadLayout layout(dir.Write("in.gds", in.Take()), false);
+  Write(&layout.doc, dir.Path("out.gds"));
+  const std::vector<std::string> records = Records(ReadBytes(dir.Path("out.gds")));
+  EXPECT_NE(std::find(records.begin(), records.end(), "13/2: 255 255"), records.end());  // LAYER 65535
+  EXPECT_NE(std::find(records.begin(), records.end(), "22/2: 255 254"), records.end());  // TEXTTYPE 65534
+  ReadLayout back(dir.Path("out.gds"), false);
+  std::set<std::pair<int, int>> pairs;
+  for (const LayerGroup* g : *back.lib->FindStructure("TOP")->layerGroups)
+    for (const CGDSElement* e : g->elems) pairs.insert({e->layer, e->GetDataType()});
+  EXPECT_EQ(pairs, (std::set<std::pair<int, int>>{{65535, 65535}, {32768, 40003}, {40003, 65534}}));
+}
+
 TEST(GDSWriter, NamesAndStringsOfAnyLength) {
   TempDir dir;
   std::string name(301, 'N'), text(1001, 'T'), lib(200, 'L');

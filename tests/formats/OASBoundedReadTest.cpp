@@ -4,6 +4,7 @@
 // are read.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 
@@ -106,6 +107,35 @@ TEST(OASBoundedRead, AReadStopsAtItsMemoryBudget) {
   OasRead small = ReadWithBudget(TextAndPath(B().U(1).U(98).U(98).U(1).U(1)), uint64_t(4) << 20);
   EXPECT_TRUE(small.ok) << small.error;
   EXPECT_GT(COASReader::DefaultMemoryBudget(), uint64_t(63) << 20);
+}
+
+// Copies of a regular repetition are stored at memory speed: eight records of
+// 1024 x 1024 rectangles (8.4 million copies, 64 MiB of offsets) read within
+// seconds even in a checked build, every copy kept.
+TEST(OASBoundedRead, LargeRegularRepetitionsReadQuickly) {
+  B body;
+  for (int i = 0; i < 8; ++i)
+    body.U(B::RECTANGLE).Byte(0x7F).U(1 + i).U(0).U(1).U(1).S(0).S(i * 10).U(1).U(1022).U(1022).U(2).U(3);
+  const auto start = std::chrono::steady_clock::now();
+  OasRead r = ReadWithBudget(body, uint64_t(512) << 20);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_LT(seconds, 10.0);
+  LayoutCounts c;
+  CountLibrary(*r.Lib(), &c);
+  EXPECT_EQ(c.shapes, uint64_t(8) << 20);
+  // Column by column: the last copy of a record is its far corner.
+  const CGDSStructure* a = r.Cell("A");
+  ASSERT_NE(a->repRecords, nullptr);
+  ASSERT_EQ(a->repRecords->size(), 8u);
+  const RepElemRecord* first = (*a->repRecords)[0];
+  ASSERT_EQ(first->offsets.size(), (size_t(1) << 20) - 1);
+  EXPECT_EQ(first->offsets[0].dx, 0);
+  EXPECT_EQ(first->offsets[0].dy, 3);
+  EXPECT_EQ(first->offsets[1023].dx, 2);
+  EXPECT_EQ(first->offsets[1023].dy, 0);
+  EXPECT_EQ(first->offsets.back().dx, 2046);
+  EXPECT_EQ(first->offsets.back().dy, 3069);
 }
 
 TEST(OASBoundedRead, SizesAreCheckedBeforeTheirDataAreRead) {

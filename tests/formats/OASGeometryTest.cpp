@@ -97,9 +97,16 @@ TEST(OASGeometry, RectanglesAndModalValues) {
       {B().U(B::TEXT).Byte(0x42).Str("u").U(1), "TEXT: the modal variable textlayer is undefined"},
       {B().U(B::PLACEMENT).Byte(0x00), "PLACEMENT: the modal variable placement-cell is undefined"},
       {B().U(B::CTRAPEZOID).Byte(0x63).U(1).U(1).U(5).U(5), "FillPointList4CTrapezoid type -1 is not implemented"},
-      {B().U(B::RECTANGLE).Byte(0x63).U(1).U(40000).U(5).U(5), "datatype 40000 out of range"},
+      // Layers and datatypes run from 0 to 65535.
+      {B().U(B::RECTANGLE).Byte(0x63).U(1).U(65536).U(5).U(5), "datatype 65536 out of range (0 to 65535)"},
+      {B().U(B::RECTANGLE).Byte(0x63).U(70000).U(0).U(5).U(5), "layer 70000 out of range (0 to 65535)"},
+      {B().U(B::TEXT).Byte(0x43).Str("u").U(65536).U(0), "textlayer 65536 out of range (0 to 65535)"},
+      {B().U(B::TEXT).Byte(0x43).Str("u").U(0).U(uint64_t(1) << 40), "texttype 1099511627776 out of range (0 to 65535)"},
   };
   for (auto& c : cases) EXPECT_EQ(ErrorOf(c.body), c.message);
+  // The top of the range reads.
+  EXPECT_EQ(ErrorOf(B().U(B::RECTANGLE).Byte(0x63).U(65535).U(65535).U(5).U(5)), "");
+  EXPECT_EQ(ErrorOf(B().U(B::TEXT).Byte(0x5B).Str("u").U(40003).U(65535).S(0).S(0)), "");
 }
 
 TEST(OASGeometry, PathExtensions) {

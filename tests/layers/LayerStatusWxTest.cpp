@@ -59,7 +59,7 @@ TEST_F(LayerStatusWxTest, PenAndBrushFollowTheFields) {
 
 TEST_F(LayerStatusWxTest, PatternObjectsComeFromTheTables) {
   FreePatternTables();
-  std::unique_ptr<LayerStatus> s(CreateDefaultLayerStatus(-1, 0));
+  std::unique_ptr<LayerStatus> s(CreateDefaultLayerStatus(25, 0));  // pattern 25 mod 22 = 3
   wxBitmap* bitmap = GetPatternBitmap(*s);  // builds the tables
   ASSERT_NE(PatternBitmaps, nullptr);
   EXPECT_EQ(bitmap, PatternBitmaps[3]);

@@ -107,7 +107,7 @@ TEST(Element, AttributesFollowTheKind) {
   EXPECT_EQ(boundary->GetDataType(), 7);
 
   Elem text(12, &o.owner);
-  EXPECT_EQ(text->datatype, -1);
+  EXPECT_EQ(text->datatype, 0);
   text->SetTextType(5);
   text->SetDataType(9);
   EXPECT_EQ(text->GetDataType(), 5);  // a text answers its text type

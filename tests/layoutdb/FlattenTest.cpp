@@ -137,7 +137,7 @@ TEST(Flatten, EmitHonoursLayerFilterVisibilityAndInUseMark) {
   r.layer = entry;
   r.node = top;
   for (int i = 0; i < 5; ++i) r.outline[i] = {double(i), double(-i)};
-  const int16_t other = 2, same = 1;
+  const uint16_t other = 2, same = 1;
   FlatEmit(w, &r, &other);
   EXPECT_TRUE(out.lists.empty());
   FlatEmit(w, &r, &same);

@@ -146,7 +146,9 @@ TEST(Structure, BadInputIsRefusedWithoutLeaks) {
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->kind, kElemNone);  // stays current without a kind
   lib->NewBoundary();                // the unfiled one is released, not lost
-  EXPECT_THROW(lib->SetLayer(40000), CGDSError);
+  EXPECT_THROW(lib->SetLayer(65536), CGDSError);
+  EXPECT_THROW(lib->SetLayer(-1), CGDSError);
+  lib->SetLayer(65535);
   EXPECT_THROW(lib->SetColRow(70000, 1), CGDSError);
   lib->AllocXY(3);
   int x = 0;
@@ -273,7 +275,7 @@ TEST(Structure, ChangeLayerAndFindLayered) {
   b.Struct("LEAF").Text(7, 3, 0, 0, "t").Rect(1, 0, 0, 0, 1, 1).End();
   b.Struct("TOP").SRef("LEAF", 0, 0).End();
   CGDSStructure* leaf = b["LEAF"];
-  int16_t l = 0, d = 0;
+  int l = 0, d = 0;
   EXPECT_NE(leaf->FindLayeredElement(&l, &d), nullptr);
   EXPECT_EQ(l, 7);
   EXPECT_EQ(d, 3);

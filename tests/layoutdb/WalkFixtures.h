@@ -28,11 +28,11 @@ class WalkDocument : public TestDocument {
     e->visible = visible;
     return e.get();
   }
-  LayerStatus* GetLayerStatus(short layer, short datatype) override {
+  LayerStatus* GetLayerStatus(uint16_t layer, uint16_t datatype) override {
     auto it = m_table.find({layer, datatype});
     return it == m_table.end() ? nullptr : it->second.get();
   }
-  LayerStatus* GetOrCreateLayerStatus(short layer, short datatype) override {
+  LayerStatus* GetOrCreateLayerStatus(uint16_t layer, uint16_t datatype) override {
     if (LayerStatus* e = GetLayerStatus(layer, datatype)) return e;
     return createMissing ? AddLayer(layer, datatype) : nullptr;
   }

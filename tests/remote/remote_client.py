@@ -514,12 +514,18 @@ def run(viewer, work, corpus):
     ])
     info, _ = with_window_answered(viewer, "Quarnel Information", lambda: c.xml(39, cyclic))
     check(info != "", "file with a reference cycle opened")
-    c.xml(35, view_setup(cyclic, '<ActiveTopStructure StructureName="T"/>'))
+    # (Making T active walks the cycle again: the notice may come again.)
+    with_window_answered(viewer, "Quarnel Information",
+                         lambda: c.xml(35, view_setup(cyclic, '<ActiveTopStructure StructureName="T"/>')))
     h = c.xml(40, view_setup(cyclic))
     check('<Hierarchy><Structure Name="T" visible="true"><Structure Name="A" visible="true" occurences="2">'
           '<Structure Name="B" visible="true" occurences="2"><Structure Name="C" visible="true" occurences="2" />'
           '</Structure></Structure></Structure></Hierarchy>' in h, "hierarchy with a cycle: %s" % h)
     c.cmd(27, counted(view_setup(cyclic)))
+    # No notice stays open (a box shown while idle holds the commands up until answered).
+    end = time.time() + 3
+    while time.time() < end:
+        answer_window(viewer, "Quarnel Information", seconds=0.5)
 
     # Set layers: layer 1 hidden, colours mod 256; an unknown key changes nothing.
     c.cmd(31, counted(view_setup(fixture,
@@ -682,11 +688,11 @@ def bad_input(viewer, fixture):
     for n in (-1, -2 ** 31, 2 ** 31 - 1, 64 * 1024 * 1024 + 1):
         d = Client(port)
         d.cmd(30, le32(n))
-        check(d.closed_by_server(5), "length %d refused" % n)
+        check(d.closed_by_server(12), "length %d refused" % n)
         d.close()
     d = Client(port)
     d.cmd(39, le32(4097) + b"x" * 4097)
-    check(d.closed_by_server(5), "path longer than 4096 refused")
+    check(d.closed_by_server(12), "path longer than 4096 refused")
     d.close()
     # Deep XML: refused before parsing, the reply says nothing to report.
     deep = "<tns:ViewSetup>" + "<a>" * 100000 + "</a>" * 100000 + "<GDSFileName>%s</GDSFileName></tns:ViewSetup>" % fixture
@@ -769,6 +775,24 @@ def load_test(viewer, fixture):
             c.close()
         except Exception as e:
             errors.append("client %d: %r" % (k, e))
+
+    # Many clients connecting at once are all accepted at once (no queue of 5 and SYN retries).
+    t0 = time.time()
+    many = []
+    try:
+        for _ in range(200):
+            many.append(socket.create_connection(("127.0.0.1", viewer.port), timeout=20))
+        for m in many:
+            m.sendall(bytes([41]))
+        answered = sum(1 for m in many if m.recv(1) in (b"\0", b"\1"))
+    except OSError as e:
+        answered = -1
+        print("many clients:", e)
+    took = time.time() - t0
+    for m in many:
+        m.close()
+    print("200 clients at once: %d answered in %.2f s" % (answered, took), flush=True)
+    check(answered == 200 and took < 10, "200 clients at once served: %d in %.1f s" % (answered, took))
 
     t0 = time.time()
     threads = [threading.Thread(target=worker, args=(k,)) for k in range(clients)]

@@ -7,16 +7,16 @@
 
 struct LayerMapFixture {
   LayerStatusMap map;
-  LayerMapFixture(std::initializer_list<std::pair<int16_t, int16_t>> pairs) {
+  LayerMapFixture(std::initializer_list<std::pair<uint16_t, uint16_t>> pairs) {
     for (auto [l, d] : pairs) Add(l, d);
   }
   ~LayerMapFixture() { FreeLayerStatusMap(map); }
   LayerMapFixture(const LayerMapFixture&) = delete;
   LayerMapFixture& operator=(const LayerMapFixture&) = delete;
-  LayerStatus* Add(int16_t layer, int16_t datatype) {
+  LayerStatus* Add(uint16_t layer, uint16_t datatype) {
     LayerStatus* s = CreateDefaultLayerStatus(layer, datatype);
     map[LayerMapKey(*s)] = s;
     return s;
   }
-  LayerStatus& At(int16_t layer, int16_t datatype) { return *FindLayerStatus(map, layer, datatype); }
+  LayerStatus& At(uint16_t layer, uint16_t datatype) { return *FindLayerStatus(map, layer, datatype); }
 };

@@ -24,15 +24,15 @@ class VisibleLayersDocument : public CUnitsDocument {
     if (lib) userUnits = lib->userUnits, meterUnits = lib->meterUnits;
   }
   LayerStatus* SetVisible(int layer, int datatype, bool visible) {
-    LayerStatus* e = GetOrCreateLayerStatus(static_cast<short>(layer), static_cast<short>(datatype));
+    LayerStatus* e = GetOrCreateLayerStatus(static_cast<uint16_t>(layer), static_cast<uint16_t>(datatype));
     e->visible = visible;
     return e;
   }
 
-  LayerStatus* GetLayerStatus(short layer, short datatype) override {
+  LayerStatus* GetLayerStatus(uint16_t layer, uint16_t datatype) override {
     return GetOrCreateLayerStatus(layer, datatype);
   }
-  LayerStatus* GetOrCreateLayerStatus(short layer, short datatype) override {
+  LayerStatus* GetOrCreateLayerStatus(uint16_t layer, uint16_t datatype) override {
     auto& e = m_table[{layer, datatype}];
     if (!e) {
       e.reset(new LayerStatus());

@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "app/shell/ChildFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
 #include "XRC_resource/DialogResources.h"
+#include "base/Host.h"
 #include "document/BriselDoc.h"
 #include "layers/PatternTables.h"
 #include "layoutdb/ModelLog.h"
@@ -186,6 +188,15 @@ int CWBriselApp::OnExit() {
   m_menus = nullptr;
   SetModelLogSink(nullptr);
   return wxApp::OnExit();
+}
+
+bool CWBriselApp::OnExceptionInMainLoop() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    ExitOutOfMemory();
+  }
+  return false;
 }
 
 int CWBriselApp::FilterEvent(wxEvent& event) {

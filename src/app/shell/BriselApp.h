@@ -25,6 +25,10 @@ class CWBriselApp : public wxApp {
   bool OnInit() override;
   int OnExit() override;
   void OnFatalException() override;
+  // Memory that runs out in an edit or a command (reads stop on their own)
+  // ends the program with its message; anything else goes on as the toolkit
+  // would.
+  bool OnExceptionInMainLoop() override;
 
   wxDocManager* GetDocManager() const { return m_docManager; }
   // (Re)creates the settings store and loads the file history from it; true

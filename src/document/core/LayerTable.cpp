@@ -8,13 +8,13 @@ CLayerTable::CLayerTable() : m_cells(new std::atomic<LayerStatus*>[kCells]) {
 
 CLayerTable::~CLayerTable() { Clear(); }
 
-LayerStatus* CLayerTable::GetOverflow(int16_t layer, int16_t datatype) const {
+LayerStatus* CLayerTable::GetOverflow(uint16_t layer, uint16_t datatype) const {
   std::lock_guard<std::mutex> hold(m_lock);
   auto it = m_overflow.find(LayerMapKey(layer, datatype));
   return it == m_overflow.end() ? nullptr : it->second;
 }
 
-LayerStatus* CLayerTable::GetOrCreate(int16_t layer, int16_t datatype, Factory make) {
+LayerStatus* CLayerTable::GetOrCreate(uint16_t layer, uint16_t datatype, Factory make) {
   int i = CellIndex(layer, datatype);
   if (i >= 0) {
     LayerStatus* cur = m_cells[i].load(std::memory_order_acquire);

@@ -1,10 +1,10 @@
 // The document's layer attributes by layer/datatype pair.
 //
-// Pairs of layers 0 to 255 with datatypes -1 to 255 have a cell of their own
+// Pairs of layers 0 to 255 with datatypes 0 to 255 have a cell of their own
 // at layer * 257 + datatype + 1, found with one index computation and one
 // atomic load, so the painters need no map, lock or allocation per element.
-// Any other pair (a 16-bit layer or datatype can hold anything) lives in an
-// overflow map behind a lock; no cell is ever addressed for it.
+// Any other pair (layers and datatypes run to 65535) lives in an overflow map
+// behind a lock; no cell is ever addressed for it.
 //
 // The table owns its entries. Creating a missing entry is one atomic step: the
 // drawing thread and the GUI thread asking for the same pair at once get the
@@ -26,7 +26,7 @@ class CLayerTable {
   static constexpr int kCells = kRows * kCellsPerRow;  // 65,792
 
   // Makes the entry of a missing pair; the table owns what it returns.
-  using Factory = LayerStatus* (*)(int16_t layer, int16_t datatype);
+  using Factory = LayerStatus* (*)(uint16_t layer, uint16_t datatype);
 
   CLayerTable();
   ~CLayerTable();
@@ -40,13 +40,13 @@ class CLayerTable {
   }
 
   // The entry of the pair, or null.
-  LayerStatus* Get(int16_t layer, int16_t datatype) const {
+  LayerStatus* Get(uint16_t layer, uint16_t datatype) const {
     int i = CellIndex(layer, datatype);
     if (i >= 0) return m_cells[i].load(std::memory_order_acquire);
     return GetOverflow(layer, datatype);
   }
   // The entry of the pair; when it has none, the one the factory makes (once).
-  LayerStatus* GetOrCreate(int16_t layer, int16_t datatype, Factory make);
+  LayerStatus* GetOrCreate(uint16_t layer, uint16_t datatype, Factory make);
   // Stores the entry under its own layer and datatype; null is ignored. An
   // entry it replaces is not freed now (a painter may still hold it) but when
   // the table is cleared.
@@ -57,7 +57,7 @@ class CLayerTable {
   size_t Count() const;
 
  private:
-  LayerStatus* GetOverflow(int16_t layer, int16_t datatype) const;
+  LayerStatus* GetOverflow(uint16_t layer, uint16_t datatype) const;
   void Retire(LayerStatus* old);
 
   std::unique_ptr<std::atomic<LayerStatus*>[]> m_cells;

@@ -41,8 +41,8 @@ LayerStatus* CLayerGridModel::RowEntry(int row) const {
 }
 
 LayerStatus* CLayerGridModel::FindWorkingEntry(int32_t layer, int32_t datatype) const {
-  if (layer < INT16_MIN || layer > INT16_MAX || datatype < INT16_MIN || datatype > INT16_MAX) return nullptr;
-  return FindLayerStatus(m_working, static_cast<int16_t>(layer), static_cast<int16_t>(datatype));
+  if (layer < 0 || layer > kMaxLayerNumber || datatype < 0 || datatype > kMaxLayerNumber) return nullptr;
+  return FindLayerStatus(m_working, static_cast<uint16_t>(layer), static_cast<uint16_t>(datatype));
 }
 
 int CLayerGridModel::FindRow(int32_t layer, int32_t datatype) const {
@@ -60,7 +60,7 @@ std::string CLayerGridModel::CellText(int row, int column, bool falseAsZero) con
   switch (column) {
     case kColVisible: return flag(e->visible);
     case kColLayer: return std::to_string(e->layer);
-    case kColDatatype: return e->datatype == -1 ? std::string() : std::to_string(e->datatype);
+    case kColDatatype: return std::to_string(e->datatype);
     case kColFillSolid: return flag(e->fillSolid);
     case kColDrawHatch: return flag(e->drawHatch);
     case kColDescription: return e->description ? *e->description : std::string();

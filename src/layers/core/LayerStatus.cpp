@@ -48,14 +48,12 @@ void LayerStatus::Assign(const LayerStatus& s) {
   description = s.description;
 }
 
-LayerStatus* CreateDefaultLayerStatus(int16_t layer, int16_t datatype) {
+LayerStatus* CreateDefaultLayerStatus(uint16_t layer, uint16_t datatype) {
   auto* s = new LayerStatus;
   s->layer = layer;
   s->datatype = datatype;
   s->visible = true;
-  // The layer number as an unsigned 32-bit number: layer -1 is 2^32 - 1, so no
-  // index is ever negative.
-  uint32_t u = static_cast<uint32_t>(int32_t(layer));
+  const uint32_t u = layer;
   LayerColour colour = DefaultLayerPalette[u % kDefaultPaletteSize];
   s->patternIndex = static_cast<int>(u % uint32_t(kPatternCount));
   s->solidBrush = colour;
@@ -67,7 +65,7 @@ LayerStatus* CreateDefaultLayerStatus(int16_t layer, int16_t datatype) {
   return s;
 }
 
-LayerStatus* FindLayerStatus(const LayerStatusMap& map, int16_t layer, int16_t datatype) {
+LayerStatus* FindLayerStatus(const LayerStatusMap& map, uint16_t layer, uint16_t datatype) {
   auto it = map.find(LayerMapKey(layer, datatype));
   return it == map.end() ? nullptr : it->second;
 }

@@ -56,7 +56,7 @@ class LayerStatus {
 
   // Releases the description now; the entry stays valid.
   void FreeOwned() { description.reset(); }
-  int32_t GetLayerKey() const { return LayerKey(layer, datatype); }
+  int64_t GetLayerKey() const { return LayerKey(layer, datatype); }
   // True when both entries would look the same: the description, the pattern
   // of an entry without one and the alpha of the colours do not count.
   bool IsEqual(const LayerStatus& other) const;
@@ -73,8 +73,8 @@ class LayerStatus {
   bool visible = false;
   bool fillSolid = false;  // fill with solidBrush
   bool drawHatch = false;  // fill with the pattern
-  int16_t layer = -1;
-  int16_t datatype = -1;
+  uint16_t layer = 0;
+  uint16_t datatype = 0;
   // Free text (the last column of the layers file); none differs from empty.
   std::optional<std::string> description;
   LayerColour fillColor;  // also the colour of paths and texts
@@ -97,13 +97,13 @@ class LayerStatus {
 // A new entry with the default attributes of the pair: visible, palette colour
 // and pattern by the layer number, solid outline of width 1, empty description.
 // The 3D values keep the constructed ones. The caller owns the entry.
-LayerStatus* CreateDefaultLayerStatus(int16_t layer, int16_t datatype);
+LayerStatus* CreateDefaultLayerStatus(uint16_t layer, uint16_t datatype);
 
 // Entries by pair in ascending layer-key order. The map never deletes its
 // entries; whoever fills it frees them (FreeLayerStatusMap).
 using LayerStatusMap = std::map<LayerMapKey, LayerStatus*>;
 
 // The entry of the pair, or null.
-LayerStatus* FindLayerStatus(const LayerStatusMap& map, int16_t layer, int16_t datatype);
+LayerStatus* FindLayerStatus(const LayerStatusMap& map, uint16_t layer, uint16_t datatype);
 // Frees every entry once (an entry held under two keys too) and empties the map.
 void FreeLayerStatusMap(LayerStatusMap& map);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "layers/core/CsvFields.h"
 
@@ -11,8 +13,9 @@ const char* const kLayersCsvHeader =
 
 namespace {
 
-// Detail lines reported for one file before only the count is given.
+// Skipped lines whose reason a notice gives, and line numbers it lists.
 constexpr int kMaxReportedLines = 10;
+constexpr int kMaxListedLines = 50;
 
 const char* Flag(bool on) { return on ? "1" : "0"; }
 
@@ -66,10 +69,10 @@ std::string FormatLayerColumns(const LayerStatus& s) {
 bool ParseLayerColumns(const CCSVTokenizer& row, LayerCsvColumns& out, std::string& error) {
   int64_t v = 0;
   out.visible = ReadFlag(row.GetField(0));
-  if (!ParseCsvInteger(row.GetField(1), "Layer#", INT16_MIN, INT16_MAX, v, error)) return false;
-  out.layer = static_cast<int16_t>(v);
-  if (!ParseCsvInteger(row.GetField(2), "DataType", INT16_MIN, INT16_MAX, v, error)) return false;
-  out.datatype = static_cast<int16_t>(v);
+  if (!ParseCsvInteger(row.GetField(1), "Layer#", 0, kMaxLayerNumber, v, error)) return false;
+  out.layer = static_cast<uint16_t>(v);
+  if (!ParseCsvInteger(row.GetField(2), "DataType", 0, kMaxLayerNumber, v, error)) return false;
+  out.datatype = static_cast<uint16_t>(v);
   out.fillSolid = ReadFlag(row.GetField(3));
   out.drawHatch = ReadFlag(row.GetField(4));
   if (!ParseCsvColour(row.GetField(5), "Fill Color", out.fillColor, error)) return false;
@@ -101,26 +104,27 @@ void ApplyLayerColumns(const LayerCsvColumns& c, LayerStatus& s) {
 
 bool ReadCsvRows(std::istream& in, const std::string& fileName, int32_t minFields,
                  const std::function<bool(const CCSVTokenizer&, std::string& error)>& parseRow,
-                 const CsvMessageSink& report) {
+                 const CsvMessageSink& report, int* skipped) {
   auto say = [&](const std::string& text) {
     if (report) report(text);
   };
   SkipByteOrderMark(in);
   CCSVTokenizer tokens(&in, ",", kLayersCsvMaxLine);
   std::string line, error;
-  int lineNumber = 0, rows = 0, badLines = 0;
+  int lineNumber = 0, rows = 0;
+  std::vector<std::string> details;  // "line N: reason" of the first skipped lines
+  std::vector<int> skippedLines;
   bool more = true;
   while (more) {
     more = tokens.ReadLine(line);
     ++lineNumber;
-    auto where = [&] { return fileName + " line " + std::to_string(lineNumber) + ": "; };
     if (tokens.LineTooLong()) {
-      say(where() + "longer than " + std::to_string(kLayersCsvMaxLine) + " characters; this is not a layers file");
-      ++badLines;
-      break;
+      say(fileName + " line " + std::to_string(lineNumber) + ": longer than " + std::to_string(kLayersCsvMaxLine) +
+          " characters; this is not a layers file and no layer was changed.");
+      if (skipped) *skipped = static_cast<int>(skippedLines.size());
+      return false;
     }
     if (SkippedLine(line)) continue;
-    ++rows;
     error.clear();
     bool ok;
     if (tokens.QuoteLeftOpen()) {
@@ -132,12 +136,26 @@ bool ReadCsvRows(std::istream& in, const std::string& fileName, int32_t minField
     } else {
       ok = parseRow(tokens, error);
     }
-    if (!ok && ++badLines <= kMaxReportedLines) say(where() + error);
+    if (ok) {
+      ++rows;
+      continue;
+    }
+    skippedLines.push_back(lineNumber);
+    if (static_cast<int>(details.size()) < kMaxReportedLines)
+      details.push_back("line " + std::to_string(lineNumber) + ": " + error);
   }
-  if (badLines > 0) {
-    say(fileName + ": " + std::to_string(badLines) + (badLines == 1 ? " line" : " lines") +
-        " could not be read; no layer was changed.");
-    return false;
+  if (skipped) *skipped = static_cast<int>(skippedLines.size());
+  if (!skippedLines.empty()) {
+    // One notice for the whole file: which lines were skipped, and why for the first few.
+    const size_t n = skippedLines.size();
+    std::string text = fileName + ": " + std::to_string(n) + (n == 1 ? " line was" : " lines were") +
+                       " skipped (" + (n == 1 ? "line " : "lines ");
+    for (size_t i = 0; i < n && i < size_t(kMaxListedLines); ++i) text += (i ? ", " : "") + std::to_string(skippedLines[i]);
+    if (n > size_t(kMaxListedLines)) text += ", ...";
+    text += rows > 0 ? "); the other rows were applied." : "); no layer was changed.";
+    for (const std::string& d : details) text += "\n" + d;
+    say(text);
+    return rows > 0;
   }
   if (rows == 0) {
     say(fileName + " holds no layer rows; no layer was changed.");

@@ -9,9 +9,11 @@
 // number 100..104. The 3D layers file shares these eleven columns and adds
 // three; the row parsing and formatting below serve both.
 //
-// Reading is all or nothing: every row is checked before any entry changes,
-// and a file with a bad row changes nothing. Rows only change entries the map
-// already holds; rows for other pairs are skipped (and counted).
+// Reading skips what it cannot use and applies the rest, as stored files rely
+// on: a row that is short, holds a value out of range or is not a number is
+// skipped (one notice names the skipped lines); rows only change entries the
+// map already holds, rows for other pairs are skipped (and counted). Only a
+// file that is no layers file at all (a line too long) changes nothing.
 #pragma once
 #include <cstdint>
 #include <fstream>
@@ -38,8 +40,8 @@ constexpr size_t kLayersCsvMaxLine = 65536;
 // The values of the eleven columns of one row.
 struct LayerCsvColumns {
   bool visible = true;
-  int16_t layer = 0;
-  int16_t datatype = 0;
+  uint16_t layer = 0;
+  uint16_t datatype = 0;
   bool fillSolid = false;
   bool drawHatch = false;
   LayerColour fillColor;
@@ -63,22 +65,24 @@ void ApplyLayerColumns(const LayerCsvColumns& columns, LayerStatus& entry);
 // What a read did. When applied is false nothing was changed.
 struct LayersCsvReadResult {
   bool applied = false;
-  int rows = 0;           // data rows of the file, when it was read
+  int rows = 0;           // data rows of the file that could be read
+  int rowsSkipped = 0;    // data rows that could not be read (short, out of range)
   int rowsUnmatched = 0;  // rows for pairs the map does not hold
   // The entries that rows changed, each once, in the order of their first row.
   std::vector<LayerStatus*> changed;
 };
 
 // Reads the data rows of a layers-style file. Blank lines (blanks and commas
-// only), comment lines
-// ("//...") and header lines ("Visible..." in any case) are skipped; every
-// other line must have at least minFields fields and pass parseRow, which
-// stores what it parsed. Bad lines are reported through report ("Line N: ..."
-// under the file name); false when there was any, or when the file has no data
-// rows. Reading stops at a line longer than kLayersCsvMaxLine.
+// only), comment lines ("//...") and header lines ("Visible..." in any case)
+// are passed over; every other line needs at least minFields fields and must
+// pass parseRow, which stores what it parsed. A line that does not is skipped
+// and counted in *skipped; one notice through report names the skipped lines
+// (the first few with their reason). False, after a notice, when the file has
+// no row that could be read, or at a line longer than kLayersCsvMaxLine (the
+// file is no layers file; nothing of it is used).
 bool ReadCsvRows(std::istream& in, const std::string& fileName, int32_t minFields,
                  const std::function<bool(const CCSVTokenizer&, std::string& error)>& parseRow,
-                 const CsvMessageSink& report);
+                 const CsvMessageSink& report, int* skipped = nullptr);
 // Reports rows that named pairs the layers do not hold.
 void ReportUnmatchedRows(int rowsUnmatched, const CsvMessageSink& report);
 
@@ -92,6 +96,7 @@ LayersCsvReadResult ReadLayerRows(std::istream& in, const std::string& fileName,
                                   void (*apply)(const Row&, LayerStatus&)) {
   LayersCsvReadResult result;
   std::vector<Row> rows;
+  int skipped = 0;
   const bool ok = ReadCsvRows(
       in, fileName, minFields,
       [&rows, parse](const CCSVTokenizer& tokens, std::string& error) {
@@ -100,7 +105,8 @@ LayersCsvReadResult ReadLayerRows(std::istream& in, const std::string& fileName,
         rows.push_back(std::move(row));
         return true;
       },
-      report);
+      report, &skipped);
+  result.rowsSkipped = skipped;
   if (!ok) return result;
   result.rows = static_cast<int>(rows.size());
   std::unordered_set<const LayerStatus*> changed;

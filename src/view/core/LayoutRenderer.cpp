@@ -184,9 +184,9 @@ void CLayoutRenderer::PaintStructure(CGDSStructure* s) {
 
 void CLayoutRenderer::PaintTinyStructure(CGDSStructure* s) {
   if (!InsideVisible(s->x1, s->y1)) return;
-  int16_t l = -1, d = -1;
+  int l = -1, d = -1;
   CGDSElement* e = s->FindLayeredElement(&l, &d);
-  LayerStatus* style = e ? layers_.Get(l, d) : nullptr;
+  LayerStatus* style = e ? layers_.Get(uint16_t(l), uint16_t(d)) : nullptr;
   // Nothing of its own to take a colour from (a structure of references
   // only): its references still make their pixels.
   if (!style) return;
@@ -245,12 +245,12 @@ void CLayoutRenderer::PaintTinyElement(CGDSStructure* s, CGDSElement* e) {
   const RepElemRecord* rep = RepeatsOf(s, e);
   const bool inside = InsideVisible(lo.x, lo.y);
   if (!inside && !rep) return;
-  int16_t l = -1, d = -1;
+  int l = -1, d = -1;
   if (!e->GetLayerDataType(&l, &d)) {
     ModelLog(ModelLogLevel::Message, "could not find first real layer!");
     return;
   }
-  LayerStatus* style = layers_.Get(l, d);
+  LayerStatus* style = layers_.Get(uint16_t(l), uint16_t(d));
   if (!style || !style->visible) return;
   if (inside) {
     PaintPoint p;

@@ -69,7 +69,7 @@ void CLayoutRenderer::PaintRefStructure(CGDSStructure* s, int depth) {
 }
 
 LayerStatus* CLayoutRenderer::RefLayerStatus(const CGDSElement* e, bool repeated) {
-  const int16_t l = e->layer, d = e->GetDataType();
+  const uint16_t l = e->layer, d = e->GetDataType();
   LayerStatus* style = layers_.Get(l, d);
   if (style) return style;
   if (repeated) ModelLog(ModelLogLevel::Message, "unidentified layer %d %d??\n", l, d);

@@ -39,30 +39,36 @@ void CPrismGeometry::Prism(const DPoint* pts, int32_t n, float z0, float z1, con
   // A polygon longer than a block holds is left out (no layout has one).
   if (static_cast<size_t>(n) * 6 > CBlocks<uint32_t>::kBlockItems) return;
   rgb_[0] = layer.fillColor.red, rgb_[1] = layer.fillColor.green, rgb_[2] = layer.fillColor.blue;
-  if (!Room(2 * static_cast<size_t>(n))) return;
-  const size_t un = static_cast<size_t>(n);
-  const uint32_t bottom = Ring(pts, n, z0), top = Ring(pts, n, z1);
+  // A stored polygon repeats its first point last: the rings keep that
+  // point once and their edges wrap round (a fifth fewer vertices to
+  // transform at every frame, and no vertical edge drawn twice).
+  const bool closed = n > 2 && pts[n - 1].x == pts[0].x && pts[n - 1].y == pts[0].y;
+  const uint32_t m = static_cast<uint32_t>(closed ? n - 1 : n);  // vertices a ring
+  const uint32_t edges = static_cast<uint32_t>(n - 1);            // edges a face
+  if (!Room(2 * static_cast<size_t>(m))) return;
+  const uint32_t bottom = Ring(pts, static_cast<int32_t>(m), z0), top = Ring(pts, static_cast<int32_t>(m), z1);
+  auto next = [m](uint32_t i) { return i + 1 == m ? 0 : i + 1; };
   if (style_.topBottomWireframe) {
-    uint32_t* l = lines_.Append(4 * (un - 1));
+    uint32_t* l = lines_.Append(4 * static_cast<size_t>(edges));
     for (uint32_t ring : {bottom, top})
-      for (uint32_t i = 0; i + 1 < un; ++i) {
+      for (uint32_t i = 0; i < edges; ++i) {
         *l++ = ring + i;
-        *l++ = ring + i + 1;
+        *l++ = ring + next(i);
       }
   } else {
     Face(pts, n, z0, bottom);
     Face(pts, n, z1, top);
   }
   if (style_.sideWireframe) {
-    uint32_t* l = lines_.Append(2 * un);
-    for (uint32_t i = 0; i < un; ++i) {
+    uint32_t* l = lines_.Append(2 * static_cast<size_t>(m));
+    for (uint32_t i = 0; i < m; ++i) {
       *l++ = bottom + i;
       *l++ = top + i;
     }
   } else {
-    uint32_t* t = triangles_.Append(6 * (un - 1));
-    for (uint32_t i = 0; i + 1 < un; ++i) {
-      const uint32_t a0 = bottom + i, b0 = bottom + i + 1, a1 = top + i, b1 = top + i + 1;
+    uint32_t* t = triangles_.Append(6 * static_cast<size_t>(edges));
+    for (uint32_t i = 0; i < edges; ++i) {
+      const uint32_t a0 = bottom + i, b0 = bottom + next(i), a1 = top + i, b1 = top + next(i);
       *t++ = a0, *t++ = b0, *t++ = b1;
       *t++ = a0, *t++ = b1, *t++ = a1;
     }

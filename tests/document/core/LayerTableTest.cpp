@@ -8,15 +8,15 @@
 
 namespace {
 
-LayerStatus* Make(int16_t layer, int16_t datatype) { return CreateDefaultLayerStatus(layer, datatype); }
+LayerStatus* Make(uint16_t layer, uint16_t datatype) { return CreateDefaultLayerStatus(layer, datatype); }
 
 TEST(LayerTable, CellsOfTheCoveredPairs) {
   struct Case {
     int layer, datatype, cell;
   } cases[] = {
-      {0, -1, 0}, {0, 0, 1}, {1, -1, 257}, {1, 0, 258}, {255, 255, 65791},
-      // No cell: outside layers 0-255 or datatypes -1 to 255.
-      {-1, 0, -1}, {256, 0, -1}, {0, 256, -1}, {0, -2, -1}, {-32768, -32768, -1}, {32767, 32767, -1},
+      {0, 0, 1}, {1, 0, 258}, {255, 255, 65791},
+      // No cell: outside layers 0-255 or datatypes 0 to 255.
+      {256, 0, -1}, {0, 256, -1}, {40003, 0, -1}, {65535, 65535, -1}, {32767, 32767, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CLayerTable::CellIndex(c.layer, c.datatype), c.cell) << c.layer << "," << c.datatype;
@@ -25,18 +25,20 @@ TEST(LayerTable, CellsOfTheCoveredPairs) {
 
 TEST(LayerTable, PairsOutsideTheTableAreKeptApart) {
   CLayerTable t;
-  // (0, 257) and (1, 0) share a layer key; (-1, 0) and (0, -258) too.
+  // (0, 257) sits where a cell of (1, 0) would under layer * 257 + datatype;
+  // the full 16-bit range above 32767 has no cell either.
   LayerStatus* a = t.GetOrCreate(0, 257, Make);
   LayerStatus* b = t.GetOrCreate(1, 0, Make);
-  LayerStatus* c = t.GetOrCreate(-1, 0, Make);
-  LayerStatus* d = t.GetOrCreate(0, -258, Make);
+  LayerStatus* c = t.GetOrCreate(65535, 0, Make);
+  LayerStatus* d = t.GetOrCreate(0, 65535, Make);
   EXPECT_NE(a, b);
   EXPECT_NE(c, d);
   EXPECT_EQ(t.Get(0, 257), a);
   EXPECT_EQ(t.Get(1, 0), b);
-  EXPECT_EQ(t.Get(-1, 0), c);
-  EXPECT_EQ(t.Get(0, -258), d);
-  EXPECT_EQ(t.Get(-32768, 32767), nullptr);
+  EXPECT_EQ(t.Get(65535, 0), c);
+  EXPECT_EQ(t.Get(0, 65535), d);
+  EXPECT_EQ(c->layer, 65535);
+  EXPECT_EQ(t.Get(32768, 32767), nullptr);
   EXPECT_EQ(a->datatype, 257);
   EXPECT_EQ(t.Count(), 4u);
 }
@@ -65,7 +67,7 @@ TEST(LayerTable, SetKeepsReplacedEntriesUntilCleared) {
 // moment; every thread must get the one entry, and no entry may leak.
 TEST(LayerTable, ThreadsAskingForTheSameMissingPairGetOneEntry) {
   constexpr int kThreads = 8;
-  const std::pair<int16_t, int16_t> pairs[] = {{7, 3}, {0, -1}, {255, 255}, {-5, 2}, {1000, -7}};
+  const std::pair<uint16_t, uint16_t> pairs[] = {{7, 3}, {0, 0}, {255, 255}, {65531, 2}, {1000, 65529}};
   for (int round = 0; round < 50; ++round) {
     CLayerTable t;
     std::atomic<int> ready{0};

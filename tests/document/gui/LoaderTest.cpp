@@ -340,14 +340,14 @@ TEST(Loader, PairsOutsideTheTableGetEntriesSafely) {
   TempDir dir;
   GdsBuilder g;
   g.Begin().BgnStr().StrName("WIDE");
-  g.Rect(300, 0, 0, 0, 1, 1).Rect(-2, 400, 0, 0, 1, 1).Rect(0, 257, 0, 0, 1, 1).Rect(1, 0, 0, 0, 1, 1);
+  g.Rect(300, 0, 0, 0, 1, 1).Rect(65534, 400, 0, 0, 1, 1).Rect(0, 257, 0, 0, 1, 1).Rect(1, 0, 0, 0, 1, 1);
   g.EndStr().EndLib();
   std::string path = WriteLayout(dir, "wide.gds", g.Take());
   Loaded l(path, kFileGDSII);
   ASSERT_TRUE(l.ok);
   l.Finish();
   EXPECT_EQ(l.doc->GetLayerSet().size(), 4u);
-  for (auto [layer, datatype] : {std::pair<int16_t, int16_t>{300, 0}, {-2, 400}, {0, 257}, {1, 0}}) {
+  for (auto [layer, datatype] : {std::pair<uint16_t, uint16_t>{300, 0}, {65534, 400}, {0, 257}, {1, 0}}) {
     LayerStatus* s = l.doc->GetLayerStatus(layer, datatype);
     ASSERT_NE(s, nullptr) << layer << "," << datatype;
     EXPECT_EQ(s->layer, layer);

@@ -19,31 +19,31 @@ std::vector<std::string> Row(const CLayerGridModel& m, int row, bool falseAsZero
 }  // namespace
 
 TEST(LayerGridModel, RowsAreCopiesInKeyOrderWithTheirCellTexts) {
-  Layers doc{{7, 3}, {-5, 2}, {1, -1}, {1, 0}};
+  Layers doc{{7, 3}, {40003, 2}, {1, 65535}, {1, 0}};
   FindLayerStatus(doc.map, 1, 0)->description = "metal, one";
   FindLayerStatus(doc.map, 7, 3)->fillSolid = true;
   CLayerGridModel m;
   m.SetLayers(&doc.map);
   ASSERT_EQ(m.RowCount(), 4);
   using V = std::vector<std::string>;
-  EXPECT_EQ(Row(m, 0), (V{"1", "-5", "2", "", "", "", "", ""}));
-  EXPECT_EQ(Row(m, 1), (V{"1", "1", "", "", "", "", "", ""}));  // datatype -1 shows empty
-  EXPECT_EQ(Row(m, 2), (V{"1", "1", "0", "", "", "", "", "metal, one"}));
-  EXPECT_EQ(Row(m, 3, true), (V{"1", "7", "3", "1", "0", "", "", ""}));
+  EXPECT_EQ(Row(m, 0), (V{"1", "1", "0", "", "", "", "", "metal, one"}));
+  EXPECT_EQ(Row(m, 1), (V{"1", "1", "65535", "", "", "", "", ""}));
+  EXPECT_EQ(Row(m, 2, true), (V{"1", "7", "3", "1", "0", "", "", ""}));
+  EXPECT_EQ(Row(m, 3), (V{"1", "40003", "2", "", "", "", "", ""}));
   EXPECT_EQ(Row(m, 4), V(8, ""));  // outside the grid
   EXPECT_EQ(m.RowEntry(-1), nullptr);
   EXPECT_EQ(m.RowEntry(4), nullptr);
 
   // The rows are the dialog's own copies: editing them leaves the document.
-  m.RowEntry(2)->visible = false;
+  m.RowEntry(0)->visible = false;
   EXPECT_TRUE(FindLayerStatus(doc.map, 1, 0)->visible);
-  EXPECT_NE(m.RowEntry(2), FindLayerStatus(doc.map, 1, 0));
+  EXPECT_NE(m.RowEntry(0), FindLayerStatus(doc.map, 1, 0));
 
-  // Pairs are found by value; values beyond 16 bits never alias a pair
-  // (65537 * 257 + ... would wrap onto another key in 16 bits).
-  EXPECT_EQ(m.FindRow(7, 3), 3);
-  EXPECT_EQ(m.FindRow(1, -1), 1);
-  EXPECT_EQ(m.FindWorkingEntry(1, 0), m.RowEntry(2));
+  // Pairs are found by value; values beyond 16 bits never alias a pair.
+  EXPECT_EQ(m.FindRow(7, 3), 2);
+  EXPECT_EQ(m.FindRow(1, 65535), 1);
+  EXPECT_EQ(m.FindRow(1, -1), -1);
+  EXPECT_EQ(m.FindWorkingEntry(1, 0), m.RowEntry(0));
   EXPECT_EQ(m.FindWorkingEntry(65537, 0), nullptr);
   EXPECT_EQ(m.FindWorkingEntry(1, 65536), nullptr);
   EXPECT_EQ(m.FindWorkingEntry(INT32_MIN, INT32_MAX), nullptr);
@@ -129,7 +129,7 @@ TEST(LayerGridModel, BackupRestoresAttributesAndFlagsInPlace) {
   EXPECT_FALSE(m.UpdateWorkingEntry(stranger));
 }
 
-TEST(LayerGridModel, ReadingALayersFileIsAllOrNothingAndNamesTheRows) {
+TEST(LayerGridModel, ReadingALayersFileSkipsBadRowsAndNamesThem) {
   Layers doc{{1, 0}, {2, 0}, {3, 0}};
   CLayerGridModel m;
   m.SetLayers(&doc.map);
@@ -151,19 +151,17 @@ TEST(LayerGridModel, ReadingALayersFileIsAllOrNothingAndNamesTheRows) {
   ASSERT_EQ(messages.size(), 1u);  // the row for 9/9 was skipped
   EXPECT_NE(messages[0].find("skipped"), std::string::npos);
 
-  // A bad row anywhere changes nothing and is reported with its line number.
+  // A bad row is skipped and named; the others are applied.
   messages.clear();
-  LayerStatus before;
-  before.Assign(*m.RowEntry(1));
   std::istringstream bad(
       "0,2,0,1,1,1 1 1,3,2 2 2,100,1,\n"
       "1,2,0,1,1,1 1 1,3,2 2 2,170,1,\n");
   rows = m.ReadLayersFile(bad, "bad.csv", sink, &applied);
-  EXPECT_FALSE(applied);
-  EXPECT_TRUE(rows.empty());
-  EXPECT_TRUE(m.RowEntry(1)->IsEqual(before));
-  ASSERT_FALSE(messages.empty());
-  EXPECT_NE(messages[0].find("bad.csv line 2"), std::string::npos) << messages[0];
+  EXPECT_TRUE(applied);
+  EXPECT_EQ(rows, (std::vector<int>{1}));
+  EXPECT_FALSE(m.RowEntry(1)->visible);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("bad.csv: 1 line was skipped (line 2)", 0), 0u) << messages[0];
 
   // A file that cannot be opened says so.
   messages.clear();

@@ -11,15 +11,15 @@
 namespace {
 
 using Entry = std::unique_ptr<LayerStatus>;
-Entry Default(int16_t layer, int16_t datatype = 0) { return Entry(CreateDefaultLayerStatus(layer, datatype)); }
+Entry Default(uint16_t layer, uint16_t datatype = 0) { return Entry(CreateDefaultLayerStatus(layer, datatype)); }
 
 TEST(LayerStatus, ConstructedEntryIsUnset) {
   LayerStatus s;
   EXPECT_FALSE(s.visible);
   EXPECT_FALSE(s.fillSolid);
   EXPECT_FALSE(s.drawHatch);
-  EXPECT_EQ(s.layer, -1);
-  EXPECT_EQ(s.datatype, -1);
+  EXPECT_EQ(s.layer, 0);
+  EXPECT_EQ(s.datatype, 0);
   EXPECT_EQ(s.GetDescription(), nullptr);
   EXPECT_FALSE(s.fillColor.valid);
   EXPECT_FALSE(s.outlineColor.valid);
@@ -30,16 +30,16 @@ TEST(LayerStatus, ConstructedEntryIsUnset) {
 
 TEST(LayerStatus, DefaultEntriesTakePaletteColourAndPatternByLayer) {
   struct Case {
-    int16_t layer;
+    uint16_t layer;
     int palette;
     int pattern;
   };
-  // Layer numbers are taken as unsigned 32-bit: -1 is 2^32 - 1 (mod 40 = 15,
-  // mod 22 = 3) and -32768 is 2^32 - 32768 (mod 40 = 8, mod 22 = 16).
+  // Layers run to 65535: 65535 mod 40 = 15, mod 22 = 19; 32768 mod 40 = 8,
+  // mod 22 = 10.
   const Case cases[] = {
       {0, 0, 0},   {13, 13, 13}, {22, 22, 0},     {39, 39, 17},     {40, 0, 18},
-      {41, 1, 19}, {53, 13, 9},  {-1, 15, 3},     {-2, 14, 2},      {-40, 16, 8},
-      {-32768, 8, 16}, {32767, 7, 9},
+      {41, 1, 19}, {53, 13, 9},  {65535, 15, 19}, {65534, 14, 18},  {40003, 3, 7},
+      {32768, 8, 10}, {32767, 7, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layer);
@@ -65,19 +65,19 @@ TEST(LayerStatus, DefaultEntriesTakePaletteColourAndPatternByLayer) {
   // A few palette colours by value.
   EXPECT_TRUE(Default(0)->fillColor.SameRgb(LayerColour::Rgb(0, 0, 0)));
   EXPECT_TRUE(Default(13)->fillColor.SameRgb(LayerColour::Rgb(0, 0, 255)));
-  EXPECT_TRUE(Default(-1)->fillColor.SameRgb(LayerColour::Rgb(153, 102, 102)));
+  EXPECT_TRUE(Default(65535)->fillColor.SameRgb(LayerColour::Rgb(153, 102, 102)));
   EXPECT_TRUE(Default(79)->fillColor.SameRgb(LayerColour::Rgb(153, 102, 0)));
 }
 
 TEST(LayerStatus, LayerKey) {
-  EXPECT_EQ(LayerKey(0, -1), 0);
-  EXPECT_EQ(LayerKey(0, 0), 1);
-  EXPECT_EQ(LayerKey(1, 0), 258);
-  EXPECT_EQ(LayerKey(-1, 255), -1);
-  EXPECT_EQ(LayerKey(-1, 256), 0);
-  EXPECT_EQ(LayerKey(32767, 32767), 32767 * 257 + 32768);
-  EXPECT_EQ(LayerKey(-32768, -32768), -32768 * 257 - 32767);
-  EXPECT_EQ(Default(5, 3)->GetLayerKey(), 5 * 257 + 4);
+  // Every pair of the full range has a key of its own, in (layer, datatype) order.
+  EXPECT_EQ(LayerKey(0, 0), 0);
+  EXPECT_EQ(LayerKey(0, 257), 257);
+  EXPECT_EQ(LayerKey(1, 0), 65536);
+  EXPECT_EQ(LayerKey(0, 65535), 65535);
+  EXPECT_EQ(LayerKey(65535, 65535), int64_t(65535) * 65536 + 65535);
+  EXPECT_LT(LayerKey(40003, 65535), LayerKey(40004, 0));
+  EXPECT_EQ(Default(5, 3)->GetLayerKey(), 5 * 65536 + 3);
 }
 
 // Two default entries of one pair, the second changed by the edit.
@@ -186,10 +186,10 @@ TEST(LayerStatus, FreeOwnedThenDeleteReleasesOnce) {
 
 TEST(LayerStatusMap, OrderedByKeyAndCollidingPairsStayApart) {
   LayerStatusMap map;
-  // (0, 257) and (1, 0) share the layer key 258, (-1, 256) and (0, -1) the
-  // key 0; extreme values from a file must not be confused either.
-  const std::pair<int16_t, int16_t> pairs[] = {
-      {1, 0}, {0, 257}, {0, -1}, {-1, 256}, {-1, 0}, {0, 0}, {32767, 32767}, {-32768, -32768}, {2, -1},
+  // Pairs that layer * 257 + datatype + 1 would confuse ((0, 257) and (1, 0))
+  // and the extremes of the range stay apart.
+  const std::pair<uint16_t, uint16_t> pairs[] = {
+      {1, 0}, {0, 257}, {0, 65535}, {65535, 256}, {65535, 0}, {0, 0}, {32767, 32767}, {32768, 32768}, {2, 65535},
   };
   for (auto [l, d] : pairs) {
     LayerStatus* s = CreateDefaultLayerStatus(l, d);
@@ -204,17 +204,17 @@ TEST(LayerStatusMap, OrderedByKeyAndCollidingPairsStayApart) {
   }
   EXPECT_EQ(FindLayerStatus(map, 3, 3), nullptr);
 
-  // Ascending layer keys; for datatypes -1 to 255 that is layer, then datatype.
-  std::vector<std::pair<int16_t, int16_t>> order;
-  int32_t last = INT32_MIN;
+  // Ascending layer keys: layer, then datatype.
+  std::vector<std::pair<uint16_t, uint16_t>> order;
+  int64_t last = INT64_MIN;
   for (auto& [key, s] : map) {
     EXPECT_EQ(key.key, s->GetLayerKey());
     EXPECT_GE(key.key, last);
     last = key.key;
     order.emplace_back(s->layer, s->datatype);
   }
-  const std::vector<std::pair<int16_t, int16_t>> want = {
-      {-32768, -32768}, {-1, 0}, {-1, 256}, {0, -1}, {0, 0}, {0, 257}, {1, 0}, {2, -1}, {32767, 32767},
+  const std::vector<std::pair<uint16_t, uint16_t>> want = {
+      {0, 0}, {0, 257}, {0, 65535}, {1, 0}, {2, 65535}, {32767, 32767}, {32768, 32768}, {65535, 0}, {65535, 256},
   };
   EXPECT_EQ(order, want);
 

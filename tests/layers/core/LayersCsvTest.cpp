@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -55,18 +56,18 @@ TEST(LayersCsv, WritesHeaderAndDefaultRow) {
 }
 
 TEST(LayersCsv, WrittenFileReadsBackToTheSameEntries) {
-  Layers source{{-32768, -1}, {-1, 0}, {0, 0}, {1, 0}, {5, 257}, {255, 255}, {32767, 32767}};
+  Layers source{{32768, 65535}, {65535, 0}, {0, 0}, {1, 0}, {5, 257}, {255, 255}, {40003, 32767}};
   const struct {
-    int16_t layer, datatype;
+    uint16_t layer, datatype;
     bool visible, solid, hatch;
     LayerColour fill, outline;
     int pattern;
     uint32_t type, width;
     const char* description;
   } edits[] = {
-      {-32768, -1, false, true, true, LayerColour::Rgb(1, 2, 3), LayerColour::Rgb(255, 255, 255), 21, 104, 0,
+      {32768, 65535, false, true, true, LayerColour::Rgb(1, 2, 3), LayerColour::Rgb(255, 255, 255), 21, 104, 0,
        "plain"},
-      {-1, 0, true, false, true, LayerColour::Rgb(0, 0, 0), LayerColour::Rgb(9, 8, 7), 0, 101, 7, "a, b"},
+      {65535, 0, true, false, true, LayerColour::Rgb(0, 0, 0), LayerColour::Rgb(9, 8, 7), 0, 101, 7, "a, b"},
       {0, 0, false, false, false, LayerColour::Rgb(200, 0, 1), LayerColour::Rgb(0, 1, 0), 3, 102, 32767,
        "\"quoted\" start"},
       {1, 0, true, true, false, LayerColour::Rgb(4, 5, 6), LayerColour::Rgb(6, 5, 4), 12, 103, 2, "µm layer"},
@@ -87,7 +88,7 @@ TEST(LayersCsv, WrittenFileReadsBackToTheSameEntries) {
   }
 
   // The target starts from other values: everything must come from the file.
-  Layers target{{-32768, -1}, {-1, 0}, {0, 0}, {1, 0}, {5, 257}, {255, 255}, {32767, 32767}};
+  Layers target{{32768, 65535}, {65535, 0}, {0, 0}, {1, 0}, {5, 257}, {255, 255}, {40003, 32767}};
   target.At(5, 257).patternIndex = kNoPattern;  // entries without a pattern stay without
   for (auto& [key, s] : target.map) {
     s->visible = !s->visible;
@@ -119,7 +120,7 @@ TEST(LayersCsv, WrittenFileReadsBackToTheSameEntries) {
   TempDir dir;
   const std::string path = dir.Path("layers.csv");
   ASSERT_TRUE(WriteLayersCsv(path, source.map, messages.Sink()));
-  Layers again{{-32768, -1}, {-1, 0}, {0, 0}, {1, 0}, {5, 257}, {255, 255}, {32767, 32767}};
+  Layers again{{32768, 65535}, {65535, 0}, {0, 0}, {1, 0}, {5, 257}, {255, 255}, {40003, 32767}};
   again.At(5, 257).patternIndex = kNoPattern;
   ASSERT_TRUE(ReadLayersCsv(path, again.map, messages.Sink()).applied) << messages.All();
   for (auto& [key, s] : source.map) {
@@ -190,36 +191,62 @@ TEST(LayersCsv, ReadsFlagsRowsAndLineEndsAsTheyCome) {
   EXPECT_EQ(r.changed[3], &layers.At(4, 0));
 }
 
-TEST(LayersCsv, BadFilesChangeNothingAndSayWhy) {
+TEST(LayersCsv, BadRowsAreSkippedWithOneNoticeAndTheRestApplied) {
+  const std::string good = "0,1,0,0,0,1 2 3,4,5 6 7,100,1,good\n";
+  struct Case {
+    std::string row;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"1,1,0,0,0,1 2 3,4,5 6 7,100,1\n", "10 fields where 11 are needed"},
+      {"1,abc,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"abc\" is not a whole number"},
+      {"1,12abc,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"12abc\" is not a whole number"},
+      {"1,,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"\" is not a whole number"},
+      {"1,65536,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"65536\" is outside 0 to 65535"},
+      {"1,-1,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"-1\" is outside 0 to 65535"},
+      {"1,99999999999999999999999,0,0,0,1 2 3,4,5 6 7,100,1,\n", "is outside 0 to 65535"},
+      {"1,0,70000,0,0,1 2 3,4,5 6 7,100,1,\n", "DataType: \"70000\" is outside 0 to 65535"},
+      {"1,1,0,0,0,300 0 -1,4,5 6 7,100,1,\n", "Fill Color: \"300 0 -1\" is not three numbers from 0 to 255"},
+      {"1,1,0,0,0,1 2,4,5 6 7,100,1,\n", "Fill Color: \"1 2\" is not three numbers"},
+      {"1,1,0,0,0,1 2 3,22,5 6 7,100,1,\n", "Fill Pattern Id: \"22\" is outside 0 to 21"},
+      {"1,1,0,0,0,1 2 3,-1,5 6 7,100,1,\n", "Fill Pattern Id: \"-1\" is outside 0 to 21"},
+      {"1,1,0,0,0,1 2 3,4,5 6 a,100,1,\n", "Outline Color: \"5 6 a\""},
+      {"1,1,0,0,0,1 2 3,4,5 6 7,99,1,\n", "Outline Type: \"99\" is outside 100 to 104"},
+      {"1,1,0,0,0,1 2 3,4,5 6 7,100,40000,\n", "Outline Width: \"40000\" is outside 0 to 32767"},
+      {"1,1,0,0,0,1 2 3,4,5 6 7,100,1,\"open\n", "a double quote is left open"},
+      {"junk\n", "1 fields where 11 are needed"},
+      {std::string("\x00\x01\x02,\xff\n", 6), "2 fields where 11 are needed"},
+  };
+  for (const Case& c : cases) {
+    // The bad row is line 2, between a good row for layer 1 and one for 2.
+    Layers layers{{1, 0}, {2, 0}};
+    Messages messages;
+    const LayersCsvReadResult r = Read(good + c.row + "0,2,0,0,0,9 9 9,4,5 6 7,100,1,two\n", layers, messages);
+    EXPECT_TRUE(r.applied) << c.reason;
+    EXPECT_EQ(r.rows, 2) << c.reason;
+    EXPECT_EQ(r.rowsSkipped, 1) << c.reason;
+    ASSERT_EQ(messages.texts.size(), 1u) << messages.All();
+    EXPECT_EQ(messages.texts[0].rfind("layers.csv: 1 line was skipped (line 2); the other rows were applied.\nline 2: ", 0),
+              0u)
+        << messages.All();
+    EXPECT_NE(messages.texts[0].find(c.reason), std::string::npos) << messages.All();
+    EXPECT_FALSE(layers.At(1, 0).visible) << c.reason;
+    EXPECT_EQ(layers.At(2, 0).description, "two") << c.reason;
+    EXPECT_EQ(r.changed.size(), 2u);
+  }
+}
+
+TEST(LayersCsv, FilesWithNothingToApplyChangeNothingAndSayWhy) {
   const std::string good = "1,1,0,0,0,1 2 3,4,5 6 7,100,1,good\n";
   struct Case {
     std::string text;
     const char* message;
   };
   const Case cases[] = {
-      {"", "holds no layer rows"},
-      {"Visible, Layer#\n// nothing\n", "holds no layer rows"},
-      {"1,1,0,0,0,1 2 3,4,5 6 7,100,1\n", "line 1: 10 fields where 11 are needed"},
-      {"1,abc,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"abc\" is not a whole number"},
-      {"1,12abc,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"12abc\" is not a whole number"},
-      {"1,,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"\" is not a whole number"},
-      {"1,70000,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"70000\" is outside -32768 to 32767"},
-      {"1,99999999999999999999999,0,0,0,1 2 3,4,5 6 7,100,1,\n", "is outside -32768 to 32767"},
-      {"1,0,32768,0,0,1 2 3,4,5 6 7,100,1,\n", "DataType: \"32768\" is outside -32768 to 32767"},
-      {"1,1,0,0,0,300 0 -1,4,5 6 7,100,1,\n", "Fill Color: \"300 0 -1\" is not three numbers from 0 to 255"},
-      {"1,1,0,0,0,1 2,4,5 6 7,100,1,\n", "Fill Color: \"1 2\" is not three numbers"},
-      {"1,1,0,0,0,1 2 3 4,4,5 6 7,100,1,\n", "Fill Color: \"1 2 3 4\" is not three numbers"},
-      {"1,1,0,0,0,1 2 3,22,5 6 7,100,1,\n", "Fill Pattern Id: \"22\" is outside 0 to 21"},
-      {"1,1,0,0,0,1 2 3,-1,5 6 7,100,1,\n", "Fill Pattern Id: \"-1\" is outside 0 to 21"},
-      {"1,1,0,0,0,1 2 3,x,5 6 7,100,1,\n", "Fill Pattern Id: \"x\" is not a whole number"},
-      {"1,1,0,0,0,1 2 3,4,5 6 a,100,1,\n", "Outline Color: \"5 6 a\""},
-      {"1,1,0,0,0,1 2 3,4,5 6 7,99,1,\n", "Outline Type: \"99\" is outside 100 to 104"},
-      {"1,1,0,0,0,1 2 3,4,5 6 7,100,40000,\n", "Outline Width: \"40000\" is outside 0 to 32767"},
-      {"1,1,0,0,0,1 2 3,4,5 6 7,100,-1,\n", "Outline Width: \"-1\" is outside 0 to 32767"},
-      {"1,1,0,0,0,1 2 3,4,5 6 7,100,1,\"open\n", "a double quote is left open"},
-      {good + std::string(70000, 'x') + "\n" + good, "line 2: longer than 65536 characters"},
-      {good + "junk\n", "line 2: 1 fields where 11 are needed"},
-      {std::string("\x00\x01\x02,\xff", 5), "line 1: 2 fields where 11 are needed"},
+      {"", "layers.csv holds no layer rows; no layer was changed."},
+      {"Visible, Layer#\n// nothing\n", "layers.csv holds no layer rows; no layer was changed."},
+      {"1,2,3\nVisible\n1,2,3\n", "layers.csv: 2 lines were skipped (lines 1, 3); no layer was changed."},
+      {good + std::string(70000, 'x') + "\n" + good, "layers.csv line 2: longer than 65536 characters"},
   };
   for (const Case& c : cases) {
     Layers layers{{1, 0}};
@@ -227,11 +254,11 @@ TEST(LayersCsv, BadFilesChangeNothingAndSayWhy) {
     const LayersCsvReadResult r = Read(c.text, layers, messages);
     EXPECT_FALSE(r.applied) << c.message;
     EXPECT_TRUE(r.changed.empty());
-    EXPECT_NE(messages.All().find(c.message), std::string::npos) << messages.All();
+    ASSERT_EQ(messages.texts.size(), 1u) << messages.All();
+    EXPECT_EQ(messages.texts[0].rfind(c.message, 0), 0u) << messages.All();
     EXPECT_NE(messages.All().find("no layer was changed"), std::string::npos) << messages.All();
     std::unique_ptr<LayerStatus> fresh(CreateDefaultLayerStatus(1, 0));
     ExpectSame(layers.At(1, 0), *fresh);
-    EXPECT_EQ(layers.map.size(), 1u);
   }
 }
 
@@ -246,14 +273,21 @@ TEST(LayersCsv, RowsMatchTheirPairNotJustTheLayerKey) {
   EXPECT_EQ(layers.map.size(), 1u);
 }
 
-TEST(LayersCsv, ManyBadLinesAreCountedNotAllListed) {
+TEST(LayersCsv, ManySkippedLinesMakeOneNoticeWithTheFirstReasons) {
   std::string text;
-  for (int i = 0; i < 50; ++i) text += "1,2,3\n";
+  for (int i = 0; i < 60; ++i) text += "1,2,3\n";
+  text += "0,1,0,0,0,1 2 3,4,5 6 7,100,1,\n";
   Layers layers{{1, 0}};
   Messages messages;
-  EXPECT_FALSE(Read(text, layers, messages).applied);
-  ASSERT_EQ(messages.texts.size(), 11u);
-  EXPECT_EQ(messages.texts.back(), "layers.csv: 50 lines could not be read; no layer was changed.");
+  const LayersCsvReadResult r = Read(text, layers, messages);
+  EXPECT_TRUE(r.applied);
+  EXPECT_EQ(r.rowsSkipped, 60);
+  EXPECT_FALSE(layers.At(1, 0).visible);
+  ASSERT_EQ(messages.texts.size(), 1u);
+  const std::string& notice = messages.texts[0];
+  EXPECT_EQ(notice.rfind("layers.csv: 60 lines were skipped (lines 1, 2, 3, ", 0), 0u) << notice;
+  EXPECT_NE(notice.find(", 50, ...); the other rows were applied."), std::string::npos) << notice;
+  EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 10) << notice;  // ten reasons
 }
 
 TEST(LayersCsv, FilesThatCannotBeOpenedOrWrittenAreReported) {

@@ -276,7 +276,7 @@ TEST_F(LayersDialog, CancelAfterAPreviewRestoresTheLayersAndThePicture) {
   EXPECT_FALSE(again->IsShown());
 }
 
-TEST_F(LayersDialog, LayersFileRoundTripsAndABrokenFileChangesNothing) {
+TEST_F(LayersDialog, LayersFileRoundTripsAndAFileWithoutGoodRowsChangesNothing) {
   CWDlgLayersSettings* dialog = Open();
   ASSERT_NE(dialog, nullptr);
   std::string chosen;
@@ -297,13 +297,15 @@ TEST_F(LayersDialog, LayersFileRoundTripsAndABrokenFileChangesNothing) {
             "0,2,0,0,0,0 64 64,2,0 64 64,100,1,\n");
   EXPECT_TRUE(DocLayer(2).visible);  // writing applies nothing
 
-  // A broken file: its message with the line number, and nothing changes.
+  // A file without a row that can be read: its message with the line
+  // number, and nothing changes.
   chosen = dir.Path("broken.csv");
-  std::ofstream(chosen) << "1,1,0,0,0,1 2 3,4,5 6 7,100,1,\n1,2,0,0,0,1 2 3,99,5 6 7,100,1,\n";
+  std::ofstream(chosen) << "1,1,0,0,0,1 2 3,4,5 6 7,100\n1,2,0,0,0,1 2 3,99,5 6 7,100,1,\n";
   Press(dialog, XRCID("btn_read_layers"));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("Error|"), std::string::npos) << boxes[0];
-  EXPECT_NE(boxes[0].find("broken.csv line 2"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("broken.csv: 2 lines were skipped (lines 1, 2); no layer was changed."), std::string::npos)
+      << boxes[0];
   EXPECT_TRUE(DocLayer(1).fillColor.SameRgb(LayerColour::Rgb(165, 42, 0)));
   EXPECT_EQ(dialog->GetGrid()->GetCellValue(1, kColVisible), "");
 

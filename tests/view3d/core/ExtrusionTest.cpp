@@ -14,7 +14,7 @@ namespace {
 struct Recorded {
   std::vector<DPoint> pts;
   float z0, z1;
-  int16_t layer;
+  uint16_t layer;
 };
 
 class RecordingSink : public IPrismSink {
@@ -24,7 +24,7 @@ class RecordingSink : public IPrismSink {
     prisms.push_back({std::vector<DPoint>(pts, pts + n), z0, z1, layer.layer});
   }
   // Lower-left corners of the prisms of one layer, sorted.
-  std::vector<std::pair<double, double>> Corners(int16_t layer) const {
+  std::vector<std::pair<double, double>> Corners(uint16_t layer) const {
     std::vector<std::pair<double, double>> out;
     for (const Recorded& r : prisms) {
       if (r.layer != layer) continue;
@@ -35,7 +35,7 @@ class RecordingSink : public IPrismSink {
     std::sort(out.begin(), out.end());
     return out;
   }
-  size_t Count(int16_t layer) const { return Corners(layer).size(); }
+  size_t Count(uint16_t layer) const { return Corners(layer).size(); }
 };
 
 // A layout in database units of 0.5 user units, layers 1 to 3 stacked.
@@ -47,7 +47,7 @@ struct Scene {
 
   Scene() {
     float z = 0;
-    for (int16_t l = 1; l <= 3; ++l) {
+    for (uint16_t l = 1; l <= 3; ++l) {
       LayerStatus* s = CreateDefaultLayerStatus(l, 0);
       s->height = float(l);
       s->zLevel = z;

@@ -88,11 +88,12 @@ TEST(PrismGeometry, FacesSidesAndWireframes) {
     const DPoint* pts;
     int32_t n;
     size_t triangles, lines;  // vertices
+    size_t vertices;
   } cases[] = {
-      {false, false, quad, 5, 2 * 2 * 3 + 4 * 6, 0},  // a fan of two per face, two per side
-      {true, false, quad, 5, 4 * 6, 2 * 4 * 2},       // face outlines: four segments each
-      {false, true, quad, 5, 2 * 2 * 3, 5 * 2},       // one vertical line per point
-      {false, false, hex, 6, 2 * 3 * 3 + 5 * 6, 0},   // through the tessellator: three triangles
+      {false, false, quad, 5, 2 * 2 * 3 + 4 * 6, 0, 8},          // a fan of two per face, two per side
+      {true, false, quad, 5, 4 * 6, 2 * 4 * 2, 8},               // face outlines: four segments each
+      {false, true, quad, 5, 2 * 2 * 3, 4 * 2, 8},               // one vertical line per corner
+      {false, false, hex, 6, 2 * 3 * 3 + 5 * 6, 0, 10 + 2 * 9},  // the tessellator's triangles bring vertices
   };
   for (const Case& k : cases) {
     PrismStyle style;
@@ -103,6 +104,8 @@ TEST(PrismGeometry, FacesSidesAndWireframes) {
     SCOPED_TRACE(k.n * 100 + k.topWire * 10 + k.sideWire);
     EXPECT_EQ(g.Triangles().size(), k.triangles);
     EXPECT_EQ(g.Lines().size(), k.lines);
+    // The closing point is kept once in each ring.
+    EXPECT_EQ(g.Vertices().size(), k.vertices);
     for (size_t i = 0; i < g.Triangles().size(); ++i) EXPECT_LT(g.Triangles()[i], g.Vertices().size());
     double b[6];
     g.Bounds(b);
