@@ -165,6 +165,10 @@ void CGDSScanLib::SetStrName(const char* name, int length, ILayoutOwner* doc) {
   CGDSScanStructure* s = m_cur;
   s->m_name.assign(name, strnlen(name, length > 0 ? size_t(length) : 0));
   s->m_named = true;
+  RegisterName(s, doc);
+}
+
+void CGDSScanLib::RegisterName(CGDSScanStructure* s, ILayoutOwner* doc) {
   if (doc) doc->AddStrName(s->m_name.c_str(), s);
   if (m_nameMap.count(s->m_name))
     throw CGDSError::Format("Assign StrName", "CGDSScanLib::SetStrName Structure %s repeated again!",
@@ -247,12 +251,7 @@ void CGDSScanLib::RenamePlaceholder(const std::string& from, const std::string& 
   CGDSScanStructure* s = it->second;
   m_nameMap.erase(it);
   s->m_name = to;
-  if (doc) doc->AddStrName(s->m_name.c_str(), s);
-  if (m_nameMap.count(s->m_name))
-    throw CGDSError::Format("Assign StrName", "CGDSScanLib::SetStrName Structure %s repeated again!",
-                            s->m_name.c_str());
-  const std::string& key = m_nameKeys.emplace_back(s->m_name);
-  m_nameMap.emplace(key, s);
+  RegisterName(s, doc);
 }
 
 const char* CGDSScanLib::GetStrName(unsigned index) const {

@@ -164,6 +164,9 @@ class CGDSScanLib {
  private:
   friend class CGDSScanStructure;
   CGDSScanStructure* RefTarget(int32_t index) const;
+  // Files the structure under its name, registered with the document when
+  // given; a name met twice throws.
+  void RegisterName(CGDSScanStructure* s, ILayoutOwner* doc);
 
   std::vector<std::unique_ptr<CGDSScanStructure>> m_structures;
   CGDSScanStructure* m_cur = nullptr;

@@ -52,18 +52,13 @@ void COASReader::SetSelection(const StrNameSet* selection) {
   if (selection) m_selection = selection;
 }
 
-void COASReader::ReadFile(const char* path) {
-  if (!path) return;
-  m_scanning = false;
-  m_budget = m_budgetSet ? m_budgetSet : DefaultMemoryBudget();
-  m_spent = 0;
-  m_elements = 0;
-  ParseFile(path);
-}
+void COASReader::ReadFile(const char* path) { Run(path, false); }
 
-void COASReader::ScanFile(const char* path) {
+void COASReader::ScanFile(const char* path) { Run(path, true); }
+
+void COASReader::Run(const char* path, bool scanning) {
   if (!path) return;
-  m_scanning = true;
+  m_scanning = scanning;
   m_budget = m_budgetSet ? m_budgetSet : DefaultMemoryBudget();
   m_spent = 0;
   m_elements = 0;

@@ -104,6 +104,8 @@ class COASReader : public ILayerEntrySource {
 
  private:
   // ---- frame ----
+  // A read, or the scan pass, of the file with a fresh budget.
+  void Run(const char* path, bool scanning);
   void ParseFile(const char* path);
   void ParseRecords(COASStream& in, const char* path);
   void ParseNextRecord();

@@ -129,3 +129,24 @@ std::string FormatCsvText(const std::string& text) {
   }
   return quoted + "\"";
 }
+
+bool IsCsvSkippedLine(const std::string& line) {
+  if (line.find_first_not_of(" \t,") == std::string::npos) return true;
+  if (line.compare(0, 2, "//") == 0) return true;
+  static const char kHeader[] = "visible";
+  if (line.size() < sizeof kHeader - 1) return false;
+  for (size_t k = 0; k + 1 < sizeof kHeader; ++k) {
+    const char c = line[k];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kHeader[k]) return false;
+  }
+  return true;
+}
+
+void SkipCsvByteOrderMark(std::istream& in) {
+  std::streambuf* buf = in.rdbuf();
+  if (!buf || buf->sgetc() != 0xEF) return;
+  char bom[3];
+  const std::streamsize got = buf->sgetn(bom, 3);
+  if (got == 3 && bom[1] == '\xBB' && bom[2] == '\xBF') return;
+  for (std::streamsize i = got; i > 0; --i) buf->sungetc();
+}

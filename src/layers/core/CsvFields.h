@@ -4,6 +4,7 @@
 // column.
 #pragma once
 #include <cstdint>
+#include <istream>
 #include <string>
 
 #include "layers/core/LayerStatus.h"
@@ -25,3 +26,13 @@ std::string FormatCsvFloat(float value);
 // with a double quote; then it is quoted with inner quotes doubled. Line ends
 // inside the text become blanks, since a field cannot span lines.
 std::string FormatCsvText(const std::string& text);
+
+// Only the single character 0 clears a flag.
+inline bool ReadCsvFlag(const std::string& field) { return field != "0"; }
+// Lines a layer file reader passes over: blank lines, the empty rows
+// spreadsheet programs write (delimiters only), "//" comments and the header
+// (a line starting "visible" in any case).
+bool IsCsvSkippedLine(const std::string& line);
+// Drops a UTF-8 byte-order mark that spreadsheet programs put before the
+// first line.
+void SkipCsvByteOrderMark(std::istream& in);

@@ -19,31 +19,8 @@ constexpr int kMaxListedLines = 50;
 
 const char* Flag(bool on) { return on ? "1" : "0"; }
 
-// Only the single character 0 clears a flag.
-bool ReadFlag(const std::string& field) { return field != "0"; }
 
-bool SkippedLine(const std::string& line) {
-  // Blank lines, and the empty rows spreadsheet programs write (delimiters only).
-  if (line.find_first_not_of(" \t,") == std::string::npos) return true;
-  if (line.compare(0, 2, "//") == 0) return true;
-  static const char kHeader[] = "visible";
-  if (line.size() < sizeof kHeader - 1) return false;
-  for (size_t k = 0; k + 1 < sizeof kHeader; ++k) {
-    const char c = line[k];
-    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kHeader[k]) return false;
-  }
-  return true;
-}
 
-// Drops a UTF-8 byte-order mark that spreadsheet programs put before the first line.
-void SkipByteOrderMark(std::istream& in) {
-  std::streambuf* buf = in.rdbuf();
-  if (!buf || buf->sgetc() != 0xEF) return;
-  char bom[3];
-  const std::streamsize got = buf->sgetn(bom, 3);
-  if (got == 3 && std::memcmp(bom, "\xEF\xBB\xBF", 3) == 0) return;
-  for (std::streamsize i = got; i > 0; --i) buf->sungetc();
-}
 
 }  // namespace
 
@@ -68,13 +45,13 @@ std::string FormatLayerColumns(const LayerStatus& s) {
 
 bool ParseLayerColumns(const CCSVTokenizer& row, LayerCsvColumns& out, std::string& error) {
   int64_t v = 0;
-  out.visible = ReadFlag(row.GetField(0));
+  out.visible = ReadCsvFlag(row.GetField(0));
   if (!ParseCsvInteger(row.GetField(1), "Layer#", 0, kMaxLayerNumber, v, error)) return false;
   out.layer = static_cast<uint16_t>(v);
   if (!ParseCsvInteger(row.GetField(2), "DataType", 0, kMaxLayerNumber, v, error)) return false;
   out.datatype = static_cast<uint16_t>(v);
-  out.fillSolid = ReadFlag(row.GetField(3));
-  out.drawHatch = ReadFlag(row.GetField(4));
+  out.fillSolid = ReadCsvFlag(row.GetField(3));
+  out.drawHatch = ReadCsvFlag(row.GetField(4));
   if (!ParseCsvColour(row.GetField(5), "Fill Color", out.fillColor, error)) return false;
   if (!ParseCsvInteger(row.GetField(6), "Fill Pattern Id", 0, kPatternCount - 1, v, error)) return false;
   out.patternId = static_cast<int>(v);
@@ -108,7 +85,7 @@ bool ReadCsvRows(std::istream& in, const std::string& fileName, int32_t minField
   auto say = [&](const std::string& text) {
     if (report) report(text);
   };
-  SkipByteOrderMark(in);
+  SkipCsvByteOrderMark(in);
   CCSVTokenizer tokens(&in, ",", kLayersCsvMaxLine);
   std::string line, error;
   int lineNumber = 0, rows = 0;
@@ -124,7 +101,7 @@ bool ReadCsvRows(std::istream& in, const std::string& fileName, int32_t minField
       if (skipped) *skipped = static_cast<int>(skippedLines.size());
       return false;
     }
-    if (SkippedLine(line)) continue;
+    if (IsCsvSkippedLine(line)) continue;
     error.clear();
     bool ok;
     if (tokens.QuoteLeftOpen()) {

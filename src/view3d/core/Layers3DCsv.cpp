@@ -33,31 +33,8 @@ bool ParseWhole(const std::string& field, const char* column, T& out, std::strin
   return true;
 }
 
-// Only the single character 0 clears a flag.
-bool ReadFlag(const std::string& field) { return field != "0"; }
 
-bool SkippedLine(const std::string& line) {
-  // Blank lines, and the empty rows spreadsheet programs write.
-  if (line.find_first_not_of(" \t,") == std::string::npos) return true;
-  if (line.compare(0, 2, "//") == 0) return true;
-  static const char kHeader[] = "visible";
-  if (line.size() < sizeof kHeader - 1) return false;
-  for (size_t k = 0; k + 1 < sizeof kHeader; ++k) {
-    const char c = line[k];
-    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kHeader[k]) return false;
-  }
-  return true;
-}
 
-// Drops a UTF-8 byte-order mark that spreadsheet programs put first.
-void SkipByteOrderMark(std::istream& in) {
-  std::streambuf* buf = in.rdbuf();
-  if (!buf || buf->sgetc() != 0xEF) return;
-  char bom[3];
-  const std::streamsize got = buf->sgetn(bom, 3);
-  if (got == 3 && bom[1] == '\xBB' && bom[2] == '\xBF') return;
-  for (std::streamsize i = got; i > 0; --i) buf->sungetc();
-}
 
 }  // namespace
 
@@ -67,9 +44,9 @@ void Apply3DLayerRow(const CCSVTokenizer& row, LayerStatus& s, std::vector<std::
     ignored.push_back(error + "; left as it was");
     error.clear();
   };
-  s.visible = ReadFlag(row.GetField(0));
-  s.fillSolid = ReadFlag(row.GetField(3));
-  s.drawHatch = ReadFlag(row.GetField(4));
+  s.visible = ReadCsvFlag(row.GetField(0));
+  s.fillSolid = ReadCsvFlag(row.GetField(3));
+  s.drawHatch = ReadCsvFlag(row.GetField(4));
   LayerColour colour;
   if (ParseCsvColour(row.GetField(5), "Fill Color", colour, error)) {
     s.fillColor = colour;
@@ -121,7 +98,7 @@ LayersCsvReadResult Read3DLayersCsv(std::istream& in, const std::string& fileNam
   auto note = [](std::vector<std::string>& list, int& count, std::string text) {
     if (++count <= static_cast<int>(kMaxNoticeDetails)) list.push_back(std::move(text));
   };
-  SkipByteOrderMark(in);
+  SkipCsvByteOrderMark(in);
   CCSVTokenizer tokens(&in, ",", kLayersCsvMaxLine);
   std::unordered_set<const LayerStatus*> changed;
   std::vector<std::string> fieldNotes;
@@ -140,7 +117,7 @@ LayersCsvReadResult Read3DLayersCsv(std::istream& in, const std::string& fileNam
       cut = true;
       break;
     }
-    if (SkippedLine(line)) continue;
+    if (IsCsvSkippedLine(line)) continue;
     ++result.rows;
     if (tokens.QuoteLeftOpen()) {
       note(skipped, skippedCount, where + " (a double quote is left open)");
