@@ -40,7 +40,7 @@ function(quarnel_tests name dir)
   if(Q_GUI)
     target_link_libraries(${name} PRIVATE ${Q_DEPS} quarnel_guitest_main GTest::gtest)
     add_test(NAME ${name}
-      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/xvfb.sh $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan-gui.supp:print_suppressions=0;NO_AT_BRIDGE=1;LIBGL_ALWAYS_SOFTWARE=1"
       TIMEOUT 600)
