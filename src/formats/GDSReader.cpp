@@ -228,10 +228,8 @@ void CGDSReader::ParseRecord(uint8_t type) {
       lib->SetWidth(Int(0));
       return;
     case kGdsColRow: {
-      const int cols = Int(0), rows = Int(1);
-      if (cols < 0 || rows < 0 || cols > INT16_MAX || rows > INT16_MAX)
-        throw CGDSError::Format(kGdsError, "Array reference with %d column(s) and %d row(s): counts run from 0 to %d!",
-                                cols, rows, INT16_MAX);
+      int cols = 0, rows = 0;
+      ColRow(cols, rows);
       lib->SetColRow(cols, rows);
       return;
     }
