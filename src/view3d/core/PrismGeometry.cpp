@@ -9,6 +9,7 @@ void CPrismGeometry::Clear() {
   triangles_.Clear();
   lines_.Clear();
   truncated_ = false;
+  longPolygon_ = false;
 }
 
 void CPrismGeometry::ReleaseArrays() {
@@ -36,8 +37,15 @@ uint32_t CPrismGeometry::Ring(const DPoint* pts, int32_t n, float z) {
 
 void CPrismGeometry::Prism(const DPoint* pts, int32_t n, float z0, float z1, const LayerStatus& layer) {
   if (!pts || n < 2 || truncated_) return;
-  // A polygon longer than a block holds is left out (no layout has one).
-  if (static_cast<size_t>(n) * 6 > CBlocks<uint32_t>::kBlockItems) return;
+  // A polygon longer than a block holds is left out, with one notice.
+  if (static_cast<size_t>(n) * 6 > CBlocks<uint32_t>::kBlockItems) {
+    if (!longPolygon_)
+      ModelLog(ModelLogLevel::Message,
+               "A polygon of %d points is longer than the 3D view takes (%zu points); it is left out.", int(n),
+               kMaxPolygonPoints);
+    longPolygon_ = true;
+    return;
+  }
   rgb_[0] = layer.fillColor.red, rgb_[1] = layer.fillColor.green, rgb_[2] = layer.fillColor.blue;
   // A stored polygon repeats its first point last: the rings keep that
   // point once and their edges wrap round (a fifth fewer vertices to

@@ -89,6 +89,9 @@ class CPrismGeometry : public IPrismSink {
   // The vertex budget: a scene that would need more is cut there (with one
   // notice), so a huge layout cannot exhaust memory.
   static constexpr size_t kMaxVertices = size_t(1) << 26;
+  // The longest polygon a prism is made of; a longer one is left out (one
+  // notice per scene).
+  static constexpr size_t kMaxPolygonPoints = CBlocks<uint32_t>::kBlockItems / 6;
   bool Truncated() const { return truncated_; }
 
  private:
@@ -106,4 +109,5 @@ class CPrismGeometry : public IPrismSink {
   std::vector<CWTessPoly::Vertex> tessOut_;
   uint8_t rgb_[3] = {0, 0, 0};
   bool truncated_ = false;
+  bool longPolygon_ = false;  // a polygon over kMaxPolygonPoints was left out
 };
