@@ -315,6 +315,7 @@ class CWMainFrame : public wxDocMDIParentFrame,
   CWBriselScrWindow* DialogCanvas() const;
   // Enables the items that need an open document.
   void UpdateDocControls() override;
+  void UpdateDocControlsLater() override;
 
   // Drawing commands (F7, F8) on the active canvas, the canvas of the
   // document manager's current view (null without one).

@@ -33,6 +33,9 @@ class IDocumentHost : public IHost {
   virtual void SetActivatedCanvas(IDocumentCanvas* /*canvas*/) {}
   // Enables the commands that need an open document, or disables them.
   virtual void UpdateDocControls() {}
+  // The same once the events now queued are handled: after an open that
+  // failed, when the framework has taken the document away.
+  virtual void UpdateDocControlsLater() {}
 };
 
 // The installed document host, or the quiet one; never null.
