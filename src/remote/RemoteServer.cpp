@@ -113,10 +113,12 @@ const char* NoFileNameMessage(uint8_t code) {
   }
 }
 
-// A path the remote opens may take: an existing regular file.
-bool IsRegularFile(const std::string& path) {
+// A path that exists and is no regular file (a directory, device or pipe):
+// refused before the open. A path that does not exist goes to the document's
+// open, which reports it itself.
+bool ExistsButNotRegular(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 CWBriselScrWindow* FirstCanvas(CWBriselDoc* doc) {
@@ -359,7 +361,7 @@ bool CRemoteServer::OnSockLoadFile(wxSocketBase* s, bool interactive) {
   if (empty) return WriteNothing(s);
   if (path.empty()) return true;  // an empty text: no reply
   // Only regular files are opened (not directories, devices or pipes).
-  if (!IsRegularFile(path)) return WriteNothing(s);
+  if (ExistsButNotRegular(path)) return WriteNothing(s);
   CWBriselDoc* doc = m_host.OpenLayoutFile(path, interactive);
   std::string reply;
   if (doc && m_xml) m_xml->GetLoadInfo(path, dynamic_cast<CWBriselView*>(doc->GetFirstView()), &reply, m_xmlDebug);
