@@ -327,9 +327,12 @@ void CRemoteServer::Drop(Client* c) {
   auto it = std::find_if(m_clients.begin(), m_clients.end(), [c](const auto& e) { return e.get() == c; });
   if (it == m_clients.end()) return;
   wxSocketBase* socket = c->socket;
+  const bool large = c->in.capacity() >= kLargeExchange || c->out.capacity() >= kLargeExchange;
   m_clients.erase(it);
   socket->Notify(false);
   socket->Destroy();  // once no queued event can reach it
+  // The memory of a large request it left goes back to the system.
+  if (large) malloc_trim(0);
 }
 
 bool CRemoteServer::RunCommand(Client* c, const RemoteRequest& r) {
