@@ -128,6 +128,7 @@ def run(viewer, work):
                   '<color R="4" G="5" B="6"/></outline><pattern visible="false" id="3"/></Layer>'
                   % (1000 + i // 200, i % 200) for i in range(40000))
     big = view_setup(fixture, "<Layers>%s</Layers>" % big)
+    big_bytes = len(big)
     t0 = time.time()
     c.cmd(31, counted(big))
     c.cmd(41)
@@ -261,7 +262,7 @@ def run(viewer, work):
                                                                  statistics.median(values)))
     print("working clients: %d x %d commands in %.1f s" % (WORKERS, COMMANDS, work_seconds))
     print("200 clients that connected first: %d answered in %.2f s" % (later_ok, later_took))
-    print("largest accepted document (%d bytes): %.2f s" % (len(view_setup(fixture)) + 40000 * 260, big_seconds))
+    print("largest accepted document (%d bytes, 240,000 elements): %.2f s" % (big_bytes, big_seconds))
     for name, took in hostile.items():
         print("hostile %s: %s" % (name, "closed after %.2f s" % took if took is not None else "NOT closed"))
     print("trickles closed after: %s" % ["%.1f s" % t if t is not None else "open" for t in trickle_results])
