@@ -79,7 +79,13 @@ uint64_t SatAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX
 
 }  // namespace
 
-StructStats* NewStructStats() { return new StructStats{{}, {}, 0, 0, 0, 0, nullptr}; }
+StructStats* NewStructStats() { return new StructStats{{}, {}, 0, 0, 0, 0, nullptr, {}, {}}; }
+
+namespace {
+inline size_t CacheSlot(int layer, int datatype) {
+  return (static_cast<size_t>(layer) * 7 + static_cast<size_t>(datatype)) % StructStats::kCacheSlots;
+}
+}  // namespace
 
 void DeleteMapValues(LayerCountMap& map) {
   for (auto& kv : map) {
@@ -219,6 +225,22 @@ CGDSElement* CGDSStructure::NewElement() {
   return e;
 }
 
+void CGDSStructure::AdoptElement(CGDSElement* e) {
+  ReleaseCurrentIfUnfiled();
+  if (!e) return;
+  e->SetStructure(this);
+  curElem = e;
+  curFiled = 0;
+  flags &= static_cast<uint8_t>(~kStructEmpty);
+}
+
+CGDSElement* CGDSStructure::TakeCurrentElement() {
+  CGDSElement* e = curFiled ? nullptr : curElem;
+  curElem = nullptr;
+  curFiled = 0;
+  return e;
+}
+
 namespace {
 void Begin(CGDSStructure* s, int recordType) {
   CGDSElement* e = s->NewElement();
@@ -344,18 +366,23 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
   ++elemCount;
   if (lib && e->kind == kElemBoundary) lib->Recent().Push(e);
   if (!e->IsRef()) e->EnsureBBox();
-  if (IntCompress) e->PackXY();
+  if (IntCompress && e->GetDeltaWidth() == 0 && !e->bitmap) e->PackXY();  // a reader's worker may have packed it
   CountElement(e);
   return e;
 }
 
 LayerGroup* CGDSStructure::GroupOf(LayerEntry* entry) {
+  // Groups go only with the structure, and no two hold the same entry: a
+  // group cached for an entry stays its group.
+  LayerGroup*& cached = Stats()->groupCache[entry ? CacheSlot(entry->layer, entry->datatype) : 0];
+  if (cached && cached->entry == entry) return cached;
   LayerGroup* group = FindGroupByEntry(entry);
   if (!group) {
     if (!layerGroups) layerGroups = new std::vector<LayerGroup*>();
     group = new LayerGroup{entry, {}};
     layerGroups->push_back(group);
   }
+  cached = group;
   return group;
 }
 
@@ -642,9 +669,14 @@ void CGDSStructure::CountElement(const CGDSElement* e, uint32_t copies) {
   int64_t key = layoutdb::LayerKey(e->layer, d);
   LayerCount* c = st->lastCount;
   if (!c || st->lastKey != key) {
-    LayerCount*& slot = st->counts[key];
-    if (!slot) slot = new LayerCount{e->layer, d, 0, 0, 0, 0};
-    c = slot;
+    LayerCount*& cached = st->countCache[CacheSlot(e->layer, d)];
+    if (cached && cached->layer == e->layer && cached->datatype == d) {
+      c = cached;
+    } else {
+      LayerCount*& slot = st->counts[key];
+      if (!slot) slot = new LayerCount{e->layer, d, 0, 0, 0, 0};
+      c = cached = slot;
+    }
     st->lastKey = key;
     st->lastCount = c;
   }

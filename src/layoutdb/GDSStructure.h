@@ -37,6 +37,11 @@ struct StructStats {
   int64_t points;
   int64_t lastKey;         // the entry of counts used last, to spare lookups
   LayerCount* lastCount;   // in runs of one layer
+  // Filing's small caches, by a hash of the layer key: the counts of a key
+  // and the layer group of an entry met lately (checked on use).
+  static constexpr int kCacheSlots = 32;
+  LayerCount* countCache[kCacheSlots];
+  LayerGroup* groupCache[kCacheSlots];
 };
 
 StructStats* NewStructStats();
@@ -99,6 +104,12 @@ class CGDSStructure {
 
   // Building elements: each New operation makes a new current element.
   CGDSElement* NewElement();
+  // Makes e (built elsewhere, owned from now on) the current element, as if
+  // it had been built here.
+  void AdoptElement(CGDSElement* e);
+  // Hands over the current element when it is not filed (the caller owns
+  // it); null otherwise. The structure has no current element afterwards.
+  CGDSElement* TakeCurrentElement();
   void NewBoundary();
   void NewPath();
   void NewSRef();
