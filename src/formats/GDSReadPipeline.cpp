@@ -1,5 +1,7 @@
 #include "formats/GDSReadPipeline.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -41,6 +43,7 @@ CGDSReadPipeline::~CGDSReadPipeline() {
   }
   m_changed.notify_all();
   for (std::thread& t : m_threads) t.join();
+  m_takePart.reset();
   for (auto& part : m_parts) ReleaseUntaken(*part);
 }
 
@@ -57,6 +60,7 @@ void CGDSReadPipeline::ReleaseUntaken(GdsReadPart& part) {
 // be walked (a length below 4) the rest goes in parts nobody prepares: the
 // main run meets the fault itself.
 void CGDSReadPipeline::ReadFile() {
+  pthread_setname_np(pthread_self(), "gds-read");
   std::vector<unsigned char> carry;
   uint64_t pos = 0;
   bool walk = true, eof = false, failed = false;
@@ -67,10 +71,24 @@ void CGDSReadPipeline::ReadFile() {
         m_changed.wait(lock, [this] { return m_stop || m_parts.size() < m_maxParts; });
         if (m_stop) return;
       }
-      auto part = std::make_shared<GdsReadPart>();
+      // Parts are used again: their buffers stay where the first ones put
+      // them, rather than every part taking (and clearing) fresh pages.
+      std::shared_ptr<GdsReadPart> part;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_spare.empty()) {
+          part = std::move(m_spare.back());
+          m_spare.pop_back();
+        }
+      }
+      if (!part) part = std::make_shared<GdsReadPart>();
       part->start = pos;
       part->walk = walk;
-      part->data.swap(carry);
+      part->taken = 0;
+      part->ready = false;
+      part->prepared.clear();
+      part->names.clear();
+      part->data.assign(carry.begin(), carry.end());
       size_t cut = 0;
       for (;;) {
         const size_t have = part->data.size();
@@ -134,6 +152,7 @@ void CGDSReadPipeline::ReadFile() {
 }
 
 void CGDSReadPipeline::Work(unsigned worker) {
+  pthread_setname_np(pthread_self(), "gds-work");
   for (;;) {
     std::shared_ptr<GdsReadPart> part;
     {
@@ -156,13 +175,28 @@ void CGDSReadPipeline::Work(unsigned worker) {
   }
 }
 
+void CGDSReadPipeline::WaitReady(const std::shared_ptr<GdsReadPart>& part, std::unique_lock<std::mutex>& lock) {
+  if (part->ready) return;
+  // A part no worker has started the main run reads itself rather than wait
+  // (workers kept from running by a busy machine).
+  auto queued = std::find(m_work.begin(), m_work.end(), part);
+  if (queued != m_work.end()) {
+    m_work.erase(queued);
+    part->ready = true;
+    return;
+  }
+  m_changed.wait(lock, [&part] { return part->ready; });
+}
+
 void CGDSReadPipeline::ReleaseBefore(uint64_t position, std::unique_lock<std::mutex>& lock) {
   bool released = false;
   while (!m_parts.empty() && m_parts.front()->End() <= position) {
     std::shared_ptr<GdsReadPart> part = m_parts.front();
-    m_changed.wait(lock, [&part] { return part->ready; });
+    WaitReady(part, lock);
     m_parts.pop_front();
+    if (m_takePart == part) m_takePart.reset();
     ReleaseUntaken(*part);
+    m_spare.push_back(std::move(part));
     released = true;
   }
   if (released) m_changed.notify_all();
@@ -185,18 +219,26 @@ long CGDSReadPipeline::Fill(unsigned char* buf, size_t cap) {
 }
 
 bool CGDSReadPipeline::Take(uint64_t offset, GdsPreparedElement* out, const char** names) {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  ReleaseBefore(offset, lock);
-  std::shared_ptr<GdsReadPart> part;
-  for (const auto& p : m_parts) {
-    if (offset < p->start) return false;
-    if (offset < p->End()) {
-      part = p;
-      break;
+  // A part its worker finished changes no more: while the offsets stay in
+  // the part taken from last, no lock is needed.
+  GdsReadPart* part = m_takePart.get();
+  if (!part || offset < part->start || offset >= part->End()) {
+    m_takePart.reset();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ReleaseBefore(offset, lock);
+    std::shared_ptr<GdsReadPart> found;
+    for (const auto& p : m_parts) {
+      if (offset < p->start) return false;
+      if (offset < p->End()) {
+        found = p;
+        break;
+      }
     }
+    if (!found) return false;
+    WaitReady(found, lock);
+    m_takePart = found;
+    part = found.get();
   }
-  if (!part) return false;
-  m_changed.wait(lock, [&part] { return part->ready; });
   std::vector<GdsPreparedElement>& v = part->prepared;
   while (part->taken < v.size() && v[part->taken].start < offset) {
     ReleasePreparedElement(v[part->taken].elem);

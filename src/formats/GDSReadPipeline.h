@@ -78,6 +78,7 @@ class CGDSReadPipeline : public CGDSByteSource {
   // Drops the parts wholly before file byte `position`; under the lock.
   void ReleaseBefore(uint64_t position, std::unique_lock<std::mutex>& lock);
   void ReleaseUntaken(GdsReadPart& part);
+  void WaitReady(const std::shared_ptr<GdsReadPart>& part, std::unique_lock<std::mutex>& lock);
 
   FILE* m_file;
   size_t m_partBytes;
@@ -87,7 +88,9 @@ class CGDSReadPipeline : public CGDSByteSource {
   std::condition_variable m_changed;
   std::deque<std::shared_ptr<GdsReadPart>> m_parts;  // read and not yet passed by the main run
   std::deque<std::shared_ptr<GdsReadPart>> m_work;   // waiting for a worker
+  std::vector<std::shared_ptr<GdsReadPart>> m_spare;  // released parts, kept for their buffers
   uint64_t m_fillPos = 0;                            // next file byte for the main run
+  std::shared_ptr<GdsReadPart> m_takePart;           // main run: the ready part it takes from
   bool m_readDone = false;
   bool m_readFailed = false;
   bool m_stop = false;

@@ -79,13 +79,7 @@ uint64_t SatAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX
 
 }  // namespace
 
-StructStats* NewStructStats() { return new StructStats{{}, {}, 0, 0, 0, 0, nullptr, {}, {}}; }
-
-namespace {
-inline size_t CacheSlot(int layer, int datatype) {
-  return (static_cast<size_t>(layer) * 7 + static_cast<size_t>(datatype)) % StructStats::kCacheSlots;
-}
-}  // namespace
+StructStats* NewStructStats() { return new StructStats{{}, {}, 0, 0, 0, 0, nullptr}; }
 
 void DeleteMapValues(LayerCountMap& map) {
   for (auto& kv : map) {
@@ -121,8 +115,12 @@ void CGDSStructure::Init() {
 }
 
 void CGDSStructure::Free() {
-  // Nothing of this structure may stay reachable through the library's ring.
-  if (lib) lib->ResetRecentBoundaries();
+  // Nothing of this structure may stay reachable through the library's ring
+  // or its filing caches.
+  if (lib) {
+    lib->ResetRecentBoundaries();
+    lib->ForgetFiling(this);
+  }
   ReleaseCurrentIfUnfiled();
   curElem = nullptr;
   delete[] ownName;
@@ -374,7 +372,8 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
 LayerGroup* CGDSStructure::GroupOf(LayerEntry* entry) {
   // Groups go only with the structure, and no two hold the same entry: a
   // group cached for an entry stays its group.
-  LayerGroup*& cached = Stats()->groupCache[entry ? CacheSlot(entry->layer, entry->datatype) : 0];
+  LayerGroup* unused = nullptr;
+  LayerGroup*& cached = lib ? lib->Filing(this).Group(entry) : unused;
   if (cached && cached->entry == entry) return cached;
   LayerGroup* group = FindGroupByEntry(entry);
   if (!group) {
@@ -669,7 +668,8 @@ void CGDSStructure::CountElement(const CGDSElement* e, uint32_t copies) {
   int64_t key = layoutdb::LayerKey(e->layer, d);
   LayerCount* c = st->lastCount;
   if (!c || st->lastKey != key) {
-    LayerCount*& cached = st->countCache[CacheSlot(e->layer, d)];
+    LayerCount* unused = nullptr;
+    LayerCount*& cached = lib ? lib->Filing(this).Count(e->layer, d) : unused;
     if (cached && cached->layer == e->layer && cached->datatype == d) {
       c = cached;
     } else {

@@ -37,11 +37,6 @@ struct StructStats {
   int64_t points;
   int64_t lastKey;         // the entry of counts used last, to spare lookups
   LayerCount* lastCount;   // in runs of one layer
-  // Filing's small caches, by a hash of the layer key: the counts of a key
-  // and the layer group of an entry met lately (checked on use).
-  static constexpr int kCacheSlots = 32;
-  LayerCount* countCache[kCacheSlots];
-  LayerGroup* groupCache[kCacheSlots];
 };
 
 StructStats* NewStructStats();
