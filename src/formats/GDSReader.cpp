@@ -177,6 +177,7 @@ void CGDSReader::ParseFile(const char* path) {
   int64_t need = static_cast<int64_t>(fileSize) * (m_fileKind == 3 ? 4 : 1);
   if (!AskLoadBigFile(need)) throw CGDSError("User canceled reading file.", kGdsError, 0);
   m_skippedNodes = 0;
+  m_workerElements = 0;
   m_ended = false;
   if (m_fileKind != 1 && m_fileKind != 3)
     throw CGDSError::Format(kFileError, "CGDSReader::ParseFile file %s unknown type!", path);
@@ -325,6 +326,7 @@ bool CGDSReader::AdoptPrepared() {
   GdsPreparedElement p{};
   const char* names = nullptr;
   if (!m_pipeline->Take(RecordOffset(), &p, &names)) return false;
+  ++m_workerElements;
   // What the element's records did: the element begun, the budget of its
   // points, its SNAME looked up in the name table, the library's smallest
   // steps; then the records are passed over and ENDEL files it.

@@ -90,6 +90,8 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
 
   // Number of NODE elements skipped by the last read.
   uint64_t GetSkippedNodes() const { return m_skippedNodes; }
+  // Number of elements of the last read that workers built.
+  uint64_t GetWorkerElements() const { return m_workerElements; }
 
  private:
   void ParseFile(const char* path);
@@ -126,6 +128,7 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   const StrNameSet* m_selection = nullptr;
   CGDSElement* m_curElem = nullptr;
   uint64_t m_skippedNodes = 0;
+  uint64_t m_workerElements = 0;
   int m_fileKind = 0;
   unsigned char m_loaderOption = 0;
   bool m_skipStructure = false;

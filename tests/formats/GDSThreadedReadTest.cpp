@@ -113,6 +113,7 @@ struct ReadResult {
   std::string error;  // "" when the read succeeded
   std::string log;
   unsigned long long skippedNodes = 0;
+  unsigned long long workerElements = 0;
 };
 
 ReadResult ReadWith(const std::string& path, int kind, unsigned threads, size_t partBytes,
@@ -137,25 +138,32 @@ ReadResult ReadWith(const std::string& path, int kind, unsigned threads, size_t 
   if (!reader.GetLibraries().empty()) r.dump = Dump(*reader.GetLibraries().front());
   for (const std::string& line : log.lines()) r.log += line + "\n";
   r.skippedNodes = reader.GetSkippedNodes();
+  r.workerElements = reader.GetWorkerElements();
   return r;
 }
 
 // Reads path on one thread and with workers at several part sizes (8 bytes:
-// about a record a part); every threaded read must equal the single-threaded
-// one.
-void ExpectSameRead(const std::string& path, int kind, const StrNameSet* selection = nullptr, bool quick = false) {
+// about a record a part, so that the main run reads nearly everything
+// itself; larger parts hold several whole elements for the workers); every
+// threaded read must equal the single-threaded one. Returns the elements
+// workers built in all those reads.
+unsigned long long ExpectSameRead(const std::string& path, int kind, const StrNameSet* selection = nullptr,
+                                  bool quick = false) {
   const ReadResult one = ReadWith(path, kind, 1, 0, selection);
-  for (size_t part : {size_t(8), size_t(60), size_t(1000)}) {
+  unsigned long long fromWorkers = 0;
+  for (size_t part : {size_t(8), size_t(200), size_t(900)}) {
     for (unsigned threads : {2u, 5u}) {
-      if (quick && (part == 60 || (part == 8) != (threads == 2))) continue;
+      if (quick && (part == 200 || (part == 8) != (threads == 2))) continue;
       SCOPED_TRACE("part bytes " + std::to_string(part) + ", threads " + std::to_string(threads));
       const ReadResult many = ReadWith(path, kind, threads, part, selection);
       EXPECT_EQ(many.error, one.error);
       EXPECT_EQ(many.dump, one.dump);
       EXPECT_EQ(many.log, one.log);
       EXPECT_EQ(many.skippedNodes, one.skippedNodes);
+      fromWorkers += many.workerElements;
     }
   }
+  return fromWorkers;
 }
 
 TEST(GDSThreadedRead, EveryCorpusFileReadsAsOnOneThread) {
@@ -173,6 +181,7 @@ TEST(GDSThreadedRead, EveryCorpusFileReadsAsOnOneThread) {
   EXPECT_GT(compared, 20);
 }
 
+// Copies of one rectangle in a row: all but the first fold into it.
 Bytes Ring(int copies, int layer) {
   GdsBuilder g;
   for (int i = 0; i < copies; ++i) g.Rect(layer, 0, 100 * i, 0, 100 * i + 50, 50);
@@ -184,10 +193,17 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
     const char* name;
     Bytes bytes;
   };
+  // Cases sit among plain elements, so that the files take many parts and
+  // workers build most of what is plain; one element in the middle has the
+  // library's smallest steps between points.
   auto body = [](auto&& add) {
     GdsBuilder g;
     g.Begin().BgnStr().StrName("TOP");
+    g.Append(Ring(30, 9));
+    g.Boundary().Layer(9).XY({{0, 0}, {1000, 0}, {1002, 3}, {1000, 900}, {0, 0}}).EndEl();
+    g.Append(Ring(30, 8));
     add(g);
+    g.Append(Ring(30, 9));
     g.EndStr().EndLib();
     return g.Take();
   };
@@ -289,7 +305,10 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("f.gds", c.bytes);
-    ExpectSameRead(path, kFileGDSII);
+    const unsigned long long fromWorkers = ExpectSameRead(path, kFileGDSII);
+    if (c.bytes.size() > 4000) {
+      EXPECT_GT(fromWorkers, 100u);
+    }
   }
   {
     SCOPED_TRACE("selection");
