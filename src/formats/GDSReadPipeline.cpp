@@ -20,7 +20,7 @@ CGDSReadPipeline::CGDSReadPipeline(FILE* file, unsigned workers, size_t partByte
   workers = std::max(workers, 1u);
   // Parts read ahead of the main run: enough to keep every worker busy, few
   // enough that the file's bytes add little to what the read builds.
-  m_maxParts = 2 * size_t(workers) + 2;
+  m_maxParts = size_t(workers) + 3;
   m_threads.reserve(workers + 1);
   try {
     m_threads.emplace_back([this] { ReadFile(); });

@@ -48,28 +48,28 @@ void ReleaseNode(CGDSStructure* node) {
 // flags.
 unsigned char* CopyTwoBytes(const unsigned char* b) {
   if (!b) return nullptr;
-  auto* copy = new unsigned char[2];
+  unsigned char* copy = HeapBytes(2);
   std::memcpy(copy, b, 2);
   return copy;
 }
 
 StransInfo* CopyStrans(const StransInfo* s) {
-  return s ? new StransInfo{CopyTwoBytes(s->flagBytes), s->mag, s->angle} : nullptr;
+  return s ? HeapNew(StransInfo{CopyTwoBytes(s->flagBytes), s->mag, s->angle}) : nullptr;
 }
 
 // A copy of the extension of a path or text (the only repeated elements that
 // carry one).
 void* CopyExtension(const CGDSElement& e) {
   if (!e.ext) return nullptr;
-  if (e.kind == kElemPath) return new PathInfo(*static_cast<const PathInfo*>(e.ext));
+  if (e.kind == kElemPath) return HeapNew(*static_cast<const PathInfo*>(e.ext));
   if (e.kind != kElemText) return nullptr;
   const auto* t = static_cast<const TextInfo*>(e.ext);
-  auto* copy = new TextInfo(*t);
+  auto* copy = HeapNew(*t);
   copy->presentation = CopyTwoBytes(t->presentation);
   copy->strans = CopyStrans(t->strans);
   if (t->string) {
     size_t n = std::strlen(t->string);
-    copy->string = new char[n + 1];
+    copy->string = reinterpret_cast<char*>(HeapBytes(n + 1));
     std::memcpy(copy->string, t->string, n + 1);
   }
   return copy;
