@@ -20,7 +20,7 @@ CGDSReadPipeline::CGDSReadPipeline(FILE* file, unsigned workers, size_t partByte
   workers = std::max(workers, 1u);
   // Parts read ahead of the main run: enough to keep every worker busy, few
   // enough that the file's bytes add little to what the read builds.
-  m_maxParts = size_t(workers) + 3;
+  m_maxParts = size_t(workers) + 2;
   m_threads.reserve(workers + 1);
   try {
     m_threads.emplace_back([this] { ReadFile(); });
@@ -30,7 +30,7 @@ CGDSReadPipeline::CGDSReadPipeline(FILE* file, unsigned workers, size_t partByte
       std::lock_guard<std::mutex> lock(m_mutex);
       m_stop = true;
     }
-    m_changed.notify_all();
+    NotifyAll();
     for (std::thread& t : m_threads) t.join();
     throw;
   }
@@ -41,10 +41,16 @@ CGDSReadPipeline::~CGDSReadPipeline() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stop = true;
   }
-  m_changed.notify_all();
+  NotifyAll();
   for (std::thread& t : m_threads) t.join();
   m_takePart.reset();
   for (auto& part : m_parts) ReleaseUntaken(*part);
+}
+
+void CGDSReadPipeline::NotifyAll() {
+  m_space.notify_all();
+  m_workReady.notify_all();
+  m_mainCv.notify_all();
 }
 
 void CGDSReadPipeline::ReleaseUntaken(GdsReadPart& part) {
@@ -68,7 +74,7 @@ void CGDSReadPipeline::ReadFile() {
     while (!eof) {
       {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_stop || m_parts.size() < m_maxParts; });
+        m_space.wait(lock, [this] { return m_stop || m_parts.size() < m_maxParts; });
         if (m_stop) return;
       }
       // Parts are used again: their buffers stay where the first ones put
@@ -138,7 +144,8 @@ void CGDSReadPipeline::ReadFile() {
         else
           part->ready = true;
       }
-      m_changed.notify_all();
+      if (part->walk) m_workReady.notify_one();
+      m_mainCv.notify_one();
     }
   } catch (...) {
     failed = true;  // out of memory: the main run stops at a read error
@@ -148,7 +155,7 @@ void CGDSReadPipeline::ReadFile() {
     m_readDone = true;
     m_readFailed = failed;
   }
-  m_changed.notify_all();
+  m_mainCv.notify_one();
 }
 
 void CGDSReadPipeline::Work(unsigned worker) {
@@ -157,7 +164,7 @@ void CGDSReadPipeline::Work(unsigned worker) {
     std::shared_ptr<GdsReadPart> part;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
-      m_changed.wait(lock, [this] { return m_stop || !m_work.empty(); });
+      m_workReady.wait(lock, [this] { return m_stop || !m_work.empty(); });
       if (m_stop) return;
       part = m_work.front();
       m_work.pop_front();
@@ -171,7 +178,7 @@ void CGDSReadPipeline::Work(unsigned worker) {
       std::lock_guard<std::mutex> lock(m_mutex);
       part->ready = true;
     }
-    m_changed.notify_all();
+    m_mainCv.notify_one();
   }
 }
 
@@ -185,7 +192,7 @@ void CGDSReadPipeline::WaitReady(const std::shared_ptr<GdsReadPart>& part, std::
     part->ready = true;
     return;
   }
-  m_changed.wait(lock, [&part] { return part->ready; });
+  m_mainCv.wait(lock, [&part] { return part->ready; });
 }
 
 void CGDSReadPipeline::ReleaseBefore(uint64_t position, std::unique_lock<std::mutex>& lock) {
@@ -199,7 +206,7 @@ void CGDSReadPipeline::ReleaseBefore(uint64_t position, std::unique_lock<std::mu
     m_spare.push_back(std::move(part));
     released = true;
   }
-  if (released) m_changed.notify_all();
+  if (released) m_space.notify_one();
 }
 
 long CGDSReadPipeline::Fill(unsigned char* buf, size_t cap) {
@@ -214,7 +221,7 @@ long CGDSReadPipeline::Fill(unsigned char* buf, size_t cap) {
       return static_cast<long>(n);
     }
     if (m_readDone) return m_readFailed ? -1 : 0;
-    m_changed.wait(lock);
+    m_mainCv.wait(lock);
   }
 }
 

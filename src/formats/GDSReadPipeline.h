@@ -78,6 +78,7 @@ class CGDSReadPipeline : public CGDSByteSource {
   // Drops the parts wholly before file byte `position`; under the lock.
   void ReleaseBefore(uint64_t position, std::unique_lock<std::mutex>& lock);
   void ReleaseUntaken(GdsReadPart& part);
+  void NotifyAll();
   void WaitReady(const std::shared_ptr<GdsReadPart>& part, std::unique_lock<std::mutex>& lock);
 
   FILE* m_file;
@@ -85,7 +86,9 @@ class CGDSReadPipeline : public CGDSByteSource {
   size_t m_maxParts;
   Prepare m_prepare;
   std::mutex m_mutex;
-  std::condition_variable m_changed;
+  std::condition_variable m_space;      // the reading thread: room for a part
+  std::condition_variable m_workReady;  // workers: a part to prepare
+  std::condition_variable m_mainCv;     // the main run: a part read or prepared
   std::deque<std::shared_ptr<GdsReadPart>> m_parts;  // read and not yet passed by the main run
   std::deque<std::shared_ptr<GdsReadPart>> m_work;   // waiting for a worker
   std::vector<std::shared_ptr<GdsReadPart>> m_spare;  // released parts, kept for their buffers

@@ -32,7 +32,7 @@ constexpr long long kLowMemoryLimit = 49152000;
 // group, heap overhead) and for each of its points.
 constexpr uint64_t kElementBytes = 96;
 constexpr uint64_t kPointBytes = 8;
-constexpr size_t kDefaultPartBytes = 256u << 10;
+constexpr size_t kDefaultPartBytes = 128u << 10;
 
 struct FileCloser {
   void operator()(FILE* f) const {
