@@ -6,6 +6,7 @@
 #include "base/Host.h"
 
 class IDocumentCanvas;
+class LayerStatus;
 
 class IDocumentHost : public IHost {
  public:
@@ -33,6 +34,9 @@ class IDocumentHost : public IHost {
   virtual void SetActivatedCanvas(IDocumentCanvas* /*canvas*/) {}
   // Enables the commands that need an open document, or disables them.
   virtual void UpdateDocControls() {}
+  // The entry of the row selected in the frame's layer grid: the layer new
+  // elements go to; null when no row is selected (or there is no grid).
+  virtual const LayerStatus* GetSelectedGridLayer() const { return nullptr; }
 };
 
 // The installed document host, or the quiet one; never null.
