@@ -12,6 +12,7 @@
 #include "document/BriselDoc.h"
 #include "layers/LayerStatusWx.h"
 #include "view/BriselScrWindow.h"
+#include "view/core/LayerStyleCopy.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ void CWMainFrame::ApplyGlobalLayers(const LayerStatus* entry) {
     if (!canvas) continue;
     // The drawings read the layer entries.
     doc->StopViewDrawings();
-    const int updated = entry ? entry->ApplyToMatching(doc->GetLayerSet())
+    const int updated = entry ? ApplyToMatching(*entry, doc->GetLayerSet())
                               : ApplyLayerStatusMap(m_globLayers, doc->GetLayerSet());
     if (updated > 0) canvas->Redraw();
   }

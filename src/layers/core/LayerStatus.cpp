@@ -80,25 +80,3 @@ void FreeLayerStatusMap(LayerStatusMap& map) {
   }
   map.clear();
 }
-
-int LayerStatus::ApplyToMatching(LayerStatusMap& map) const {
-  int updated = 0;
-  for (auto& [key, entry] : map) {
-    if (!entry || entry == this || entry->layer != layer || entry->datatype != datatype) continue;
-    entry->Assign(*this);
-    ++updated;
-  }
-  return updated;
-}
-
-int ApplyLayerStatusMap(const LayerStatusMap& source, LayerStatusMap& destination) {
-  int updated = 0;
-  for (auto& [key, entry] : destination) {
-    if (!entry) continue;
-    auto it = source.find(key);
-    if (it == source.end() || !it->second || it->second == entry) continue;
-    entry->Assign(*it->second);
-    ++updated;
-  }
-  return updated;
-}

@@ -49,11 +49,6 @@ extern const LayerColour DefaultLayerPalette[kDefaultPaletteSize];
 // No fill pattern (none of the pattern tables' entries).
 constexpr int kNoPattern = -1;
 
-class LayerStatus;
-// Entries by pair in ascending layer-key order. The map never deletes its
-// entries; whoever fills it frees them (FreeLayerStatusMap).
-using LayerStatusMap = std::map<LayerMapKey, LayerStatus*>;
-
 class LayerStatus {
  public:
   LayerStatus() = default;
@@ -68,9 +63,6 @@ class LayerStatus {
   // Makes this entry a copy of source; where source has no pattern this entry
   // keeps its own.
   void Assign(const LayerStatus& source);
-  // Assigns this entry to every entry of the map with the same layer and
-  // datatype; returns how many it updated.
-  int ApplyToMatching(LayerStatusMap& map) const;
 
   // Whether the entry has a fill pattern; only then is patternIndex an index
   // of the pattern tables.
@@ -107,10 +99,11 @@ class LayerStatus {
 // The 3D values keep the constructed ones. The caller owns the entry.
 LayerStatus* CreateDefaultLayerStatus(uint16_t layer, uint16_t datatype);
 
+// Entries by pair in ascending layer-key order. The map never deletes its
+// entries; whoever fills it frees them (FreeLayerStatusMap).
+using LayerStatusMap = std::map<LayerMapKey, LayerStatus*>;
+
 // The entry of the pair, or null.
 LayerStatus* FindLayerStatus(const LayerStatusMap& map, uint16_t layer, uint16_t datatype);
 // Frees every entry once (an entry held under two keys too) and empties the map.
 void FreeLayerStatusMap(LayerStatusMap& map);
-// Every entry of destination whose pair source also holds takes the source
-// entry's attributes (Assign); returns how many entries it updated.
-int ApplyLayerStatusMap(const LayerStatusMap& source, LayerStatusMap& destination);

@@ -353,6 +353,15 @@ TEST_F(Drawing, AWindowGrownAfterASynchronousDrawingShowsBackgroundAndGridAround
     }
   EXPECT_GT(grid, 5);
   EXPECT_GT(background, 1000);
+  // Drawn for a page, the canvas takes the mode's cursor back (also where
+  // the paint only copies the kept picture).
+  canvas->SetProgressive(true);
+  canvas->SetCursor(*wxHOURGLASS_CURSOR);
+  {
+    wxMemoryDC dc(target);
+    canvas->DrawWithModeCursor(dc);
+  }
+  EXPECT_TRUE(canvas->GetCursor().IsSameAs(frame->GetModeCursor()));
 }
 
 TEST_F(Drawing, ASetZoomScaleIsANewHistoryEntryWithinTheBounds) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shell/DlgOvlStructures.h"
+#include "app/shell/MenuIds.h"
 #include "app/shell/gui/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSStructure.h"
@@ -99,9 +100,15 @@ TEST_F(OverlayStructures, AnOverlayBesideTheActiveStructureWidensItsDataRangeAnd
   CWBriselScrWindow* canvas = Canvas(doc);
   Drawn(canvas);
   ASSERT_DOUBLE_EQ(doc->GetDataRange()->x2, 100);
-  doc->SetOverlayIndex(doc->FindTopIndexByName("FAR"));
-  doc->OpenOverlayStructure();
-  canvas->FitToWindow();
+  // What the dialog's OK does with TOP first and FAR second, fitting.
+  CWDlgOvlStructures dlg(frame, doc);
+  dlg.SelectRow(Row(&dlg, "TOP"));
+  ASSERT_TRUE(dlg.SetFromList(1));
+  dlg.SelectRow(Row(&dlg, "FAR"));
+  ASSERT_TRUE(dlg.SetFromList(2));
+  dlg.Apply();
+  ASSERT_STREQ(doc->GetActiveTopStructure()->GetName(), "TOP");
+  Command(ID_ZOOM_FIT);
   Drawn(canvas);
   const DataRange* r = doc->GetDataRange();
   EXPECT_DOUBLE_EQ(r->x1, 0);
