@@ -89,9 +89,6 @@ void CWDlgStructures::SetStructureList(std::unique_ptr<std::vector<CGDSStructure
   if (m_list && m_rows) ClearList(m_list);  // the rows point into the old list's structures
   m_rows.reset();
   m_structures = std::move(list);
-  // A dialog on the screen shows the new list at once.
-  if (m_list && IsShown() && m_structures && !m_structures->empty()) FillList();
-  UpdateTitle();
 }
 
 void CWDlgStructures::ReleaseData() {
@@ -219,9 +216,6 @@ void CWDlgSwitchStructures::SetStructureList(std::unique_ptr<std::vector<CGDSStr
   if (m_list && m_rows) ClearList(m_list);
   m_rows.reset();
   m_structures = std::move(list);
-  // A dialog on the screen shows the new list at once.
-  if (m_list && IsShown() && m_structures && !m_structures->empty()) FillList();
-  UpdateTitle();
 }
 
 void CWDlgSwitchStructures::ReleaseData() {
