@@ -329,6 +329,7 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   // Drag state, client pixels.
   PaintPoint m_dragStart, m_dragLast;
   bool m_dragActive = false;
+  int m_dragMode = 0;        // the mode the drag started in
   bool m_dragMoved = false;  // feedback to show
   std::unique_ptr<CRulerAxis> m_pendingRuler;
   std::vector<PaintPoint> m_pointChain;

@@ -17,9 +17,9 @@
 #include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
+#include "view/CanvasCommands.h"
 #include "view/CanvasEdit.h"
 #include "view/ExportDialogs.h"
-#include "view/CanvasCommands.h"
 #include "view/ViewDialogs.h"
 #include "view/WxPaintDC.h"
 #include "view/core/PaintPrimitives.h"
@@ -145,6 +145,8 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
   doc->ShowUnitsInStatus();
   const int mode = Mode();
   const wxSize client = GetClientSize();
+  // A point chain left open when the mode changed ends with it.
+  if (m_dragActive && mode != m_dragMode) CancelDrag();
 
   if (event.LeftDown()) {
     // Nothing starts in browse mode or while a picture is being drawn.
@@ -159,6 +161,7 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
     }
     m_dragStart = m_dragLast = p;
     m_dragActive = true;
+    m_dragMode = mode;
     m_dragMoved = false;
     m_pendingRuler.reset();
     // A polygon or path starts at the press, a text at the release.

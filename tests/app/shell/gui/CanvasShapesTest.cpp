@@ -210,6 +210,17 @@ TEST_F(CanvasShapes, EscapeDropsAPolygonAndNothingIsAddedWithoutALayer) {
   EXPECT_TRUE(canvas->GetPointChain().empty());
   EXPECT_TRUE(OnLayer5().empty());
 
+  // A chain left open when the mode changes holds nothing up.
+  Click(Pixel(60, 10));
+  Click(Pixel(90, 10));
+  ASSERT_TRUE(canvas->IsDragging());
+  Command(ID_MODE_ZOOMIN);
+  const int entries = canvas->GetViewState().history.Count();
+  Drag(Pixel(10, 10), Pixel(40, 30));
+  EXPECT_EQ(canvas->GetViewState().history.Count(), entries + 1);
+  EXPECT_TRUE(canvas->GetPointChain().empty());
+  Drawn(canvas);
+
   // No layer selected: a box adds nothing and says why.
   frame->AttachLayerGrid(nullptr);
   EditTool(7);
