@@ -1,12 +1,12 @@
 #include "remote/RemoteServer.h"
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <wx/socket.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 
 #include "base/Host.h"
@@ -20,83 +20,34 @@ namespace {
 
 constexpr int kServerEventId = 280;
 constexpr int kSocketEventId = 281;
-// A client that keeps sending is served this many commands in one go before
-// the others get their turn.
-constexpr int kCommandsPerTurn = 64;
+// Bytes read from one connection in one go before the others get their turn.
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kReadPerTurn = 1024 * 1024;
+// A buffer this large goes back to the system once it is emptied; after a
+// request or reply this large the general heap is trimmed.
+constexpr size_t kKeptBuffer = 64 * 1024;
+constexpr size_t kLargeExchange = 1024 * 1024;
+// How often the deadlines are looked at while any runs.
+constexpr int kWatchMs = 250;
 
-using Clock = std::chrono::steady_clock;
-
-// Exactly n bytes before the request's deadline, or false (time-out, lost
-// connection).
-bool ReadExact(wxSocketBase* s, void* buffer, size_t n, Clock::time_point deadline) {
-  auto* p = static_cast<char*>(buffer);
-  while (n > 0) {
-    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    s->SetTimeout(static_cast<long>(std::ceil(left)));
-    s->Read(p, static_cast<wxUint32>(std::min<size_t>(n, 1u << 30)));
-    const size_t got = s->LastReadCount();
-    if (got == 0 || got > n) return false;
-    p += got;
-    n -= got;
-  }
-  return true;
-}
-
-// Every byte, partial sends continued; false when the connection fails.
-bool WriteAll(wxSocketBase* s, const void* buffer, size_t n) {
-  auto* p = static_cast<const char*>(buffer);
-  s->SetTimeout(kRemoteRequestSeconds);
-  while (n > 0) {
-    s->Write(p, static_cast<wxUint32>(n));
-    const size_t put = s->LastWriteCount();
-    if (put == 0 || put > n) return false;
-    p += put;
-    n -= put;
-  }
-  return true;
-}
-
-bool ReadByte(wxSocketBase* s, uint8_t* b, Clock::time_point deadline) { return ReadExact(s, b, 1, deadline); }
-bool WriteByte(wxSocketBase* s, uint8_t b) { return WriteAll(s, &b, 1); }
-
-bool WriteLength(wxSocketBase* s, int32_t n) {
+std::string Le32(int32_t n) {
   const uint32_t u = static_cast<uint32_t>(n);
-  const unsigned char le[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                               static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-  return WriteAll(s, le, 4);
+  return std::string{static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+                     static_cast<char>(u >> 24)};
 }
 
 // A counted reply: the length, then the text (a text too long for the
 // length field is not sent: the reply says there is nothing to report).
-bool WriteCounted(wxSocketBase* s, const std::string& text) {
-  if (text.size() > static_cast<size_t>(INT32_MAX)) return WriteLength(s, 0);
-  return WriteLength(s, static_cast<int32_t>(text.size())) && WriteAll(s, text.data(), text.size());
-}
-bool WriteNothing(wxSocketBase* s) { return WriteLength(s, 0); }
-
-enum class Field { kOk, kShort, kRefused };
-
-// A counted text of at most limit bytes; the text ends at its first zero
-// byte. kShort: the bytes did not all arrive; kRefused: a negative or
-// oversized length (nothing more is read).
-Field ReadCounted(wxSocketBase* s, int32_t limit, std::string* text, bool* empty, Clock::time_point deadline) {
-  unsigned char le[4];
-  if (!ReadExact(s, le, 4, deadline)) return Field::kShort;
-  const int32_t n = static_cast<int32_t>(uint32_t(le[0]) | uint32_t(le[1]) << 8 | uint32_t(le[2]) << 16 |
-                                         uint32_t(le[3]) << 24);
-  *empty = n == 0;
-  text->clear();
-  if (n < 0 || n > limit) return Field::kRefused;
-  std::string bytes(static_cast<size_t>(n), '\0');
-  if (n > 0 && !ReadExact(s, bytes.data(), bytes.size(), deadline)) return Field::kShort;
-  text->assign(bytes.c_str());
-  return Field::kOk;
+std::string Counted(const std::string& text) {
+  if (text.size() > static_cast<size_t>(INT32_MAX)) return Le32(0);
+  return Le32(static_cast<int32_t>(text.size())) + text;
 }
 
-// The wait-for-all read mode some commands switch their connection to (it
-// stays for the connection's life; reads here are exact either way).
-void WaitForAll(wxSocketBase* s) { s->SetFlags(wxSOCKET_WAITALL); }
+// Empties a string and gives its memory back when it is large.
+void Empty(std::string* s) {
+  if (s->capacity() > kKeptBuffer) std::string().swap(*s);
+  else s->clear();
+}
 
 // The messages of the commands that name a file, when the request names none.
 const char* NoFileNameMessage(uint8_t code) {
@@ -126,9 +77,10 @@ CWBriselScrWindow* FirstCanvas(CWBriselDoc* doc) {
 
 }  // namespace
 
-CRemoteServer::CRemoteServer(IRemoteHost& host) : m_host(host) {
+CRemoteServer::CRemoteServer(IRemoteHost& host) : m_host(host), m_timer(this) {
   Bind(wxEVT_SOCKET, &CRemoteServer::OnServerEvent, this, kServerEventId);
   Bind(wxEVT_SOCKET, &CRemoteServer::OnSocketEvent, this, kSocketEventId);
+  Bind(wxEVT_TIMER, &CRemoteServer::OnTimer, this, m_timer.GetId());
 }
 
 CRemoteServer::~CRemoteServer() { Stop(); }
@@ -156,11 +108,14 @@ bool CRemoteServer::Start(int port) {
 }
 
 void CRemoteServer::Stop() {
-  for (Client& c : m_clients) {
-    c.socket->Notify(false);
-    c.socket->Destroy();
+  m_timer.Stop();
+  m_queue.clear();
+  for (auto& c : m_clients) {
+    c->socket->Notify(false);
+    c->socket->Destroy();
   }
   m_clients.clear();
+  m_running = nullptr;
   if (m_server) {
     m_server->Notify(false);
     m_server->Destroy();
@@ -184,160 +139,255 @@ std::string CRemoteServer::GetAddress() const {
 }
 
 CRemoteServer::Client* CRemoteServer::Find(wxSocketBase* socket) {
-  for (Client& c : m_clients)
-    if (c.socket == socket) return &c;
+  for (auto& c : m_clients)
+    if (c->socket == socket) return c.get();
   return nullptr;
 }
 
 void CRemoteServer::OnServerEvent(wxSocketEvent&) {
-  if (!m_server) return;
-  wxSocketBase* socket = m_server->Accept(false);
-  if (!socket) return;
-  socket->SetEventHandler(*this, kSocketEventId);
-  socket->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_LOST_FLAG);
-  socket->Notify(true);
-  m_clients.push_back(Client{socket});
+  // Every connection that is pending.
+  while (m_server) {
+    wxSocketBase* socket = m_server->Accept(false);
+    if (!socket) return;
+    // Reads and writes never wait: each takes what is there.
+    socket->SetFlags(wxSOCKET_NOWAIT);
+    socket->SetEventHandler(*this, kSocketEventId);
+    socket->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_OUTPUT_FLAG | wxSOCKET_LOST_FLAG);
+    socket->Notify(true);
+    auto client = std::make_unique<Client>();
+    client->socket = socket;
+    m_clients.push_back(std::move(client));
+  }
 }
 
 void CRemoteServer::OnSocketEvent(wxSocketEvent& event) {
-  wxSocketBase* socket = event.GetSocket();
-  Client* client = Find(socket);
+  Client* client = Find(event.GetSocket());
   if (!client || m_exiting) return;
   switch (event.GetSocketEvent()) {
-    case wxSOCKET_INPUT:
-      if (m_busy) {
-        // Another command runs (waiting for the network or a box): this one
-        // comes after it.
-        client->waiting = true;
-        return;
-      }
-      Serve(socket);
+    case wxSOCKET_INPUT: Receive(client); break;
+    case wxSOCKET_OUTPUT:
+      if (client->outDone < client->out.size()) Flush(client);
       break;
-    case wxSOCKET_LOST:
-      if (m_busy) {
-        // Released once the running command has ended.
-        client->lost = true;
-        return;
-      }
-      Drop(socket);
-      break;
+    case wxSOCKET_LOST: Drop(client); break;
     default: break;
   }
 }
 
-void CRemoteServer::Drop(wxSocketBase* socket) {
-  auto it = std::find_if(m_clients.begin(), m_clients.end(), [socket](const Client& c) { return c.socket == socket; });
+void CRemoteServer::OnTimer(wxTimerEvent&) { WatchDeadlines(); }
+
+void CRemoteServer::WatchDeadlines() {
+  // Replies first (flushing may take a client's next request, or drop it).
+  std::vector<Client*> writing;
+  for (auto& c : m_clients)
+    if (!c->lost && c->outDone < c->out.size()) writing.push_back(c.get());
+  for (Client* c : writing)
+    if (std::any_of(m_clients.begin(), m_clients.end(), [c](const auto& e) { return e.get() == c; })) Flush(c);
+  const Clock::time_point now = Clock::now();
+  bool watching = false;
+  std::vector<Client*> late;
+  for (auto& c : m_clients) {
+    if (c->lost) continue;
+    const bool stuckReply = c->outDone < c->out.size();
+    const bool stuckRequest = !c->queued && c->timing;
+    if ((stuckReply && now - c->outSince > std::chrono::seconds(kRemoteRequestSeconds)) ||
+        (stuckRequest && now > c->deadline))
+      late.push_back(c.get());
+    else if (stuckReply || stuckRequest)
+      watching = true;
+  }
+  for (Client* c : late) Drop(c);
+  if (watching && !m_timer.IsRunning()) m_timer.Start(kWatchMs);
+  if (!watching && m_timer.IsRunning()) m_timer.Stop();
+}
+
+void CRemoteServer::Receive(Client* c) {
+  // One request at a time per connection: the next is taken once this one
+  // has run and its reply has gone.
+  if (c->queued || c->lost || c->outDone < c->out.size()) return;
+  size_t read = 0;
+  while (true) {
+    // A request's time runs from its command code (for the bytes that came
+    // after a request, from when they are looked at).
+    if (c->in.empty()) {
+      c->timing = false;
+    } else if (!c->timing) {
+      c->timing = true;
+      c->deadline = Clock::now() + std::chrono::seconds(kRemoteRequestSeconds);
+    }
+    RemoteRequest request;
+    size_t size = 0;
+    const RequestState state = ExamineRequest(c->in.data(), c->in.size(), &size, &request);
+    if (state == RequestState::kRefused) {
+      Drop(c);
+      return;
+    }
+    if (state == RequestState::kWhole) {
+      // XML beyond the bounds is refused as an oversized length is.
+      if (CarriesXml(request.code) && !request.empty && !CWXmlObj::Within(request.text)) {
+        Drop(c);
+        return;
+      }
+      c->in.erase(0, size);
+      if (c->in.capacity() > kKeptBuffer && c->in.size() < kKeptBuffer) std::string(c->in).swap(c->in);
+      c->timing = false;
+      c->queued = true;
+      m_queue.push_back(Pending{c, std::move(request), size});
+      RunQueue();
+      return;
+    }
+    if (read >= kReadPerTurn) {
+      // The rest at the next input event (the others get their turn).
+      if (!m_timer.IsRunning()) m_timer.Start(kWatchMs);
+      return;
+    }
+    char buffer[kReadChunk];
+    c->socket->Read(buffer, sizeof buffer);
+    const size_t got = c->socket->LastReadCount();
+    if (got == 0) {
+      if (c->socket->IsClosed() || (c->socket->Error() && c->socket->LastError() != wxSOCKET_WOULDBLOCK)) {
+        Drop(c);
+        return;
+      }
+      // Nothing more for now: the next input event goes on.
+      if (!c->in.empty() && !m_timer.IsRunning()) m_timer.Start(kWatchMs);
+      return;
+    }
+    c->in.append(buffer, got);
+    read += got;
+  }
+}
+
+void CRemoteServer::Reply(Client* c, const void* bytes, size_t n) {
+  if (n == 0 || c->lost) return;
+  if (c->outDone == c->out.size()) {
+    Empty(&c->out);
+    c->outDone = 0;
+    c->outSince = Clock::now();
+  }
+  c->out.append(static_cast<const char*>(bytes), n);
+}
+
+void CRemoteServer::Flush(Client* c) {
+  while (c->outDone < c->out.size() && !c->lost) {
+    c->socket->Write(c->out.data() + c->outDone, static_cast<wxUint32>(std::min<size_t>(c->out.size() - c->outDone, 1u << 30)));
+    const size_t put = c->socket->LastWriteCount();
+    if (put == 0) {
+      if (c->socket->Error() && c->socket->LastError() != wxSOCKET_WOULDBLOCK) Drop(c);
+      else if (!m_timer.IsRunning()) m_timer.Start(kWatchMs);  // the rest when the client takes it
+      return;
+    }
+    c->outDone += put;
+    c->outSince = Clock::now();
+  }
+  if (c->lost) return;
+  Empty(&c->out);
+  c->outDone = 0;
+  // Its next request, when it has sent one.
+  if (!c->queued && c->socket) Receive(c);
+}
+
+void CRemoteServer::RunQueue() {
+  // One command at a time: requests that become whole while a command runs
+  // (in a box or dialog it opened) wait for it to end.
+  if (m_dispatching) return;
+  m_dispatching = true;
+  while (!m_queue.empty() && !m_exiting) {
+    Pending p = std::move(m_queue.front());
+    m_queue.pop_front();
+    Client* c = p.client;
+    m_running = c;
+    const bool keep = RunCommand(c, p.request);
+    ++m_commandsRun;
+    m_running = nullptr;
+    if (m_xml) m_xml->Release();
+    const bool large = p.bytes >= kLargeExchange || c->out.size() >= kLargeExchange;
+    p.request = RemoteRequest();
+    c->queued = false;
+    if (!keep || c->lost) {
+      c->lost = false;
+      Drop(c);
+    } else if (!m_exiting) {
+      // Its reply, then its next request (which joins the end of the queue).
+      Flush(c);
+    }
+    // The memory of a large request or reply goes back to the system.
+    if (large) malloc_trim(0);
+  }
+  m_dispatching = false;
+}
+
+void CRemoteServer::Drop(Client* c) {
+  if (c == m_running) {
+    // Released once its command has ended.
+    c->lost = true;
+    return;
+  }
+  m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), [c](const Pending& p) { return p.client == c; }),
+                m_queue.end());
+  auto it = std::find_if(m_clients.begin(), m_clients.end(), [c](const auto& e) { return e.get() == c; });
   if (it == m_clients.end()) return;
+  wxSocketBase* socket = c->socket;
+  const bool large = c->in.capacity() >= kLargeExchange || c->out.capacity() >= kLargeExchange;
   m_clients.erase(it);
   socket->Notify(false);
   socket->Destroy();  // once no queued event can reach it
+  // The memory of a large request it left goes back to the system.
+  if (large) malloc_trim(0);
 }
 
-void CRemoteServer::Serve(wxSocketBase* first) {
-  m_busy = true;
-  std::vector<wxSocketBase*> queue{first};
-  // Connections whose input came while a command ran join the queue.
-  auto queueWaiting = [this, &queue] {
-    for (Client& c : m_clients)
-      if (c.waiting && std::find(queue.begin(), queue.end(), c.socket) == queue.end()) queue.push_back(c.socket);
+bool CRemoteServer::RunCommand(Client* c, const RemoteRequest& r) {
+  const uint8_t flag = r.flag;
+  auto replyByte = [this, c](bool b) {
+    const char v = b ? 1 : 0;
+    Reply(c, &v, 1);
+    return true;
   };
-  while (!queue.empty() && !m_exiting) {
-    wxSocketBase* socket = queue.front();
-    queue.erase(queue.begin());
-    Client* client = Find(socket);
-    if (!client) {
-      queueWaiting();
-      continue;
-    }
-    client->waiting = false;
-    // No input event of this connection while its commands run.
-    socket->SetNotify(wxSOCKET_LOST_FLAG);
-    bool keep = true;
-    for (int i = 0; i < kCommandsPerTurn && keep; ++i) {
-      uint8_t code = 0;
-      m_deadline = Clock::now() + std::chrono::seconds(kRemoteRequestSeconds);
-      if (!ReadByte(socket, &code, m_deadline)) break;
-      m_deadline = Clock::now() + std::chrono::seconds(kRemoteRequestSeconds);
-      keep = RunCommand(socket, code);
-      ++m_commandsRun;
-      client = Find(socket);
-      if (!client || client->lost || m_exiting || !socket->IsData()) break;
-    }
-    client = Find(socket);
-    if (client && (!keep || client->lost || !socket->IsConnected())) {
-      Drop(socket);
-    } else if (client) {
-      socket->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_LOST_FLAG);
-      // This one after the others that waited.
-      if (socket->IsData()) client->waiting = true;
-    }
-    queueWaiting();
-  }
-  m_busy = false;
-}
-
-bool CRemoteServer::RunCommand(wxSocketBase* s, uint8_t code) {
-  uint8_t flag = 0;
-  switch (code) {
+  switch (r.code) {
     case kRemoteTest1:
-    case kRemoteTest3: {
-      WaitForAll(s);
-      uint8_t n = 0;
-      if (!ReadByte(s, &n, m_deadline)) return false;
-      std::string bytes(size_t(n) * (code == kRemoteTest3 ? 1024 : 1), '\0');
-      if (!bytes.empty() && !ReadExact(s, bytes.data(), bytes.size(), m_deadline)) return false;
-      return WriteAll(s, bytes.data(), bytes.size());
-    }
-    case kRemoteTest2: {
-      std::string bytes(10000, '\0');
-      s->SetTimeout(kRemoteRequestSeconds);
-      s->ReadMsg(bytes.data(), static_cast<wxUint32>(bytes.size()));
-      if (s->Error() && s->LastReadCount() == 0) return false;
-      bytes.resize(std::min<size_t>(s->LastReadCount(), bytes.size()));
+    case kRemoteTest3:
+      Reply(c, r.text.data(), r.text.size());
+      return true;
+    case kRemoteTest2:
       // The text ends at the received count (or an earlier zero byte).
       Host().ShowMessage("Message",
-                         "Client says: " + std::string(bytes.c_str()) + " " + std::to_string(bytes.size()) + "\n",
+                         "Client says: " + std::string(r.text.c_str()) + " " + std::to_string(r.text.size()) + "\n",
                          false);
-      return WriteAll(s, bytes.data(), bytes.size());
-    }
+      Reply(c, r.text.data(), r.text.size());
+      return true;
     case kRemoteSetToolBar:
       // The legacy tool bar is never built: nothing changes.
-      return ReadByte(s, &flag, m_deadline);
-    case kRemoteGetToolBar: return WriteByte(s, 0);
+      return true;
+    case kRemoteGetToolBar: return replyByte(false);
     case kRemoteSetStatusBar:
     case kRemoteSetMenuBar:
     case kRemoteSetAppFrame: {
-      WaitForAll(s);
-      if (!ReadByte(s, &flag, m_deadline)) return false;
       if (flag > 1) return true;
       const bool want = flag == 1;
-      if (code == kRemoteSetStatusBar) {
+      if (r.code == kRemoteSetStatusBar) {
         if (m_host.HasStatusBar() && m_host.IsStatusBarShown() != want) m_host.ToggleStatusBar();
-      } else if (code == kRemoteSetMenuBar) {
+      } else if (r.code == kRemoteSetMenuBar) {
         if (m_host.HasMenuBar() && m_host.IsMenuBarShown() != want) m_host.ToggleMenuBar();
       } else if (m_host.IsWindowShown() != want) {
         m_host.ShowWindow(want);
       }
       return true;
     }
-    case kRemoteGetStatusBar: return WriteByte(s, m_host.HasStatusBar() && m_host.IsStatusBarShown());
-    case kRemoteGetMenuBar: return WriteByte(s, m_host.HasMenuBar() && m_host.IsMenuBarShown());
-    case kRemoteGetAppFrame: return WriteByte(s, m_host.IsWindowShown());
+    case kRemoteGetStatusBar: return replyByte(m_host.HasStatusBar() && m_host.IsStatusBarShown());
+    case kRemoteGetMenuBar: return replyByte(m_host.HasMenuBar() && m_host.IsMenuBarShown());
+    case kRemoteGetAppFrame: return replyByte(m_host.IsWindowShown());
     case kRemoteExit:
       // The program ends: nothing more is served.
       m_exiting = true;
       m_host.ExitApplication();
       return true;
-    case kRemoteGetXmlDebug: return WriteByte(s, m_xmlDebug);
+    case kRemoteGetXmlDebug: return replyByte(m_xmlDebug);
     case kRemoteSetXmlDebug:
-      WaitForAll(s);
-      if (!ReadByte(s, &flag, m_deadline)) return false;
       if (flag <= 1) m_xmlDebug = flag == 1;
       return true;
-    case kRemoteLoadFileSelect: return OnSockLoadFile(s, true);
-    case kRemoteLoadFile: return OnSockLoadFile(s, false);
-    case kRemoteSetPreferences: return OnSockSetPreferences(s);
-    case kRemoteGetPreferences: return OnSockGetPreferences(s);
+    case kRemoteLoadFileSelect: return OnSockLoadFile(c, r, true);
+    case kRemoteLoadFile: return OnSockLoadFile(c, r, false);
+    case kRemoteSetPreferences: return OnSockSetPreferences(c, r);
+    case kRemoteGetPreferences: return OnSockGetPreferences(c);
     case kRemoteCloseView:
     case kRemoteGetLayers:
     case kRemoteSetLayers:
@@ -345,41 +395,47 @@ bool CRemoteServer::RunCommand(wxSocketBase* s, uint8_t code) {
     case kRemoteSetZoomArea:
     case kRemoteGetZoomArea:
     case kRemoteSetActiveTopStructure:
-    case kRemoteGetHierarchy: return OnSockFileCommand(s, code);
+    case kRemoteGetHierarchy: return OnSockFileCommand(c, r);
     default:
       // Unknown: nothing more is read, nothing is sent.
       return true;
   }
 }
 
-bool CRemoteServer::OnSockLoadFile(wxSocketBase* s, bool interactive) {
-  std::string path;
-  bool empty = false;
-  if (ReadCounted(s, kRemoteMaxPath, &path, &empty, m_deadline) != Field::kOk) return false;
-  if (empty) return WriteNothing(s);
+bool CRemoteServer::OnSockLoadFile(Client* c, const RemoteRequest& r, bool interactive) {
+  const std::string& path = r.text;
+  const std::string nothing = Le32(0);
+  if (r.empty) return Reply(c, nothing.data(), nothing.size()), true;
   if (path.empty()) return true;  // an empty text: no reply
   // Only regular files are opened (not directories, devices or pipes).
-  if (!IsRegularFile(path)) return WriteNothing(s);
+  if (!IsRegularFile(path)) return Reply(c, nothing.data(), nothing.size()), true;
   CWBriselDoc* doc = m_host.OpenLayoutFile(path, interactive);
   std::string reply;
   if (doc && m_xml) m_xml->GetLoadInfo(path, dynamic_cast<CWBriselView*>(doc->GetFirstView()), &reply, m_xmlDebug);
-  return WriteCounted(s, reply);
+  reply = Counted(reply);
+  Reply(c, reply.data(), reply.size());
+  return true;
 }
 
-bool CRemoteServer::OnSockFileCommand(wxSocketBase* s, uint8_t code) {
-  if (code == kRemoteCloseView) WaitForAll(s);
-  std::string text;
-  bool empty = false;
-  if (ReadCounted(s, kRemoteMaxXml, &text, &empty, m_deadline) != Field::kOk) return false;
+bool CRemoteServer::OnSockFileCommand(Client* c, const RemoteRequest& r) {
+  const uint8_t code = r.code;
+  const std::string& text = r.text;
   const bool replies = code != kRemoteCloseView && code != kRemoteSetLayers;
-  if (empty || !m_xml) return replies ? WriteNothing(s) : true;
-  // Deeper than the parser may go: refused like text that does not parse,
-  // without the box (nothing of it was read).
-  if (!CWXmlObj::NestingWithin(text)) return replies ? WriteNothing(s) : true;
+  std::string reply;
+  // The counted reply (length 0: nothing to report) of the commands that have one.
+  auto send = [&] {
+    if (!replies) return true;
+    reply = Counted(reply);
+    Reply(c, reply.data(), reply.size());
+    return true;
+  };
+  if (r.empty || !m_xml) return send();
   std::string name;
   m_xml->ParseGDSFileName(text, &name);
   if (name.empty()) {
-    if (replies && !WriteNothing(s)) return false;
+    send();
+    // The reply goes before the box.
+    Flush(c);
     m_host.ShowAttention(NoFileNameMessage(code));
     return true;
   }
@@ -388,8 +444,7 @@ bool CRemoteServer::OnSockFileCommand(wxSocketBase* s, uint8_t code) {
     return true;
   }
   CWBriselDoc* doc = m_host.FindDocByFileName(name);
-  if (!doc) return replies ? WriteNothing(s) : true;
-  std::string reply;
+  if (!doc) return send();
   switch (code) {
     case kRemoteGetLayers: m_xml->GetLayers(name, doc, &reply, m_xmlDebug); break;
     case kRemoteGetStructures: m_xml->GetStructures(name, doc, &reply, m_xmlDebug); break;
@@ -409,15 +464,13 @@ bool CRemoteServer::OnSockFileCommand(wxSocketBase* s, uint8_t code) {
       ZoomArea area;
       bool ok = false;
       m_xml->ParseZoomArea(text, doc, &area, &ok, m_xmlDebug);
+      // The reply tells the area shown before this zoom: the repaint comes
+      // later.
+      m_xml->GetZoom(name, doc, &reply, m_xmlDebug);
       if (ok) {
-        // The reply tells the area shown before this zoom: the repaint
-        // comes later.
-        m_xml->GetZoom(name, doc, &reply, m_xmlDebug);
         if (CWBriselScrWindow* canvas = FirstCanvas(doc)) canvas->ZoomToArea(area.centreX, area.centreY, area.width, area.height);
         doc->UpdateAllViews();
-        return WriteCounted(s, reply);
       }
-      m_xml->GetZoom(name, doc, &reply, m_xmlDebug);
       break;
     }
     case kRemoteSetActiveTopStructure: {
@@ -435,30 +488,26 @@ bool CRemoteServer::OnSockFileCommand(wxSocketBase* s, uint8_t code) {
     }
     default: break;
   }
-  return WriteCounted(s, reply);
+  return send();
 }
 
-bool CRemoteServer::OnSockSetPreferences(wxSocketBase* s) {
-  WaitForAll(s);
-  std::string text;
-  bool empty = false;
-  if (ReadCounted(s, kRemoteMaxXml, &text, &empty, m_deadline) != Field::kOk) return false;
+bool CRemoteServer::OnSockSetPreferences(Client*, const RemoteRequest& r) {
   RemoteViewSettings settings;
-  if (empty || !m_xml || !m_host.GetViewSettings(&settings)) return true;
+  if (r.empty || !m_xml || !m_host.GetViewSettings(&settings)) return true;
   bool changed = false;
-  m_xml->ParsePreferences(text, &settings, &changed, m_xmlDebug);
+  m_xml->ParsePreferences(r.text, &settings, &changed, m_xmlDebug);
   if (changed) m_host.TakeViewSettings(settings);
   return true;
 }
 
-bool CRemoteServer::OnSockGetPreferences(wxSocketBase* s) {
-  WaitForAll(s);
+bool CRemoteServer::OnSockGetPreferences(Client* c) {
   RemoteViewSettings settings;
   std::string text;
-  if (!m_xml || !m_host.GetViewSettings(&settings) || !m_xml->GetPrefs(settings, &text, m_xmlDebug))
-    return WriteNothing(s);
+  std::string reply = Le32(0);
   // The text's length plus one, the text and a zero byte.
-  if (text.size() >= static_cast<size_t>(INT32_MAX)) return WriteNothing(s);
-  text.push_back('\0');
-  return WriteLength(s, static_cast<int32_t>(text.size())) && WriteAll(s, text.data(), text.size());
+  if (m_xml && m_host.GetViewSettings(&settings) && m_xml->GetPrefs(settings, &text, m_xmlDebug) &&
+      text.size() < static_cast<size_t>(INT32_MAX))
+    reply = Le32(static_cast<int32_t>(text.size() + 1)) + text + std::string(1, '\0');
+  Reply(c, reply.data(), reply.size());
+  return true;
 }

@@ -1,28 +1,32 @@
 // The remote-control server: another program on the same machine drives the
-// viewer over TCP. It listens on the loopback address only, accepts any
-// number of connections and runs their commands on the GUI thread, one at a
-// time for the whole server: a command that arrives while another runs (in
-// one of its waits for the network or a message box) waits until that one
-// has ended.
-//
-// Every command opens with one byte, its code; the rest of the request and
-// the reply follow the command's framing (flags of one byte, counted texts
-// and replies with a signed 32-bit little-endian length). Every field is read
-// exactly: a request whose bytes stop arriving (kRemoteRequestSeconds after
-// its command code it must be complete), a lost connection or a negative or
-// oversized length abandons the command and closes that connection, so one
-// stalled client holds the others up for that long at most. Unknown codes are
-// dropped without a reply. The XML documents of the commands are those of
+// viewer over TCP. It listens on the loopback address only and accepts any
+// number of connections. Each connection's request is assembled apart from
+// the others from what arrives on it (non-blocking reads, framing in
+// remote/RemoteRequest.h), so no client waits on another's bytes; a request
+// whose bytes stop arriving (it must be whole kRemoteRequestSeconds after its
+// command code), a negative or oversized length, or an XML document beyond
+// the bounds of CWXmlObj closes that connection without a reply, and costs
+// the others nothing. Whole requests run on the GUI thread one at a time for
+// the whole server, in the order they became whole; a command that opens a
+// box or dialog holds the others until it is answered. A connection's next
+// request is taken once its command has run and its reply has been taken;
+// replies are written without waiting (what the client does not take yet is
+// kept for it, kRemoteRequestSeconds at most without progress). Unknown codes
+// are dropped without a reply. The XML documents of the commands are those of
 // CWXmlObj (remote/XmlObj.h).
 #pragma once
 #include <wx/event.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "remote/RemoteRequest.h"
 
 class CWXmlObj;
 class IRemoteHost;
@@ -30,40 +34,8 @@ class wxSocketBase;
 class wxSocketEvent;
 class wxSocketServer;
 
-enum RemoteCommandId : uint8_t {
-  kRemoteTest2 = 15,
-  kRemoteTest3 = 16,
-  kRemoteLoadFileSelect = 20,
-  kRemoteSetToolBar = 21,
-  kRemoteGetToolBar = 22,
-  kRemoteSetStatusBar = 23,
-  kRemoteGetStatusBar = 24,
-  kRemoteSetMenuBar = 25,
-  kRemoteGetMenuBar = 26,
-  kRemoteCloseView = 27,
-  kRemoteSetPreferences = 28,
-  kRemoteGetPreferences = 29,
-  kRemoteGetLayers = 30,
-  kRemoteSetLayers = 31,
-  kRemoteGetStructures = 32,
-  kRemoteSetZoomArea = 33,
-  kRemoteGetZoomArea = 34,
-  kRemoteSetActiveTopStructure = 35,
-  kRemoteGetAppFrame = 36,
-  kRemoteSetAppFrame = 37,
-  kRemoteExit = 38,
-  kRemoteLoadFile = 39,
-  kRemoteGetHierarchy = 40,
-  kRemoteGetXmlDebug = 41,
-  kRemoteSetXmlDebug = 42,
-  kRemoteTest1 = 190,
-};
-
-// The longest counted texts a request may carry.
-constexpr int32_t kRemoteMaxPath = 4096;
-constexpr int32_t kRemoteMaxXml = 64 * 1024 * 1024;
 // Seconds within which the rest of a request must arrive after its code, and
-// a reply must be taken.
+// within which a client must go on taking its reply.
 constexpr int kRemoteRequestSeconds = 10;
 
 class CRemoteServer : public wxEvtHandler {
@@ -90,35 +62,61 @@ class CRemoteServer : public wxEvtHandler {
   long long GetCommandsRun() const { return m_commandsRun; }
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Client {
     wxSocketBase* socket = nullptr;
-    bool lost = false;     // the connection ended during its command
-    bool waiting = false;  // input arrived while another command ran
+    // Bytes received and not yet taken as a request: the request being
+    // assembled, which must be whole by the deadline.
+    std::string in;
+    Clock::time_point deadline;
+    bool timing = false;  // the deadline runs
+    // The reply bytes the client has not taken yet, from outDone on; the
+    // time of the last progress.
+    std::string out;
+    size_t outDone = 0;
+    Clock::time_point outSince;
+    bool queued = false;  // its whole request waits or runs
+    bool lost = false;    // the connection ended (or must close) while its command ran
+  };
+  struct Pending {
+    Client* client;
+    RemoteRequest request;
+    size_t bytes;  // the request's size on the wire
   };
 
   void OnServerEvent(wxSocketEvent& event);
   void OnSocketEvent(wxSocketEvent& event);
+  void OnTimer(wxTimerEvent& event);
   Client* Find(wxSocketBase* socket);
-  // Runs the commands waiting on the connection, then those of connections
-  // that got input meanwhile.
-  void Serve(wxSocketBase* socket);
-  // One command whose code was read; false when the connection must close.
-  bool RunCommand(wxSocketBase* socket, uint8_t code);
-  void Drop(wxSocketBase* socket);
+  // Reads what the connection has sent, up to one whole request, which then
+  // joins the queue (and runs when no command runs).
+  void Receive(Client* client);
+  // Writes what the connection takes of its reply without waiting.
+  void Flush(Client* client);
+  void Reply(Client* client, const void* bytes, size_t n);
+  // Runs the queued requests one after the other, unless a command runs.
+  void RunQueue();
+  // One command; false when the connection must close.
+  bool RunCommand(Client* client, const RemoteRequest& request);
+  // Closes the connection (at the end of its command when one runs).
+  void Drop(Client* client);
+  // Watches the deadlines while a request is incomplete or a reply waits.
+  void WatchDeadlines();
   // The commands that carry a file path or an XML document.
-  bool OnSockLoadFile(wxSocketBase* socket, bool interactive);
-  bool OnSockFileCommand(wxSocketBase* socket, uint8_t code);
-  bool OnSockSetPreferences(wxSocketBase* socket);
-  bool OnSockGetPreferences(wxSocketBase* socket);
+  bool OnSockLoadFile(Client* client, const RemoteRequest& request, bool interactive);
+  bool OnSockFileCommand(Client* client, const RemoteRequest& request);
+  bool OnSockSetPreferences(Client* client, const RemoteRequest& request);
+  bool OnSockGetPreferences(Client* client);
 
   IRemoteHost& m_host;
   wxSocketServer* m_server = nullptr;
   std::unique_ptr<CWXmlObj> m_xml;
-  std::vector<Client> m_clients;
-  bool m_busy = false;
-  bool m_exiting = false;  // the exit command ran
+  std::vector<std::unique_ptr<Client>> m_clients;
+  std::deque<Pending> m_queue;
+  wxTimer m_timer;
+  Client* m_running = nullptr;  // the client whose command runs
+  bool m_dispatching = false;   // RunQueue is on the stack
+  bool m_exiting = false;       // the exit command ran
   bool m_xmlDebug = false;
   long long m_commandsRun = 0;
-  // The time by which the request being read must be complete.
-  std::chrono::steady_clock::time_point m_deadline;
 };

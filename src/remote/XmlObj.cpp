@@ -337,8 +337,8 @@ void CWXmlObj::SaveDebugFile(const char* name) const {
 
 TiXmlElement* CWXmlObj::Parse(const std::string& text, const char* rootName, const char* debugName, bool debug) {
   m_doc = std::make_unique<TiXmlDocument>();
-  // Deep nesting is refused before the parser (which recurses) sees it.
-  if (!NestingWithin(text)) {
+  // Text beyond the bounds is refused before the parser sees it.
+  if (!Within(text)) {
     if (debug && debugName) SaveDebugFile(debugName);
     return nullptr;
   }
@@ -351,23 +351,27 @@ TiXmlElement* CWXmlObj::Parse(const std::string& text, const char* rootName, con
   return nullptr;
 }
 
-bool CWXmlObj::NestingWithin(const std::string& text, int maxDepth) {
-  // Counts open elements; comments, processing instructions, declarations,
-  // CDATA sections and quoted attribute values are skipped whole.
+void CWXmlObj::Release() { m_doc.reset(); }
+
+XmlBounds CWXmlObj::Measure(const std::string& text, int maxDepth, size_t maxElements, int maxAttributes) {
+  // Follows the parser's reading of markup: comments, CDATA sections,
+  // declarations and other "<!" or "<?" markup are skipped whole; in a
+  // start tag, a value is quoted only right after its "=", and quoted values
+  // are skipped whole. Anything else that opens with "<" counts as an
+  // element (the parser makes a node of it).
   int depth = 0;
-  const size_t n = text.size();
+  size_t elements = 0;
+  const size_t n = std::min(text.size(), std::strlen(text.c_str()));  // the text ends at its first zero byte
   size_t i = 0;
   auto skipTo = [&](const char* end) {
     const size_t at = text.find(end, i);
-    i = at == std::string::npos ? n : at + std::strlen(end);
+    i = at == std::string::npos || at >= n ? n : at + std::strlen(end);
   };
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (i < n) {
-    const char c = text[i];
-    if (c == '\0') break;  // the text ends at its first zero byte
-    if (c != '<') {
-      ++i;
-      continue;
-    }
+    const size_t lt = text.find('<', i);
+    if (lt == std::string::npos || lt >= n) break;
+    i = lt;
     if (text.compare(i, 4, "<!--") == 0) {
       i += 4;
       skipTo("-->");
@@ -382,29 +386,32 @@ bool CWXmlObj::NestingWithin(const std::string& text, int maxDepth) {
       skipTo(">");
       if (depth > 0) --depth;
     } else {
+      if (++elements > maxElements) return XmlBounds::kTooManyElements;
       // A start tag: to its end, past quoted values.
       ++i;
-      char quote = 0;
+      int attributes = 0;
       bool selfClosing = false;
       while (i < n) {
         const char t = text[i];
-        if (quote) {
-          if (t == quote) quote = 0;
-        } else if (t == '"' || t == '\'') {
-          quote = t;
-        } else if (t == '>') {
-          selfClosing = i > 0 && text[i - 1] == '/';
+        if (t == '>') {
+          selfClosing = text[i - 1] == '/';
           ++i;
           break;
-        } else if (t == '<') {
-          break;  // malformed: the next tag starts
         }
+        if (t == '<') break;  // malformed: the next tag starts
         ++i;
+        if (t != '=') continue;
+        if (++attributes > maxAttributes) return XmlBounds::kTooManyAttributes;
+        while (i < n && space(text[i])) ++i;
+        if (i < n && (text[i] == '"' || text[i] == '\'')) {
+          const size_t close = text.find(text[i], i + 1);
+          i = close == std::string::npos || close >= n ? n : close + 1;
+        }
       }
-      if (!selfClosing && ++depth > maxDepth) return false;
+      if (!selfClosing && ++depth > maxDepth) return XmlBounds::kTooDeep;
     }
   }
-  return true;
+  return XmlBounds::kWithin;
 }
 
 // --------------------------------------------------------------- builders

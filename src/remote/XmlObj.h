@@ -10,10 +10,15 @@
 // a temporary name and renamed over the name: an existing file, or a symbolic
 // link of that name, is replaced, never written through.
 //
-// Text whose elements nest deeper than kXmlMaxNesting is not parsed at all
-// (the parser recurses per level); entities are only the parser's own fixed
-// set. GUI thread only: one current document, replaced by every operation.
+// Received text is measured before it is parsed, and text beyond the bounds
+// below is not parsed at all: the parser recurses per level, checks each
+// attribute against those before it on the element, and takes a few hundred
+// bytes per element. The bounds hold the largest real layouts with room to
+// spare (a layers document of 40,000 layers is about 240,000 elements and
+// 12 MB). Entities are only the parser's own fixed set. GUI thread only: one
+// current document, replaced by every operation and dropped by Release.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -25,6 +30,11 @@ class TiXmlDocument;
 class TiXmlElement;
 
 constexpr int kXmlMaxNesting = 256;
+constexpr size_t kXmlMaxElements = 262144;
+constexpr int kXmlMaxAttributes = 32;
+
+// What measuring a received text found.
+enum class XmlBounds { kWithin, kTooDeep, kTooManyElements, kTooManyAttributes };
 
 // The area of a zoom request: centre and size in user units.
 struct ZoomArea {
@@ -76,8 +86,14 @@ class CWXmlObj {
   // differs from the one there.
   void ParsePreferences(const std::string& text, RemoteViewSettings* settings, bool* changed, bool debug);
 
-  // True when no element of the text nests deeper than maxDepth.
-  static bool NestingWithin(const std::string& text, int maxDepth = kXmlMaxNesting);
+  // Measures the text up to its first zero byte against the bounds: its
+  // nesting depth, its number of elements (every tag that opens markup
+  // counts) and the attributes of each element.
+  static XmlBounds Measure(const std::string& text, int maxDepth = kXmlMaxNesting,
+                           size_t maxElements = kXmlMaxElements, int maxAttributes = kXmlMaxAttributes);
+  static bool Within(const std::string& text) { return Measure(text) == XmlBounds::kWithin; }
+  // Drops the current document (its memory goes back at once).
+  void Release();
 
  private:
   // A new document with the declaration and the root (namespaces, comment).

@@ -685,7 +685,7 @@ def bad_input(viewer, fixture):
     c.send(bytes([24, 26]))
     check(len(c.recv_exact(2)) == 2, "two commands in one write")
     # Negative and huge lengths close that connection.
-    for n in (-1, -2 ** 31, 2 ** 31 - 1, 64 * 1024 * 1024 + 1):
+    for n in (-1, -2 ** 31, 2 ** 31 - 1, 16 * 1024 * 1024 + 1):
         d = Client(port)
         d.cmd(30, le32(n))
         check(d.closed_by_server(12), "length %d refused" % n)
@@ -694,9 +694,16 @@ def bad_input(viewer, fixture):
     d.cmd(39, le32(4097) + b"x" * 4097)
     check(d.closed_by_server(12), "path longer than 4096 refused")
     d.close()
-    # Deep XML: refused before parsing, the reply says nothing to report.
-    deep = "<tns:ViewSetup>" + "<a>" * 100000 + "</a>" * 100000 + "<GDSFileName>%s</GDSFileName></tns:ViewSetup>" % fixture
-    check(c.xml(30, deep) == "", "deep XML refused")
+    # XML beyond the bounds (nesting, elements, attributes on one element): refused before
+    # parsing, as an oversized length is (the connection is closed without a reply).
+    name = "<GDSFileName>%s</GDSFileName>" % fixture
+    for what, text in (("deep", "<tns:ViewSetup>" + "<a>" * 100000 + "</a>" * 100000 + name),
+                       ("many elements", "<tns:ViewSetup>" + "<a/>" * 300000 + name),
+                       ("many attributes", "<tns:ViewSetup %s>" % " ".join('a%d="1"' % i for i in range(33)) + name)):
+        d = Client(port)
+        d.cmd(30, counted(text + "</tns:ViewSetup>"))
+        check(d.closed_by_server(12), "%s XML refused" % what)
+        d.close()
     ok = "<tns:ViewSetup>" + "<a>" * 200 + "</a>" * 200 + "<GDSFileName>%s</GDSFileName></tns:ViewSetup>" % fixture
     check(c.xml(30, ok) != "", "XML 200 levels deep read")
     # Entities beyond the parser's own are not expanded.
@@ -712,7 +719,8 @@ def bad_input(viewer, fixture):
         d = Client(port)
         d.send(cut)
         d.close()
-    # A stalled client beside a working one: the working one is served within 11 s.
+    # A stalled client beside a working one: the working one is served at once, the stalled
+    # request is closed by its deadline.
     stalled = Client(port)
     stalled.send(bytes([30]) + le32(1000) + b"<tns:ViewSetup>")
     time.sleep(0.3)
@@ -721,8 +729,8 @@ def bad_input(viewer, fixture):
     w.cmd(190, b"\x02ok")
     got = w.recv_exact(2, 15)
     took = time.time() - t0
-    check(got == b"ok" and took < 11, "working client served in %.1f s beside a stalled one" % took)
-    check(stalled.closed_by_server(5), "the stalled client's connection is closed")
+    check(got == b"ok" and took < 5, "working client served in %.1f s beside a stalled one" % took)
+    check(stalled.closed_by_server(15), "the stalled client's connection is closed")
     # A trickle does not hold the server either.
     trickle = Client(port)
     trickle.send(bytes([30]) + le32(40))

@@ -12,6 +12,7 @@
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/evtloop.h>
+#include <wx/socket.h>
 #include <wx/statusbr.h>
 
 #include <atomic>
@@ -27,6 +28,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/ShellMenus.h"
 #include "remote/RemoteHost.h"
+#include "remote/RemoteRequest.h"
 #include "remote/RemoteServer.h"
 #include "remote/XmlObj.h"
 
@@ -379,7 +381,7 @@ TEST(RemoteFrame, SwitchesTheBarsAndTheWindowOfTheMainFrame) {
 
 }  // namespace
 
-TEST(RemoteXml, NestingIsMeasuredBeforeParsing) {
+TEST(RemoteXml, BoundsAreMeasuredBeforeParsing) {
   const auto nested = [](int depth, const std::string& inner = "") {
     std::string s;
     for (int i = 0; i < depth; ++i) s += "<a x=\"<b>\">";
@@ -387,22 +389,126 @@ TEST(RemoteXml, NestingIsMeasuredBeforeParsing) {
     for (int i = 0; i < depth; ++i) s += "</a>";
     return s;
   };
+  const auto flat = [](size_t elements) {
+    std::string s = "<tns:ViewSetup>";
+    for (size_t i = 1; i < elements; ++i) s += "<e/>";
+    return s + "</tns:ViewSetup>";
+  };
+  const auto attributes = [](int n, const char* value) {
+    std::string s = "<tns:ViewSetup";
+    for (int i = 0; i < n; ++i) s += " a" + std::to_string(i) + "=" + value;
+    return s + "/>";
+  };
   std::string unclosed;
   for (int i = 0; i <= kXmlMaxNesting; ++i) unclosed += "<a>";
   struct Case {
     const char* what;
     std::string text;
-    bool within;
+    XmlBounds bounds;
   };
   const Case cases[] = {
-      {"at the limit", nested(kXmlMaxNesting), true},
-      {"one deeper", nested(kXmlMaxNesting + 1), false},
+      {"at the depth limit", nested(kXmlMaxNesting), XmlBounds::kWithin},
+      {"one deeper", nested(kXmlMaxNesting + 1), XmlBounds::kTooDeep},
       {"empty elements do not nest", std::string(100000, ' ') + nested(10, std::string(5000, 'x') + "<e/><e />"),
-       true},
-      {"comments, CDATA and declarations do not nest",
-       "<?xml version=\"1.0\"?><!DOCTYPE r><!-- <a><a><a> -->" + nested(1, "<![CDATA[<a><a><a>]]>"), true},
-      {"unclosed tags count", unclosed, false},
-      {"the text ends at a zero byte", nested(2) + std::string(1, '\0') + nested(kXmlMaxNesting + 1), true},
+       XmlBounds::kWithin},
+      {"comments, CDATA and declarations are no elements",
+       "<?xml version=\"1.0\"?><!DOCTYPE r><!-- <a><a><a> -->" + nested(1, "<![CDATA[<a><a><a>]]>"),
+       XmlBounds::kWithin},
+      {"unclosed tags count", unclosed, XmlBounds::kTooDeep},
+      {"the text ends at a zero byte", nested(2) + std::string(1, '\0') + nested(kXmlMaxNesting + 1),
+       XmlBounds::kWithin},
+      {"elements at the limit", flat(kXmlMaxElements), XmlBounds::kWithin},
+      {"one element more", flat(kXmlMaxElements + 1), XmlBounds::kTooManyElements},
+      {"markup that is no element counts as one", [] {
+         std::string s = "<r>";
+         for (size_t i = 0; i < kXmlMaxElements; ++i) s += "<1/>";
+         return s + "</r>";
+       }(), XmlBounds::kTooManyElements},
+      {"attributes at the limit", attributes(kXmlMaxAttributes, "\"=>\""), XmlBounds::kWithin},
+      {"one attribute more", attributes(kXmlMaxAttributes + 1, "'1'"), XmlBounds::kTooManyAttributes},
+      {"unquoted values count", attributes(kXmlMaxAttributes + 1, "1"), XmlBounds::kTooManyAttributes},
+      // A quote inside an unquoted value opens nothing: the attributes after
+      // it are still counted.
+      {"a stray quote hides nothing", "<r a=x\"" + attributes(kXmlMaxAttributes, "\"1\"").substr(1),
+       XmlBounds::kTooManyAttributes},
   };
-  for (const Case& c : cases) EXPECT_EQ(CWXmlObj::NestingWithin(c.text), c.within) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(CWXmlObj::Measure(c.text), c.bounds) << c.what;
+}
+
+// The bytes of each command's request: partial up to its last byte, whole
+// at it (with the size it takes), or refused as soon as its length is known.
+TEST(RemoteFraming, EveryCommandIsWholeAtItsLastByteOrRefusedEarly) {
+  const auto le32 = [](uint32_t u) { return Bytes{char(u), char(u >> 8), char(u >> 16), char(u >> 24)}; };
+  const auto block = [&](const Bytes& data, uint32_t tail = 0xdeadfeed) {
+    return Bytes(1, char(15)) + le32(0xfeeddead) + le32(uint32_t(data.size())) + data + le32(tail) + le32(0);
+  };
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    RequestState state;  // at the last byte
+    Bytes text;          // of a whole request
+  };
+  const Case cases[] = {
+      {"echo", Cmd(190, Bytes{3} + "abc"), RequestState::kWhole, "abc"},
+      {"empty echo", Cmd(190, Bytes(1, '\0')), RequestState::kWhole, ""},
+      {"echo of kilobytes", Cmd(16, Bytes{2} + Bytes(2048, 'k')), RequestState::kWhole, Bytes(2048, 'k')},
+      {"flag", Cmd(23, Bytes{1}), RequestState::kWhole, ""},
+      {"getter", Cmd(24), RequestState::kWhole, ""},
+      {"unknown code", Cmd(17), RequestState::kWhole, ""},
+      {"counted path up to its zero byte", Cmd(39, Counted(Bytes("/a\0b", 4))), RequestState::kWhole, "/a"},
+      {"longest path", Cmd(20, Counted(Bytes(kRemoteMaxPath, 'p'))), RequestState::kWhole,
+       Bytes(kRemoteMaxPath, 'p')},
+      {"path too long", Cmd(20, Le32(kRemoteMaxPath + 1)), RequestState::kRefused, ""},
+      {"XML", Cmd(30, Counted("<x/>")), RequestState::kWhole, "<x/>"},
+      {"XML too long", Cmd(28, Le32(kRemoteMaxXml + 1)), RequestState::kRefused, ""},
+      {"negative length", Cmd(31, Le32(-1)), RequestState::kRefused, ""},
+      {"toolkit block", block("hello"), RequestState::kWhole, "hello"},
+      {"toolkit block beyond what is kept", block(Bytes(kRemoteTest2Kept + 7, 'b')), RequestState::kWhole,
+       Bytes(kRemoteTest2Kept, 'b')},
+      {"toolkit block with a bad head", Cmd(15, le32(0xfeeddeae)), RequestState::kRefused, ""},
+      {"toolkit block with a bad tail", block("x", 0xdeadfeee), RequestState::kRefused, ""},
+      {"toolkit block too long", Cmd(15, le32(0xfeeddead) + le32(kRemoteMaxBlock + 1)), RequestState::kRefused, ""},
+  };
+  for (const Case& c : cases) {
+    RemoteRequest r;
+    size_t size = 0;
+    for (size_t n = 1; n < c.bytes.size(); ++n)
+      ASSERT_EQ(ExamineRequest(c.bytes.data(), n, &size, &r), RequestState::kPartial) << c.what << " at " << n;
+    // The next request's bytes after it change nothing.
+    const Bytes more = c.bytes + Cmd(190, Bytes{1});
+    EXPECT_EQ(ExamineRequest(more.data(), more.size(), &size, &r), c.state) << c.what;
+    if (c.state != RequestState::kWhole) continue;
+    EXPECT_EQ(size, c.bytes.size()) << c.what;
+    EXPECT_EQ(r.text, c.text) << c.what;
+    EXPECT_EQ(r.code, uint8_t(c.bytes[0])) << c.what;
+  }
+  // What the toolkit writes as a message block is what command 15 reads.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  wxIPV4address to;
+  to.Hostname("127.0.0.1");
+  to.Service(ntohs(a.sin_port));
+  wxSocketClient writer(wxSOCKET_BLOCK);
+  ASSERT_TRUE(writer.Connect(to, true));
+  const int peer = accept(listener, nullptr, nullptr);
+  writer.WriteMsg("toolkit", 7);
+  Bytes got(1, char(15));
+  char buf[64];
+  while (got.size() < 1 + 8 + 7 + 8) {
+    const ssize_t n = recv(peer, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, size_t(n));
+  }
+  close(peer);
+  close(listener);
+  RemoteRequest r;
+  size_t size = 0;
+  EXPECT_EQ(ExamineRequest(got.data(), got.size(), &size, &r), RequestState::kWhole);
+  EXPECT_EQ(r.text, "toolkit");
 }
