@@ -56,8 +56,11 @@ int Bench(CWBriselDoc* doc, const Options& opt) {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = Cpu();
     const ExtrusionResult r = walk.Extrude(doc->GetActiveTopStructure(), g);
-    std::printf("walk          %.3f s, processor %.3f s: %lld prisms, %zu vertices, %zu triangles, %zu line segments\n",
-                Since(t0), Cpu() - c0, static_cast<long long>(r.prisms), g.Vertices().size(), g.Triangles().size() / 3,
+    const double walkSeconds = Since(t0), walkCpu = Cpu() - c0;
+    g.Finish();
+    std::printf("walk          %.3f s, processor %.3f s; with the arrays %.3f s, processor %.3f s: %lld prisms, "
+                "%zu vertices, %zu triangles, %zu line segments\n",
+                walkSeconds, walkCpu, Since(t0), Cpu() - c0, static_cast<long long>(r.prisms), g.Vertices().size(), g.Triangles().size() / 3,
                 g.Lines().size() / 2);
   }
   auto* frame = new wxFrame(nullptr, wxID_ANY, "3D bench");
@@ -104,6 +107,11 @@ int Bench(CWBriselDoc* doc, const Options& opt) {
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
     std::printf("frame         %.3f s, processor %.3f s (medians of 5, %d x %d, read back)\n", times[2], cpu[2], w, h);
+    const PrismFramePlan& plan = canvas->LastFramePlan();
+    std::printf("last frame    %lld prisms whole, %lld as %zu pixel primitives; %zu draws; plan processor %.3f s\n",
+                static_cast<long long>(plan.fullPrisms), static_cast<long long>(plan.smallPrisms),
+                plan.streamTriangles.size() / 3 + plan.streamLines.size() / 2,
+                plan.triangleDraws.size() + plan.lineDraws.size(), canvas->LastPlanProcessorSeconds());
     if (!opt.shot.empty()) {
       for (char k : opt.keys) canvas->HandleKey(k);
       canvas->RenderToPixels(rgb, &w, &h);

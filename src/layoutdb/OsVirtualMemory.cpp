@@ -54,6 +54,16 @@ void* ReserveCommitAligned(size_t size, size_t alignment) {
 
 bool Release(void* base, size_t size) { return munmap(base, size) == 0; }
 
+void AdviseLargePages(void* base, size_t size) {
+#ifdef MADV_HUGEPAGE
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(base) + size) & ~uintptr_t(kHugePage - 1);
+  if (base && end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)base, (void)size;
+#endif
+}
+
 void Discard(void* base, size_t size) { madvise(base, size, MADV_DONTNEED); }
 
 long long AvailableAddressSpace() {

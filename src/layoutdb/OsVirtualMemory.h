@@ -24,6 +24,11 @@ bool Release(void* base, size_t size);
 // pages stay mapped and read as zero when touched again.
 void Discard(void* base, size_t size);
 
+// Asks for large pages under the whole large pages inside [base, base +
+// size), memory about to be filled front to back. Only advice: nothing
+// changes when it is not taken (or the range is not ordinary memory).
+void AdviseLargePages(void* base, size_t size);
+
 // Address space the process may still map: the address-space limit less what is
 // mapped now. Returns -1 when no limit is set.
 long long AvailableAddressSpace();

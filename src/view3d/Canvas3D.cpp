@@ -17,6 +17,7 @@
 #include "document/core/DocumentHost.h"
 #include "view/BriselScrWindow.h"
 #include "layoutdb/GDSStructure.h"
+#include "layoutdb/OsVirtualMemory.h"
 #include "view3d/View3DLaunch.h"
 #include "view3d/core/Extrusion3D.h"
 
@@ -81,6 +82,8 @@ void CW3DCanvas::ReleaseGL() {
   if (!m_context || !m_buffers[0] || !IsShownOnScreen() || !SetCurrent(*m_context)) return;
   glDeleteBuffers(3, m_buffers);
   m_buffers[0] = m_buffers[1] = m_buffers[2] = 0;
+  if (m_stream[0]) glDeleteBuffers(3, m_stream);
+  m_stream[0] = m_stream[1] = m_stream[2] = 0;
   m_counts[0] = m_counts[1] = 0;
   m_geometryDirty = true;
 }
@@ -225,25 +228,33 @@ void CW3DCanvas::RebuildIfNeeded() {
       CallAfter(&CW3DCanvas::ShowNotices);
     }
   }
+  m_geometry.Finish();
   // The arrays go to GL once; frames draw from its copy.
   if (!m_buffers[0]) glGenBuffers(3, m_buffers);
   auto upload = [](GLenum target, GLuint buffer, const auto& blocks) {
     using Item = std::remove_const_t<std::remove_pointer_t<decltype(&blocks[0])>>;
     glBindBuffer(target, buffer);
-    glBufferData(target, static_cast<GLsizeiptr>(blocks.size() * sizeof(Item)), nullptr, GL_STATIC_DRAW);
+    const size_t size = blocks.size() * sizeof(Item);
+    glBufferData(target, static_cast<GLsizeiptr>(size), nullptr, GL_STATIC_DRAW);
+    // Written through a mapping where GL gives one: a renderer that keeps
+    // the buffer in ordinary memory then fills it on large pages.
+    char* to = size ? static_cast<char*>(glMapBuffer(target, GL_WRITE_ONLY)) : nullptr;
+    if (to) osvm::AdviseLargePages(to, size);
     GLintptr offset = 0;
     blocks.ForEachBlock([&](const Item* items, size_t count) {
       const auto bytes = static_cast<GLsizeiptr>(count * sizeof(Item));
-      glBufferSubData(target, offset, bytes, items);
+      if (to) std::memcpy(to + offset, items, static_cast<size_t>(bytes));
+      else glBufferSubData(target, offset, bytes, items);
       offset += bytes;
     });
+    if (to) glUnmapBuffer(target);
     glBindBuffer(target, 0);
   };
   upload(GL_ARRAY_BUFFER, m_buffers[0], m_geometry.Vertices());
   upload(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1], m_geometry.Triangles());
   upload(GL_ELEMENT_ARRAY_BUFFER, m_buffers[2], m_geometry.Lines());
-  m_counts[0] = static_cast<GLsizei>(m_geometry.Triangles().size());
-  m_counts[1] = static_cast<GLsizei>(m_geometry.Lines().size());
+  m_counts[0] = static_cast<GLsizei>(m_geometry.TriangleIndexCount());
+  m_counts[1] = static_cast<GLsizei>(m_geometry.LineIndexCount());
   m_geometry.ReleaseArrays();
   m_buildSeconds = Seconds(start);
   m_buildCpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
@@ -284,15 +295,42 @@ void CW3DCanvas::Render() {
 }
 
 void CW3DCanvas::DrawScene() {
+  if (!m_buffers[0]) return;
+  const wxSize client = GetClientSize();
+  const std::clock_t planStart = std::clock();
+  m_geometry.PlanFrame(m_camera.Projection(client.x, client.y), m_camera.ModelView(), m_camera.viewport, m_lastPlan);
+  m_planCpuSeconds = static_cast<double>(std::clock() - planStart) / CLOCKS_PER_SEC;
+  // The pixels of prisms under a pixel go to GL afresh for every frame.
+  if (!m_stream[0]) glGenBuffers(3, m_stream);
+  auto upload = [](GLenum target, GLuint buffer, const auto& items) {
+    glBindBuffer(target, buffer);
+    glBufferData(target, static_cast<GLsizeiptr>(items.size() * sizeof(items[0])), items.empty() ? nullptr : items.data(),
+                 GL_STREAM_DRAW);
+  };
+  upload(GL_ARRAY_BUFFER, m_stream[0], m_lastPlan.streamVertices);
+  upload(GL_ELEMENT_ARRAY_BUFFER, m_stream[1], m_lastPlan.streamTriangles);
+  upload(GL_ELEMENT_ARRAY_BUFFER, m_stream[2], m_lastPlan.streamLines);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
-  glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
-  glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), nullptr);
-  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex3D), reinterpret_cast<const void*>(offsetof(Vertex3D, r)));
-  for (int i = 0; i < 2; ++i) {
-    if (!m_counts[i]) continue;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1 + i]);
-    glDrawElements(i == 0 ? GL_TRIANGLES : GL_LINES, m_counts[i], GL_UNSIGNED_INT, nullptr);
+  GLuint bound = 0;
+  auto use = [&bound](GLuint vertices, GLuint indices) {
+    if (bound != vertices) {
+      glBindBuffer(GL_ARRAY_BUFFER, vertices);
+      glVertexPointer(3, GL_FLOAT, sizeof(Vertex3D), nullptr);
+      glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex3D), reinterpret_cast<const void*>(offsetof(Vertex3D, r)));
+      bound = vertices;
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+  };
+  auto at = [](uint32_t first) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)); };
+  // Triangles, then lines, each in the order of the walk.
+  for (const PrismDraw& d : m_lastPlan.triangleDraws) {
+    use(d.stream ? m_stream[0] : m_buffers[0], d.stream ? m_stream[1] : m_buffers[1]);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT, at(d.first));
+  }
+  for (const PrismDraw& d : m_lastPlan.lineDraws) {
+    use(d.stream ? m_stream[0] : m_buffers[0], d.stream ? m_stream[2] : m_buffers[2]);
+    glDrawElements(GL_LINES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT, at(d.first));
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -84,6 +84,11 @@ class CW3DCanvas : public wxGLCanvas {
   double LastBuildSeconds() const { return m_buildSeconds; }
   double LastBuildProcessorSeconds() const { return m_buildCpuSeconds; }
   double LastFrameSeconds() const { return m_frameSeconds; }
+  // What the last frame drew: prisms whole and as the pixels they light.
+  const PrismFramePlan& LastFramePlan() const { return m_lastPlan; }
+  // Processor seconds the last frame's plan took (finding the prisms under
+  // a pixel and the pixels they light).
+  double LastPlanProcessorSeconds() const { return m_planCpuSeconds; }
 
   // Draws one frame into the back buffer and reads it back as RGB rows, top
   // row first; false when the window has no GL context yet (not shown).
@@ -144,13 +149,17 @@ class CW3DCanvas : public wxGLCanvas {
   // GL buffers of the vertices and of the triangles' and lines' indices, and
   // the index counts.
   unsigned m_buffers[3] = {0, 0, 0};
+  // GL buffers of the pixels lit by prisms under a pixel (vertices, triangle
+  // and line indices), made per frame.
+  unsigned m_stream[3] = {0, 0, 0};
   int m_counts[2] = {0, 0};
   uint64_t m_builtSignature = 0;
+  PrismFramePlan m_lastPlan;
   std::vector<std::string> m_notices;
   bool m_geometryDirty = true;
   bool m_glDirty = true;
   bool m_projectionSet = false;
-  double m_buildSeconds = 0, m_buildCpuSeconds = 0, m_frameSeconds = 0;
+  double m_buildSeconds = 0, m_buildCpuSeconds = 0, m_frameSeconds = 0, m_planCpuSeconds = 0;
   // Zoom or pan drag: start and current point, client size at the start.
   int m_drag[4] = {0, 0, 0, 0};
   wxSize m_dragClient;
