@@ -32,13 +32,15 @@ inline int BenchFileKind(const char* path, std::string* message) {
 
 // Reads PATH of the given kind for DOC; the read keeps only SELECTION when
 // one is given (an OASIS read judges cells opened by number by the scan's
-// CELL_NAMES). Reading faults are thrown as the readers throw them.
+// CELL_NAMES). THREADS as the readers take them (0: the viewer's default).
+// Reading faults are thrown as the readers throw them.
 inline BenchLayout ReadBenchLayout(const char* path, int kind, ILayoutOwner* doc,
                                    const StrNameSet* selection = nullptr,
-                                   std::unordered_map<uint64_t, std::string> cellNames = {}) {
+                                   std::unordered_map<uint64_t, std::string> cellNames = {}, unsigned threads = 0) {
   BenchLayout out;
   if (kind == kFileGDSII || kind == kFileGDSIIGzip) {
     out.gds = std::make_unique<CGDSReader>();
+    out.gds->SetThreads(threads);
     out.gds->SetDocument(doc);
     out.gds->SetFileKind(kind);
     if (selection) {

@@ -1,4 +1,4 @@
-// layout-stats [--scan | --only NAME] FILE: reads a layout file through the
+// layout-stats [--threads N] [--scan | --only NAME] FILE: reads a layout file through the
 // viewer's reading code (the kind found by content) and prints one line of
 // totals:
 //   structures=N boundaries=N boxes=N paths=N texts=N srefs=N arefs=N shapes=N
@@ -11,6 +11,8 @@
 // scan, the collection of NAME and what it references, the scanner released,
 // then the read keeping those structures only; the line above follows
 // "selected=N scan_seconds=S" (seconds are those of the read).
+// --threads N: the threads of the read (default: what the viewer uses; 1: the
+// calling thread alone).
 // On failure: "error: MESSAGE" and a non-zero exit status.
 #include <sys/resource.h>
 
@@ -20,6 +22,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -120,7 +123,7 @@ int RunScan(const char* path, int kind) {
   return 0;
 }
 
-int Run(const char* path, const char* only) {
+int Run(const char* path, const char* only, unsigned threads) {
   std::string kindMessage;
   int kind = GetFileType(path, [&](const std::string& text) { kindMessage = text; });
   CUnitsDocument doc;
@@ -146,7 +149,7 @@ int Run(const char* path, const char* only) {
   if (kind < kFileGDSII || kind > kFileOASISGzip)
     return Fail(kindMessage.empty() ? "file kind not recognised" : kindMessage);
   auto start = std::chrono::steady_clock::now();
-  BenchLayout layout = ReadBenchLayout(path, kind, &doc, only ? &selection : nullptr, std::move(cellNames));
+  BenchLayout layout = ReadBenchLayout(path, kind, &doc, only ? &selection : nullptr, std::move(cellNames), threads);
   CGDSLib* lib = layout.First();
   double seconds = SecondsSince(start);
   if (!lib) return Fail("no library read");
@@ -192,11 +195,23 @@ int Run(const char* path, const char* only) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  unsigned threads = 0;
+  if (argc > 2 && std::string(argv[1]) == "--threads") {
+    const int n = std::atoi(argv[2]);
+    if (n < 1 || n > 256) {
+      std::fprintf(stderr, "layout-stats: --threads takes 1 to 256\n");
+      return 2;
+    }
+    threads = static_cast<unsigned>(n);
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   const std::string first = argc > 1 ? argv[1] : "";
   const bool scan = argc == 3 && first == "--scan";
   const bool only = argc == 4 && first == "--only";
   if (argc != 2 && !scan && !only) {
-    std::fprintf(stderr, "usage: layout-stats [--scan | --only NAME] FILE\n");
+    std::fprintf(stderr, "usage: layout-stats [--threads N] [--scan | --only NAME] FILE\n");
     return 2;
   }
   SetModelLogSink(&QuietLog);
@@ -206,7 +221,7 @@ int main(int argc, char** argv) {
       std::string kindMessage;
       return RunScan(path, GetFileType(path, [&](const std::string& text) { kindMessage = text; }));
     }
-    return Run(path, only ? argv[2] : nullptr);
+    return Run(path, only ? argv[2] : nullptr, threads);
   } catch (const CGDSError& e) {
     return Fail(e.GetMessage());
   } catch (const COASError& e) {

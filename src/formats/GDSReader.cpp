@@ -10,6 +10,8 @@
 #include "base/Host.h"
 #include "base/LayoutError.h"
 #include "base/Utils.h"
+#include "formats/GDSReadPipeline.h"
+#include "formats/ReadProgress.h"
 #include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
@@ -30,12 +32,34 @@ constexpr long long kLowMemoryLimit = 49152000;
 // group, heap overhead) and for each of its points.
 constexpr uint64_t kElementBytes = 96;
 constexpr uint64_t kPointBytes = 8;
+constexpr size_t kDefaultPartBytes = 128u << 10;
+
+struct FileCloser {
+  void operator()(FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+bool IsElementStart(uint8_t type) {
+  switch (type) {
+    case kGdsBoundary:
+    case kGdsPath:
+    case kGdsSRef:
+    case kGdsARef:
+    case kGdsText:
+    case kGdsBox:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
 CGDSReader::CGDSReader() = default;
 
 CGDSReader::~CGDSReader() {
+  if (m_worker && m_lib) m_lib->DropLastStructure();  // the workers' own structure
   for (auto& kv : m_layerMap) delete kv.second;
   bool builtListed = false;
   for (CGDSLib* lib : m_libs) {
@@ -59,13 +83,19 @@ LayerEntry* CGDSReader::GetLayerEntry(int layer, int datatype) {
   if (!m_lib || layer < 0 || layer > kMaxLayerNumber || datatype < 0 || datatype > kMaxLayerNumber) return nullptr;
   LayerMapKey key(static_cast<uint16_t>(layer), static_cast<uint16_t>(datatype));
   if (m_lastEntry && key == m_lastKey) return m_lastEntry;  // runs of one layer are common
-  auto it = m_layerMap.find(key);
+  LayerEntry*& cached = m_entryCache[(static_cast<size_t>(layer) * 7 + static_cast<size_t>(datatype)) % 64];
   LayerEntry* entry;
-  if (it != m_layerMap.end()) {
-    entry = it->second;
+  if (cached && cached->layer == layer && cached->datatype == datatype) {
+    entry = cached;
   } else {
-    entry = new LayerEntry{key.layer, key.datatype};
-    m_layerMap.emplace(key, entry);
+    auto it = m_layerMap.find(key);
+    if (it != m_layerMap.end()) {
+      entry = it->second;
+    } else {
+      entry = new LayerEntry{key.layer, key.datatype};
+      m_layerMap.emplace(key, entry);
+    }
+    cached = entry;
   }
   m_lastKey = key;
   m_lastEntry = entry;
@@ -147,13 +177,167 @@ void CGDSReader::ParseFile(const char* path) {
   int64_t need = static_cast<int64_t>(fileSize) * (m_fileKind == 3 ? 4 : 1);
   if (!AskLoadBigFile(need)) throw CGDSError("User canceled reading file.", kGdsError, 0);
   m_skippedNodes = 0;
+  m_workerElements = 0;
   m_ended = false;
   if (m_fileKind != 1 && m_fileKind != 3)
     throw CGDSError::Format(kFileError, "CGDSReader::ParseFile file %s unknown type!", path);
-  RunFile(path, m_fileKind == 3, fileSize, kTexts);
+  const unsigned threads = m_threads ? m_threads : DefaultReadThreads();
+  const size_t partBytes = m_partBytes ? m_partBytes : kDefaultPartBytes;
+  std::unique_ptr<FILE, FileCloser> file;
+  if (threads > 1 && m_fileKind == 1 && fileSize / 2 >= partBytes) file.reset(std::fopen(path, "rb"));
+  if (file) {
+    ReadWithWorkers(path, file.get(), fileSize, threads - 1, partBytes, kTexts);
+  } else {
+    RunFile(path, m_fileKind == 3, fileSize, kTexts);
+  }
   if (m_skippedNodes)
     ModelLog(ModelLogLevel::Message, "Skipped %llu NODE element(s) of file %s: nodes are not drawn.",
              static_cast<unsigned long long>(m_skippedNodes), path);
+}
+
+void CGDSReader::ReadWithWorkers(const char* path, FILE* file, uint64_t fileSize, unsigned workers,
+                                 size_t partBytes, const RunTexts& texts) {
+  std::vector<std::unique_ptr<CGDSReader>> preparers;
+  for (unsigned w = 0; w < workers; ++w) preparers.push_back(MakeWorker());
+  CGDSReadPipeline pipeline(file, workers, partBytes,
+                            [&preparers](unsigned w, GdsReadPart& part) { preparers[w]->PreparePart(part); });
+  struct Forget {
+    CGDSReadPipeline** p;
+    ~Forget() { *p = nullptr; }
+  } forget{&m_pipeline};
+  m_pipeline = &pipeline;
+  RunSource(path, pipeline, fileSize, texts);
+}
+
+std::unique_ptr<CGDSReader> CGDSReader::MakeWorker() {
+  auto w = std::make_unique<CGDSReader>();
+  w->m_worker = true;
+  w->m_budget = UINT64_MAX;
+  w->m_partSource = std::make_unique<CGDSMemorySource>();
+  w->m_lib = new CGDSLib();
+  auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
+  if (!s) ThrowOutOfMemory();
+  s->Init();
+  w->m_lib->AddStructure(s);
+  return w;
+}
+
+// A worker's pass over one part: every element whose records are all plain
+// element records (no structure, library or name record, no NODE, nothing
+// unknown, at most one SNAME, nothing that fails) is built by the reader's own
+// handlers and finished as filing would (box, packed points); the main run
+// files it. Anything else is dropped and left to the main run.
+void CGDSReader::PreparePart(GdsReadPart& part) {
+  m_partSource->Reset(part.data.data(), part.data.size(), part.start);
+  BeginQuietWalk(m_partSource.get());
+  CGDSStructure* s = m_lib->GetCurStructure();
+  bool open = false, named = false;
+  uint64_t spentBefore = 0;
+  GdsPreparedElement cur{};
+  auto drop = [&] {
+    if (open) ReleasePreparedElement(s->TakeCurrentElement());
+    open = false;
+  };
+  for (;;) {
+    uint64_t offset = 0;
+    try {
+      if (!NextQuietRecord(&offset)) break;
+    } catch (...) {
+      break;  // a payload past the part's end
+    }
+    const uint8_t type = m_recordType;
+    try {
+      if (!KnownRecord()) {
+        drop();
+        continue;
+      }
+      switch (type) {
+        case kGdsBoundary:
+        case kGdsPath:
+        case kGdsSRef:
+        case kGdsARef:
+        case kGdsText:
+        case kGdsBox:
+          drop();
+          m_lib->minStepX = m_lib->minStepY = INT32_MAX;
+          spentBefore = m_spent;
+          ParseElementRecord(m_lib, type);
+          open = true;
+          named = false;
+          cur = GdsPreparedElement{offset, 0, nullptr, 0, INT32_MAX, INT32_MAX, -1};
+          break;
+        case kGdsEndEl: {
+          if (!open) break;
+          CGDSElement* e = s->TakeCurrentElement();
+          open = false;
+          if (!e) break;
+          cur.elem = e;  // released with the part when it fails below
+          cur.end = offset + RecordLength();
+          cur.spend = m_spent - spentBefore;
+          cur.minStepX = m_lib->minStepX;
+          cur.minStepY = m_lib->minStepY;
+          try {
+            if (!e->IsRef()) e->EnsureBBox();
+            if (IntCompress) e->PackXY();
+            part.prepared.push_back(cur);
+          } catch (...) {
+            ReleasePreparedElement(e);
+          }
+          break;
+        }
+        case kGdsSName: {
+          if (!open) break;
+          if (named) {
+            drop();
+            break;
+          }
+          named = true;
+          const char* text = Text();
+          if (*text) {
+            cur.name = static_cast<int32_t>(part.names.size());
+            part.names.insert(part.names.end(), text, text + std::strlen(text) + 1);
+          }
+          break;
+        }
+        case kGdsBgnLib:
+        case kGdsLibName:
+        case kGdsUnits:
+        case kGdsBgnStr:
+        case kGdsStrName:
+        case kGdsEndStr:
+        case kGdsEndLib:
+        case kGdsNode:
+        case kGdsTextNode:
+          drop();
+          break;
+        default:
+          if (open) ParseRecord(type);
+          break;
+      }
+    } catch (...) {
+      drop();
+    }
+  }
+  drop();
+  EndQuietWalk();
+}
+
+bool CGDSReader::AdoptPrepared() {
+  GdsPreparedElement p{};
+  const char* names = nullptr;
+  if (!m_pipeline->Take(RecordOffset(), &p, &names)) return false;
+  ++m_workerElements;
+  // What the element's records did: the element begun, the budget of its
+  // points, its SNAME looked up in the name table, the library's smallest
+  // steps; then the records are passed over and ENDEL files it.
+  m_lib->GetCurStructure()->AdoptElement(p.elem);
+  Spend(p.spend);
+  if (p.name >= 0) m_lib->SetRefName(names + p.name);
+  if (p.minStepX < m_lib->minStepX) m_lib->minStepX = p.minStepX;
+  if (p.minStepY < m_lib->minStepY) m_lib->minStepY = p.minStepY;
+  SkipTo(p.end);
+  ParseEndEl();
+  return true;
 }
 
 void CGDSReader::OnEndLib() {
@@ -221,6 +405,7 @@ void CGDSReader::ParseRecord(uint8_t type) {
     default:
       break;
   }
+  if (m_pipeline && lib && IsElementStart(type) && lib->GetCurStructure() && AdoptPrepared()) return;
   if (ParseElementRecord(lib, type)) return;
   if (!lib) return;  // nothing else is used without a library
   switch (type) {

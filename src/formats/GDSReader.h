@@ -6,6 +6,7 @@
 // pair met in the file.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ class CGDSLib;
 class CGDSStructure;
 class CGDSElement;
 class ILayoutOwner;
+class CGDSReadPipeline;
+struct GdsReadPart;
 
 // The reader's layer map, in layer-key order with colliding pairs apart.
 using ReaderLayerMap = std::map<LayerMapKey, LayerEntry*>;
@@ -47,6 +50,12 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   // DefaultReadMemoryBudget() at the start of each read. A read that needs
   // more stops with CGDSError "not enough memory to read FILE ...".
   void SetMemoryBudget(uint64_t bytes) { m_budgetSet = bytes; }
+  // Threads of a read of a plain file: 1 reads on the calling thread alone;
+  // more has workers build elements beside it (the library is the same); 0
+  // (the default) takes DefaultReadThreads(). PartBytes: the size of the parts
+  // the workers take (0: 128 KiB); a file under two parts is read on one thread.
+  void SetThreads(unsigned threads) { m_threads = threads; }
+  void SetPartBytes(size_t bytes) { m_partBytes = bytes; }
 
   // Stage 4: reads the file (file kind 1 plain, 3 gzip). Throws CGDSError.
   void ReadFile(const char* path);
@@ -81,9 +90,20 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
 
   // Number of NODE elements skipped by the last read.
   uint64_t GetSkippedNodes() const { return m_skippedNodes; }
+  // Number of elements of the last read that workers built.
+  uint64_t GetWorkerElements() const { return m_workerElements; }
 
  private:
   void ParseFile(const char* path);
+  void ReadWithWorkers(const char* path, FILE* file, uint64_t fileSize, unsigned workers, size_t partBytes,
+                       const RunTexts& texts);
+  // Workers: a reader that builds the elements of one part of the file into a
+  // structure of its own.
+  static std::unique_ptr<CGDSReader> MakeWorker();
+  void PreparePart(GdsReadPart& part);
+  // Main run: the element starting at the current record, when a worker
+  // finished it.
+  bool AdoptPrepared();
   void ParseRecord(uint8_t type) override;
   void OnEndLib() override;
   void OnStrName(const char* name, size_t length) override;
@@ -101,12 +121,14 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   ReaderLayerMap m_layerMap;
   LayerMapKey m_lastKey{0, 0};
   LayerEntry* m_lastEntry = nullptr;
+  LayerEntry* m_entryCache[64] = {};  // entries met lately, by a hash of the pair
   CGDSLib* m_lib = nullptr;  // library being built
   std::vector<CGDSLib*> m_libs;
   std::string m_topStrName;
   const StrNameSet* m_selection = nullptr;
   CGDSElement* m_curElem = nullptr;
   uint64_t m_skippedNodes = 0;
+  uint64_t m_workerElements = 0;
   int m_fileKind = 0;
   unsigned char m_loaderOption = 0;
   bool m_skipStructure = false;
@@ -114,6 +136,11 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   bool m_ignoreSelection = false;
   bool m_addIn = false;
   std::string m_path;  // of the read under way
+  unsigned m_threads = 0;
+  size_t m_partBytes = 0;
+  CGDSReadPipeline* m_pipeline = nullptr;  // of the read under way
+  bool m_worker = false;
+  std::unique_ptr<CGDSMemorySource> m_partSource;  // workers
   uint64_t m_budgetSet = 0;
   uint64_t m_budget = 0;
   uint64_t m_spent = 0;

@@ -85,6 +85,7 @@ bool CGDSRecordLoop::NextRecord(const RunTexts& t) {
   unsigned char header[4];
   if (m_src->Read(header, 4) != 4) ThrowCutShort(false);
   const uint64_t offset = m_src->Position() - 4;
+  m_recordOffset = offset;
   unsigned length = (unsigned(header[0]) << 8) | header[1];
   m_recordType = header[2];
   m_dataType = header[3];
@@ -112,6 +113,32 @@ bool CGDSRecordLoop::NextRecord(const RunTexts& t) {
   }
   if (PassRecordRules(offset)) ParseRecord(m_recordType);
   if (!m_payloadRead) SkipPayload();
+  return true;
+}
+
+void CGDSRecordLoop::SkipTo(uint64_t fileOffset) {
+  if (!m_payloadRead) SkipPayload();
+  const uint64_t pos = m_src->Position();
+  if (fileOffset <= pos) return;
+  const uint64_t n = fileOffset - pos;
+  if (m_src->Skip(n) != n) ThrowCutShort(true);
+  m_bytesConsumed += n;
+}
+
+bool CGDSRecordLoop::NextQuietRecord(uint64_t* offset) {
+  if (!m_payloadRead) SkipPayload();
+  unsigned char header[4];
+  if (m_src->Read(header, 4) != 4) return false;
+  *offset = m_src->Position() - 4;
+  const unsigned length = (unsigned(header[0]) << 8) | header[1];
+  if (length < 4) return false;
+  m_recordOffset = *offset;
+  m_recordType = header[2];
+  m_dataType = header[3];
+  m_payloadLen = static_cast<uint16_t>(length - 4);
+  m_payloadRead = false;
+  m_info = FindGdsRecord(m_recordType);
+  if (m_info) m_kind = GdsDecodeKind(m_dataType, m_info->kind);
   return true;
 }
 

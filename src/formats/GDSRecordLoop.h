@@ -52,6 +52,30 @@ class CGDSRecordLoop {
   // Opens path as plain or gzip input, runs the records up to ENDLIB and
   // closes the file on every way out.
   void RunFile(const char* path, bool zipped, uint64_t fileSize, const RunTexts& texts);
+  // Runs the records of plain input that the caller opened, up to ENDLIB.
+  void RunSource(const char* path, CGDSByteSource& src, uint64_t fileSize, const RunTexts& texts) {
+    m_zipped = false;
+    RunRecords(path, src, fileSize, texts);
+  }
+  // File byte of the current record's header.
+  uint64_t RecordOffset() const { return m_recordOffset; }
+  // Passes over the rest of the input up to fileOffset (the current record's
+  // payload first); the records passed over count for progress as read.
+  void SkipTo(uint64_t fileOffset);
+
+  // A walk over records without the loop's rules, progress or messages, for
+  // parts of a file read beside the main run (workers): each call reads the
+  // next header and leaves the payload to the decoders; false at the end of
+  // the input or at a header it cannot read.
+  void BeginQuietWalk(CGDSByteSource* src) {
+    m_src = src;
+    m_payloadRead = true;
+  }
+  bool NextQuietRecord(uint64_t* offset);
+  void EndQuietWalk() { m_src = nullptr; }
+  // The current record's type is in the record table.
+  bool KnownRecord() const { return m_info != nullptr; }
+  unsigned RecordLength() const { return unsigned(m_payloadLen) + 4; }
 
   // Every record but ENDLIB, STRNAME, NODE and those the loop passes over; a
   // payload the handler leaves is skipped.
@@ -181,6 +205,7 @@ class CGDSRecordLoop {
 
   std::vector<unsigned char> m_buf;  // payload of the current record, zero-terminated
   uint64_t m_bytesConsumed = 0;      // plain input: whole records so far, for progress
+  uint64_t m_recordOffset = 0;
   CGDSByteSource* m_src = nullptr;
   CReadProgress m_progress;
   const GdsRecordInfo* m_info = nullptr;  // the current record's table entry

@@ -8,6 +8,7 @@
 // zlib. A short read returns false and stores 0, never the bytes of an earlier
 // value; Failed() tells an I/O or decompression error from a clean end.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +102,9 @@ class CGDSByteSource {
     m_failed = false;
     m_ended = false;
   }
+  // Makes Position() count from a byte of the file other than its first (a
+  // source over one part of a file).
+  void SetBasePosition(uint64_t position) { m_delivered = position; }
 
  private:
   size_t ReadSlow(unsigned char* dst, size_t n);
@@ -131,6 +135,33 @@ class CGDSfile : public CGDSByteSource {
 
  private:
   FILE* m_file = nullptr;
+};
+
+// Reads bytes held in memory that stand at a given byte of a file, so that
+// positions (and the offsets in error messages) are those of the file.
+class CGDSMemorySource : public CGDSByteSource {
+ public:
+  void Reset(const unsigned char* data, size_t size, uint64_t fileOffset) {
+    ResetBuffer();
+    SetBasePosition(fileOffset);
+    m_data = data;
+    m_size = size;
+    m_next = 0;
+  }
+  uint64_t ProgressPosition() const override { return Position(); }
+
+ protected:
+  long Fill(unsigned char* buf, size_t cap) override {
+    size_t n = std::min(cap, m_size - m_next);
+    if (n) std::memcpy(buf, m_data + m_next, n);
+    m_next += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  const unsigned char* m_data = nullptr;
+  size_t m_size = 0;
+  size_t m_next = 0;
 };
 
 // Reads through zlib: gzip-compressed or plain files.

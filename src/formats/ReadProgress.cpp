@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "base/Host.h"
 #include "layoutdb/OsVirtualMemory.h"
@@ -75,4 +76,9 @@ uint64_t DefaultReadMemoryBudget() {
   if (space >= 0 && (available == 0 || static_cast<uint64_t>(space) < available)) available = static_cast<uint64_t>(space);
   constexpr uint64_t kFloor = uint64_t(64) << 20;
   return std::max(available / 2, kFloor);
+}
+
+unsigned DefaultReadThreads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return std::clamp(n, 1u, 8u);
 }

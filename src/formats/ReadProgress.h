@@ -14,6 +14,9 @@
 // allocation somewhere.
 uint64_t DefaultReadMemoryBudget();
 
+// Threads a layout read uses by default: the processor's cores, at most 8.
+unsigned DefaultReadThreads();
+
 class CReadProgress {
  public:
   // The step for a file of this size: min(0.01, 128000 / size), 0.01 for 0.

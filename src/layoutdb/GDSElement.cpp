@@ -38,15 +38,15 @@ int32_t CheckedI32(double v, const char* what) {
 // An owned copy of at least two bytes (shorter payloads padded with zeros).
 unsigned char* CopyPayload(const unsigned char* bytes, int length) {
   size_t n = length > 0 && bytes ? static_cast<size_t>(length) : 0;
-  unsigned char* copy = new unsigned char[std::max<size_t>(n, 2)]();
+  unsigned char* copy = HeapBytes(std::max<size_t>(n, 2));
   if (n) std::memcpy(copy, bytes, n);
   return copy;
 }
 
 void FreeStrans(StransInfo* s) {
   if (!s) return;
-  delete[] s->flagBytes;
-  delete s;
+  PrivateHeapFree(s->flagBytes);
+  HeapDelete(s);
 }
 
 // Integer box grown point by point in 64 bits.
@@ -124,18 +124,18 @@ void CGDSElement::SetElemType(int t) {
     case kRecBoundary: kind = kElemBoundary; break;
     case kRecBox: kind = kElemBox; break;
     case kRecPath:
-      ext = new PathInfo{0, 0, 1, 0, 0};
+      ext = HeapNew(PathInfo{0, 0, 1, 0, 0});
       datatype = 0;
       kind = kElemPath;
       break;
     case kRecText:
-      ext = new TextInfo{0, nullptr, 0, 0, 0, nullptr, nullptr};
+      ext = HeapNew(TextInfo{0, nullptr, 0, 0, 0, nullptr, nullptr});
       datatype = 0;
       kind = kElemText;
       break;
     case kRecSRef:
     case kRecARef:
-      ext = new RefInfo{-1, 0, 0, nullptr, nullptr};
+      ext = HeapNew(RefInfo{-1, 0, 0, nullptr, nullptr});
       flags |= kElemIsRef;
       kind = t == kRecSRef ? kElemSRef : kElemARef;
       break;
@@ -147,20 +147,20 @@ void CGDSElement::SetElemType(int t) {
 void CGDSElement::Clear() {
   if (ext) {
     switch (kind) {
-      case kElemPath: delete static_cast<PathInfo*>(ext); break;
+      case kElemPath: HeapDelete(static_cast<PathInfo*>(ext)); break;
       case kElemText: {
         TextInfo* t = static_cast<TextInfo*>(ext);
-        delete[] t->presentation;
-        delete[] t->string;
+        PrivateHeapFree(t->presentation);
+        PrivateHeapFree(t->string);
         FreeStrans(t->strans);
-        delete t;
+        HeapDelete(t);
         break;
       }
       case kElemSRef:
       case kElemARef: {
         RefInfo* r = static_cast<RefInfo*>(ext);
         FreeStrans(r->strans);
-        delete r;
+        HeapDelete(r);
         break;
       }
       default: break;
@@ -242,7 +242,7 @@ StransInfo* CGDSElement::EnsureStrans() {
   if (TextInfo* t = GetTextInfo()) slot = &t->strans;
   if (RefInfo* r = GetRefInfo()) slot = &r->strans;
   if (!slot) return nullptr;
-  if (!*slot) *slot = new StransInfo{nullptr, 1.0, 0.0};
+  if (!*slot) *slot = HeapNew(StransInfo{nullptr, 1.0, 0.0});
   return *slot;
 }
 
@@ -364,7 +364,7 @@ void CGDSElement::SetEndExtn(int e) {
 void CGDSElement::SetPresentation(const unsigned char* bytes, int length) {
   TextInfo* t = GetTextInfo();
   if (!t) return;
-  delete[] t->presentation;
+  PrivateHeapFree(t->presentation);
   t->presentation = nullptr;
   t->presentation = CopyPayload(bytes, length);
   // Vertical and horizontal code 3 mean middle and centre.
@@ -378,10 +378,10 @@ void CGDSElement::SetPresentation(const unsigned char* bytes, int length) {
 void CGDSElement::SetString(const char* s) {
   TextInfo* t = GetTextInfo();
   if (!t || !s) return;
-  delete[] t->string;
+  PrivateHeapFree(t->string);
   t->string = nullptr;
   size_t n = std::strlen(s);
-  char* copy = new char[n + 1];
+  char* copy = reinterpret_cast<char*>(HeapBytes(n + 1));
   std::memcpy(copy, s, n + 1);
   t->string = copy;
 }
@@ -403,7 +403,7 @@ void CGDSElement::SetStrans(const unsigned char* bytes, int length) {
   if (!slot) return;
   FreeStrans(*slot);
   *slot = nullptr;
-  StransInfo* s = new StransInfo{nullptr, 1.0, 0.0};
+  StransInfo* s = HeapNew(StransInfo{nullptr, 1.0, 0.0});
   *slot = s;
   s->flagBytes = CopyPayload(bytes, length & 0xFFFF);
 }
@@ -418,7 +418,7 @@ void CGDSElement::SetAngle(double a) {
 namespace {
 void SetStransBit(StransInfo* s, int byte, unsigned char bit, bool on) {
   if (!s) return;
-  if (!s->flagBytes) s->flagBytes = new unsigned char[2]();
+  if (!s->flagBytes) s->flagBytes = HeapBytes(2);
   if (on)
     s->flagBytes[byte] |= bit;
   else

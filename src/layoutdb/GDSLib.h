@@ -16,6 +16,7 @@
 
 class ILayoutOwner;
 struct RepOffset;
+struct LayerGroup;
 
 // The last boundaries filed in one library, compared with each new boundary
 // to fold shifted copies into repetitions. Emptied whenever a structure is
@@ -28,6 +29,22 @@ struct RecentBoundaries {
   void Reset();
   void Push(CGDSElement* e);
   void Forget(const CGDSElement* e);
+};
+
+// Small caches of filing into one structure, by a hash of the layer key: the
+// layer group of an entry and the counts of a layer key met lately (checked on
+// use). Emptied when another structure is filed into or the structure goes.
+struct FilingCache {
+  static constexpr size_t kSlots = 32;
+  const CGDSStructure* owner = nullptr;
+  LayerGroup* groups[kSlots] = {};
+  LayerCount* counts[kSlots] = {};
+
+  static size_t Slot(int layer, int datatype) {
+    return (static_cast<size_t>(layer) * 7 + static_cast<size_t>(datatype)) % kSlots;
+  }
+  LayerGroup*& Group(const LayerEntry* entry) { return groups[entry ? Slot(entry->layer, entry->datatype) : 0]; }
+  LayerCount*& Count(int layer, int datatype) { return counts[Slot(layer, datatype)]; }
 };
 
 class CGDSLib {
@@ -123,6 +140,15 @@ class CGDSLib {
   void CalcHierBBoxes(CGDSStructure* top);
   void RecalcAllBBoxes();
 
+  // The filing caches, for filing into s.
+  FilingCache& Filing(const CGDSStructure* s) {
+    if (m_filing.owner != s) m_filing = FilingCache{s, {}, {}};
+    return m_filing;
+  }
+  void ForgetFiling(const CGDSStructure* s) {
+    if (m_filing.owner == s) m_filing = FilingCache{};
+  }
+
   // The ring of recent boundaries of this library's build.
   RecentBoundaries& Recent() { return m_recent; }
   void ResetRecentBoundaries() { m_recent.Reset(); }
@@ -147,4 +173,5 @@ class CGDSLib {
   char m_modDate[20] = {};
   char m_accDate[20] = {};
   RecentBoundaries m_recent;
+  FilingCache m_filing;
 };

@@ -48,28 +48,28 @@ void ReleaseNode(CGDSStructure* node) {
 // flags.
 unsigned char* CopyTwoBytes(const unsigned char* b) {
   if (!b) return nullptr;
-  auto* copy = new unsigned char[2];
+  unsigned char* copy = HeapBytes(2);
   std::memcpy(copy, b, 2);
   return copy;
 }
 
 StransInfo* CopyStrans(const StransInfo* s) {
-  return s ? new StransInfo{CopyTwoBytes(s->flagBytes), s->mag, s->angle} : nullptr;
+  return s ? HeapNew(StransInfo{CopyTwoBytes(s->flagBytes), s->mag, s->angle}) : nullptr;
 }
 
 // A copy of the extension of a path or text (the only repeated elements that
 // carry one).
 void* CopyExtension(const CGDSElement& e) {
   if (!e.ext) return nullptr;
-  if (e.kind == kElemPath) return new PathInfo(*static_cast<const PathInfo*>(e.ext));
+  if (e.kind == kElemPath) return HeapNew(*static_cast<const PathInfo*>(e.ext));
   if (e.kind != kElemText) return nullptr;
   const auto* t = static_cast<const TextInfo*>(e.ext);
-  auto* copy = new TextInfo(*t);
+  auto* copy = HeapNew(*t);
   copy->presentation = CopyTwoBytes(t->presentation);
   copy->strans = CopyStrans(t->strans);
   if (t->string) {
     size_t n = std::strlen(t->string);
-    copy->string = new char[n + 1];
+    copy->string = reinterpret_cast<char*>(HeapBytes(n + 1));
     std::memcpy(copy->string, t->string, n + 1);
   }
   return copy;
@@ -115,8 +115,12 @@ void CGDSStructure::Init() {
 }
 
 void CGDSStructure::Free() {
-  // Nothing of this structure may stay reachable through the library's ring.
-  if (lib) lib->ResetRecentBoundaries();
+  // Nothing of this structure may stay reachable through the library's ring
+  // or its filing caches.
+  if (lib) {
+    lib->ResetRecentBoundaries();
+    lib->ForgetFiling(this);
+  }
   ReleaseCurrentIfUnfiled();
   curElem = nullptr;
   delete[] ownName;
@@ -215,6 +219,22 @@ CGDSElement* CGDSStructure::NewElement() {
   if (!e) ThrowOutOfMemory();
   e->Init();
   curElem = e;
+  curFiled = 0;
+  return e;
+}
+
+void CGDSStructure::AdoptElement(CGDSElement* e) {
+  ReleaseCurrentIfUnfiled();
+  if (!e) return;
+  e->SetStructure(this);
+  curElem = e;
+  curFiled = 0;
+  flags &= static_cast<uint8_t>(~kStructEmpty);
+}
+
+CGDSElement* CGDSStructure::TakeCurrentElement() {
+  CGDSElement* e = curFiled ? nullptr : curElem;
+  curElem = nullptr;
   curFiled = 0;
   return e;
 }
@@ -344,18 +364,24 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
   ++elemCount;
   if (lib && e->kind == kElemBoundary) lib->Recent().Push(e);
   if (!e->IsRef()) e->EnsureBBox();
-  if (IntCompress) e->PackXY();
+  if (IntCompress && e->GetDeltaWidth() == 0 && !e->bitmap) e->PackXY();  // a reader's worker may have packed it
   CountElement(e);
   return e;
 }
 
 LayerGroup* CGDSStructure::GroupOf(LayerEntry* entry) {
+  // Groups go only with the structure, and no two hold the same entry: a
+  // group cached for an entry stays its group.
+  LayerGroup* unused = nullptr;
+  LayerGroup*& cached = lib ? lib->Filing(this).Group(entry) : unused;
+  if (cached && cached->entry == entry) return cached;
   LayerGroup* group = FindGroupByEntry(entry);
   if (!group) {
     if (!layerGroups) layerGroups = new std::vector<LayerGroup*>();
     group = new LayerGroup{entry, {}};
     layerGroups->push_back(group);
   }
+  cached = group;
   return group;
 }
 
@@ -642,9 +668,15 @@ void CGDSStructure::CountElement(const CGDSElement* e, uint32_t copies) {
   int64_t key = layoutdb::LayerKey(e->layer, d);
   LayerCount* c = st->lastCount;
   if (!c || st->lastKey != key) {
-    LayerCount*& slot = st->counts[key];
-    if (!slot) slot = new LayerCount{e->layer, d, 0, 0, 0, 0};
-    c = slot;
+    LayerCount* unused = nullptr;
+    LayerCount*& cached = lib ? lib->Filing(this).Count(e->layer, d) : unused;
+    if (cached && cached->layer == e->layer && cached->datatype == d) {
+      c = cached;
+    } else {
+      LayerCount*& slot = st->counts[key];
+      if (!slot) slot = new LayerCount{e->layer, d, 0, 0, 0, 0};
+      c = cached = slot;
+    }
     st->lastKey = key;
     st->lastCount = c;
   }

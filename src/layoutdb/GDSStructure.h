@@ -99,6 +99,12 @@ class CGDSStructure {
 
   // Building elements: each New operation makes a new current element.
   CGDSElement* NewElement();
+  // Makes e (built elsewhere, owned from now on) the current element, as if
+  // it had been built here.
+  void AdoptElement(CGDSElement* e);
+  // Hands over the current element when it is not filed (the caller owns
+  // it); null otherwise. The structure has no current element afterwards.
+  CGDSElement* TakeCurrentElement();
   void NewBoundary();
   void NewPath();
   void NewSRef();

@@ -137,7 +137,9 @@ struct Segment {
 };
 static_assert(sizeof(Segment) <= kSegmentHead, "segment record");
 
-struct Arena {
+// Arenas start on cache lines of their own: one thread's allocations do not
+// disturb the next arena's lock.
+struct alignas(64) Arena {
   SpinLock lock;
   char* bins[kClasses] = {};
   char* top = nullptr;  // next free byte of the current segment

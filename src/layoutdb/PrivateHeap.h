@@ -17,10 +17,33 @@
 // All three operations may be called from several threads at once.
 #pragma once
 #include <cstddef>
+#include <new>
 
 void* PrivateHeapAlloc(size_t n);
 void* PrivateHeapCalloc(size_t count, size_t size);
 void PrivateHeapFree(void* p);
+
+// Plain records and byte blocks of the layout model in the private heap
+// (std::bad_alloc when it has no memory); released with HeapDelete and
+// PrivateHeapFree.
+template <class T>
+T* HeapNew(const T& value) {
+  void* p = PrivateHeapAlloc(sizeof(T));
+  if (!p) throw std::bad_alloc();
+  return new (p) T(value);
+}
+template <class T>
+void HeapDelete(T* p) {
+  if (!p) return;
+  p->~T();
+  PrivateHeapFree(p);
+}
+// n zeroed bytes.
+inline unsigned char* HeapBytes(size_t n) {
+  void* p = PrivateHeapCalloc(n, 1);
+  if (!p) throw std::bad_alloc();
+  return static_cast<unsigned char*>(p);
+}
 
 namespace privheap {
 // Settings that show outside the heap.

@@ -116,6 +116,12 @@ class GdsBuilder {
     return Header().BgnLib().LibName(lib).Units(user, metres);
   }
 
+  // Bytes of another builder, as they stand.
+  GdsBuilder& Append(const Bytes& bytes) {
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+
   const Bytes& Bytes_() const { return m_bytes; }
   Bytes Take() { return std::move(m_bytes); }
   size_t Size() const { return m_bytes.size(); }

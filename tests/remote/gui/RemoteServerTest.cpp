@@ -266,6 +266,36 @@ TEST_F(Remote, BadFramesCloseTheirConnectionAndTheServerGoesOn) {
   }
 }
 
+TEST_F(Remote, AClientThatTakesNoRepliesHoldsNobodyAndIsClosed) {
+  // Echoes of 255 KiB asked for and never read: its replies fill the
+  // connection, the server takes no more of its requests and closes it
+  // once its reply has made no progress for the deadline.
+  bool sendFailed = false;
+  double echoSeconds = -1, closedAfter = -1;
+  Bytes echo;
+  ASSERT_TRUE(WithClients([&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::thread hog([&] {
+      TestClient h(port);
+      const Bytes request = Cmd(16, Bytes(1, char(255)) + Bytes(255 * 1024, 'h'));
+      for (int i = 0; i < 400 && !sendFailed; ++i) sendFailed = !h.Send(request);
+      closedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    TestClient good(port);
+    const auto t1 = std::chrono::steady_clock::now();
+    good.Send(Cmd(190, Bytes{2} + "ok"));
+    echo = good.Recv(2);
+    echoSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    hog.join();
+  }, 60));
+  EXPECT_EQ(echo, "ok");
+  EXPECT_LT(echoSeconds, 1.0);
+  EXPECT_TRUE(sendFailed) << "the connection that takes nothing is closed";
+  EXPECT_GT(closedAfter, kRemoteRequestSeconds - 1);
+  EXPECT_EQ(server->GetClientCount(), 0);
+}
+
 TEST_F(Remote, CountsClientsAndReleasesThoseThatLeave) {
   std::atomic<int> phase{0};
   int both = -1, one = -1;

@@ -1,0 +1,261 @@
+#include "formats/GDSReadPipeline.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/GDSRecords.h"
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/PrivateHeap.h"
+
+void ReleasePreparedElement(CGDSElement* e) {
+  if (!e) return;
+  e->Clear();
+  PrivateHeapFree(e);
+}
+
+CGDSReadPipeline::CGDSReadPipeline(FILE* file, unsigned workers, size_t partBytes, Prepare prepare)
+    : m_file(file), m_partBytes(std::max<size_t>(partBytes, 1)), m_prepare(std::move(prepare)) {
+  workers = std::max(workers, 1u);
+  // Parts read ahead of the main run: enough to keep every worker busy, few
+  // enough that the file's bytes add little to what the read builds.
+  m_maxParts = size_t(workers) + 2;
+  m_threads.reserve(workers + 1);
+  try {
+    m_threads.emplace_back([this] { ReadFile(); });
+    for (unsigned w = 0; w < workers; ++w) m_threads.emplace_back([this, w] { Work(w); });
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    NotifyAll();
+    for (std::thread& t : m_threads) t.join();
+    throw;
+  }
+}
+
+CGDSReadPipeline::~CGDSReadPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+  }
+  NotifyAll();
+  for (std::thread& t : m_threads) t.join();
+  m_takePart.reset();
+  for (auto& part : m_parts) ReleaseUntaken(*part);
+}
+
+void CGDSReadPipeline::NotifyAll() {
+  m_space.notify_all();
+  m_workReady.notify_all();
+  m_mainCv.notify_all();
+}
+
+void CGDSReadPipeline::ReleaseUntaken(GdsReadPart& part) {
+  for (size_t i = part.taken; i < part.prepared.size(); ++i) {
+    ReleasePreparedElement(part.prepared[i].elem);
+    part.prepared[i].elem = nullptr;
+  }
+  part.taken = part.prepared.size();
+}
+
+// The reading thread: parts of the file cut at record boundaries (after an
+// ENDEL where one lies in the part's second half). After a header that cannot
+// be walked (a length below 4) the rest goes in parts nobody prepares: the
+// main run meets the fault itself.
+void CGDSReadPipeline::ReadFile() {
+  pthread_setname_np(pthread_self(), "gds-read");
+  std::vector<unsigned char> carry;
+  uint64_t pos = 0;
+  bool walk = true, eof = false, failed = false;
+  try {
+    while (!eof) {
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_space.wait(lock, [this] { return m_stop || m_parts.size() < m_maxParts; });
+        if (m_stop) return;
+      }
+      // Parts are used again: their buffers stay where the first ones put
+      // them, rather than every part taking (and clearing) fresh pages.
+      std::shared_ptr<GdsReadPart> part;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_spare.empty()) {
+          part = std::move(m_spare.back());
+          m_spare.pop_back();
+        }
+      }
+      if (!part) part = std::make_shared<GdsReadPart>();
+      part->start = pos;
+      part->walk = walk;
+      part->taken = 0;
+      part->ready = false;
+      part->prepared.clear();
+      part->names.clear();
+      part->data.assign(carry.begin(), carry.end());
+      size_t cut = 0;
+      for (;;) {
+        const size_t have = part->data.size();
+        part->data.resize(have + m_partBytes);
+        const size_t got = std::fread(part->data.data() + have, 1, m_partBytes, m_file);
+        part->data.resize(have + got);
+        if (got < m_partBytes) {
+          eof = true;
+          failed = std::ferror(m_file) != 0;
+        }
+        const unsigned char* d = part->data.data();
+        const size_t n = part->data.size();
+        if (eof || !walk) {
+          cut = n;
+          break;
+        }
+        size_t p = 0, lastEnd = 0, afterEndEl = 0;
+        while (p + 4 <= n) {
+          const unsigned len = (unsigned(d[p]) << 8) | d[p + 1];
+          if (len < 4) {
+            walk = false;
+            break;
+          }
+          if (p + len > n) break;
+          const bool endEl = d[p + 2] == kGdsEndEl;
+          p += len;
+          lastEnd = p;
+          if (endEl) afterEndEl = p;
+        }
+        if (!walk) {
+          cut = n;
+          break;
+        }
+        cut = afterEndEl * 2 >= lastEnd && afterEndEl > 0 ? afterEndEl : lastEnd;
+        if (cut > 0) break;
+        // Not one whole record yet: the part grows.
+      }
+      carry.assign(part->data.begin() + static_cast<std::ptrdiff_t>(cut), part->data.end());
+      part->data.resize(cut);
+      pos += cut;
+      if (part->data.empty()) continue;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_parts.push_back(part);
+        if (part->walk)
+          m_work.push_back(part);
+        else
+          part->ready = true;
+      }
+      if (part->walk) m_workReady.notify_one();
+      m_mainCv.notify_one();
+    }
+  } catch (...) {
+    failed = true;  // out of memory: the main run stops at a read error
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_readDone = true;
+    m_readFailed = failed;
+  }
+  m_mainCv.notify_one();
+}
+
+void CGDSReadPipeline::Work(unsigned worker) {
+  pthread_setname_np(pthread_self(), "gds-work");
+  for (;;) {
+    std::shared_ptr<GdsReadPart> part;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_workReady.wait(lock, [this] { return m_stop || !m_work.empty(); });
+      if (m_stop) return;
+      part = m_work.front();
+      m_work.pop_front();
+    }
+    try {
+      m_prepare(worker, *part);
+    } catch (...) {
+      // What was finished stays; the main run reads the rest itself.
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      part->ready = true;
+    }
+    m_mainCv.notify_one();
+  }
+}
+
+void CGDSReadPipeline::WaitReady(const std::shared_ptr<GdsReadPart>& part, std::unique_lock<std::mutex>& lock) {
+  if (part->ready) return;
+  // A part no worker has started the main run reads itself rather than wait
+  // (workers kept from running by a busy machine).
+  auto queued = std::find(m_work.begin(), m_work.end(), part);
+  if (queued != m_work.end()) {
+    m_work.erase(queued);
+    part->ready = true;
+    return;
+  }
+  m_mainCv.wait(lock, [&part] { return part->ready; });
+}
+
+void CGDSReadPipeline::ReleaseBefore(uint64_t position, std::unique_lock<std::mutex>& lock) {
+  bool released = false;
+  while (!m_parts.empty() && m_parts.front()->End() <= position) {
+    std::shared_ptr<GdsReadPart> part = m_parts.front();
+    WaitReady(part, lock);
+    m_parts.pop_front();
+    if (m_takePart == part) m_takePart.reset();
+    ReleaseUntaken(*part);
+    m_spare.push_back(std::move(part));
+    released = true;
+  }
+  if (released) m_space.notify_one();
+}
+
+long CGDSReadPipeline::Fill(unsigned char* buf, size_t cap) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  ReleaseBefore(Position(), lock);  // everything delivered so far has been read
+  for (;;) {
+    for (const auto& part : m_parts) {
+      if (m_fillPos < part->start || m_fillPos >= part->End()) continue;
+      const size_t n = std::min<uint64_t>(cap, part->End() - m_fillPos);
+      std::memcpy(buf, part->data.data() + (m_fillPos - part->start), n);
+      m_fillPos += n;
+      return static_cast<long>(n);
+    }
+    if (m_readDone) return m_readFailed ? -1 : 0;
+    m_mainCv.wait(lock);
+  }
+}
+
+bool CGDSReadPipeline::Take(uint64_t offset, GdsPreparedElement* out, const char** names) {
+  // A part its worker finished changes no more: while the offsets stay in
+  // the part taken from last, no lock is needed.
+  GdsReadPart* part = m_takePart.get();
+  if (!part || offset < part->start || offset >= part->End()) {
+    m_takePart.reset();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ReleaseBefore(offset, lock);
+    std::shared_ptr<GdsReadPart> found;
+    for (const auto& p : m_parts) {
+      if (offset < p->start) return false;
+      if (offset < p->End()) {
+        found = p;
+        break;
+      }
+    }
+    if (!found) return false;
+    WaitReady(found, lock);
+    m_takePart = found;
+    part = found.get();
+  }
+  std::vector<GdsPreparedElement>& v = part->prepared;
+  while (part->taken < v.size() && v[part->taken].start < offset) {
+    ReleasePreparedElement(v[part->taken].elem);
+    v[part->taken].elem = nullptr;
+    ++part->taken;
+  }
+  if (part->taken >= v.size() || v[part->taken].start != offset) return false;
+  *out = v[part->taken];
+  v[part->taken].elem = nullptr;
+  ++part->taken;
+  *names = part->names.data();
+  return true;
+}

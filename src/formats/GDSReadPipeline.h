@@ -1,0 +1,101 @@
+// The several-thread read of a plain GDSII file. A reading thread takes the
+// file in parts (cut at record boundaries, after an ENDEL where one is near),
+// workers build the elements of each part into finished element records
+// beside the main run, and the main run reads the file's records in order as
+// a single-threaded read does, taking each element its workers finished
+// instead of building it again. Everything that is not one whole element of
+// plain element records (structures, names, libraries, unknown records,
+// NODE elements, elements cut by a part's end, anything that failed) the
+// main run reads itself, so the library, its order, its names and the first
+// error in file order are those of a single-threaded read.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "formats/GDSStream.h"
+
+class CGDSElement;
+
+// An element a worker finished: its records run from start to end (just past
+// its ENDEL); what the records did to the library beyond the element is kept
+// for the main run to do in its place.
+struct GdsPreparedElement {
+  uint64_t start;
+  uint64_t end;
+  CGDSElement* elem;  // owned until taken
+  uint64_t spend;     // memory budget its XY records take
+  int32_t minStepX;   // smallest non-zero steps between its points (INT32_MAX: none)
+  int32_t minStepY;
+  int32_t name;  // offset of its SNAME text in the part's names, -1 without one
+};
+
+// One part of the file.
+struct GdsReadPart {
+  uint64_t start = 0;  // file byte of data[0]
+  std::vector<unsigned char> data;
+  bool walk = true;  // records start at data[0] (false after a header the reading thread could not walk)
+  std::vector<GdsPreparedElement> prepared;  // in file order
+  std::vector<char> names;                   // zero-terminated SNAME texts
+  size_t taken = 0;                          // prepared elements the main run has passed
+  bool ready = false;                        // the worker is done with it
+  uint64_t End() const { return start + data.size(); }
+};
+
+// Releases an element record that nobody took.
+void ReleasePreparedElement(CGDSElement* e);
+
+class CGDSReadPipeline : public CGDSByteSource {
+ public:
+  using Prepare = std::function<void(unsigned worker, GdsReadPart& part)>;
+
+  // Reads FILE (opened by the caller, kept open until this is destroyed) in
+  // parts of about partBytes with `workers` workers calling prepare.
+  CGDSReadPipeline(FILE* file, unsigned workers, size_t partBytes, Prepare prepare);
+  ~CGDSReadPipeline() override;
+
+  // The element whose records start at file byte offset, finished by a worker:
+  // true with *out (the caller takes its record) and *names (the part's SNAME
+  // texts, valid until the next read from this source or Take); false when
+  // the main run reads it itself. Elements before offset that nobody took
+  // are released.
+  bool Take(uint64_t offset, GdsPreparedElement* out, const char** names);
+
+  uint64_t ProgressPosition() const override { return Position(); }
+
+ protected:
+  long Fill(unsigned char* buf, size_t cap) override;
+
+ private:
+  void ReadFile();
+  void Work(unsigned worker);
+  // Drops the parts wholly before file byte `position`; under the lock.
+  void ReleaseBefore(uint64_t position, std::unique_lock<std::mutex>& lock);
+  void ReleaseUntaken(GdsReadPart& part);
+  void NotifyAll();
+  void WaitReady(const std::shared_ptr<GdsReadPart>& part, std::unique_lock<std::mutex>& lock);
+
+  FILE* m_file;
+  size_t m_partBytes;
+  size_t m_maxParts;
+  Prepare m_prepare;
+  std::mutex m_mutex;
+  std::condition_variable m_space;      // the reading thread: room for a part
+  std::condition_variable m_workReady;  // workers: a part to prepare
+  std::condition_variable m_mainCv;     // the main run: a part read or prepared
+  std::deque<std::shared_ptr<GdsReadPart>> m_parts;  // read and not yet passed by the main run
+  std::deque<std::shared_ptr<GdsReadPart>> m_work;   // waiting for a worker
+  std::vector<std::shared_ptr<GdsReadPart>> m_spare;  // released parts, kept for their buffers
+  uint64_t m_fillPos = 0;                            // next file byte for the main run
+  std::shared_ptr<GdsReadPart> m_takePart;           // main run: the ready part it takes from
+  bool m_readDone = false;
+  bool m_readFailed = false;
+  bool m_stop = false;
+  std::vector<std::thread> m_threads;
+};

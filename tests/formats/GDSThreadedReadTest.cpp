@@ -1,0 +1,349 @@
+// The several-thread GDSII read builds the library a single-threaded read
+// builds (structures, element order, folded repetitions, counts, names, units,
+// errors), on every GDSII file of the shared corpus and on fixtures made for
+// the cases where the two could part: elements cut by a part's end, folding
+// across parts, names first met in an SNAME, NODE elements, unknown records,
+// selections and faults at several places of a file. Tiny parts make every
+// file, however small, go through many parts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/LayoutError.h"
+#include "document/FileKind.h"
+#include "formats/GDSReader.h"
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
+#include "layoutdb/ModelLogCapture.h"
+#include "support/CorpusExpected.h"
+#include "support/GdsBuilder.h"
+#include "support/RecordingDocument.h"
+#include "support/ScriptedHost.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Bytes = GdsBuilder::Bytes;
+
+void DumpStrans(std::ostream& o, const StransInfo* s) {
+  if (!s) return;
+  o << " strans=" << (s->flagBytes ? int(s->flagBytes[0]) * 256 + s->flagBytes[1] : -1) << "," << s->mag << ","
+    << s->angle;
+}
+
+void DumpElement(std::ostream& o, const CGDSElement* e, const CGDSStructure* s) {
+  o << "  e kind=" << int(e->kind) << " l=" << e->layer << " d=" << e->datatype << " f=" << int(e->flags)
+    << " h=" << e->header << " box=" << e->xmin << "," << e->ymin << "," << e->xmax << "," << e->ymax
+    << " owner=" << (e->owner == s);
+  o << " bm=" << (e->bitmap ? e->bitmap - e->coords : -1) << " xy=";
+  if (e->coords) {
+    size_t n = e->CoordBytes();
+    for (size_t i = 0; i < n; ++i) o << std::hex << int(e->coords[i]) << std::dec << ".";
+  }
+  if (const PathInfo* p = e->GetPathInfo())
+    o << " path=" << p->width << "," << p->pathType << "," << int(p->relative) << "," << p->bgnExtn << ","
+      << p->endExtn;
+  if (const TextInfo* t = e->GetTextInfo()) {
+    o << " text=" << t->textType << "," << t->font << "," << t->vJustify << "," << t->hJustify << ",'"
+      << (t->string ? t->string : "(null)") << "'";
+    if (t->presentation) o << " pres=" << int(t->presentation[0]) * 256 + t->presentation[1];
+    DumpStrans(o, t->strans);
+  }
+  if (const RefInfo* r = e->GetRefInfo()) {
+    o << " ref=" << r->nameIndex << "," << r->cols << "," << r->rows;
+    DumpStrans(o, r->strans);
+  }
+  o << "\n";
+}
+
+// Everything a read leaves in a library, as text.
+std::string Dump(const CGDSLib& lib) {
+  std::ostringstream o;
+  o.precision(17);
+  o << "lib '" << (lib.GetLibName() ? lib.GetLibName() : "(none)") << "' " << lib.GetModDate() << " "
+    << lib.GetAccDate() << " units=" << lib.userUnits << "," << lib.meterUnits << " steps=" << lib.minStepX << ","
+    << lib.minStepY << "\n";
+  for (int i = 0; i < lib.GetNumSNames(); ++i) o << "name " << i << " '" << lib.GetSName(i) << "'\n";
+  for (const CGDSStructure* s : lib.GetStructures()) {
+    o << "str '" << (s->GetName() ? s->GetName() : "(null)") << "' ni=" << s->nameIndex << " n=" << s->elemCount
+      << " f=" << int(s->flags) << " box=" << s->x1 << "," << s->y1 << "," << s->x2 << "," << s->y2
+      << " cur=" << (s->curElem != nullptr) << "," << int(s->curFiled) << "\n";
+    if (s->stats) {
+      o << " stats " << s->stats->srefs << " " << s->stats->arefs << " " << s->stats->points << "\n";
+      for (const auto& kv : s->stats->counts)
+        if (kv.second)
+          o << " count " << kv.first << " " << kv.second->boundaries << " " << kv.second->boxes << " "
+            << kv.second->paths << " " << kv.second->texts << "\n";
+      for (const auto& kv : s->stats->boxLayers) o << " boxlayer " << kv.first << "\n";
+    }
+    std::vector<const CGDSElement*> order;
+    if (s->layerGroups)
+      for (const LayerGroup* g : *s->layerGroups) {
+        o << " group " << (g->entry ? g->entry->layer : -1) << "," << (g->entry ? g->entry->datatype : -1) << "\n";
+        for (const CGDSElement* e : g->elems) {
+          DumpElement(o, e, s);
+          order.push_back(e);
+        }
+      }
+    if (s->refs)
+      for (const CGDSElement* e : *s->refs) {
+        o << " ref\n";
+        DumpElement(o, e, s);
+        order.push_back(e);
+      }
+    if (s->repRecords)
+      for (const RepElemRecord* r : *s->repRecords) {
+        auto at = std::find(order.begin(), order.end(), r->base);
+        o << " rep base=" << (at - order.begin());
+        for (const RepOffset& off : r->offsets) o << " " << off.dx << "," << off.dy;
+        o << "\n";
+      }
+  }
+  return o.str();
+}
+
+struct ReadResult {
+  std::string dump;   // of the first library, "" without one
+  std::string error;  // "" when the read succeeded
+  std::string log;
+  unsigned long long skippedNodes = 0;
+  unsigned long long workerElements = 0;
+};
+
+ReadResult ReadWith(const std::string& path, int kind, unsigned threads, size_t partBytes,
+                    const StrNameSet* selection = nullptr) {
+  ReadResult r;
+  ModelLogCapture log;
+  RecordingDocument doc;
+  CGDSReader reader;
+  reader.SetDocument(&doc);
+  reader.SetFileKind(kind);
+  reader.SetThreads(threads);
+  reader.SetPartBytes(partBytes);
+  if (selection) {
+    reader.SetSelection(selection);
+    reader.SetIgnoreSelection(false);
+  }
+  try {
+    reader.ReadFile(path.c_str());
+  } catch (const CGDSError& e) {
+    r.error = e.GetTitle() + ": " + e.GetMessage();
+  }
+  if (!reader.GetLibraries().empty()) r.dump = Dump(*reader.GetLibraries().front());
+  for (const std::string& line : log.lines()) r.log += line + "\n";
+  r.skippedNodes = reader.GetSkippedNodes();
+  r.workerElements = reader.GetWorkerElements();
+  return r;
+}
+
+// Reads path on one thread and with workers at several part sizes (8 bytes:
+// about a record a part, so that the main run reads nearly everything
+// itself; larger parts hold several whole elements for the workers); every
+// threaded read must equal the single-threaded one. Returns the elements
+// workers built in all those reads.
+unsigned long long ExpectSameRead(const std::string& path, int kind, const StrNameSet* selection = nullptr,
+                                  bool quick = false) {
+  const ReadResult one = ReadWith(path, kind, 1, 0, selection);
+  unsigned long long fromWorkers = 0;
+  for (size_t part : {size_t(8), size_t(200), size_t(900)}) {
+    for (unsigned threads : {2u, 5u}) {
+      if (quick && (part == 200 || (part == 8) != (threads == 2))) continue;
+      SCOPED_TRACE("part bytes " + std::to_string(part) + ", threads " + std::to_string(threads));
+      const ReadResult many = ReadWith(path, kind, threads, part, selection);
+      EXPECT_EQ(many.error, one.error);
+      EXPECT_EQ(many.dump, one.dump);
+      EXPECT_EQ(many.log, one.log);
+      EXPECT_EQ(many.skippedNodes, one.skippedNodes);
+      fromWorkers += many.workerElements;
+    }
+  }
+  return fromWorkers;
+}
+
+TEST(GDSThreadedRead, EveryCorpusFileReadsAsOnOneThread) {
+  if (!CorpusPresent()) GTEST_SKIP() << "no corpus at " << CorpusRoot();
+  int compared = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(CorpusRoot())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = entry.path().string();
+    const int kind = GetFileType(path.c_str(), nullptr);
+    if (kind != kFileGDSII && kind != kFileGDSIIGzip) continue;
+    SCOPED_TRACE(path);
+    ExpectSameRead(path, kind, nullptr, true);
+    ++compared;
+  }
+  EXPECT_GT(compared, 20);
+}
+
+// Copies of one rectangle in a row: all but the first fold into it.
+Bytes Ring(int copies, int layer) {
+  GdsBuilder g;
+  for (int i = 0; i < copies; ++i) g.Rect(layer, 0, 100 * i, 0, 100 * i + 50, 50);
+  return g.Take();
+}
+
+TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  // Cases sit among plain elements, so that the files take many parts and
+  // workers build most of what is plain; one element in the middle has the
+  // library's smallest steps between points.
+  auto body = [](auto&& add) {
+    GdsBuilder g;
+    g.Begin().BgnStr().StrName("TOP");
+    g.Append(Ring(30, 9));
+    g.Boundary().Layer(9).XY({{0, 0}, {1000, 0}, {1002, 3}, {1000, 900}, {0, 0}}).EndEl();
+    g.Append(Ring(30, 8));
+    add(g);
+    g.Append(Ring(30, 9));
+    g.EndStr().EndLib();
+    return g.Take();
+  };
+  std::vector<Case> cases;
+  cases.push_back({"folding across parts and layers", body([](GdsBuilder& g) {
+                     for (int i = 0; i < 40; ++i) g.Rect(i % 3, i % 2, 100 * i, 7 * (i % 5), 100 * i + 50, 60);
+                     for (int i = 0; i < 30; ++i) g.Rect(1, 0, 100 * i, 0, 100 * i + 50, 50);
+                   })});
+  cases.push_back({"every element kind with attributes", body([](GdsBuilder& g) {
+                     g.Path().Layer(2).DataType(1).PathType(4).Width(-20).BgnExtn(3).EndExtn(4)
+                         .XY({{0, 0}, {0, 0}, {100, 0}, {100, 70}}).EndEl();
+                     g.Text().Layer(5).TextType(2).Presentation(0x16).Strans(0x8006).Mag(2.5).Angle(90)
+                         .XY({{10, 10}}).StringRec("VDD").EndEl();
+                     g.Box().Layer(7).BoxType(3).XY({{0, 0}, {9, 0}, {9, 9}, {0, 9}, {0, 0}}).EndEl();
+                     g.SRef().SName("LEAF").Strans(0x8000).Angle(180).XY({{5, 5}}).EndEl();
+                     g.ARef().SName("OTHER").ColRow(3, 2).XY({{0, 0}, {30, 0}, {0, 20}}).EndEl();
+                     g.Boundary().Layer(1).PropAttr(1).PropValue("p").XY({{0, 0}, {10, 3}, {4, 9}, {0, 0}}).EndEl();
+                     g.SRef().SName("LEAF").XY({{1, 1}}).EndEl();
+                   })});
+  cases.push_back({"names first met in SNAME, structures after", [&] {
+                     GdsBuilder g;
+                     g.Begin().BgnStr().StrName("TOP");
+                     g.SRef().SName("C").XY({{0, 0}}).EndEl().SRef().SName("A").XY({{0, 0}}).EndEl();
+                     g.ARef().SName("B").ColRow(2, 2).XY({{0, 0}, {20, 0}, {0, 20}}).EndEl();
+                     g.EndStr();
+                     for (const char* n : {"A", "B", "C"}) {
+                       g.BgnStr().StrName(n);
+                       g.Rect(1, 0, 0, 0, 10, 10).SRef().SName(n[0] == 'A' ? "B" : "LEAF").XY({{3, 3}}).EndEl();
+                       g.EndStr();
+                     }
+                     g.BgnStr().StrName("LEAF").EndStr();
+                     return g.EndLib().Take();
+                   }()});
+  cases.push_back({"nodes, unknown records, two SNAMEs, records outside elements", body([](GdsBuilder& g) {
+                     g.Rect(1, 0, 0, 0, 5, 5);
+                     g.Node().Layer(3).NodeType(1).XY({{0, 0}, {1, 1}}).EndEl();
+                     g.Boundary().Layer(1).Record(0x77, 0, {1, 2}).XY({{0, 0}, {5, 0}, {5, 5}, {0, 0}}).EndEl();
+                     g.SRef().SName("X").SName("Y").XY({{0, 0}}).EndEl();
+                     g.Width(30).Layer(2);  // between elements: they change the last one
+                     g.Rect(1, 0, 100, 0, 105, 5);
+                     g.Boundary().Layer(4).XY({{0, 0}, {1, 0}, {1, 1}, {0, 0}});  // never ended
+                     g.Rect(1, 0, 200, 0, 205, 5);
+                     g.Boundary().Layer(4).XY({{0, 0}}).XY({{0, 0}, {3, 0}, {3, 3}, {0, 0}}).EndEl();
+                   })});
+  cases.push_back({"two structures, empty one, element outside any structure", [&] {
+                     GdsBuilder g;
+                     g.Begin().Rect(1, 0, 0, 0, 1, 1);
+                     g.BgnStr().StrName("E").EndStr();
+                     g.BgnStr().StrName("F");
+                     g.Append(Ring(20, 3));
+                     g.EndStr().EndLib();
+                     return g.Take();
+                   }()});
+  cases.push_back({"layer out of range in an element",
+                   body([](GdsBuilder& g) {
+                     g.Append(Ring(12, 1));
+                     g.Boundary().Int32s(kGdsLayer, {70000}).XY({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).EndEl();
+                     g.Append(Ring(12, 2));
+                   })});
+  cases.push_back({"array counts out of range", body([](GdsBuilder& g) {
+                     g.Append(Ring(9, 1));
+                     g.ARef().SName("A").ColRow(-1, 2).XY({{0, 0}, {1, 0}, {0, 1}}).EndEl();
+                   })});
+  cases.push_back({"odd XY payload", body([](GdsBuilder& g) {
+                     g.Append(Ring(9, 1));
+                     g.Boundary().Layer(1).Int32s(kGdsXY, {1, 2, 3}).EndEl();
+                   })});
+  cases.push_back({"structure without a name", body([](GdsBuilder& g) {
+                     g.Append(Ring(9, 1));
+                     g.EndStr().BgnStr().Rect(1, 0, 0, 0, 1, 1);
+                   })});
+  cases.push_back({"repeated structure name", [&] {
+                     GdsBuilder g;
+                     g.Begin().BgnStr().StrName("A").Append(Ring(9, 1)).EndStr();
+                     g.BgnStr().StrName("A").Append(Ring(9, 1)).EndStr();
+                     return g.EndLib().Take();
+                   }()});
+  {
+    Bytes b = body([](GdsBuilder& g) { g.Append(Ring(20, 1)); });
+    Bytes cut(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() - 30));
+    cases.push_back({"cut short inside an element", cut});
+    Bytes header = b;
+    header[b.size() / 2 & ~size_t(1)] = 0;  // some record's length, or a byte inside one
+    cases.push_back({"damaged in the middle", header});
+  }
+  cases.push_back({"bad record length", body([](GdsBuilder& g) {
+                     g.Append(Ring(12, 1));
+                     g.Record(kGdsBoundary, 0, {}, 2);
+                     g.Append(Ring(3, 1));
+                   })});
+  cases.push_back({"records after ENDLIB", [&] {
+                     GdsBuilder g;
+                     g.Begin().BgnStr().StrName("A").Append(Ring(9, 1)).EndStr().EndLib();
+                     g.Append(Ring(9, 2));
+                     return g.Take();
+                   }()});
+
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("f.gds", c.bytes);
+    const unsigned long long fromWorkers = ExpectSameRead(path, kFileGDSII);
+    if (c.bytes.size() > 4000) {
+      EXPECT_GT(fromWorkers, 100u);
+    }
+  }
+  {
+    SCOPED_TRACE("selection");
+    const std::string path = dir.Write("sel.gds", cases[2].bytes);
+    StrNameSet selection{"A", "LEAF"};
+    ExpectSameRead(path, kFileGDSII, &selection);
+  }
+}
+
+TEST(GDSThreadedRead, CancelStopsTheWorkers) {
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("TOP");
+  for (int i = 0; i < 300; ++i) g.Rect(1, 0, i, 0, i + 1, 3 + i % 7);
+  const Bytes bytes = g.EndStr().EndLib().Take();
+  TempDir dir;
+  const std::string path = dir.Write("f.gds", bytes);
+  {  // Cancel, then yes: the read goes on and ends as on one thread.
+    ScriptedHost frame;
+    ScopedHost use(&frame);
+    frame.updateAnswers = {true, false};
+    frame.resumeAnswers = {true};
+    const ReadResult r = ReadWith(path, kFileGDSII, 4, 64);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(frame.Count("QueryResume"), 1);
+    EXPECT_EQ(frame.calls.front().op, "OpenProgress");
+    EXPECT_EQ(r.dump, ReadWith(path, kFileGDSII, 1, 0).dump);
+  }
+  {  // Cancel, then no: "Canceled reading!", and nothing is left running.
+    ScriptedHost frame;
+    ScopedHost use(&frame);
+    frame.updateAnswers = {true, true, false};
+    frame.resumeAnswers = {false};
+    const ReadResult r = ReadWith(path, kFileGDSII, 4, 64);
+    EXPECT_EQ(r.error, "ZAVIzezor: File Error: Canceled reading!");
+  }
+}
+
+}  // namespace
