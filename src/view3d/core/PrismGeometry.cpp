@@ -52,10 +52,11 @@ bool CPrismGeometry::Room(size_t more) {
 
 void CPrismGeometry::Prism(const DPoint* pts, int32_t n, float z0, float z1, const LayerStatus& layer) {
   if (!pts || n < 2 || m_truncated) return;
-  if (n > kMaxPrismPoints) {
+  if (static_cast<size_t>(n) > kMaxPolygonPoints) {
     if (!m_polygonDropped)
-      ModelLog(ModelLogLevel::Message, "A polygon of %d points is more than the 3D view draws (%d); it is left out.",
-               n, kMaxPrismPoints);
+      ModelLog(ModelLogLevel::Message,
+               "A polygon of %d points is longer than the 3D view takes (%zu points); it is left out.", int(n),
+               kMaxPolygonPoints);
     m_polygonDropped = true;
     return;
   }

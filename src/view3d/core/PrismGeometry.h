@@ -144,10 +144,10 @@ class CPrismGeometry : public IPrismSink {
   // The vertex budget: a scene that would need more is cut there (with one
   // notice), so a huge layout cannot exhaust memory.
   static constexpr size_t kMaxVertices = size_t(1) << 26;
-  // The most points one prism may have; a larger polygon is left out with a
-  // notice (its indices must fit one block; GDSII holds at most 8191 points
-  // a polygon).
-  static constexpr int32_t kMaxPrismPoints = int32_t(CBlocks<uint32_t>::kBlockItems / 6);
+  // The longest polygon a prism is made of (its indices must fit one block;
+  // GDSII holds at most 8191 points a polygon); a longer one is left out
+  // (one notice per scene).
+  static constexpr size_t kMaxPolygonPoints = CBlocks<uint32_t>::kBlockItems / 6;
   bool Truncated() const { return m_truncated; }
   bool PolygonDropped() const { return m_polygonDropped; }
 
