@@ -24,7 +24,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "view3d/core/Camera3D.h"
@@ -122,9 +121,6 @@ class CPrismGeometry : public IPrismSink {
   explicit CPrismGeometry(const PrismStyle& style) : m_style(style) {}
 
   void Prism(const DPoint* pts, int32_t n, float z0, float z1, const LayerStatus& layer) override;
-  // Nothing is left to do once the walk is over (kept for the callers that
-  // mark the end of a build).
-  void Finish() {}
   void Clear();
   // Frees the arrays' storage (after they were handed to GL); what frames
   // are planned from stays.
@@ -135,8 +131,9 @@ class CPrismGeometry : public IPrismSink {
   // Three indices per triangle, two per line segment.
   const CBlocks<uint32_t>& Triangles() const { return m_triangles; }
   const CBlocks<uint32_t>& Lines() const { return m_lines; }
-  uint32_t TriangleIndexCount() const { return m_triangleCount; }
-  uint32_t LineIndexCount() const { return m_lineCount; }
+  // Index counts as built (they outlive ReleaseArrays).
+  uint32_t TriangleIndexCount() const { return m_boxes.empty() ? 0 : m_boxes.back().triangleEnd; }
+  uint32_t LineIndexCount() const { return m_boxes.empty() ? 0 : m_boxes.back().lineEnd; }
   size_t PrismCount() const { return m_boxes.size(); }
   // Box of every prism (x1, y1, z1, x2, y2, z2); empty geometry gives zeros.
   void Bounds(double out[6]) const;
@@ -182,8 +179,6 @@ class CPrismGeometry : public IPrismSink {
   CBlocks<Vertex3D> m_vertices;
   CBlocks<uint32_t> m_triangles;
   CBlocks<uint32_t> m_lines;
-  uint32_t m_triangleCount = 0, m_lineCount = 0;
-  size_t m_vertexCount = 0;
   std::vector<PrismBox> m_boxes;
   std::vector<CWTessPoly::Vertex> m_tessOut;
   bool m_truncated = false;
