@@ -56,11 +56,8 @@ int Bench(CWBriselDoc* doc, const Options& opt) {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = Cpu();
     const ExtrusionResult r = walk.Extrude(doc->GetActiveTopStructure(), g);
-    const double walkSeconds = Since(t0), walkCpu = Cpu() - c0;
-    g.Finish();
-    std::printf("walk          %.3f s, processor %.3f s; with the arrays %.3f s, processor %.3f s: %lld prisms, "
-                "%zu vertices, %zu triangles, %zu line segments\n",
-                walkSeconds, walkCpu, Since(t0), Cpu() - c0, static_cast<long long>(r.prisms), g.Vertices().size(), g.Triangles().size() / 3,
+    std::printf("walk          %.3f s, processor %.3f s: %lld prisms, %zu vertices, %zu triangles, %zu line segments\n",
+                Since(t0), Cpu() - c0, static_cast<long long>(r.prisms), g.Vertices().size(), g.Triangles().size() / 3,
                 g.Lines().size() / 2);
   }
   auto* frame = new wxFrame(nullptr, wxID_ANY, "3D bench");

@@ -24,6 +24,7 @@
 #include "document/core/LayerTable.h"
 #include "document/core/SelectCond.h"
 #include "layers/core/LayerStatus.h"
+#include "layoutdb/BBox.h"
 
 class CLoader;
 class IDocumentCanvas;
@@ -32,6 +33,10 @@ class wxFrame;
 // The names an open preselects: the structure chosen in the load selection
 // dialog, from the dialog's end to the end of that open.
 std::vector<std::string>& PreselectedNames();
+
+// The text the text mode places (the answer last given to "Please enter the
+// text:"), application-wide; empty at start.
+std::string& ElementTextBuffer();
 
 class CWBriselDoc : public wxDocument, public ILoadingDocument {
  public:
@@ -225,6 +230,32 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   // places it, and the hierarchy levels, are found again.
   void UpdateStructure(CGDSStructure* structure);
 
+  // ---- shapes drawn on a canvas (the box, polygon, path and text modes)
+  // The layer new elements go to: the entry selected in the frame's layer
+  // grid. Without one, "Need to have some layers!\nPlease add one layer!" is
+  // logged and the answer is null.
+  const LayerStatus* GetCurrentLayer();
+  // Each adds to the active top structure, on the current layer, with the
+  // points in user units (divided by the user unit into database units): a
+  // five-point boundary between two corners; a boundary through the points
+  // (closed when the last point is not the first; at least three corners); a
+  // path of width 0 (at least two points); one text per point with the text
+  // of ElementTextBuffer() (not empty). The views' drawings end first; the
+  // layer gets a display entry when it has none. False, with nothing added,
+  // without a current layer or an active structure, for too few points, an
+  // empty text, or a point the database units cannot hold.
+  bool AddBox(const DPoint& a, const DPoint& b);
+  bool AddPolygon(const std::vector<DPoint>& points);
+  bool AddPath(const std::vector<DPoint>& points);
+  bool AddText(const std::vector<DPoint>& points);
+  // The region marked on a canvas (user units), drawn as a frame over the
+  // picture; the previous one goes. Null clears it.
+  void SetMarkedRegion(std::unique_ptr<CBBox> region);
+  const CBBox* GetMarkedRegion() const { return m_markedRegion.get(); }
+  // With an overlay structure: the range given, the active data range and
+  // the overlay structure's box united, written into both; else nothing.
+  void AddOverlayDataRange(DataRange* range);
+
  private:
   // Appends every root of the file to selected and makes the first active.
   void SelectAll(std::vector<CGDSStructure*>& selected);
@@ -234,6 +265,9 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   // The depth controls show d for the first view's canvas, which keeps it and
   // becomes the canvas they were last set for.
   void ShowDepthOfFirstView(int d);
+  // What the four adding operations share: one element of the kind (a
+  // boundary, path or text) with the points on the current layer.
+  bool AddShape(int kind, const std::vector<DPoint>& points, const std::string& text);
 
   CLayerTable m_layerTable;
   std::unique_ptr<CLoader> m_loader;
@@ -258,6 +292,7 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   double m_userUnits = kDocUnset;
   double m_meterUnits = kDocUnset;
   std::unique_ptr<CSelectCond> m_select;
+  std::unique_ptr<CBBox> m_markedRegion;
 
   wxDECLARE_DYNAMIC_CLASS(CWBriselDoc);
 };

@@ -1,7 +1,6 @@
 // Geometry, text and placement records: RECTANGLE, POLYGON, PATH, TRAPEZOID,
 // CTRAPEZOID, CIRCLE, TEXT and PLACEMENT, with their point lists and their
 // repetitions.
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -11,6 +10,7 @@
 #include "formats/OASReader.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
+#include "layoutdb/OsVirtualMemory.h"
 
 namespace {
 
@@ -35,18 +35,6 @@ constexpr uint64_t kRefBytes = 160;
 constexpr uint64_t kMaxArrayAxis = 32767;
 // Most array references one regular placement repetition may be split into.
 constexpr uint64_t kMaxArrayPieces = 65536;
-
-// Asks for large pages under a big block about to be filled front to back:
-// first touching memory a page at a time costs far more than storing the
-// copies themselves. Only advice; nothing changes when it is not taken.
-void AdviseLargePages(void* data, size_t bytes) {
-  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-  if (!data || bytes < 4 * kLarge) return;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLarge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 
 int32_t Coordinate(int64_t v) {
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
@@ -110,7 +98,10 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
   const COASRepetition& rep = m_modal.repetition;
   m_copies.clear();
   m_copies.reserve(static_cast<size_t>(n - 1));
-  AdviseLargePages(m_copies.data(), m_copies.capacity() * sizeof(RepOffset));
+  // A big block about to be filled front to back: first touching memory a
+  // page at a time costs far more than storing the copies themselves.
+  const size_t bytes = m_copies.capacity() * sizeof(RepOffset);
+  if (bytes >= (size_t(8) << 20)) osvm::AdviseLargePages(m_copies.data(), bytes);
   m_farCopies.clear();
   constexpr int64_t kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
   if (rep.IsRegular() && LatticeFolds(rep)) {

@@ -23,6 +23,7 @@
 #include "view/LayoutPicture.h"
 #include "view/PaintImage.h"
 #include "view/WxPaintDC.h"
+#include "view/paint/BufferPaintDC.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CWBriselScrWindow, wxScrolledWindow)
@@ -41,7 +42,31 @@ std::string RefreshText(long long elapsedMs) {
 }
 
 constexpr int kProgressPeriodMs = 1000;
+
+// Canvases drawing now: the main frame shows the hourglass while any does.
+int& FrameBusyCount() {
+  static int count = 0;
+  return count;
+}
+
+const wxCursor& ModeCursorOfHost() { return ViewHost() ? ViewHost()->GetModeCursor() : *wxSTANDARD_CURSOR; }
 }  // namespace
+
+void CWBriselScrWindow::SetFrameBusy(bool busy) {
+  if (busy == m_frameBusy) return;
+  m_frameBusy = busy;
+  int& count = FrameBusyCount();
+  count += busy ? 1 : -1;
+  if (!DocumentHostInstalled()) return;
+  if (busy && count == 1) DocumentHost().ShowBusyCursor();
+  if (!busy && count == 0) DocumentHost().RestoreModeCursor();
+}
+
+void CWBriselScrWindow::ShowSelectionCount(CWBriselDoc* doc) {
+  CSelectCond* sel = doc ? doc->GetSelectCond() : nullptr;
+  const int count = sel ? sel->GetCount() : 0;
+  Host().SetStatusLine(wxString::Format("Selected %d objects", count).utf8_str(), 2);
+}
 
 CWBriselScrWindow::CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const wxPoint& pos, const wxSize& size,
                                      long style)
@@ -70,6 +95,7 @@ CWBriselScrWindow::~CWBriselScrWindow() {
   // The drawing ends before anything it reads or writes goes.
   StopDrawing();
   m_timer.Stop();
+  SetFrameBusy(false);
   if (HasCapture()) ReleaseMouse();
   ClearRulerSnapPoints();
   // The features' dialogs go, and the document drops a selection this
@@ -167,6 +193,7 @@ bool CWBriselScrWindow::StopDrawing() {
 
 void CWBriselScrWindow::EndDrawing() {
   if (ViewHost()) ViewHost()->SetDrawingState(false);
+  SetFrameBusy(false);
   if (!m_timer.IsRunning()) return;
   m_timer.Stop();
   SetCursor(m_cursorBeforeDrawing);
@@ -202,6 +229,7 @@ void CWBriselScrWindow::OnDrawingEnded(wxThreadEvent& event) {
   FinishLayoutPicture(picture, thread->Leftovers());
   KeepPicture(picture);
   EndDrawing();
+  ShowSelectionCount(GetDocument());
   Host().SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - m_drawStartMs).c_str(), 2);
   Refresh(true);
 }
@@ -230,10 +258,16 @@ void CWBriselScrWindow::OnDraw(wxDC& dc) {
   }
   // The snapping searches what the window shows.
   m_havePaintedWorld = GetVisibleWorldRect(&m_paintedWorld);
-  if (m_hasKept) {
+  // No overlays on a picture drawn on this thread while a preview is open.
+  if (m_hasKept && !(m_printing && !m_progressive)) {
     WxPaintDC overlays(dc);
     DrawOverlays(overlays);
   }
+}
+
+void CWBriselScrWindow::DrawWithModeCursor(wxDC& dc) {
+  OnDraw(dc);
+  SetCursor(ModeCursorOfHost());
 }
 
 void CWBriselScrWindow::AddDecorations(LayoutPictureJob* job) const {
@@ -254,6 +288,7 @@ bool CWBriselScrWindow::FitUnlessOnlyLoad() {
   if (ViewHost() && ViewHost()->GetOnlyLoad()) return false;
   CWBriselDoc* doc = GetDocument();
   DataRange* r = doc ? doc->GetDataRange() : nullptr;
+  if (doc) doc->AddOverlayDataRange(r);
   if (!r || r->IsEmpty()) return false;
   ViewDataRange range{r->x1, r->y1, r->x2, r->y2};
   wxSize s = GetClientSize();
@@ -312,14 +347,27 @@ void CWBriselScrWindow::StartDrawing(wxDC& dc) {
   PrepareLayoutPicture(m_doc, m_state, SettingsOf(m_minFeature, m_arrayMode, m_outlineOnly, m_text),
                        ToPaint(m_bgColour), client.x, client.y, &job);
   AddDecorations(&job);
-  // Until the first copy the window shows the background.
-  KeepPicture(PixelBuffer(client.x, client.y, job.background));
-  m_thread = std::make_unique<CWDravikThd>(this, std::move(job), ++m_drawingNumber);
+  // Until the first copy the window shows the background and the grid.
+  PixelBuffer start(client.x, client.y, job.background);
+  DrawLayoutPictureGrid(job, start);
+  KeepPicture(start);
+  std::unique_ptr<CWDravikThd> thread;
+  try {
+    thread = std::make_unique<CWDravikThd>(this, std::move(job), ++m_drawingNumber);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!thread || !thread->Create()) {
+    wxLogError("Can't create draw!");
+    BlitBackBuffer(dc);
+    return;
+  }
+  m_thread = std::move(thread);
   m_progressCopies = 0;
   m_drawStartMs = wxGetLocalTimeMillis().GetValue();
   Host().SetStatusLine("drawing...use Pause(F7)/Stop(F8)..", 2);
   m_cursorBeforeDrawing = GetCursor();
   SetCursor(*wxHOURGLASS_CURSOR);
+  SetFrameBusy(true);
   if (ViewHost()) ViewHost()->SetDrawingState(true);
   m_timer.Start(kProgressPeriodMs, wxTIMER_CONTINUOUS);
   if (!m_thread->Run()) {
@@ -334,21 +382,31 @@ void CWBriselScrWindow::DrawSynchronously(wxDC& dc) {
   if (!PrepareDrawing()) return;
   if (!m_hasKept) {
     PixelBuffer picture;
-    DrawPictureHere(&picture);
+    DrawPictureHere(&picture, true);
     KeepPicture(picture);
   }
-  // A window grown since the picture was drawn shows background outside it.
+  // Background and grid first: a window grown since the picture was drawn
+  // shows them outside it.
   ClearBackground(dc);
+  IViewHost* host = ViewHost();
+  if (host && host->GetDrawGrid() && GridSpacingUsable(host->GetGridSpacing())) {
+    const wxSize client = GetClientSize();
+    WxPaintDC grid(dc);
+    DrawGrid(grid, m_state, DocRange(), client.x, client.y, host->GetGridSpacing(), ToPaint(host->GetAxisColour()));
+  }
   BlitBackBuffer(dc);
+  SetCursor(ModeCursorOfHost());
 }
 
-void CWBriselScrWindow::DrawPictureHere(PixelBuffer* picture) {
+void CWBriselScrWindow::DrawPictureHere(PixelBuffer* picture, bool axes) {
   const wxSize client = GetClientSize();
   m_drawingHere = true;
+  SetFrameBusy(true);
   LayoutPictureJob job;
   PrepareLayoutPicture(m_doc, m_state, SettingsOf(m_minFeature, m_arrayMode, m_outlineOnly, m_text),
                        ToPaint(m_bgColour), client.x, client.y, &job);
   AddDecorations(&job);
+  job.decorations.axes = job.decorations.axes && axes;
   *picture = PixelBuffer(client.x, client.y, job.background);
   const long long start = wxGetLocalTimeMillis().GetValue();
   Host().SetStatusLine("drawing...", 2);
@@ -359,22 +417,34 @@ void CWBriselScrWindow::DrawPictureHere(PixelBuffer* picture) {
     ExitOutOfMemory();
   }
   FinishLayoutPicture(*picture, leftovers);
+  ShowSelectionCount(m_doc);
   Host().SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - start).c_str(), 2);
+  SetFrameBusy(false);
   m_drawingHere = false;
 }
 
 bool CWBriselScrWindow::GetPictureForPage(PixelBuffer* picture) {
+  bool drawnNow = false;
   if (m_hasKept && !IsDrawing()) {
     *picture = m_keptPixels;
-    return !picture->Empty();
+  } else {
+    if (m_drawingHere || !PrepareDrawing()) return false;
+    // While a preview is open a page drawn here has no axis scales.
+    DrawPictureHere(picture, !m_printing);
+    drawnNow = true;
+    // Without a drawing of its own the window shows this picture from now on.
+    if (!m_thread && !m_printing) {
+      KeepPicture(*picture);
+      Refresh(false);
+    }
   }
-  if (m_drawingHere || !PrepareDrawing()) return false;
-  DrawPictureHere(picture);
-  // Without a drawing of its own the window shows this picture from now on.
-  if (!m_thread) {
-    KeepPicture(*picture);
-    Refresh(false);
+  // The rulers and marks over it, as the window shows them; not on a page
+  // drawn on this thread while a preview is open.
+  if (!picture->Empty() && !(m_printing && (drawnNow || !m_progressive))) {
+    BufferPaintDC overlays(*picture);
+    DrawOverlays(overlays);
   }
+  SetCursor(ModeCursorOfHost());
   return !picture->Empty();
 }
 
@@ -435,6 +505,12 @@ bool CWBriselScrWindow::ZoomByFactor(double factor, bool centred) {
   }
   ResetBackBuffer();
   return pushed;
+}
+
+void CWBriselScrWindow::SetZoomScale(double scale) {
+  // The drawing reads the zoom history.
+  StopDrawing();
+  m_state.SetZoomScale(scale);
 }
 
 void CWBriselScrWindow::ZoomIn2x() {

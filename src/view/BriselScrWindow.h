@@ -142,6 +142,8 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
 
   // Paints the canvas on dc: a copy of the kept picture, or a new drawing.
   void OnDraw(wxDC& dc) override;
+  // OnDraw, then the canvas takes the mode's cursor again.
+  void DrawWithModeCursor(wxDC& dc);
   // Fills the client rectangle of dc with the background colour (only for a
   // canvas with a view and a document).
   void ClearBackground(wxDC& dc);
@@ -160,6 +162,9 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   bool ZoomByFactor(double factor, bool centred);
   void ZoomIn2x();
   void ZoomOut2x();
+  // A new state after the current one with both scales at scale (within
+  // 1e-5 to 1e9) and the current offsets; the caller redraws.
+  void SetZoomScale(double scale);
   // One state back or forward in the history; nothing at either end.
   void ZoomPrevious() { StepZoomHistory(false); }
   void ZoomNext() { StepZoomHistory(true); }
@@ -197,10 +202,19 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   // ---- mouse and keys: what a gesture does follows the frame's mode.
   void OnMouse(wxMouseEvent& event);
   void OnKeyUp(wxKeyEvent& event);
-  // A left drag (zoom, pan or ruler) is in progress.
+  // A left drag (zoom, pan, ruler, box or region) or a point chain
+  // (polygon, path, text) is in progress.
   bool IsDragging() const { return m_dragActive; }
-  // Ends a drag without applying it (Escape, a lost mouse capture).
+  // Ends a drag without applying it (Escape, a lost mouse capture); a point
+  // chain goes with it.
   void CancelDrag();
+  // The client points clicked so far in the polygon, path and text modes.
+  const std::vector<PaintPoint>& GetPointChain() const { return m_pointChain; }
+  void ClearPointChain() { m_pointChain.clear(); }
+  // The point chain as connected lines in the outline pen of the layer
+  // selected in the frame's layer grid (red, width 2, without a frame);
+  // nothing without two points or without a selected layer.
+  void DrawPointChain(PaintDC& dc);
 
   // ---- rulers, kept in world coordinates; drawn over every paint.
   void AppendRuler(std::unique_ptr<CRulerAxis> ruler);
@@ -260,7 +274,12 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   bool FitUnlessOnlyLoad();
   // Draws a new picture of the client size on the GUI thread (after
   // PrepareDrawing).
-  void DrawPictureHere(PixelBuffer* picture);
+  void DrawPictureHere(PixelBuffer* picture, bool axes);
+  // "Selected %d objects" in status field 2: the elements of the document's
+  // selection.
+  void ShowSelectionCount(CWBriselDoc* doc);
+  // The main frame shows the hourglass while any canvas draws.
+  void SetFrameBusy(bool busy);
   void SetArrayMode(int mode);
   void StepZoomHistory(bool forward);
   void KeepPicture(const PixelBuffer& picture);
@@ -269,6 +288,11 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   void AddDecorations(LayoutPictureJob* job) const;
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void OnDragEnd();
+  // The release and the double click of the polygon, path and text modes.
+  void OnChainRelease(PaintPoint p, int mode);
+  void OnChainFinish(PaintPoint p, int mode);
+  // The box and region modes' end: the band in user units.
+  void OnBandEnd(int mode);
   // The ruler being dragged, made or moved to the drag's end points.
   void UpdatePendingRuler();
   void SetRefreshCursor(const wxMouseEvent& event);
@@ -286,6 +310,7 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   bool m_progressive = true;
   bool m_drawingHere = false;  // a drawing on the GUI thread is in progress
   bool m_printing = false;     // a print preview is open
+  bool m_frameBusy = false;    // this canvas counts among those drawing
   int32_t m_arrayMode = 0;
   int32_t m_depth = 0;
   wxColour m_bgColour;
@@ -304,8 +329,10 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   // Drag state, client pixels.
   PaintPoint m_dragStart, m_dragLast;
   bool m_dragActive = false;
+  int m_dragMode = 0;        // the mode the drag started in
   bool m_dragMoved = false;  // feedback to show
   std::unique_ptr<CRulerAxis> m_pendingRuler;
+  std::vector<PaintPoint> m_pointChain;
   std::vector<std::unique_ptr<CRulerAxis>> m_rulers;
   WorldRect m_paintedWorld;  // visible world at the start of the last paint
   bool m_havePaintedWorld = false;

@@ -12,6 +12,7 @@
 
 class CWBriselScrWindow;
 class CWBriselView;
+class LayerStatus;
 
 // What views and canvases need of the application shell: the child frame
 // and the canvas of a new view, and the drawing options. The main frame
@@ -48,6 +49,9 @@ class IViewHost {
   virtual int GetInteractionMode() const { return 0; }
   virtual void SetInteractionMode(int mode) { (void)mode; }
   virtual void SetInsertMode() {}
+  // The region mode (12) has marked its region: the mode it was entered
+  // from comes back.
+  virtual void EndRegionMode() {}
 
   // ---- what the mouse, the grid, the axes and the rulers read of the frame
   // The cursor of the current mode, and entry i of the frame's cursor table
@@ -68,6 +72,9 @@ class IViewHost {
   virtual const wxColour& GetRulerColour() const;
   virtual const wxFont& GetAxisFont() const { return *wxNORMAL_FONT; }
   virtual const wxFont& GetRulerFont() const { return *wxNORMAL_FONT; }
+  // The layer selected in the frame's layer grid (the pen of the point
+  // chains of the polygon and path modes); null when none is.
+  virtual const LayerStatus* GetSelectedGridLayer() const { return nullptr; }
 };
 // Null while no main frame exists: views cannot be created then.
 // The process-wide host of every layout view (the main frame); null in tests

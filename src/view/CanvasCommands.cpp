@@ -13,6 +13,7 @@
 #include "formats/GDSWriter.h"
 #include "layoutdb/GDSStructure.h"
 #include "view/BriselScrWindow.h"
+#include "view/BriselView.h"
 #include "view/CanvasEdit.h"
 #include "view/ExportDialogs.h"
 
@@ -70,10 +71,12 @@ wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxStrin
 void InstallCanvasCommands(CWBriselScrWindow* canvas) {
   if (!canvas) return;
   InstallCanvasEditing(canvas);
+  // The menu belongs to the selection modes (5 and 6).
   canvas->Bind(wxEVT_RIGHT_UP, [canvas](wxMouseEvent& e) {
-    ShowCanvasContextMenu(canvas, e.GetX(), e.GetY());
+    const int mode = ViewHost() ? ViewHost()->GetInteractionMode() : 0;
+    if (mode == 5 || mode == 6) ShowCanvasContextMenu(canvas, e.GetX(), e.GetY());
+    else e.Skip();
   });
-  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { SaveAsGDS(canvas); }, kCmdSaveAsGDS);
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { ExportVertices(canvas); }, kCmdExportVertices);
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { ShowSelectionProperties(canvas, canvas->GetCommands().GetMenuPixel()); },
                kCmdSelObjProperties);
@@ -81,14 +84,6 @@ void InstallCanvasCommands(CWBriselScrWindow* canvas) {
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { RunScaleDialog(canvas); }, kCmdScale);
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { RunRotateDialog(canvas); }, kCmdRotate);
   canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { DeleteSelected(canvas); }, kCmdDeleteSelected);
-  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) {
-    // The whole active top structure as the starting window.
-    CWBriselDoc* doc = canvas->GetDocument();
-    CGDSStructure* s = doc ? doc->GetActiveTopStructure() : nullptr;
-    DPoint lo{0, 0}, hi{0, 0};
-    if (s) s->GetBBox(&lo, &hi);
-    ExtractLayout(canvas, lo.x, lo.y, hi.x, hi.y);
-  }, kCmdExtractLayout);
 }
 
 wxMenu* BuildCanvasContextMenu() {
@@ -103,12 +98,6 @@ wxMenu* BuildCanvasContextMenu() {
   menu->Append(kCmdDeleteSelected, "&Delete");
   menu->AppendSeparator();
   menu->AppendSeparator();
-  // The selection commands are on only while the canvas's selection holds
-  // elements (ShowCanvasContextMenu).
-  for (int id : {kCmdSelObjProperties, kCmdMoveBy, kCmdScale, kCmdRotate, kCmdDeleteSelected}) menu->Enable(id, false);
-  menu->Append(kCmdSaveAsGDS, "Save as &GDSII...");
-  menu->Append(kCmdExtractLayout, "E&xtract Layout...");
-  menu->Append(kCmdExportVertices, "Export &Vertices...");
   return menu;
 }
 
@@ -116,8 +105,8 @@ void ShowCanvasContextMenu(CWBriselScrWindow* canvas, int x, int y) {
   if (!canvas) return;
   canvas->GetCommands().SetMenuPixel(wxPoint(x, y));
   std::unique_ptr<wxMenu> menu(BuildCanvasContextMenu());
-  bool haveDoc = canvas->GetDocument() != nullptr;
-  for (int id : {kCmdSaveAsGDS, kCmdExtractLayout, kCmdExportVertices}) menu->Enable(id, haveDoc);
+  // The commands act on the canvas's selection: on only while it holds
+  // elements.
   const bool selected = HasSelectedElements(canvas);
   for (int id : {kCmdSelObjProperties, kCmdMoveBy, kCmdScale, kCmdRotate, kCmdDeleteSelected})
     menu->Enable(id, selected);

@@ -1,8 +1,9 @@
-// The canvas's right-click menu and the layout export commands behind it:
-// saving the document's library as a GDSII file, extracting a window of the
-// active top structure, exporting vertices as text. Installed on a canvas
-// with one call; the per-canvas state (the pixel the menu opened at, the
-// kept extract dialog) is a CCanvasCommands the canvas owns.
+// The canvas's right-click menu of the selection modes and the layout export
+// commands: saving the document's library as a GDSII file (the frame's
+// command 208), extracting a window (the region mode's end), exporting
+// vertices as text (command 312 to the canvas). Installed on a canvas with
+// one call; the per-canvas state (the pixel the menu opened at, the kept
+// extract dialog) is a CCanvasCommands the canvas owns.
 #pragma once
 #include <wx/gdicmn.h>
 #include <wx/string.h>
@@ -21,7 +22,6 @@ enum CanvasCommandId : int {
   kCmdScale = 307,
   kCmdRotate = 308,
   kCmdDeleteSelected = 309,
-  kCmdExtractLayout = 310,
   kCmdExportVertices = 312,
   kCmdSaveAsGDS = 208,  // the main frame's save-as-GDSII command
 };
@@ -51,11 +51,12 @@ class CCanvasCommands {
   CWDlgExtractLayout* m_extract = nullptr;
 };
 
-// Binds the right-click menu and the command handlers to the canvas.
+// Binds the right-click menu (opened in modes 5 and 6 only) and the command
+// handlers to the canvas.
 void InstallCanvasCommands(CWBriselScrWindow* canvas);
 
 // The context menu: the selection commands (enabled when shown while the
-// canvas's selection holds elements), then the export commands.
+// canvas's selection holds elements).
 wxMenu* BuildCanvasContextMenu();
 // Pops the menu up at a client pixel of the canvas.
 void ShowCanvasContextMenu(CWBriselScrWindow* canvas, int x, int y);

@@ -268,12 +268,14 @@ bool HandleEditMouse(CWBriselScrWindow* canvas, wxMouseEvent& event, int mode) {
     drag.start = drag.last = p;
     if (mode == 5 && sel && InsideSelectionBox(sel, world)) {
       drag.grabbed = true;
+      if (ViewHost()) canvas->SetCursor(ViewHost()->GetCursorEntry(4));
     } else if (mode == 6 && sel) {
       CGDSElement* e = sel->GetFirstElement();
       int v = VertexNear(canvas, e, p);
       if (v >= 0) {
         drag.vertexElem = e;
         drag.vertex = v;
+        drag.vertexElemIsText = e->kind == kElemText;
         const int n = static_cast<int>(e->GetNumPoints());
         // The first and last vertex of a boundary move together.
         if (e->kind == kElemBoundary && n > 1) drag.second = v == 0 ? n - 1 : v == n - 1 ? 0 : -1;
@@ -287,6 +289,13 @@ bool HandleEditMouse(CWBriselScrWindow* canvas, wxMouseEvent& event, int mode) {
   if (event.Dragging() && drag.active) {
     p = Clamped(canvas, p);
     if (p == drag.last) return true;
+    if (drag.vertexElemIsText) {
+      // Moving a text's vertex is not supported: the drag ends here.
+      drag = CCanvasEdit::Drag();
+      if (canvas->HasCapture()) canvas->ReleaseMouse();
+      ShowExportMessage("Not implemented");
+      return true;
+    }
     drag.last = p;
     drag.moved = true;
     canvas->Refresh(false);
@@ -303,7 +312,7 @@ bool HandleEditMouse(CWBriselScrWindow* canvas, wxMouseEvent& event, int mode) {
       const double unit = CanvasUnitSize(canvas);
       const PaintPoint s = drag.start, l = drag.last;
       EditCanvasLayout(canvas, [&] { sel->MoveBy(doc, b.x - a.x, b.y - a.y, l.x - s.x, l.y - s.y, unit); });
-    } else if (drag.vertexElem && sel && ToClient(canvas, drag.last, &b)) {
+    } else if (drag.vertexElem && !drag.vertexElemIsText && sel && ToClient(canvas, drag.last, &b)) {
       const double unit = CanvasUnitSize(canvas);
       const double x = std::trunc(b.x / unit), y = std::trunc(b.y / unit);
       if (unit > 0 && x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX) {
@@ -311,7 +320,7 @@ bool HandleEditMouse(CWBriselScrWindow* canvas, wxMouseEvent& event, int mode) {
         CGDSElement* e = drag.vertexElem;
         EditCanvasLayout(canvas, [&] { sel->MoveVertex(doc, e, drag.vertex, drag.second, int32_t(x), int32_t(y)); });
       }
-    } else if (!drag.grabbed) {
+    } else if (!drag.grabbed && !drag.vertexElem) {
       SelectOnCanvas(canvas, mode, mode == 5 ? drag.start : drag.last, drag.last);
     }
     drag = CCanvasEdit::Drag();

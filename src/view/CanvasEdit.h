@@ -48,6 +48,7 @@ class CCanvasEdit {
     bool grabbed = false;               // the selection's box was pressed (mode 5)
     CGDSElement* vertexElem = nullptr;  // the element whose vertex is held (mode 6)
     int vertex = -1, second = -1;
+    bool vertexElemIsText = false;  // a text's vertex does not move
     PaintPoint start{0, 0}, last{0, 0};
   };
 

@@ -17,10 +17,12 @@
 #include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
+#include "view/CanvasCommands.h"
 #include "view/CanvasEdit.h"
 #include "view/ExportDialogs.h"
 #include "view/ViewDialogs.h"
 #include "view/WxPaintDC.h"
+#include "view/core/PaintPrimitives.h"
 
 namespace {
 
@@ -98,11 +100,33 @@ bool CWBriselScrWindow::ZoomToArea(double centreX, double centreY, double width,
 
 // ------------------------------------------------------- mouse and keys
 
+namespace {
+
+// Modes whose left drag draws a rectangle: zoom in, zoom out, box, region.
+bool IsBandMode(int mode) { return mode == 1 || mode == 2 || mode == 7 || mode == 12; }
+// Modes a left press starts a drag in: zoom, pan, ruler, box, the point
+// chains (polygon, path, text) and the region.
+bool IsDragMode(int mode) { return (mode >= 1 && mode <= 4) || (mode >= 7 && mode <= 10) || mode == 12; }
+bool IsChainMode(int mode) { return mode >= 8 && mode <= 10; }
+
+}  // namespace
+
 void CWBriselScrWindow::SetRefreshCursor(const wxMouseEvent& event) {
-  if (m_thread) SetCursor(*wxHOURGLASS_CURSOR);
-  else if (event.ShiftDown() && ViewHost()) SetCursor(ViewHost()->GetCursorEntry(10));
-  else if (event.ControlDown() && ViewHost()) SetCursor(ViewHost()->GetCursorEntry(11));
-  else SetCursor(ModeCursor());
+  if (m_thread) {
+    SetCursor(*wxHOURGLASS_CURSOR);
+  } else if (event.ShiftDown() && ViewHost()) {
+    SetCursor(ViewHost()->GetCursorEntry(10));
+  } else if (event.ControlDown() && ViewHost()) {
+    SetCursor(ViewHost()->GetCursorEntry(11));
+  } else {
+    // In the select mode, over the selection's box.
+    CSelectCond* sel = Mode() == 5 ? CanvasSelection(this) : nullptr;
+    PaintPointF w;
+    const bool inside = sel && sel->selBox.x1 <= sel->selBox.x2 && ScreenToWorld({event.GetX(), event.GetY()}, &w) &&
+                        w.x >= sel->selBox.x1 && w.x <= sel->selBox.x2 && w.y >= sel->selBox.y1 &&
+                        w.y <= sel->selBox.y2;
+    SetCursor(inside && ViewHost() ? ViewHost()->GetCursorEntry(4) : ModeCursor());
+  }
 }
 
 void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
@@ -121,11 +145,13 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
   doc->ShowUnitsInStatus();
   const int mode = Mode();
   const wxSize client = GetClientSize();
+  // A point chain left open when the mode changed ends with it.
+  if (m_dragActive && mode != m_dragMode) CancelDrag();
 
   if (event.LeftDown()) {
     // Nothing starts in browse mode or while a picture is being drawn.
     if (mode == 0 || m_thread) return;
-    if (m_dragActive || mode > 4) {
+    if (m_dragActive || !IsDragMode(mode)) {
       SetRefreshCursor(event);
       return;
     }
@@ -135,11 +161,16 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
     }
     m_dragStart = m_dragLast = p;
     m_dragActive = true;
+    m_dragMode = mode;
     m_dragMoved = false;
     m_pendingRuler.reset();
+    // A polygon or path starts at the press, a text at the release.
+    m_pointChain.clear();
+    if (mode == 8 || mode == 9) m_pointChain.push_back(p);
     if (!HasCapture()) CaptureMouse();
     SetFocus();  // Escape reaches the canvas
     SetCursor(*wxHOURGLASS_CURSOR);
+    if (IsChainMode(mode)) Refresh(false);
     return;
   }
   if (event.Dragging() && m_dragActive) {
@@ -153,6 +184,13 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
     return;
   }
   if (event.LeftUp() && m_dragActive) {
+    if (IsChainMode(mode)) {
+      // The chain goes on: the drag stays active between the clicks.
+      if (HasCapture()) ReleaseMouse();
+      SetCursor(ModeCursor());
+      OnChainRelease(ClampToClient(p, client.x, client.y), mode);
+      return;
+    }
     m_dragActive = false;
     if (HasCapture()) ReleaseMouse();
     SetCursor(ModeCursor());
@@ -164,6 +202,7 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
     return;
   }
   if (event.LeftDClick() && m_dragActive) {
+    if (mode == 8 || mode == 9) OnChainFinish(ClampToClient(p, client.x, client.y), mode);
     CancelDrag();
     return;
   }
@@ -183,11 +222,65 @@ void CWBriselScrWindow::OnDragEnd() {
         Refresh(true);
       }
       break;
+    case 7:
+    case 12: OnBandEnd(Mode()); break;
     default: break;
   }
 }
 
+void CWBriselScrWindow::OnBandEnd(int mode) {
+  CWBriselDoc* doc = GetDocument();
+  PaintPointF a, b;
+  if (!doc || !ScreenToWorld(m_dragStart, &a) || !ScreenToWorld(m_dragLast, &b)) return;
+  if (mode == 7) {
+    // A click draws no box.
+    if (m_dragStart.x != m_dragLast.x && m_dragStart.y != m_dragLast.y && doc->AddBox({a.x, a.y}, {b.x, b.y}))
+      Redraw();
+    return;
+  }
+  auto region = std::make_unique<CBBox>();
+  region->x1 = std::min(a.x, b.x);
+  region->y1 = std::min(a.y, b.y);
+  region->x2 = std::max(a.x, b.x);
+  region->y2 = std::max(a.y, b.y);
+  const DBox r = *region;
+  doc->SetMarkedRegion(std::move(region));
+  Redraw();
+  ExtractLayout(this, r.x1, r.y1, r.x2, r.y2);
+  if (ViewHost()) ViewHost()->EndRegionMode();
+}
+
+void CWBriselScrWindow::OnChainRelease(PaintPoint p, int mode) {
+  m_dragLast = p;
+  m_dragMoved = false;
+  if (mode == 10) {
+    // Every click places one text.
+    m_pointChain.assign(1, p);
+    CWBriselDoc* doc = GetDocument();
+    PaintPointF w;
+    if (doc && ScreenToWorld(p, &w) && doc->AddText({{w.x, w.y}})) Redraw();
+    return;
+  }
+  if (m_pointChain.empty() || m_pointChain.back() != p) m_pointChain.push_back(p);
+  Refresh(false);
+}
+
+void CWBriselScrWindow::OnChainFinish(PaintPoint p, int mode) {
+  if (m_pointChain.empty() || m_pointChain.back() != p) m_pointChain.push_back(p);
+  if (mode == 8) m_pointChain.push_back(m_pointChain.front());
+  std::vector<DPoint> points;
+  for (const PaintPoint& c : m_pointChain) {
+    PaintPointF w;
+    if (!ScreenToWorld(c, &w)) return;
+    points.push_back({w.x, w.y});
+  }
+  m_pointChain.clear();
+  CWBriselDoc* doc = GetDocument();
+  if (doc && (mode == 8 ? doc->AddPolygon(points) : doc->AddPath(points))) Redraw();
+}
+
 void CWBriselScrWindow::CancelDrag() {
+  m_pointChain.clear();
   if (!m_dragActive) return;
   m_dragActive = false;
   m_dragMoved = false;
@@ -203,6 +296,7 @@ void CWBriselScrWindow::OnCaptureLost(wxMouseCaptureLostEvent&) {
   m_dragActive = false;
   m_dragMoved = false;
   m_pendingRuler.reset();
+  m_pointChain.clear();
   ClearRulerSnapPoints();
   Refresh(false);
 }
@@ -213,6 +307,22 @@ void CWBriselScrWindow::OnKeyUp(wxKeyEvent& event) {
     return;
   }
   event.Skip();
+}
+
+void CWBriselScrWindow::DrawPointChain(PaintDC& dc) {
+  if (m_pointChain.size() < 2) return;
+  PaintPen pen;
+  if (!ViewHost()) {
+    pen.colour = PaintRGB(255, 0, 0);
+    pen.width = 2;
+  } else if (const LayerStatus* layer = ViewHost()->GetSelectedGridLayer()) {
+    pen = LayerOutlinePen(*layer);
+  } else {
+    return;
+  }
+  dc.SetPen(pen);
+  for (size_t i = 1; i < m_pointChain.size(); ++i)
+    dc.DrawLine(m_pointChain[i - 1].x, m_pointChain[i - 1].y, m_pointChain[i].x, m_pointChain[i].y);
 }
 
 // -------------------------------------------------------------- rulers
@@ -302,6 +412,7 @@ void CWBriselScrWindow::DrawOverlays(PaintDC& dc) {
     return dc.GetTextExtent(text, font, w, h);
   };
   for (auto& ruler : m_rulers) ruler->Draw(dc, m_state, range, m_state.axisBandHeight, false, measure);
+  DrawPointChain(dc);
   DrawDragFeedback(dc);
   // The edit modes' feedback: selection band and box, edges at a held
   // vertex, the outline of a pending placement.
@@ -317,13 +428,23 @@ void CWBriselScrWindow::DrawDragFeedback(PaintDC& dc) {
   pen.width = 2;
   dc.SetPen(pen);
   dc.SetBrush(PaintBrush());
-  if (mode == 1 || mode == 2) {
+  if (IsBandMode(mode)) {
     dc.DrawLine(s.x, s.y, p.x, s.y);
     dc.DrawLine(p.x, s.y, p.x, p.y);
     dc.DrawLine(p.x, p.y, s.x, p.y);
     dc.DrawLine(s.x, p.y, s.x, s.y);
   } else if (mode == 3) {
     dc.DrawLine(s.x, s.y, p.x, p.y);
+  } else if ((mode == 8 || mode == 9) && !m_pointChain.empty()) {
+    // From the chain's last point (and, closing a polygon, its first) to
+    // the pointer, in the chain's pen.
+    if (ViewHost()) {
+      const LayerStatus* layer = ViewHost()->GetSelectedGridLayer();
+      if (!layer) return;
+      dc.SetPen(LayerOutlinePen(*layer));
+    }
+    dc.DrawLine(m_pointChain.back().x, m_pointChain.back().y, p.x, p.y);
+    if (mode == 8) dc.DrawLine(m_pointChain.front().x, m_pointChain.front().y, p.x, p.y);
   } else if (mode == 4 && m_pendingRuler && p != s) {
     const ViewDataRange range = DocRange();
     const AxisTextMeasure measure = [&dc](const std::string& text, const PaintFont& font, int* w, int* h) {

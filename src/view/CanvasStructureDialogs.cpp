@@ -59,14 +59,11 @@ void ShowHierarchyDialog(CWBriselScrWindow* canvas) {
     d->Show();
     return;
   }
-  // A visible dialog only follows the active structure; a hidden one is
-  // refilled when it shows (InitDialog).
-  if (d->IsShown()) {
-    d->SelectStructure(doc->GetActiveTopStructure());
-  } else {
-    d->SetStructureList(StructureList(doc));
-    d->SetCurrentStructure(doc->GetActiveTopStructure());
-  }
+  // A fresh list (a visible dialog shows it at once, a hidden one when it
+  // shows) and the active structure.
+  d->SetStructureList(StructureList(doc));
+  d->SetCurrentStructure(doc->GetActiveTopStructure());
+  if (d->IsShown()) d->SelectStructure(doc->GetActiveTopStructure());
   d->Raise();
   d->Show();
 }
@@ -96,7 +93,7 @@ void ShowSwitchDialog(CWBriselScrWindow* canvas) {
     d->Show();
     return;
   }
-  if (!d->IsShown()) d->SetStructureList(StructureList(doc));
+  d->SetStructureList(StructureList(doc));
   d->SelectStructure(doc->GetActiveTopStructure());
   d->Raise();
   d->Show();

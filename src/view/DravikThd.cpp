@@ -31,15 +31,42 @@ CWDravikThd::~CWDravikThd() {
   Registry().erase(this);
 }
 
-bool CWDravikThd::Run() {
-  if (started_) return false;
+namespace {
+std::function<bool()>& CreateHook() {
+  static std::function<bool()> hook;
+  return hook;
+}
+}  // namespace
+
+void CWDravikThd::SetCreateHook(std::function<bool()> hook) { CreateHook() = std::move(hook); }
+
+bool CWDravikThd::Create() {
+  if (created_) return false;
+  if (CreateHook() && !CreateHook()()) return false;
   try {
-    // The picture starts as the background, held by the thread from before
-    // it runs so that no copy sees it half made.
+    // The picture starts as the background, made before the thread draws.
     picture_.Resize(job_.width, job_.height, job_.background);
-    thread_ = std::thread([this] { Entry(); });
+    thread_ = std::thread([this] {
+      {
+        std::unique_lock<std::mutex> lock(stateMutex_);
+        stateChanged_.wait(lock, [this] { return runGiven_ || stop_.load(); });
+      }
+      if (stop_.load()) OnExit();
+      else Entry();
+    });
   } catch (const std::exception&) {
     return false;
+  }
+  created_ = true;
+  return true;
+}
+
+bool CWDravikThd::Run() {
+  if (!created_ || started_) return false;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    runGiven_ = true;
+    stateChanged_.notify_all();
   }
   started_ = true;
   return true;

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,7 +40,11 @@ class CWDravikThd {
   CWDravikThd(const CWDravikThd&) = delete;
   CWDravikThd& operator=(const CWDravikThd&) = delete;
 
-  // Starts the system thread; false when it cannot be started.
+  // Makes the system thread, held before the drawing until Run(); false
+  // when it cannot be made.
+  bool Create();
+  // Lets a created thread draw; false when it was not created or runs
+  // already.
   bool Run();
   void Pause();
   void Resume();
@@ -67,6 +72,9 @@ class CWDravikThd {
   // Every drawing thread of the process still running: stopped and joined
   // (the program's end, while some canvas may not have been torn down).
   static void StopAll();
+  // Asked before each system thread is made: false makes Create() fail as
+  // when the system has no thread to give. Null (the default) asks nothing.
+  static void SetCreateHook(std::function<bool()> hook);
 
  private:
   void Entry();
@@ -84,7 +92,9 @@ class CWDravikThd {
   int64_t checks_ = 0;
 
   std::thread thread_;
+  bool created_ = false;
   bool started_ = false;
+  bool runGiven_ = false;  // under stateMutex_
   std::atomic<bool> ended_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> paused_{false};

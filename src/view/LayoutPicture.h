@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/core/LayerTable.h"
+#include "layoutdb/BBox.h"
 #include "view/core/CanvasDecorations.h"
 #include "view/core/LayoutRenderer.h"
 #include "view/core/ViewTransformer.h"
@@ -44,22 +45,31 @@ struct LayoutPictureJob {
   std::shared_ptr<const TextAtlas> atlas;  // of the scaled text font, or null
   PictureDecorations decorations;
   CSelectCond* select = nullptr;  // the document's selection when this canvas owns it
+  // The document's marked region (user units), framed over the layout.
+  bool markRegion = false;
+  DBox region{0, 0, 0, 0};
+  PaintColour regionColour = 0;
 };
 
 // GUI thread: the job for the document's active top structure in a picture of
-// width x height. False when there is nothing to draw (no structure, no data
+// width x height (the data range first widened by the overlay structure). False when there is nothing to draw (no structure, no data
 // range); the job still carries the size and background then.
 // The document's selection is registered into when its owner canvas is the
 // one whose view state this is.
 bool PrepareLayoutPicture(CWBriselDoc* doc, const ViewState& view, const LayoutRenderSettings& settings,
                           PaintColour background, int width, int height, LayoutPictureJob* job);
 
-// Any thread: the grid (when asked), the job's layout, then the axis scales
-// and the origin mark (when asked and the drawing was not stopped), drawn into picture, which must already hold the
+// Any thread: the grid (when asked), the job's layout, the frame of the marked
+// region, then the axis scales and the origin mark (when asked and the
+// drawing was not stopped), drawn into picture, which must already hold the
 // job's size and background. Texts the atlas does not cover are appended to
 // leftovers. Stop requests end the drawing early (null: no checks).
 LayoutRenderResult DrawLayoutPicture(const LayoutPictureJob& job, PixelBuffer& picture,
                                      std::vector<PaintTextOp>* leftovers, RenderStop* stop);
+
+// Any thread: only the grid of the job (when asked), what a picture shows
+// before its layout is drawn.
+void DrawLayoutPictureGrid(const LayoutPictureJob& job, PixelBuffer& picture);
 
 // GUI thread: the leftover texts into the picture.
 void FinishLayoutPicture(PixelBuffer& picture, const std::vector<PaintTextOp>& leftovers);

@@ -228,7 +228,6 @@ void CW3DCanvas::RebuildIfNeeded() {
       CallAfter(&CW3DCanvas::ShowNotices);
     }
   }
-  m_geometry.Finish();
   // The arrays go to GL once; frames draw from its copy.
   if (!m_buffers[0]) glGenBuffers(3, m_buffers);
   auto upload = [](GLenum target, GLuint buffer, const auto& blocks) {

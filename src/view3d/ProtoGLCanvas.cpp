@@ -41,7 +41,6 @@ void CWProtoGLCanvas::Build() {
   const DPoint quad[] = {{3, 0}, {4, 1}, {4, 2}, {3, 2}, {3, 0}};
   m_geometry.Prism(square, 5, 0, 3, red);
   m_geometry.Prism(quad, 5, 0, 3, green);
-  m_geometry.Finish();
   m_built = true;
 }
 

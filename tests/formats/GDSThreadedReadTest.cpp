@@ -314,8 +314,11 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("f.gds", c.bytes);
     const unsigned long long fromWorkers = ExpectSameRead(path, kFileGDSII);
+    // Workers take part in larger files; how much depends on the machine's
+    // load (the main run reads a part itself when no worker has started
+    // it), so only their taking part is checked.
     if (c.bytes.size() > 4000) {
-      EXPECT_GT(fromWorkers, 100u);
+      EXPECT_GT(fromWorkers, 0u);
     }
   }
   {

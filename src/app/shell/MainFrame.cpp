@@ -4,6 +4,7 @@
 #include "app/shell/MainFrame.h"
 
 #include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
 
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
@@ -100,6 +101,12 @@ wxBEGIN_EVENT_TABLE(CWMainFrame, wxDocMDIParentFrame)
   EVT_MENU(ID_SET_LAYERS, CWMainFrame::OnLayers)
   EVT_MENU(ID_SET_HIERARCHY, CWMainFrame::OnHierarchy)
   EVT_MENU(ID_SET_STRUCTURES, CWMainFrame::OnStructures)
+  // The layer panel's tools (the frame builds no such panel)
+  EVT_TOOL(XRCID("glob_layers_tool_all_visible"), CWMainFrame::OnGlobLayersAllVisible)
+  EVT_TOOL(XRCID("glob_layers_tool_all_invisible"), CWMainFrame::OnGlobLayersAllInvisible)
+  EVT_TOOL(XRCID("glob_layer_tool_properties"), CWMainFrame::OnGlobLayerProperties)
+  EVT_TOOL(XRCID("glob_layer_tool_add"), CWMainFrame::OnGlobLayerAdd)
+  EVT_TOOL(XRCID("glob_layer_tool_delete"), CWMainFrame::OnGlobLayerDelete)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -126,6 +133,8 @@ CWMainFrame::~CWMainFrame() {
   m_dock.UnInit();
   if (CShellMenus* menus = TheShellMenus()) menus->FrameGoing(this);
   CloseProgress();
+  AttachLayerGrid(nullptr);
+  FreeGlobalLayerMap();
   if (ViewHost() == this) SetViewHost(nullptr);
   if (View3DHost() == this) SetView3DHost(nullptr);
   if (&DocumentHost() == this) InstallDocumentHost(nullptr);

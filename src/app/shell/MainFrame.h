@@ -8,8 +8,10 @@
 #include <wx/cursor.h>
 #include <wx/docmdi.h>
 #include <wx/font.h>
+#include <wx/grid.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 
 #include "app/shell/PreferencesSheet.h"
 #include "document/core/DocumentHost.h"
+#include "layers/core/LayerStatus.h"
 #include "remote/RemoteHost.h"
 #include "view/BriselView.h"
 #include "view3d/View3DHost.h"
@@ -92,6 +95,11 @@ class CWMainFrame : public wxDocMDIParentFrame,
   // A mode set in code: 0 to 4, anything else is browse.
   void SetMode(int mode);
   void SetInsertMode() override;
+  // The region mode (12): the next rectangle dragged on a canvas becomes its
+  // document's marked region and the extract dialog opens for it; then the
+  // mode before comes back (EndRegionMode). No command enters it.
+  void EnterRegionMode();
+  void EndRegionMode() override;
   void OnEditTool(wxCommandEvent& event);
   // Command 1038: the insert-cell dialog on the current view's canvas;
   // without a current document a new, empty document.
@@ -317,6 +325,37 @@ class CWMainFrame : public wxDocMDIParentFrame,
   void UpdateDocControls() override;
   void UpdateDocControlsLater() override;
 
+  // ---- the frame-wide layer panel's machinery. The frame builds no panel
+  // and no grid: without a grid attached, the map stays empty, the tools do
+  // nothing and no layer is selected.
+  // Takes a layer grid (at least five columns: selection marker, visible,
+  // colour, layer, datatype) made elsewhere; its cell clicks select rows and
+  // toggle visibility. Null lets the grid go.
+  void AttachLayerGrid(wxGrid* grid);
+  wxGrid* GetLayerGrid() const { return m_layerGrid.get(); }
+  const LayerStatusMap& GetGlobalLayers() const { return m_globLayers; }
+  int GetSelectedGridRow() const { return m_gridSelectedRow; }
+  // The frame map's entry of the selected row: the layer new elements go to.
+  const LayerStatus* GetSelectedGridLayer() const override;
+  // A new row and map entry with the pair's default attributes (nothing
+  // without a grid or when the map has the pair); with select, the new row
+  // becomes the selected one.
+  void AddGridLayer(int layer, int datatype, bool select);
+  // The tools of the panel: add (asks for the layer and the datatype),
+  // delete the selected row, all visible or invisible, properties.
+  void OnGlobLayerAdd(wxCommandEvent& event);
+  void OnGlobLayerDelete(wxCommandEvent& event);
+  void OnGlobLayersAllVisible(wxCommandEvent& event);
+  void OnGlobLayersAllInvisible(wxCommandEvent& event);
+  void OnGlobLayerProperties(wxCommandEvent& event);
+  // Inverts the visibility of the selected row's layer and pushes it.
+  void ToggleGridLayerVisible(int row);
+  // Pushes one entry (or, for null, the whole map) into the layer set of
+  // every document whose first view has a canvas; a canvas whose document
+  // changed draws again.
+  void ApplyGlobalLayers(const LayerStatus* entry);
+  void FreeGlobalLayerMap();
+
   // Drawing commands (F7, F8) on the active canvas, the canvas of the
   // document manager's current view (null without one).
   CWBriselScrWindow* GetActiveCanvas() const;
@@ -337,6 +376,11 @@ class CWMainFrame : public wxDocMDIParentFrame,
   bool HasDocuments() const;
   int Ask(const wxString& message, const wxString& caption, long style);
   void ApplyStatus(const wxString& text, int field);
+  // The map entry of a grid row by its layer and datatype cells, or null.
+  LayerStatus* GridRowLayer(int row) const;
+  void SetAllGlobalLayersVisible(bool visible);
+  void OnLayerGridSelectCell(wxGridEvent& event);
+  void OnLayerGridLeftClick(wxGridEvent& event);
 
   wxFont m_textFont, m_axisFont, m_rulerFont;
   CWBriselScrWindow* m_currentCanvas = nullptr;
@@ -352,6 +396,7 @@ class CWMainFrame : public wxDocMDIParentFrame,
   float m_gridSpacing = 10.0f;
   int m_minFeature = 10;
   int m_mode = 0;
+  int m_modeBeforeRegion = 0;
   int m_depth = 0;
   float m_3dLight[3] = {0.0f, 1.0f, 0.0f};
   float m_3dHeightAll = 1.0f;
@@ -374,6 +419,9 @@ class CWMainFrame : public wxDocMDIParentFrame,
   wxSlider* m_depthSlider = nullptr;
   bool m_menuBarShown = true;
   CPreferencesSheet* m_preferences = nullptr;
+  LayerStatusMap m_globLayers;
+  wxWeakRef<wxGrid> m_layerGrid;
+  int m_gridSelectedRow = -1;
 
   wxDECLARE_CLASS(CWMainFrame);
   wxDECLARE_EVENT_TABLE();

@@ -63,6 +63,15 @@ void CWMainFrame::SetMode(int mode) {
 
 void CWMainFrame::SetInsertMode() { EnterMode(11, m_cursors[2]); }
 
+void CWMainFrame::EnterRegionMode() {
+  if (m_mode != 12) m_modeBeforeRegion = m_mode;
+  EnterMode(12, m_cursors[7]);
+}
+
+void CWMainFrame::EndRegionMode() {
+  if (m_mode == 12) SetMode(m_modeBeforeRegion);
+}
+
 void CWMainFrame::OnInsertCell(wxCommandEvent&) {
   wxDocManager* manager = GetDocumentManager();
   if (!manager) return;

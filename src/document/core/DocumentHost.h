@@ -6,6 +6,7 @@
 #include "base/Host.h"
 
 class IDocumentCanvas;
+class LayerStatus;
 
 class IDocumentHost : public IHost {
  public:
@@ -36,6 +37,9 @@ class IDocumentHost : public IHost {
   // The same once the events now queued are handled: after an open that
   // failed, when the framework has taken the document away.
   virtual void UpdateDocControlsLater() {}
+  // The entry of the row selected in the frame's layer grid: the layer new
+  // elements go to; null when no row is selected (or there is no grid).
+  virtual const LayerStatus* GetSelectedGridLayer() const { return nullptr; }
 };
 
 // The installed document host, or the quiet one; never null.

@@ -28,8 +28,6 @@ void CPrismGeometry::Clear() {
   m_vertices.Clear();
   m_triangles.Clear();
   m_lines.Clear();
-  m_triangleCount = m_lineCount = 0;
-  m_vertexCount = 0;
   m_boxes.clear();
   m_truncated = false;
   m_polygonDropped = false;
@@ -42,7 +40,7 @@ void CPrismGeometry::ReleaseArrays() {
 }
 
 bool CPrismGeometry::Room(size_t more) {
-  if (m_vertexCount + more <= kMaxVertices) return true;
+  if (m_vertices.size() + more <= kMaxVertices) return true;
   if (!m_truncated)
     ModelLog(ModelLogLevel::Message, "The 3D scene needs more than %zu vertices; the rest of the layout is left out.",
              kMaxVertices);
@@ -52,10 +50,11 @@ bool CPrismGeometry::Room(size_t more) {
 
 void CPrismGeometry::Prism(const DPoint* pts, int32_t n, float z0, float z1, const LayerStatus& layer) {
   if (!pts || n < 2 || m_truncated) return;
-  if (n > kMaxPrismPoints) {
+  if (static_cast<size_t>(n) > kMaxPolygonPoints) {
     if (!m_polygonDropped)
-      ModelLog(ModelLogLevel::Message, "A polygon of %d points is more than the 3D view draws (%d); it is left out.",
-               n, kMaxPrismPoints);
+      ModelLog(ModelLogLevel::Message,
+               "A polygon of %d points is longer than the 3D view takes (%zu points); it is left out.", int(n),
+               kMaxPolygonPoints);
     m_polygonDropped = true;
     return;
   }
@@ -77,8 +76,8 @@ void CPrismGeometry::Prism(const DPoint* pts, int32_t n, float z0, float z1, con
   b.key = 2 * std::sqrt(b.h[0] * b.h[0] + b.h[1] * b.h[1] + b.h[2] * b.h[2]);
   b.firstCap = z0 <= z1 ? -1 : 1;
   std::copy(rgb, rgb + 3, b.rgb);
-  b.triangleEnd = m_triangleCount = static_cast<uint32_t>(m_triangles.size());
-  b.lineEnd = m_lineCount = static_cast<uint32_t>(m_lines.size());
+  b.triangleEnd = static_cast<uint32_t>(m_triangles.size());
+  b.lineEnd = static_cast<uint32_t>(m_lines.size());
   m_boxes.push_back(b);
 }
 
@@ -91,7 +90,6 @@ void CPrismGeometry::Build(const DPoint* pts, int32_t n, float z0, float z1, con
   const uint32_t edges = static_cast<uint32_t>(n - 1);            // edges a face
   const auto bottom = static_cast<uint32_t>(m_vertices.size()), top = bottom + m;
   Vertex3D* v = m_vertices.Append(2 * size_t(m));
-  m_vertexCount += 2 * size_t(m);
   for (uint32_t i = 0; i < m; ++i) {
     const float x = static_cast<float>(pts[i].x), y = static_cast<float>(pts[i].y);
     v[i] = {x, y, z0, rgb[0], rgb[1], rgb[2], 255};
@@ -129,7 +127,6 @@ void CPrismGeometry::Face(const DPoint* pts, int32_t n, float z, const uint8_t r
   m_tessOut.clear();
   if (!m_tess.TessDoublePoints(pts, z, 1.0, n, nullptr, m_tessOut)) return;
   if (!Room(m_tessOut.size())) return;
-  m_vertexCount += m_tessOut.size();
   // The tessellator's triangles bring their own vertices (crossings are new
   // points), whole triangles per block.
   for (size_t done = 0; done < m_tessOut.size();) {

@@ -24,7 +24,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "view3d/core/Camera3D.h"
@@ -122,9 +121,6 @@ class CPrismGeometry : public IPrismSink {
   explicit CPrismGeometry(const PrismStyle& style) : m_style(style) {}
 
   void Prism(const DPoint* pts, int32_t n, float z0, float z1, const LayerStatus& layer) override;
-  // Nothing is left to do once the walk is over (kept for the callers that
-  // mark the end of a build).
-  void Finish() {}
   void Clear();
   // Frees the arrays' storage (after they were handed to GL); what frames
   // are planned from stays.
@@ -135,8 +131,9 @@ class CPrismGeometry : public IPrismSink {
   // Three indices per triangle, two per line segment.
   const CBlocks<uint32_t>& Triangles() const { return m_triangles; }
   const CBlocks<uint32_t>& Lines() const { return m_lines; }
-  uint32_t TriangleIndexCount() const { return m_triangleCount; }
-  uint32_t LineIndexCount() const { return m_lineCount; }
+  // Index counts as built (they outlive ReleaseArrays).
+  uint32_t TriangleIndexCount() const { return m_boxes.empty() ? 0 : m_boxes.back().triangleEnd; }
+  uint32_t LineIndexCount() const { return m_boxes.empty() ? 0 : m_boxes.back().lineEnd; }
   size_t PrismCount() const { return m_boxes.size(); }
   // Box of every prism (x1, y1, z1, x2, y2, z2); empty geometry gives zeros.
   void Bounds(double out[6]) const;
@@ -144,10 +141,10 @@ class CPrismGeometry : public IPrismSink {
   // The vertex budget: a scene that would need more is cut there (with one
   // notice), so a huge layout cannot exhaust memory.
   static constexpr size_t kMaxVertices = size_t(1) << 26;
-  // The most points one prism may have; a larger polygon is left out with a
-  // notice (its indices must fit one block; GDSII holds at most 8191 points
-  // a polygon).
-  static constexpr int32_t kMaxPrismPoints = int32_t(CBlocks<uint32_t>::kBlockItems / 6);
+  // The longest polygon a prism is made of (its indices must fit one block;
+  // GDSII holds at most 8191 points a polygon); a longer one is left out
+  // (one notice per scene).
+  static constexpr size_t kMaxPolygonPoints = CBlocks<uint32_t>::kBlockItems / 6;
   bool Truncated() const { return m_truncated; }
   bool PolygonDropped() const { return m_polygonDropped; }
 
@@ -182,8 +179,6 @@ class CPrismGeometry : public IPrismSink {
   CBlocks<Vertex3D> m_vertices;
   CBlocks<uint32_t> m_triangles;
   CBlocks<uint32_t> m_lines;
-  uint32_t m_triangleCount = 0, m_lineCount = 0;
-  size_t m_vertexCount = 0;
   std::vector<PrismBox> m_boxes;
   std::vector<CWTessPoly::Vertex> m_tessOut;
   bool m_truncated = false;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/docview.h>
 #include <wx/evtloop.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -25,6 +27,7 @@
 #include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
 #include "view/DravikThd.h"
+#include "view/PaintImage.h"
 
 namespace {
 
@@ -279,6 +282,104 @@ TEST_F(Drawing, TwoDocumentsDrawAtOnceEachRight) {
   ASSERT_TRUE(RunUntil([&] { return Finished(a) && Finished(b); }, 60));
   EXPECT_TRUE(a->GetKeptPixels() == syncA);
   EXPECT_TRUE(b->GetKeptPixels() == syncB);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Drawing, TheFrameIsBusyWhileDrawingAndADrawingStoppedAtOnceShowsTheGrid) {
+  frame->SetDrawGrid(true);
+  CWBriselScrWindow* canvas = Open("heavy.gds", HeavyLayout(150));
+  ASSERT_NE(canvas, nullptr);
+  Paint(canvas);
+  ASSERT_TRUE(canvas->HasDrawingThread());
+  EXPECT_TRUE(frame->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+  // Stopped before the first timer copy: the grid is shown over the
+  // background all the same.
+  ASSERT_TRUE(canvas->StopDrawing());
+  ASSERT_EQ(canvas->GetProgressCopies(), 0);
+  const PixelBuffer& shown = canvas->GetKeptPixels();
+  int grid = 0;
+  for (int y = 0; y < shown.Height(); ++y)
+    for (int x = 0; x < shown.Width(); ++x) grid += shown.At(x, y) == PaintRGB(0, 0, 128);
+  EXPECT_GT(grid, 20);
+  EXPECT_FALSE(frame->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+}
+
+TEST_F(Drawing, ADrawingThreadThatCannotBeMadeIsReported) {
+  CWBriselScrWindow* canvas = Open("heavy.gds", HeavyLayout(20));
+  ASSERT_NE(canvas, nullptr);
+  guitest::ClearLog();
+  CWDravikThd::SetCreateHook([] { return false; });
+  Paint(canvas);
+  CWDravikThd::SetCreateHook(nullptr);
+  EXPECT_FALSE(canvas->HasDrawingThread());
+  EXPECT_FALSE(canvas->IsDrawing());
+  EXPECT_TRUE(guitest::LogContains("Can't create draw!"));
+  EXPECT_FALSE(guitest::LogContains("Can't start drawing!"));
+  EXPECT_FALSE(frame->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+  // The next drawing, once the picture is dropped, runs.
+  canvas->Redraw();
+  Paint(canvas);
+  EXPECT_TRUE(canvas->HasDrawingThread());
+  ASSERT_TRUE(RunUntil([&] { return Finished(canvas); }, 60));
+}
+
+TEST_F(Drawing, AWindowGrownAfterASynchronousDrawingShowsBackgroundAndGridAroundThePicture) {
+  frame->SetDrawGrid(true);
+  CWBriselScrWindow* canvas = Open("heavy.gds", HeavyLayout(20));
+  ASSERT_NE(canvas, nullptr);
+  const PixelBuffer picture = DrawSynchronously(canvas);
+  canvas->SetProgressive(false);
+  canvas->SetSize(620, 420);
+  ASSERT_TRUE(canvas->HasKeptPicture());
+  wxBitmap target(620, 420);
+  {
+    wxMemoryDC dc(target);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    canvas->OnDraw(dc);
+  }
+  PixelBuffer shown;
+  ImageToPixelBuffer(target.ConvertToImage(), shown);
+  // The kept picture is unchanged, at its old size.
+  EXPECT_EQ(canvas->GetKeptPixels().Width(), picture.Width());
+  int grid = 0, background = 0;
+  for (int y = 0; y < 420; ++y)
+    for (int x = picture.Width(); x < 620; ++x) {
+      grid += shown.At(x, y) == PaintRGB(0, 0, 128);
+      background += shown.At(x, y) == kBackground;
+    }
+  EXPECT_GT(grid, 5);
+  EXPECT_GT(background, 1000);
+  // Drawn for a page, the canvas takes the mode's cursor back (also where
+  // the paint only copies the kept picture).
+  canvas->SetProgressive(true);
+  canvas->SetCursor(*wxHOURGLASS_CURSOR);
+  {
+    wxMemoryDC dc(target);
+    canvas->DrawWithModeCursor(dc);
+  }
+  EXPECT_TRUE(canvas->GetCursor().IsSameAs(frame->GetModeCursor()));
+}
+
+TEST_F(Drawing, ASetZoomScaleIsANewHistoryEntryWithinTheBounds) {
+  CWBriselScrWindow* canvas = Open("heavy.gds", HeavyLayout(20));
+  ASSERT_NE(canvas, nullptr);
+  DrawSynchronously(canvas);
+  const CViewTransformer fit = canvas->GetViewState().Current();
+  canvas->SetZoomScale(5e9);
+  const ViewState& state = canvas->GetViewState();
+  ASSERT_EQ(state.history.Count(), 2);
+  EXPECT_EQ(state.history.Index(), 1);
+  EXPECT_EQ(state.Current().scaleX, 1e9);
+  EXPECT_EQ(state.Current().scaleY, 1e9);
+  EXPECT_EQ(state.Current().offsetX, fit.offsetX);
+  canvas->SetZoomScale(0);
+  EXPECT_EQ(state.Current().scaleX, 1e-5);
+  canvas->SetZoomScale(std::nan(""));
+  EXPECT_EQ(state.history.Count(), 3);
 }
 
 }  // namespace

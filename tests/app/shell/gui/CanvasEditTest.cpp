@@ -40,6 +40,7 @@
 #include "view/CanvasEdit.h"
 #include "view/EditDialogs.h"
 #include "view/InsertDialogs.h"
+#include "support/ScriptedHost.h"
 
 namespace {
 
@@ -176,6 +177,24 @@ TEST_F(CanvasEdit, PaintRegistersTheSelectionAndDeleteRemovesIt) {
   Paint();  // the edited layout draws
   EXPECT_TRUE(canvas->HasKeptPicture());
   EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CanvasEdit, EachDrawingTellsTheSelectionCountBeforeItsTime) {
+  ScriptedHost host;
+  CSelectCond* sel = nullptr;
+  {
+    ScopedHost use(&host);
+    sel = SelectAll();
+  }
+  ASSERT_NE(sel, nullptr);
+  ASSERT_GT(sel->GetCount(), 0);
+  std::vector<std::string> field2;
+  for (const auto& call : host.calls)
+    if (call.op == "SetStatusLine" && call.value == 2) field2.push_back(call.text);
+  ASSERT_GE(field2.size(), 3u);
+  EXPECT_EQ(field2[field2.size() - 3], "drawing...");
+  EXPECT_EQ(field2[field2.size() - 2], "Selected " + std::to_string(sel->GetCount()) + " objects");
+  EXPECT_EQ(field2.back().rfind("Refresh ", 0), 0u) << field2.back();
 }
 
 TEST_F(CanvasEdit, TransformDialogsRefuseBadInputAndApplyGoodInput) {

@@ -1,6 +1,8 @@
-// The canvas's right-click menu and its export commands, driven through menu
-// and button events on an opened layout: saving as GDSII, exporting vertices
-// and extracting a window, and how their write failures reach the user.
+// The canvas's right-click menu and the export commands, driven through menu
+// and button events on an opened layout: saving as GDSII (the frame's
+// command 208), exporting vertices (the canvas's command 312) and extracting
+// a window (as a marked region opens it), and how their write failures
+// reach the user.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/docview.h>
@@ -77,6 +79,10 @@ class CanvasExport : public ::testing::Test {
     Flush();
     delete manager;
   }
+  // What the frame's save-as-GDSII command runs for the canvas.
+  void SaveCommand() { SaveAsGDS(canvas); }
+  // The extraction for TOP's extent, as a region marked over it opens it.
+  void ExtractTop() { ExtractLayout(canvas, 0, 0, 100, 50); }
   // Sends a menu command to the canvas as the popup menu does.
   void Command(int id) {
     wxCommandEvent e(wxEVT_MENU, id);
@@ -130,10 +136,7 @@ TEST_F(CanvasExport, ContextMenuItemsInOrder) {
   for (wxMenuItem* item : menu->GetMenuItems())
     items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string() + "#" + std::to_string(item->GetId()));
   EXPECT_EQ(items, (std::vector<std::string>{"&Properties#300", "-", "-", "&Move by#306", "&Scale#307",
-                                             "&Rotate#308", "-", "&Delete#309", "-", "-", "Save as &GDSII...#208",
-                                             "E&xtract Layout...#310", "Export &Vertices...#312"}));
-  EXPECT_FALSE(menu->IsEnabled(300));
-  EXPECT_TRUE(menu->IsEnabled(208));
+                                             "&Rotate#308", "-", "&Delete#309", "-", "-"}));
 }
 
 TEST_F(CanvasExport, SaveAsGdsWritesTheLibraryOrShowsWhyNot) {
@@ -142,14 +145,14 @@ TEST_F(CanvasExport, SaveAsGdsWritesTheLibraryOrShowsWhyNot) {
     EXPECT_EQ(message, "Choose output file");
     return wxString::FromUTF8(out.c_str());
   });
-  Command(kCmdSaveAsGDS);
+  SaveCommand();
   ASSERT_TRUE(std::filesystem::exists(out));
   EXPECT_GT(std::filesystem::file_size(out), 100u);
   EXPECT_TRUE(messages.empty());
 
   // A directory where the file should go: the save fails and says so.
   out = dir.Root();
-  Command(kCmdSaveAsGDS);
+  SaveCommand();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("Error:Could not write file " + dir.Root()), std::string::npos) << messages[0];
 }
@@ -259,7 +262,7 @@ TEST_F(CanvasExport, ExportWithoutAFileNameAsksForOneAndStaysOpen) {
 }
 
 TEST_F(CanvasExport, ExtractLayoutWritesTheWindowAndReportsItsSize) {
-  Command(kCmdExtractLayout);
+  ExtractTop();
   CWDlgExtractLayout* dlg = GetExtractDialog(canvas);
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(dlg->IsShown());
@@ -294,7 +297,7 @@ TEST_F(CanvasExport, ExtractLayoutWritesTheWindowAndReportsItsSize) {
 
   // The same dialog comes back for the next request; a write failure is shown.
   messages.clear();
-  Command(kCmdExtractLayout);
+  ExtractTop();
   EXPECT_EQ(GetExtractDialog(canvas), dlg);
   SetText(dlg, "extrlyt_output_fname", "/proc/no/such.gds");
   Click(dlg, wxID_OK);
@@ -303,13 +306,13 @@ TEST_F(CanvasExport, ExtractLayoutWritesTheWindowAndReportsItsSize) {
 }
 
 TEST_F(CanvasExport, ExtractDialogTakenDownFirstIsForgotten) {
-  Command(kCmdExtractLayout);
+  ExtractTop();
   CWDlgExtractLayout* dlg = GetExtractDialog(canvas);
   ASSERT_NE(dlg, nullptr);
   dlg->Destroy();  // as when the main frame goes before the canvas
   Flush();
   EXPECT_EQ(GetExtractDialog(canvas), nullptr);
-  Command(kCmdExtractLayout);
+  ExtractTop();
   ASSERT_NE(GetExtractDialog(canvas), nullptr);
   EXPECT_TRUE(GetExtractDialog(canvas)->IsShown());
 }

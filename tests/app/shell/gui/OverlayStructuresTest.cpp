@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shell/DlgOvlStructures.h"
+#include "app/shell/MenuIds.h"
 #include "app/shell/gui/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSStructure.h"
@@ -82,6 +83,44 @@ TEST_F(OverlayStructures, ChoosesAnOverlayDrawnOverTheActiveStructure) {
   dlg.Apply();
   EXPECT_EQ(doc->GetOverlayIndex(), -1);
   EXPECT_TRUE(Drawn(canvas) == alone);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OverlayStructures, AnOverlayBesideTheActiveStructureWidensItsDataRangeAndTheFit) {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
+  g.BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 100000, 50000).EndStr();
+  g.BgnStr().StrName("FAR").Rect(2, 0, 150000, 0, 200000, 80000).EndStr();
+  g.EndLib();
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("far.gds", g.Take(), "TOP"));
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  Drawn(canvas);
+  ASSERT_DOUBLE_EQ(doc->GetDataRange()->x2, 100);
+  // What the dialog's OK does with TOP first and FAR second, fitting.
+  CWDlgOvlStructures dlg(frame, doc);
+  dlg.SelectRow(Row(&dlg, "TOP"));
+  ASSERT_TRUE(dlg.SetFromList(1));
+  dlg.SelectRow(Row(&dlg, "FAR"));
+  ASSERT_TRUE(dlg.SetFromList(2));
+  dlg.Apply();
+  ASSERT_STREQ(doc->GetActiveTopStructure()->GetName(), "TOP");
+  Command(ID_ZOOM_FIT);
+  Drawn(canvas);
+  const DataRange* r = doc->GetDataRange();
+  EXPECT_DOUBLE_EQ(r->x1, 0);
+  EXPECT_DOUBLE_EQ(r->x2, 200);
+  EXPECT_DOUBLE_EQ(r->y2, 80);
+  // Both structures fit in the window.
+  const wxSize client = canvas->GetClientSize();
+  for (auto [x, y] : {std::pair<double, double>{0, 0}, {200, 80}}) {
+    PaintPoint p;
+    ASSERT_TRUE(canvas->WorldToScreen(x, y, &p));
+    EXPECT_TRUE(p.x >= 0 && p.x <= client.x && p.y >= 0 && p.y <= client.y) << x << "," << y;
+  }
 }
 
 }  // namespace

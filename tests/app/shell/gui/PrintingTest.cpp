@@ -146,6 +146,19 @@ class Printing : public ShellWindow {
     canvas->OnDraw(dc);
     ASSERT_TRUE(canvas->HasKeptPicture());
   }
+  // A red ruler across the middle of the chip, as the ruler mode leaves one.
+  void AddRuler() {
+    auto ruler = std::make_unique<CRulerAxis>();
+    ruler->tickColour = ruler->labelColour = PaintRGB(255, 0, 0);
+    ruler->SetPoints(PaintPointF{5, 25}, PaintPointF{95, 25});
+    canvas->AppendRuler(std::move(ruler));
+  }
+  static int Red(const PixelBuffer& p) {
+    int n = 0;
+    for (int y = 0; y < p.Height(); ++y)
+      for (int x = 0; x < p.Width(); ++x) n += p.At(x, y) == PaintRGB(255, 0, 0);
+    return n;
+  }
   CWBriselPrPreviewFrame* OpenPreview() const {
     for (wxWindow* w : wxTopLevelWindows)
       if (auto* preview = dynamic_cast<CWBriselPrPreviewFrame*>(w)) return preview;
@@ -169,6 +182,8 @@ TEST_F(Printing, PrintsOnePdfPageWithTheViewFittedAndCentred) {
   PrintToPdfFile(*ThePrintData(), pdf);
   ThePageSetupData()->SetMarginTopLeft(wxPoint(20, 20));
   ThePageSetupData()->SetMarginBottomRight(wxPoint(20, 20));
+  // The page shows the rulers as the window does.
+  AddRuler();
   // No picture: printing draws it on the GUI thread, never on a thread.
   canvas->ResetBackBuffer();
   ASSERT_FALSE(canvas->HasKeptPicture());
@@ -221,6 +236,59 @@ TEST_F(Printing, PrintsOnePdfPageWithTheViewFittedAndCentred) {
       if (std::abs(p[0] - 192) + std::abs(p[1] - 192) + std::abs(p[2] - 192) > 60) ++layout;
     }
   EXPECT_GT(layout, 200);
+  // The ruler, finer rasterised: pure red only it has (the layout's colours
+  // are darkened by the background).
+  ASSERT_EQ(std::system(("pdftoppm -r 150 -singlefile '" + pdf + "' '" + dir.Path("fine") + "'").c_str()), 0);
+  Raster fine;
+  ASSERT_TRUE(ReadPpm(dir.Path("fine.ppm"), &fine));
+  int red = 0;
+  for (int y = 0; y < fine.height; ++y)
+    for (int x = 0; x < fine.width; ++x) {
+      const unsigned char* p = fine.At(x, y);
+      red += p[0] > 200 && p[1] < 90 && p[2] < 90;
+    }
+  EXPECT_GT(red, 100) << "no ruler on the page";
+}
+
+TEST_F(Printing, PagesShowTheRulersExceptOnAPictureDrawnHereForAPreview) {
+  WaitDrawn(canvas);
+  ASSERT_TRUE(canvas->HasKeptPicture());
+  AddRuler();
+  ASSERT_EQ(Red(canvas->GetKeptPixels()), 0);
+  auto page = [&] {
+    CWBriselPrintout printout;
+    printout.SetCanvas(canvas);
+    EXPECT_TRUE(printout.TakePicture());
+    return printout.GetPicture();
+  };
+  // The kept picture with the ruler over it, for a print and a preview.
+  EXPECT_GT(Red(page()), 50);
+  canvas->SetPrinting(true);
+  EXPECT_GT(Red(page()), 50);
+  // A canvas that draws on this thread: no rulers on a preview's page.
+  canvas->SetProgressive(false);
+  EXPECT_TRUE(page() == canvas->GetKeptPixels());
+  // Drawn for the page while a preview is open: neither axis scales nor
+  // rulers, and the window keeps none of it.
+  const PaintColour axis = PaintRGB(0, 0, 128);
+  auto count = [](const PixelBuffer& p, PaintColour c) {
+    int n = 0;
+    for (int y = 0; y < p.Height(); ++y)
+      for (int x = 0; x < p.Width(); ++x) n += p.At(x, y) == c;
+    return n;
+  };
+  canvas->ResetBackBuffer();
+  const PixelBuffer preview = page();
+  EXPECT_EQ(Red(preview), 0);
+  EXPECT_EQ(count(preview, axis), 0);
+  EXPECT_FALSE(canvas->HasKeptPicture());
+  // Drawn for a print: axis scales and rulers.
+  canvas->SetPrinting(false);
+  const PixelBuffer printed = page();
+  EXPECT_GT(Red(printed), 50);
+  EXPECT_GT(count(printed, axis), 50);
+  EXPECT_TRUE(canvas->HasKeptPicture());
+  EXPECT_EQ(Red(canvas->GetKeptPixels()), 0);  // the overlays are not kept
 }
 
 TEST_F(Printing, ACancelledPrintDialogSaysSoAndKeepsTheSettings) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/grid.h>
+#include <wx/listctrl.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -355,3 +356,40 @@ TEST_F(StructureDialogs, ClosingAViewTakesItsDialogsAlong) {
     Settle();
   }
 }
+
+namespace {
+
+// Shown again while open, each dialog lists the top structures as they are
+// now (a structure made meanwhile included).
+TEST_F(StructureDialogs, ShowingAnOpenDialogAgainGivesItAFreshList) {
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("three.gds", ThreeTops(), "BIG"));
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  WaitDrawn(canvas);
+  ShowHierarchyDialog(canvas);
+  ShowSwitchDialog(canvas);
+  Settle();
+  auto rows = [](wxWindow* d, const char* list) {
+    auto* ctrl = dynamic_cast<wxListCtrl*>(d->FindWindow(XRCID(list)));
+    return ctrl ? ctrl->GetItemCount() : -1;
+  };
+  CWDlgStructures* hierarchy = GetHierarchyDialog(canvas);
+  CWDlgSwitchStructures* switcher = GetSwitchDialog(canvas);
+  ASSERT_TRUE(hierarchy && switcher);
+  ASSERT_TRUE(hierarchy->IsShown() && switcher->IsShown());
+  const int before = rows(hierarchy, "dlg_list_strucs");
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(rows(switcher, "dlg_switch_list_strucs"), before);
+  std::string error;
+  DataRange range;
+  range.Unite(0, 0, 10, 10);
+  ASSERT_TRUE(doc->CreateStructure("NEWCELL", range, &error)) << error;
+  WaitDrawn(canvas);
+  ShowHierarchyDialog(canvas);
+  ShowSwitchDialog(canvas);
+  Settle();
+  EXPECT_EQ(rows(hierarchy, "dlg_list_strucs"), before + 1);
+  EXPECT_EQ(rows(switcher, "dlg_switch_list_strucs"), before + 1);
+}
+
+}  // namespace
