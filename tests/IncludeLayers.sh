@@ -5,6 +5,7 @@
 #   base < layoutdb < formats        (never link a GUI library)
 #   layers < document < view < app   (their core/ and paint/ halves: no wx)
 #   view/paint < view/core < the rest of view
+#   the canvas's feature files never include the canvas
 set -u
 src="${1:?usage: IncludeLayers.sh SRC_DIR}"
 
@@ -67,5 +68,18 @@ while IFS= read -r file; do
     status=1
   fi
 done < <(grep -rlE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*<wx/' "$src" | sort)
+
+# The canvas's features see the canvas only through ICanvasFeatureHost: none
+# of their files includes the canvas.
+canvas_features="view/CanvasCommands view/CanvasEdit view/CanvasLayersDialog view/CanvasStructureDialogs"
+for feature in $canvas_features; do
+  for file in "$src/$feature.h" "$src/$feature.cpp"; do
+    [[ -f "$file" ]] || continue
+    if grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"view/BriselScrWindow\.h"' "$file"; then
+      echo "${file#"$src"/}: a canvas feature includes the canvas" >&2
+      status=1
+    fi
+  done
+done
 
 exit $status
