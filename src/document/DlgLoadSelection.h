@@ -17,7 +17,7 @@ class CGDSStructure;
 class CWBriselDoc;
 
 // The virtual list of loaded structures, also used by the structure dialogs.
-class myListCtrl3 : public StructureRowList<CGDSStructure> {
+class myListCtrl3 : public CWStructureRowList<CGDSStructure> {
  public:
   // The row source; the item count is the caller's to set.
   void SetStructureList(const std::vector<CGDSStructure*>* rows) { SetRows(rows); }

@@ -16,7 +16,7 @@
 class CGDSScanStructure;
 
 // The virtual list of scanned structures.
-class myListCtrl2 : public StructureRowList<CGDSScanStructure> {
+class myListCtrl2 : public CWStructureRowList<CGDSScanStructure> {
   wxDECLARE_DYNAMIC_CLASS(myListCtrl2);
 };
 

@@ -24,7 +24,7 @@ inline void TakeKeys(wxDialog* dialog) {
 }
 
 template <class Structure>
-class StructureRowList : public wxListCtrl {
+class CWStructureRowList : public wxListCtrl {
  public:
   // The row source (not owned); the item count is the caller's to set.
   void SetRows(const std::vector<Structure*>* rows) { m_rows = rows; }

@@ -37,6 +37,7 @@
 #include "document/core/DocumentCanvas.h"
 #include "view/CanvasFeatureHost.h"
 #include "view/core/CanvasDecorations.h"
+#include "view/core/InteractionMode.h"
 #include "view/core/ViewTransformer.h"
 #include "view/ViewDialogs.h"
 #include "view/paint/PixelBuffer.h"
@@ -290,10 +291,10 @@ class CWBriselScrWindow : public wxScrolledWindow, public ICanvasFeatureHost, pu
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void OnDragEnd();
   // The release and the double click of the polygon, path and text modes.
-  void OnChainRelease(PaintPoint p, int mode);
-  void OnChainFinish(PaintPoint p, int mode);
+  void OnChainRelease(PaintPoint p, InteractionMode mode);
+  void OnChainFinish(PaintPoint p, InteractionMode mode);
   // The box and region modes' end: the band in user units.
-  void OnBandEnd(int mode);
+  void OnBandEnd(InteractionMode mode);
   // The ruler being dragged, made or moved to the drag's end points.
   void UpdatePendingRuler();
   void SetRefreshCursor(const wxMouseEvent& event);
@@ -332,7 +333,7 @@ class CWBriselScrWindow : public wxScrolledWindow, public ICanvasFeatureHost, pu
   // Drag state, client pixels.
   PaintPoint m_dragStart, m_dragLast;
   bool m_dragActive = false;
-  int m_dragMode = 0;        // the mode the drag started in
+  InteractionMode m_dragMode = InteractionMode::kModeBrowse;  // the mode the drag started in
   bool m_dragMoved = false;  // feedback to show
   std::unique_ptr<CRulerAxis> m_pendingRuler;
   std::vector<PaintPoint> m_pointChain;

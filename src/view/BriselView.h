@@ -9,6 +9,7 @@
 #include <wx/docview.h>
 
 #include "document/DocumentView.h"
+#include "view/core/InteractionMode.h"
 
 class CWBriselScrWindow;
 class CWBriselView;
@@ -46,8 +47,8 @@ class IViewHost {
   // The application's interaction mode (0 browse ... 4 ruler, 5 and 6
   // selection, 11 structure placement); setting a mode outside 0 to 4 gives
   // browse mode. SetInsertMode enters the placement mode.
-  virtual int GetInteractionMode() const { return 0; }
-  virtual void SetInteractionMode(int mode) { (void)mode; }
+  virtual InteractionMode GetInteractionMode() const { return InteractionMode::kModeBrowse; }
+  virtual void SetInteractionMode(InteractionMode mode) { (void)mode; }
   virtual void SetInsertMode() {}
   // The region mode (12) has marked its region: the mode it was entered
   // from comes back.

@@ -78,8 +78,9 @@ wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxStrin
 }
 
 void CWCanvasCommands::OnRightUp(wxMouseEvent& event) {
-  const int mode = ViewHost() ? ViewHost()->GetInteractionMode() : 0;
-  if (mode == 5 || mode == 6) ShowContextMenu(event.GetX(), event.GetY());
+  const InteractionMode mode = ViewHost() ? ViewHost()->GetInteractionMode() : InteractionMode::kModeBrowse;
+  if (mode == InteractionMode::kModeSelectBox || mode == InteractionMode::kModeSelectPick)
+    ShowContextMenu(event.GetX(), event.GetY());
   else event.Skip();
 }
 

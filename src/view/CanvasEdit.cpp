@@ -31,7 +31,7 @@ bool InsideSelectionBox(const CSelectCond* sel, const PaintPointF& w) {
   return b.x1 <= b.x2 && w.x >= b.x1 && w.x <= b.x2 && w.y >= b.y1 && w.y <= b.y2;
 }
 
-int InteractionMode() { return ViewHost() ? ViewHost()->GetInteractionMode() : 0; }
+InteractionMode CurrentMode() { return ViewHost() ? ViewHost()->GetInteractionMode() : InteractionMode::kModeBrowse; }
 
 }  // namespace
 
@@ -170,7 +170,7 @@ void CWCanvasEdit::BeginInsert(CGDSStructure* structure, std::unique_ptr<InsertR
   q.structure = structure;
   bool built = q.kind == kInsertSRef ? BuildSRefOutline(q) : BuildARefOutline(q);
   if (!built) ShowExportMessage("Could not insert empty structure!");
-  q.savedMode = InteractionMode();
+  m_savedMode = CurrentMode();
   q.lastX = q.lastY = -1;
   if (ViewHost()) ViewHost()->SetInsertMode();
   m_canvas->GetCanvasWindow()->SetFocus();
@@ -195,7 +195,7 @@ bool CWCanvasEdit::PlacePendingInsert(PaintPoint pixel) {
 
 void CWCanvasEdit::CancelPendingInsert() {
   if (!m_insert) return;
-  int mode = m_insert->savedMode;
+  const InteractionMode mode = m_savedMode;
   m_insert.reset();
   if (ViewHost()) ViewHost()->SetInteractionMode(mode);
   m_canvas->GetCanvasWindow()->Refresh(false);
@@ -242,8 +242,10 @@ void CWCanvasEdit::OnKeyUp(wxKeyEvent& event) {
   else event.Skip();
 }
 
-bool CWCanvasEdit::HandleMouse(wxMouseEvent& event, int mode) {
-  if (mode != 5 && mode != 6 && mode != 11) return false;
+bool CWCanvasEdit::HandleMouse(wxMouseEvent& event, InteractionMode mode) {
+  if (mode != InteractionMode::kModeSelectBox && mode != InteractionMode::kModeSelectPick &&
+      mode != InteractionMode::kModePlaceStructure)
+    return false;
   CWBriselDoc* doc = m_canvas->GetDocument();
   wxWindow* window = m_canvas->GetCanvasWindow();
   if (!doc) return false;
@@ -251,7 +253,7 @@ bool CWCanvasEdit::HandleMouse(wxMouseEvent& event, int mode) {
   PaintPoint p{event.GetX(), event.GetY()};
   PaintPointF world;
   const bool haveWorld = ToWorld(p, &world);
-  if (mode == 11) {
+  if (mode == InteractionMode::kModePlaceStructure) {
     InsertRequest* q = m_insert.get();
     if (!q) return false;
     if (event.LeftDown() && !m_canvas->HasDrawingThread()) {
@@ -271,10 +273,10 @@ bool CWCanvasEdit::HandleMouse(wxMouseEvent& event, int mode) {
     CSelectCond* sel = GetSelection();
     drag = Drag();
     drag.start = drag.last = p;
-    if (mode == 5 && sel && InsideSelectionBox(sel, world)) {
+    if (mode == InteractionMode::kModeSelectBox && sel && InsideSelectionBox(sel, world)) {
       drag.grabbed = true;
       if (ViewHost()) window->SetCursor(ViewHost()->GetCursorEntry(4));
-    } else if (mode == 6 && sel) {
+    } else if (mode == InteractionMode::kModeSelectPick && sel) {
       CGDSElement* e = sel->GetFirstElement();
       int v = VertexNear(e, p);
       if (v >= 0) {
@@ -326,7 +328,8 @@ bool CWCanvasEdit::HandleMouse(wxMouseEvent& event, int mode) {
         EditLayout([&] { sel->MoveVertex(doc, e, drag.vertex, drag.second, int32_t(x), int32_t(y)); });
       }
     } else if (!drag.grabbed && !drag.vertexElem) {
-      Select(mode, mode == 5 ? drag.start : drag.last, drag.last);
+      if (mode == InteractionMode::kModeSelectBox) Select(kSelectRect, drag.start, drag.last);
+      else Select(kSelectPick, drag.last, drag.last);
     }
     drag = Drag();
     window->Refresh(false);
@@ -337,7 +340,7 @@ bool CWCanvasEdit::HandleMouse(wxMouseEvent& event, int mode) {
 
 void CWCanvasEdit::DrawOverlays(PaintDC& dc) {
   const CCanvasSelectionOwner* owner = &m_owner;
-  const int mode = InteractionMode();
+  const InteractionMode mode = CurrentMode();
   auto box = [&dc](int x1, int y1, int x2, int y2) {
     dc.DrawLine(x1, y1, x2, y1);
     dc.DrawLine(x2, y1, x2, y2);
@@ -354,7 +357,7 @@ void CWCanvasEdit::DrawOverlays(PaintDC& dc) {
   dc.SetBrush(PaintBrush());
   const Drag& drag = m_drag;
   CSelectCond* sel = GetSelection();
-  if (mode == 5 && sel && sel->selBox.x1 <= sel->selBox.x2) {
+  if (mode == InteractionMode::kModeSelectBox && sel && sel->selBox.x1 <= sel->selBox.x2) {
     // The selection's box, moved with the pointer while it is dragged.
     pen.colour = PaintRGB(255, 0, 0);
     pen.style = PenStyle::Dot;
@@ -366,7 +369,7 @@ void CWCanvasEdit::DrawOverlays(PaintDC& dc) {
   pen.style = PenStyle::Solid;
   pen.width = 2;
   dc.SetPen(pen);
-  if (drag.active && drag.moved && !drag.grabbed && !drag.vertexElem && mode == 5)
+  if (drag.active && drag.moved && !drag.grabbed && !drag.vertexElem && mode == InteractionMode::kModeSelectBox)
     box(drag.start.x, drag.start.y, drag.last.x, drag.last.y);
   if (drag.active && drag.moved && drag.vertexElem) {
     // The edges at the held vertex follow the pointer.
@@ -382,7 +385,7 @@ void CWCanvasEdit::DrawOverlays(PaintDC& dc) {
     }
   }
   const InsertRequest* pending = m_insert.get();
-  if (mode == 11 && pending && pending->lastX >= 0 && !pending->outline.empty()) {
+  if (mode == InteractionMode::kModePlaceStructure && pending && pending->lastX >= 0 && !pending->outline.empty()) {
     // The outline of a placement whose origin is at the pointer.
     const InsertRequest& q = *pending;
     PaintPointF w;

@@ -15,6 +15,7 @@
 
 #include "document/core/InsertRequest.h"
 #include "document/core/SelectCond.h"
+#include "view/core/InteractionMode.h"
 #include "view/paint/PaintTypes.h"
 
 class CGDSElement;
@@ -53,8 +54,8 @@ class CWCanvasEdit : public wxEvtHandler {
   CCanvasSelectionOwner* GetSelectionOwner() { return &m_owner; }
   // The document's selection when it belongs to the canvas, else null.
   CSelectCond* GetSelection() const;
-  // A new selection: a rectangle between two client pixels (mode 5) or a
-  // pick at the first (mode 6); the canvas draws again and registers what it
+  // A new selection: a rectangle between two client pixels (kSelectRect) or
+  // a pick at the first (kSelectPick); the canvas draws again and registers what it
   // selects. Null without a document or a data range.
   CSelectCond* Select(int mode, PaintPoint a, PaintPoint b);
   // Drops the document's selection and redraws.
@@ -119,7 +120,7 @@ class CWCanvasEdit : public wxEvtHandler {
   // Escape ends a placement.
   void OnKeyUp(wxKeyEvent& event);
   // One mouse event in mode 5, 6 or 11; true when it was the modes' own.
-  bool HandleMouse(wxMouseEvent& event, int mode);
+  bool HandleMouse(wxMouseEvent& event, InteractionMode mode);
   bool ToWorld(PaintPoint p, PaintPointF* world) const;
   PaintPoint Clamped(PaintPoint p) const;
   // The vertex of e within 4 pixels of p in x and y, or -1.
@@ -130,6 +131,7 @@ class CWCanvasEdit : public wxEvtHandler {
   ICanvasFeatureHost* m_canvas;
   CCanvasSelectionOwner m_owner;
   std::unique_ptr<InsertRequest> m_insert;
+  InteractionMode m_savedMode = InteractionMode::kModeBrowse;  // the mode a placement returns to
   Drag m_drag;
 
   wxDECLARE_EVENT_TABLE();

@@ -30,7 +30,7 @@ PaintColour ToPaintColour(const wxColour& c) { return PaintRGB(c.Red(), c.Green(
 
 const wxCursor& ModeCursor() { return ViewHost() ? ViewHost()->GetModeCursor() : *wxSTANDARD_CURSOR; }
 
-int Mode() { return ViewHost() ? ViewHost()->GetInteractionMode() : 0; }
+InteractionMode Mode() { return ViewHost() ? ViewHost()->GetInteractionMode() : InteractionMode::kModeBrowse; }
 
 }  // namespace
 
@@ -103,11 +103,20 @@ bool CWBriselScrWindow::ZoomToArea(double centreX, double centreY, double width,
 namespace {
 
 // Modes whose left drag draws a rectangle: zoom in, zoom out, box, region.
-bool IsBandMode(int mode) { return mode == 1 || mode == 2 || mode == 7 || mode == 12; }
+bool IsBandMode(InteractionMode mode) {
+  return mode == InteractionMode::kModeZoomIn || mode == InteractionMode::kModeZoomOut ||
+         mode == InteractionMode::kModeDrawBox || mode == InteractionMode::kModeRegion;
+}
+// The modes of point chains: polygon, path, text.
+bool IsChainMode(InteractionMode mode) {
+  return mode == InteractionMode::kModeDrawPolygon || mode == InteractionMode::kModeDrawPath ||
+         mode == InteractionMode::kModeDrawText;
+}
 // Modes a left press starts a drag in: zoom, pan, ruler, box, the point
-// chains (polygon, path, text) and the region.
-bool IsDragMode(int mode) { return (mode >= 1 && mode <= 4) || (mode >= 7 && mode <= 10) || mode == 12; }
-bool IsChainMode(int mode) { return mode >= 8 && mode <= 10; }
+// chains and the region.
+bool IsDragMode(InteractionMode mode) {
+  return IsBandMode(mode) || IsChainMode(mode) || mode == InteractionMode::kModePan || mode == InteractionMode::kModeRuler;
+}
 
 }  // namespace
 
@@ -120,7 +129,7 @@ void CWBriselScrWindow::SetRefreshCursor(const wxMouseEvent& event) {
     SetCursor(ViewHost()->GetCursorEntry(11));
   } else {
     // In the select mode, over the selection's box.
-    CSelectCond* sel = Mode() == 5 ? m_edit->GetSelection() : nullptr;
+    CSelectCond* sel = Mode() == InteractionMode::kModeSelectBox ? m_edit->GetSelection() : nullptr;
     PaintPointF w;
     const bool inside = sel && sel->selBox.x1 <= sel->selBox.x2 && ScreenToWorld({event.GetX(), event.GetY()}, &w) &&
                         w.x >= sel->selBox.x1 && w.x <= sel->selBox.x2 && w.y >= sel->selBox.y1 &&
@@ -143,19 +152,19 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
     Host().SetStatusLine(text, 0);
   }
   doc->ShowUnitsInStatus();
-  const int mode = Mode();
+  const InteractionMode mode = Mode();
   const wxSize client = GetClientSize();
   // A point chain left open when the mode changed ends with it.
   if (m_dragActive && mode != m_dragMode) CancelDrag();
 
   if (event.LeftDown()) {
     // Nothing starts in browse mode or while a picture is being drawn.
-    if (mode == 0 || m_thread) return;
+    if (mode == InteractionMode::kModeBrowse || m_thread) return;
     if (m_dragActive || !IsDragMode(mode)) {
       SetRefreshCursor(event);
       return;
     }
-    if (mode == 4) {
+    if (mode == InteractionMode::kModeRuler) {
       ClearRulerSnapPoints();
       SnapRulerPoint(p, &p);
     }
@@ -166,7 +175,7 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
     m_pendingRuler.reset();
     // A polygon or path starts at the press, a text at the release.
     m_pointChain.clear();
-    if (mode == 8 || mode == 9) m_pointChain.push_back(p);
+    if (mode == InteractionMode::kModeDrawPolygon || mode == InteractionMode::kModeDrawPath) m_pointChain.push_back(p);
     if (!HasCapture()) CaptureMouse();
     SetFocus();  // Escape reaches the canvas
     SetCursor(*wxHOURGLASS_CURSOR);
@@ -176,10 +185,10 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
   if (event.Dragging() && m_dragActive) {
     if (p == m_dragLast) return;
     p = ClampToClient(p, client.x, client.y);
-    if (mode == 4) SnapRulerPoint(p, &p);
+    if (mode == InteractionMode::kModeRuler) SnapRulerPoint(p, &p);
     m_dragLast = p;
     m_dragMoved = true;
-    if (mode == 4) UpdatePendingRuler();
+    if (mode == InteractionMode::kModeRuler) UpdatePendingRuler();
     Refresh(false);
     return;
   }
@@ -202,7 +211,7 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
     return;
   }
   if (event.LeftDClick() && m_dragActive) {
-    if (mode == 8 || mode == 9) OnChainFinish(ClampToClient(p, client.x, client.y), mode);
+    if (mode == InteractionMode::kModeDrawPolygon || mode == InteractionMode::kModeDrawPath) OnChainFinish(ClampToClient(p, client.x, client.y), mode);
     CancelDrag();
     return;
   }
@@ -213,26 +222,26 @@ void CWBriselScrWindow::OnDragEnd() {
   const wxSize s = GetClientSize();
   if (s.x <= 0 || s.y <= 0) return;
   switch (Mode()) {
-    case 1: PushTransformer(ZoomInDrag(&m_dragStart, &m_dragLast, s.x, s.y)); break;
-    case 2: PushTransformer(ZoomOutAt(m_dragStart, s.x, s.y)); break;
-    case 3: PushTransformer(PanDrag(m_dragStart, m_dragLast)); break;
-    case 4:
+    case InteractionMode::kModeZoomIn: PushTransformer(ZoomInDrag(&m_dragStart, &m_dragLast, s.x, s.y)); break;
+    case InteractionMode::kModeZoomOut: PushTransformer(ZoomOutAt(m_dragStart, s.x, s.y)); break;
+    case InteractionMode::kModePan: PushTransformer(PanDrag(m_dragStart, m_dragLast)); break;
+    case InteractionMode::kModeRuler:
       if (m_pendingRuler) {
         AppendRuler(std::move(m_pendingRuler));
         Refresh(true);
       }
       break;
-    case 7:
-    case 12: OnBandEnd(Mode()); break;
+    case InteractionMode::kModeDrawBox:
+    case InteractionMode::kModeRegion: OnBandEnd(Mode()); break;
     default: break;
   }
 }
 
-void CWBriselScrWindow::OnBandEnd(int mode) {
+void CWBriselScrWindow::OnBandEnd(InteractionMode mode) {
   CWBriselDoc* doc = GetDocument();
   PaintPointF a, b;
   if (!doc || !ScreenToWorld(m_dragStart, &a) || !ScreenToWorld(m_dragLast, &b)) return;
-  if (mode == 7) {
+  if (mode == InteractionMode::kModeDrawBox) {
     // A click draws no box.
     if (m_dragStart.x != m_dragLast.x && m_dragStart.y != m_dragLast.y && doc->AddBox({a.x, a.y}, {b.x, b.y}))
       Redraw();
@@ -250,10 +259,10 @@ void CWBriselScrWindow::OnBandEnd(int mode) {
   if (ViewHost()) ViewHost()->EndRegionMode();
 }
 
-void CWBriselScrWindow::OnChainRelease(PaintPoint p, int mode) {
+void CWBriselScrWindow::OnChainRelease(PaintPoint p, InteractionMode mode) {
   m_dragLast = p;
   m_dragMoved = false;
-  if (mode == 10) {
+  if (mode == InteractionMode::kModeDrawText) {
     // Every click places one text.
     m_pointChain.assign(1, p);
     CWBriselDoc* doc = GetDocument();
@@ -265,9 +274,9 @@ void CWBriselScrWindow::OnChainRelease(PaintPoint p, int mode) {
   Refresh(false);
 }
 
-void CWBriselScrWindow::OnChainFinish(PaintPoint p, int mode) {
+void CWBriselScrWindow::OnChainFinish(PaintPoint p, InteractionMode mode) {
   if (m_pointChain.empty() || m_pointChain.back() != p) m_pointChain.push_back(p);
-  if (mode == 8) m_pointChain.push_back(m_pointChain.front());
+  if (mode == InteractionMode::kModeDrawPolygon) m_pointChain.push_back(m_pointChain.front());
   std::vector<DPoint> points;
   for (const PaintPoint& c : m_pointChain) {
     PaintPointF w;
@@ -276,7 +285,7 @@ void CWBriselScrWindow::OnChainFinish(PaintPoint p, int mode) {
   }
   m_pointChain.clear();
   CWBriselDoc* doc = GetDocument();
-  if (doc && (mode == 8 ? doc->AddPolygon(points) : doc->AddPath(points))) Redraw();
+  if (doc && (mode == InteractionMode::kModeDrawPolygon ? doc->AddPolygon(points) : doc->AddPath(points))) Redraw();
 }
 
 void CWBriselScrWindow::CancelDrag() {
@@ -421,7 +430,7 @@ void CWBriselScrWindow::DrawOverlays(PaintDC& dc) {
 
 void CWBriselScrWindow::DrawDragFeedback(PaintDC& dc) {
   if (!m_dragActive || !m_dragMoved) return;
-  const int mode = Mode();
+  const InteractionMode mode = Mode();
   const PaintPoint s = m_dragStart, p = m_dragLast;
   PaintPen pen;
   pen.colour = ToPaintColour(GetForegroundColour().IsOk() ? GetForegroundColour() : *wxBLACK);
@@ -433,9 +442,9 @@ void CWBriselScrWindow::DrawDragFeedback(PaintDC& dc) {
     dc.DrawLine(p.x, s.y, p.x, p.y);
     dc.DrawLine(p.x, p.y, s.x, p.y);
     dc.DrawLine(s.x, p.y, s.x, s.y);
-  } else if (mode == 3) {
+  } else if (mode == InteractionMode::kModePan) {
     dc.DrawLine(s.x, s.y, p.x, p.y);
-  } else if ((mode == 8 || mode == 9) && !m_pointChain.empty()) {
+  } else if ((mode == InteractionMode::kModeDrawPolygon || mode == InteractionMode::kModeDrawPath) && !m_pointChain.empty()) {
     // From the chain's last point (and, closing a polygon, its first) to
     // the pointer, in the chain's pen.
     if (ViewHost()) {
@@ -444,8 +453,8 @@ void CWBriselScrWindow::DrawDragFeedback(PaintDC& dc) {
       dc.SetPen(LayerOutlinePen(*layer));
     }
     dc.DrawLine(m_pointChain.back().x, m_pointChain.back().y, p.x, p.y);
-    if (mode == 8) dc.DrawLine(m_pointChain.front().x, m_pointChain.front().y, p.x, p.y);
-  } else if (mode == 4 && m_pendingRuler && p != s) {
+    if (mode == InteractionMode::kModeDrawPolygon) dc.DrawLine(m_pointChain.front().x, m_pointChain.front().y, p.x, p.y);
+  } else if (mode == InteractionMode::kModeRuler && m_pendingRuler && p != s) {
     const ViewDataRange range = DocRange();
     const AxisTextMeasure measure = [&dc](const std::string& text, const PaintFont& font, int* w, int* h) {
       return dc.GetTextExtent(text, font, w, h);

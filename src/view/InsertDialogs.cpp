@@ -20,7 +20,7 @@
 #include "view/EditDialogHost.h"
 #include "view/ExportDialogs.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CInsertStructureList, wxListCtrl);
+wxIMPLEMENT_DYNAMIC_CLASS(CWInsertStructureList, wxListCtrl);
 
 namespace {
 
@@ -72,7 +72,7 @@ NewCellRange& TheNewCellRange() {
   return range;
 }
 
-wxString CInsertStructureList::OnGetItemText(long item, long) const {
+wxString CWInsertStructureList::OnGetItemText(long item, long) const {
   if (!m_rows || item < 0 || static_cast<size_t>(item) >= m_rows->size() || !(*m_rows)[item]) return wxString();
   const char* name = (*m_rows)[item]->GetName();
   return name ? wxString::FromUTF8(name) : wxString();
@@ -83,7 +83,7 @@ wxString CInsertStructureList::OnGetItemText(long item, long) const {
 CWDlgInsertCell::CWDlgInsertCell(wxWindow* parent) {
   RegisterInsertLayouts();
   wxXmlResource::Get()->LoadDialog(this, parent, "dlg_insert_cell");
-  m_list = Control<CInsertStructureList>(this, "dlg_insert_old_cell_name_lstctrl");
+  m_list = Control<CWInsertStructureList>(this, "dlg_insert_old_cell_name_lstctrl");
   Bind(wxEVT_LIST_ITEM_SELECTED, &CWDlgInsertCell::OnSelect, this, XRCID("dlg_insert_old_cell_name_lstctrl"));
   Bind(wxEVT_RADIOBOX, &CWDlgInsertCell::OnKind, this, XRCID("dlg_insert_cell_asref_rdbox"));
   Bind(wxEVT_BUTTON, &CWDlgInsertCell::OnNewCell, this, XRCID("dlg_insert_new_cell_name_btn"));

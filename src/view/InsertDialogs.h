@@ -19,14 +19,14 @@ class IEditDialogHost;
 
 // The structures of the insert-cell dialog as a virtual list, row i naming
 // structure i.
-class CInsertStructureList : public wxListCtrl {
+class CWInsertStructureList : public wxListCtrl {
  public:
   void SetStructures(const std::vector<CGDSStructure*>* rows) { m_rows = rows; }
   wxString OnGetItemText(long item, long column) const override;
 
  private:
   const std::vector<CGDSStructure*>* m_rows = nullptr;
-  wxDECLARE_DYNAMIC_CLASS(CInsertStructureList);
+  wxDECLARE_DYNAMIC_CLASS(CWInsertStructureList);
 };
 
 class CWDlgInsertCell : public wxDialog {
@@ -56,7 +56,7 @@ class CWDlgInsertCell : public wxDialog {
   int m_selected = -1;
   CWBriselDoc* m_doc = nullptr;
   IEditDialogHost* m_host = nullptr;
-  CInsertStructureList* m_list = nullptr;
+  CWInsertStructureList* m_list = nullptr;
   std::vector<CGDSStructure*> m_named;
 };
 

@@ -368,7 +368,7 @@ void CW3DCanvas::DrawRubberBand() {
   glColor3f(1, 1, 1);
   glLineWidth(2);
   const float x0 = m_drag[0], y0 = m_drag[1], x1 = m_drag[2], y1 = m_drag[3];
-  if (Mode() == kMode3DPan) {
+  if (Mode() == InteractionMode::kModePan) {
     glBegin(GL_LINES);
     glVertex2f(x0, y0);
     glVertex2f(x1, y1);
@@ -445,7 +445,9 @@ void CW3DCanvas::OnChar(wxKeyEvent& event) {
   if (!HandleKey(event.GetKeyCode())) event.Skip();
 }
 
-int CW3DCanvas::Mode() const { return View3DHost() ? View3DHost()->GetInteractionMode() : kMode3DBrowse; }
+InteractionMode CW3DCanvas::Mode() const {
+  return View3DHost() ? View3DHost()->GetInteractionMode() : InteractionMode::kModeBrowse;
+}
 
 void CW3DCanvas::OnMouse(wxMouseEvent& event) {
   if (View3DHost()) {
@@ -457,8 +459,9 @@ void CW3DCanvas::OnMouse(wxMouseEvent& event) {
     ShowPopupMenu(event.GetPosition());
     return;
   }
-  const int mode = Mode();
-  if (mode == kMode3DZoomIn || mode == kMode3DZoomOut || mode == kMode3DPan) OnMouseZoomPan(event);
+  const InteractionMode mode = Mode();
+  if (mode == InteractionMode::kModeZoomIn || mode == InteractionMode::kModeZoomOut || mode == InteractionMode::kModePan)
+    OnMouseZoomPan(event);
   else OnMouseRotate(event);
 }
 
@@ -509,9 +512,9 @@ void CW3DCanvas::OnMouseZoomPan(wxMouseEvent& event) {
 void CW3DCanvas::ApplyZoomPan() {
   const wxSize client = GetClientSize();
   switch (Mode()) {
-    case kMode3DZoomIn: m_camera.ZoomToRect(m_drag[0], m_drag[1], m_drag[2], m_drag[3], client.x, client.y); break;
-    case kMode3DPan: m_camera.Pan(m_drag[0], m_drag[1], m_drag[2], m_drag[3]); break;
-    case kMode3DRuler: return;
+    case InteractionMode::kModeZoomIn: m_camera.ZoomToRect(m_drag[0], m_drag[1], m_drag[2], m_drag[3], client.x, client.y); break;
+    case InteractionMode::kModePan: m_camera.Pan(m_drag[0], m_drag[1], m_drag[2], m_drag[3]); break;
+    case InteractionMode::kModeRuler: return;
     default: break;
   }
   Refresh(true);
@@ -539,15 +542,17 @@ void CW3DCanvas::BuildPopupMenu() {
 
 void CW3DCanvas::ShowPopupMenu(const wxPoint& at) {
   BuildPopupMenu();
-  const int mode = Mode();
-  if (mode >= kMode3DBrowse && mode <= kMode3DPan) m_navMenu->Check(kId3DRotate + mode, true);
+  // Browse, zoom in, zoom out and pan have their radio items, in that order.
+  const int mode = static_cast<int>(Mode());
+  if (mode >= static_cast<int>(InteractionMode::kModeBrowse) && mode <= static_cast<int>(InteractionMode::kModePan))
+    m_navMenu->Check(kId3DRotate + mode, true);
   PopupMenu(m_popup.get(), at);
 }
 
 void CW3DCanvas::OnMenu(wxCommandEvent& event) {
   const int id = event.GetId();
   if (id >= kId3DRotate && id <= kId3DPanMode) {
-    if (View3DHost()) View3DHost()->SetInteractionMode(id - kId3DRotate);
+    if (View3DHost()) View3DHost()->SetInteractionMode(static_cast<InteractionMode>(id - kId3DRotate));
     return;
   }
   switch (id) {

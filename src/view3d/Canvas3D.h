@@ -133,7 +133,7 @@ class CW3DCanvas : public wxGLCanvas {
   void ApplyZoomPan();
   void BuildPopupMenu();
   void ShowPopupMenu(const wxPoint& at);
-  int Mode() const;
+  InteractionMode Mode() const;
 
   CWBriselDoc* m_doc = nullptr;
   CWBriselScrWindow* m_canvas2D = nullptr;

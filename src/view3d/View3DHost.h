@@ -7,6 +7,8 @@
 #include <wx/colour.h>
 #include <wx/cursor.h>
 
+#include "view/core/InteractionMode.h"
+
 class wxWindow;
 
 // The display options of one 3D window, as the settings dialog shows them.
@@ -20,14 +22,6 @@ struct View3DOptions {
   bool showAxis = true;
 };
 
-// Interaction modes a 3D drag distinguishes.
-enum View3DMode : int {
-  kMode3DBrowse = 0,
-  kMode3DZoomIn = 1,
-  kMode3DZoomOut = 2,
-  kMode3DPan = 3,
-  kMode3DRuler = 4,
-};
 
 class I3DViewHost {
  public:
@@ -37,9 +31,9 @@ class I3DViewHost {
   // The main frame's 3D settings (read, never written by the 3D view).
   virtual View3DOptions Get3DOptions() const = 0;
   virtual float GetCommon3DLayerHeight() const = 0;
-  virtual int GetInteractionMode() const = 0;
+  virtual InteractionMode GetInteractionMode() const = 0;
   // Switches every canvas of the application to the mode.
-  virtual void SetInteractionMode(int mode) = 0;
+  virtual void SetInteractionMode(InteractionMode mode) = 0;
   virtual const wxCursor& GetModeCursor() const { return wxNullCursor; }
   // The hierarchy depth to draw to; 0 or less: every level.
   virtual int GetDepth() const = 0;

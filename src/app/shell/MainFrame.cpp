@@ -153,7 +153,7 @@ void CWMainFrame::InitMembers() {
   m_drawGrid = false;
   m_gridSpacing = 10.0f;
   m_minFeature = 10;
-  m_mode = 0;
+  m_mode = InteractionMode::kModeBrowse;
   m_depth = 0;
   m_3dLight[0] = 0.0f;
   m_3dLight[1] = 1.0f;

@@ -74,13 +74,13 @@ class CWMainFrame : public wxDocMDIParentFrame,
 
   // Interaction mode: 0 browse, 1 zoom in, 2 zoom out, 3 pan, 4 ruler,
   // 5 to 10 edit tools, 11 placing a structure.
-  int GetMode() const { return m_mode; }
-  bool IsBrowseMode() const { return m_mode == 0; }
-  bool IsZoomInMode() const { return m_mode == 1; }
-  bool IsZoomOutMode() const { return m_mode == 2; }
-  bool IsZoomMode() const { return m_mode == 1 || m_mode == 2; }
-  bool IsPanMode() const { return m_mode == 3; }
-  bool IsRulerMode() const { return m_mode == 4; }
+  InteractionMode GetMode() const { return m_mode; }
+  bool IsBrowseMode() const { return m_mode == InteractionMode::kModeBrowse; }
+  bool IsZoomInMode() const { return m_mode == InteractionMode::kModeZoomIn; }
+  bool IsZoomOutMode() const { return m_mode == InteractionMode::kModeZoomOut; }
+  bool IsZoomMode() const { return IsZoomInMode() || IsZoomOutMode(); }
+  bool IsPanMode() const { return m_mode == InteractionMode::kModePan; }
+  bool IsRulerMode() const { return m_mode == InteractionMode::kModeRuler; }
   // The cursor of the current mode; valid as long as the frame.
   const wxCursor& GetModeCursor() const override;
   // Entry i (0 to 11) of the cursor table.
@@ -93,7 +93,7 @@ class CWMainFrame : public wxDocMDIParentFrame,
   void OnModePan(wxCommandEvent& event);
   void OnModeRuler(wxCommandEvent& event);
   // A mode set in code: 0 to 4, anything else is browse.
-  void SetMode(int mode);
+  void SetMode(InteractionMode mode);
   void SetInsertMode() override;
   // The region mode (12): the next rectangle dragged on a canvas becomes its
   // document's marked region and the extract dialog opens for it; then the
@@ -214,8 +214,8 @@ class CWMainFrame : public wxDocMDIParentFrame,
   float GetGridSpacing() const override { return m_gridSpacing; }
   bool GetProgressivePaint() const override { return m_progressivePaint; }
   int GetMinFeature() const override { return m_minFeature; }
-  int GetInteractionMode() const override { return m_mode; }
-  void SetInteractionMode(int mode) override { SetMode(mode); }
+  InteractionMode GetInteractionMode() const override { return m_mode; }
+  void SetInteractionMode(InteractionMode mode) override { SetMode(mode); }
   int GetDepth() const override { return m_depth; }
   // The canvas last activated, while its document is open; else null.
   CWBriselScrWindow* GetCurrentCanvas() const;
@@ -372,7 +372,7 @@ class CWMainFrame : public wxDocMDIParentFrame,
  private:
   void InitMembers();
   // The four steps of every mode command.
-  void EnterMode(int mode, const wxCursor& cursor);
+  void EnterMode(InteractionMode mode, const wxCursor& cursor);
   bool HasDocuments() const;
   int Ask(const wxString& message, const wxString& caption, long style);
   void ApplyStatus(const wxString& text, int field);
@@ -395,8 +395,8 @@ class CWMainFrame : public wxDocMDIParentFrame,
   bool m_drawGrid = false;
   float m_gridSpacing = 10.0f;
   int m_minFeature = 10;
-  int m_mode = 0;
-  int m_modeBeforeRegion = 0;
+  InteractionMode m_mode = InteractionMode::kModeBrowse;
+  InteractionMode m_modeBeforeRegion = InteractionMode::kModeBrowse;
   int m_depth = 0;
   float m_3dLight[3] = {0.0f, 1.0f, 0.0f};
   float m_3dHeightAll = 1.0f;

@@ -9,22 +9,23 @@
 
 const wxCursor& CWMainFrame::GetModeCursor() const {
   switch (m_mode) {
-    case 1:
-    case 2: return m_cursors[1];
-    case 3: return m_cursors[0];
-    case 4:
-    case 12: return m_cursors[7];
-    case 5: return m_cursors[3];
-    case 6: return m_cursors[5];
-    case 7:
-    case 8: return m_cursors[6];
-    case 9:
-    case 11: return m_cursors[2];
-    case 10: return m_cursors[8];
-    case 13: return m_cursors[10];
-    case 14: return m_cursors[11];
-    default: return *wxSTANDARD_CURSOR;
+    case InteractionMode::kModeZoomIn:
+    case InteractionMode::kModeZoomOut: return m_cursors[1];
+    case InteractionMode::kModePan: return m_cursors[0];
+    case InteractionMode::kModeRuler:
+    case InteractionMode::kModeRegion: return m_cursors[7];
+    case InteractionMode::kModeSelectBox: return m_cursors[3];
+    case InteractionMode::kModeSelectPick: return m_cursors[5];
+    case InteractionMode::kModeDrawBox:
+    case InteractionMode::kModeDrawPolygon: return m_cursors[6];
+    case InteractionMode::kModeDrawPath:
+    case InteractionMode::kModePlaceStructure: return m_cursors[2];
+    case InteractionMode::kModeDrawText: return m_cursors[8];
+    case InteractionMode::kModeAddVertex: return m_cursors[10];
+    case InteractionMode::kModeRemoveVertex: return m_cursors[11];
+    case InteractionMode::kModeBrowse: break;
   }
+  return *wxSTANDARD_CURSOR;
 }
 
 void CWMainFrame::SetCursorOnCanvases(const wxCursor& cursor) {
@@ -37,7 +38,7 @@ void CWMainFrame::SetCursorOnCanvases(const wxCursor& cursor) {
   }
 }
 
-void CWMainFrame::EnterMode(int mode, const wxCursor& cursor) {
+void CWMainFrame::EnterMode(InteractionMode mode, const wxCursor& cursor) {
   m_mode = mode;
   SetCursorOnCanvases(cursor);
   SyncToolStates(nullptr);
@@ -45,31 +46,31 @@ void CWMainFrame::EnterMode(int mode, const wxCursor& cursor) {
   if (CShellMenus* menus = TheShellMenus()) menus->EnableDocMenus(HasDocuments(), this);
 }
 
-void CWMainFrame::OnModeBrowse(wxCommandEvent&) { EnterMode(0, *wxSTANDARD_CURSOR); }
-void CWMainFrame::OnModeZoomIn(wxCommandEvent&) { EnterMode(1, m_cursors[1]); }
-void CWMainFrame::OnModeZoomOut(wxCommandEvent&) { EnterMode(2, m_cursors[1]); }
-void CWMainFrame::OnModePan(wxCommandEvent&) { EnterMode(3, m_cursors[0]); }
-void CWMainFrame::OnModeRuler(wxCommandEvent&) { EnterMode(4, m_cursors[7]); }
+void CWMainFrame::OnModeBrowse(wxCommandEvent&) { EnterMode(InteractionMode::kModeBrowse, *wxSTANDARD_CURSOR); }
+void CWMainFrame::OnModeZoomIn(wxCommandEvent&) { EnterMode(InteractionMode::kModeZoomIn, m_cursors[1]); }
+void CWMainFrame::OnModeZoomOut(wxCommandEvent&) { EnterMode(InteractionMode::kModeZoomOut, m_cursors[1]); }
+void CWMainFrame::OnModePan(wxCommandEvent&) { EnterMode(InteractionMode::kModePan, m_cursors[0]); }
+void CWMainFrame::OnModeRuler(wxCommandEvent&) { EnterMode(InteractionMode::kModeRuler, m_cursors[7]); }
 
-void CWMainFrame::SetMode(int mode) {
+void CWMainFrame::SetMode(InteractionMode mode) {
   switch (mode) {
-    case 1: EnterMode(1, m_cursors[1]); break;
-    case 2: EnterMode(2, m_cursors[1]); break;
-    case 3: EnterMode(3, m_cursors[0]); break;
-    case 4: EnterMode(4, m_cursors[7]); break;
-    default: EnterMode(0, *wxSTANDARD_CURSOR); break;
+    case InteractionMode::kModeZoomIn:
+    case InteractionMode::kModeZoomOut: EnterMode(mode, m_cursors[1]); break;
+    case InteractionMode::kModePan: EnterMode(mode, m_cursors[0]); break;
+    case InteractionMode::kModeRuler: EnterMode(mode, m_cursors[7]); break;
+    default: EnterMode(InteractionMode::kModeBrowse, *wxSTANDARD_CURSOR); break;
   }
 }
 
-void CWMainFrame::SetInsertMode() { EnterMode(11, m_cursors[2]); }
+void CWMainFrame::SetInsertMode() { EnterMode(InteractionMode::kModePlaceStructure, m_cursors[2]); }
 
 void CWMainFrame::EnterRegionMode() {
-  if (m_mode != 12) m_modeBeforeRegion = m_mode;
-  EnterMode(12, m_cursors[7]);
+  if (m_mode != InteractionMode::kModeRegion) m_modeBeforeRegion = m_mode;
+  EnterMode(InteractionMode::kModeRegion, m_cursors[7]);
 }
 
 void CWMainFrame::EndRegionMode() {
-  if (m_mode == 12) SetMode(m_modeBeforeRegion);
+  if (m_mode == InteractionMode::kModeRegion) SetMode(m_modeBeforeRegion);
 }
 
 void CWMainFrame::OnInsertCell(wxCommandEvent&) {
@@ -92,5 +93,5 @@ void CWMainFrame::OnEditTool(wxCommandEvent& event) {
   int id = event.GetId();
   if (id < ID_EDIT_TOOL_FIRST || id > ID_EDIT_TOOL_LAST) return;
   // No edit tool bar is built: only the mode changes.
-  m_mode = 5 + (id - ID_EDIT_TOOL_FIRST);
+  m_mode = static_cast<InteractionMode>(static_cast<int>(InteractionMode::kModeSelectBox) + (id - ID_EDIT_TOOL_FIRST));
 }

@@ -153,7 +153,9 @@ void CWMainFrame::EnableDocTools(bool enable) {
 
 void CWMainFrame::SyncToolStates(CWBriselScrWindow* canvas) {
   if (wxAuiToolBar* tb = m_toolbars[kTbNavig]) {
-    for (int i = 0; i <= 4; ++i) tb->ToggleTool(ID_TOOL_SELECT + i, m_mode == i);
+    // The tools of browse, zoom in, zoom out, pan and ruler, in that order.
+    for (int i = 0; i <= static_cast<int>(InteractionMode::kModeRuler); ++i)
+      tb->ToggleTool(ID_TOOL_SELECT + i, static_cast<int>(m_mode) == i);
     tb->Realize();
     tb->Refresh();
   }

@@ -254,8 +254,10 @@ void CShellMenus::EnableDocMenus(bool enable, CWMainFrame* frame) {
     EnableSubmenuItem(m_view, ID_VIEW_RULERS_MENU, m_rulers, enable);
   }
   if (frame && m_navigation) {
-    int mode = frame->GetMode();
-    if (mode >= 0 && mode <= 4) m_navigation->Check(ID_MODE_BROWSE + mode, true);
+    // Browse, zoom in, zoom out, pan and ruler have their items, in that order.
+    const int mode = static_cast<int>(frame->GetMode());
+    if (mode >= static_cast<int>(InteractionMode::kModeBrowse) && mode <= static_cast<int>(InteractionMode::kModeRuler))
+      m_navigation->Check(ID_MODE_BROWSE + mode, true);
   }
 }
 

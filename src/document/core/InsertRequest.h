@@ -26,7 +26,6 @@ struct InsertRequest {
   std::vector<InsertBox> outline;
   int32_t lastX = -1, lastY = -1;      // placement state of the mouse handling
   double cursorDx = 0, cursorDy = 0;   // from the pointer to the outline's first corner
-  int32_t savedMode = 0;               // the interaction mode to return to
   float mag = 1;
   float angle = 0;  // degrees
   int32_t reflection = 0;

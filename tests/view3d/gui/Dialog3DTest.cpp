@@ -46,14 +46,14 @@ void Press(CWDlg3DLayersSet& dlg, const char* name) {
 // The main frame's part for the 3D view: its window and interaction mode.
 struct Test3DHost : I3DViewHost {
   wxWindow* parent = nullptr;
-  int mode = kMode3DBrowse;
+  InteractionMode mode = InteractionMode::kModeBrowse;
   Test3DHost() { SetView3DHost(this); }
   ~Test3DHost() override { SetView3DHost(nullptr); }
   wxWindow* Get3DParent() override { return parent; }
   View3DOptions Get3DOptions() const override { return View3DOptions(); }
   float GetCommon3DLayerHeight() const override { return 1.0f; }
-  int GetInteractionMode() const override { return mode; }
-  void SetInteractionMode(int m) override { mode = m; }
+  InteractionMode GetInteractionMode() const override { return mode; }
+  void SetInteractionMode(InteractionMode m) override { mode = m; }
   int GetDepth() const override { return 0; }
 };
 

@@ -418,7 +418,7 @@ TEST_F(CanvasEdit, InsertionRefusesCyclesAndPlacesTheChosenStructure) {
   EXPECT_EQ(q->mag, 3.0f);
   ASSERT_EQ(q->outline.size(), 1u);
   EXPECT_NEAR(q->outline[0].x2 - q->outline[0].x1, 3, 1e-9);
-  EXPECT_EQ(frame->GetMode(), 11);
+  EXPECT_EQ(frame->GetMode(), InteractionMode::kModePlaceStructure);
   ASSERT_TRUE(canvas->GetEdit().PlacePendingInsert(PaintPoint{canvas->GetClientSize().x / 2, canvas->GetClientSize().y / 2}));
   ASSERT_TRUE(leaf->refs);
   ASSERT_EQ(leaf->refs->size(), 1u);
@@ -429,7 +429,7 @@ TEST_F(CanvasEdit, InsertionRefusesCyclesAndPlacesTheChosenStructure) {
   Paint();
   canvas->GetEdit().CancelPendingInsert();
   EXPECT_EQ(canvas->GetEdit().GetPendingInsert(), nullptr);
-  EXPECT_EQ(frame->GetMode(), 0);
+  EXPECT_EQ(frame->GetMode(), InteractionMode::kModeBrowse);
 }
 
 TEST_F(CanvasEdit, NewCellDialogChecksItsFields) {
@@ -473,7 +473,7 @@ class CanvasEditMouse : public CanvasEdit {
     wxCommandEvent e(wxEVT_MENU, 1032 + mode - 5);
     e.SetEventObject(frame);
     frame->ProcessWindowEvent(e);
-    ASSERT_EQ(frame->GetMode(), mode);
+    ASSERT_EQ(static_cast<int>(frame->GetMode()), mode);
   }
 };
 
@@ -522,7 +522,7 @@ TEST_F(CanvasEditMouse, PickThenVertexDragMovesOneVertex) {
 TEST_F(CanvasEditMouse, PlacementFollowsThePointerAndEscapeEndsIt) {
   std::unique_ptr<InsertRequest> q(new InsertRequest());
   canvas->GetEdit().BeginInsert(Find("OTHER"), std::move(q));
-  ASSERT_EQ(frame->GetMode(), 11);
+  ASSERT_EQ(frame->GetMode(), InteractionMode::kModePlaceStructure);
   const size_t refs = Top()->refs->size();
   const wxSize size = canvas->GetClientSize();
   Drag(wxPoint(size.x / 2, size.y / 2), wxPoint(size.x / 2, size.y / 2));
@@ -533,7 +533,7 @@ TEST_F(CanvasEditMouse, PlacementFollowsThePointerAndEscapeEndsIt) {
   sim.Char(WXK_ESCAPE);
   Settle(100);
   EXPECT_EQ(canvas->GetEdit().GetPendingInsert(), nullptr);
-  EXPECT_EQ(frame->GetMode(), 0);
+  EXPECT_EQ(frame->GetMode(), InteractionMode::kModeBrowse);
 }
 
 }  // namespace

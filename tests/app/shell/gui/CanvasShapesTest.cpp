@@ -70,7 +70,7 @@ class CanvasShapes : public ShellWindow {
   }
   void EditTool(int mode) {
     Command(ID_EDIT_TOOL_FIRST + mode - 5);
-    ASSERT_EQ(frame->GetMode(), mode);
+    ASSERT_EQ(static_cast<int>(frame->GetMode()), mode);
   }
   wxPoint Screen(PaintPoint p) { return canvas->ClientToScreen(wxPoint(p.x, p.y)); }
   PaintPoint Pixel(double x, double y) {
@@ -232,13 +232,13 @@ TEST_F(CanvasShapes, EscapeDropsAPolygonAndNothingIsAddedWithoutALayer) {
 TEST_F(CanvasShapes, TheRegionModeMarksTheRegionOpensTheExtractionAndReturns) {
   Command(ID_MODE_PAN);
   frame->EnterRegionMode();
-  ASSERT_EQ(frame->GetMode(), 12);
+  ASSERT_EQ(frame->GetMode(), InteractionMode::kModeRegion);
   Drag(Pixel(20, 10), Pixel(60, 40));
   const CBBox* region = doc->GetMarkedRegion();
   ASSERT_NE(region, nullptr);
   EXPECT_NEAR(region->x1, 20, 1);
   EXPECT_NEAR(region->y2, 40, 1);
-  EXPECT_EQ(frame->GetMode(), 3);
+  EXPECT_EQ(frame->GetMode(), InteractionMode::kModePan);
   CWDlgExtractLayout* extract = canvas->GetCommands().GetExtractDialog();
   ASSERT_NE(extract, nullptr);
   EXPECT_TRUE(extract->IsShown());

@@ -90,7 +90,7 @@ TEST_F(Shell, FrameStartsWithItsDefaultsAtEightyPercentOfTheScreen) {
   EXPECT_TRUE(frame->GetProgressivePaint());
   EXPECT_TRUE(frame->GetInteractiveLoad());
   EXPECT_FALSE(frame->GetOnlyLoad());
-  EXPECT_EQ(frame->GetMode(), 0);
+  EXPECT_EQ(frame->GetMode(), InteractionMode::kModeBrowse);
   EXPECT_EQ(frame->GetLoadCondition(), 1);
   EXPECT_EQ(frame->GetMinFeature(), 10);
   EXPECT_EQ(frame->GetGridSpacing(), 10.0f);

@@ -422,7 +422,7 @@ TEST_F(ShellWindow, ModeCommandsSetModeCursorPressedToolAndRadioItem) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.command);
     Command(r.command);
-    EXPECT_EQ(frame->GetMode(), r.mode);
+    EXPECT_EQ(static_cast<int>(frame->GetMode()), r.mode);
     const wxCursor& want = r.cursorEntry < 0 ? *wxSTANDARD_CURSOR : frame->GetCursorEntry(r.cursorEntry);
     EXPECT_TRUE(frame->GetModeCursor().IsSameAs(want));
     EXPECT_TRUE(canvas->GetCursor().IsSameAs(want));
@@ -433,13 +433,13 @@ TEST_F(ShellWindow, ModeCommandsSetModeCursorPressedToolAndRadioItem) {
 
   // A mode set in code outside 0..4 is browse; placing a structure presses
   // no navigation tool and shows the pencil.
-  frame->SetMode(4);
+  frame->SetMode(InteractionMode::kModeRuler);
   EXPECT_TRUE(frame->IsRulerMode());
-  frame->SetMode(7);
-  EXPECT_EQ(frame->GetMode(), 0);
+  frame->SetMode(InteractionMode::kModeDrawBox);
+  EXPECT_EQ(frame->GetMode(), InteractionMode::kModeBrowse);
   EXPECT_TRUE(canvas->GetCursor().IsSameAs(*wxSTANDARD_CURSOR));
   frame->SetInsertMode();
-  EXPECT_EQ(frame->GetMode(), 11);
+  EXPECT_EQ(frame->GetMode(), InteractionMode::kModePlaceStructure);
   EXPECT_TRUE(frame->GetModeCursor().IsSameAs(frame->GetCursorEntry(2)));
   for (int m = 0; m <= 4; ++m) EXPECT_FALSE(navig->GetToolToggled(ID_TOOL_SELECT + m));
 
