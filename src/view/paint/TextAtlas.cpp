@@ -42,6 +42,18 @@ void TextAtlas::AddGlyph(uint32_t codePoint, int advance, int left, int top, int
     }
   }
   g.runCount = static_cast<uint32_t>(runs_.size()) - g.firstRun;
+  g.inkLeft = g.inkRight = g.inkTop = g.inkBottom = 0;
+  for (uint32_t k = 0; k < g.runCount; ++k) {
+    const Run& r = runs_[g.firstRun + k];
+    if (k == 0) {
+      g.inkLeft = r.x0, g.inkRight = r.x1, g.inkTop = r.row, g.inkBottom = r.row + 1;
+      continue;
+    }
+    g.inkLeft = std::min<int>(g.inkLeft, r.x0);
+    g.inkRight = std::max<int>(g.inkRight, r.x1);
+    g.inkTop = std::min<int>(g.inkTop, r.row);
+    g.inkBottom = std::max<int>(g.inkBottom, r.row + 1);
+  }
 }
 
 bool TextAtlas::Measure(const std::string& text, int* width, int* height) const {

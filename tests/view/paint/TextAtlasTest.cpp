@@ -48,6 +48,7 @@ TEST(TextAtlas, MeasuresCoveredTextsAndRefusesOthers) {
       {"\xC3\xA9", true, 1},  // é in UTF-8
       {"\xE9", true, 1},      // é as a Latin-1 byte (no UTF-8)
       {"C", false, 0},       {"A\xE2\x82\xAC", false, 0},  // the euro sign is beyond the atlas
+      {"C\xC3\xA9", false, 0},  {"A\x01", false, 0},       // a glyph missing before UTF-8, a control
   };
   for (const Case& c : cases) {
     int w = -1, h = -1;
@@ -90,6 +91,30 @@ TEST(TextAtlas, QuarterTurnsMoveEveryPixelAroundTheCorner) {
     EXPECT_LE(px, 17);
     EXPECT_GE(py, 13);
     EXPECT_LE(py, 24);
+  }
+}
+
+TEST(TextAtlas, UprightGlyphsAreCutExactlyAtEveryEdgeOfTheClip) {
+  // Glyphs wholly inside the clip are plotted without cutting their runs;
+  // whatever the clip, the pixels are the upright text's within it.
+  const TextAtlas atlas = SmallAtlas();
+  const Pixels whole = Draw(atlas, "ABA", 10, 20, 0);
+  ASSERT_EQ(whole.size(), 11u);
+  for (int left : {0, 10, 11, 13, 14, 16}) {
+    for (int right : {12, 14, 15, 17, 18, 100}) {
+      for (int top : {0, 20, 21, 22}) {
+        for (int bottom : {21, 22, 23, 24, 100}) {
+          const ClipBox clip{left, top, right, bottom};
+          Pixels expected, got;
+          for (auto [px, py] : whole)
+            if (px >= left && px < right && py >= top && py < bottom) expected.insert({px, py});
+          atlas.ComposeUpright("ABA", 10, 20, clip, [&](int row, int x0, int x1) {
+            for (int px = x0; px < x1; ++px) EXPECT_TRUE(got.insert({px, row}).second) << "plotted twice";
+          });
+          EXPECT_EQ(got, expected) << left << " " << top << " " << right << " " << bottom;
+        }
+      }
+    }
   }
 }
 
