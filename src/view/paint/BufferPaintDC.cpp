@@ -204,6 +204,7 @@ void BufferPaintDC::UpdatePen() {
   penDirty_ = false;
   penOp_ = MakeOp(rop_, pen_.colour);
   dashOn_.clear();
+  if (pen_.style == PenStyle::Solid) return;
   const std::vector<int>& runs = DashRuns(pen_.style);
   if (runs.empty() || PenPixels(pen_) > 1) return;  // wide dashes are cut by length
   for (size_t i = 0; i < runs.size(); ++i) dashOn_.insert(dashOn_.end(), static_cast<size_t>(runs[i]), i % 2 == 0);
@@ -593,13 +594,7 @@ bool BufferPaintDC::DrawFromAtlas(const std::string& text, int x, int64_t y, dou
   if (rop != PaintRop::Xor && QuarterTurns(angle) == 0) {
     if (pixel.x == 0) {
       // AND, as every layout text is drawn: glyph runs are a few pixels long.
-      uint32_t* const base = buffer_.Data();
-      const size_t stride = static_cast<size_t>(buffer_.Width());
-      const uint32_t a = pixel.a;
-      return atlas_->ComposeUpright(text, x, y, Clip(), [&](int row, int x0, int x1) {
-        uint32_t* p = base + static_cast<size_t>(row) * stride;
-        for (int i = x0; i < x1; ++i) p[i] &= a;
-      });
+      return atlas_->AndUpright(text, x, y, Clip(), buffer_.Data(), static_cast<size_t>(buffer_.Width()), pixel.a);
     }
     return atlas_->ComposeUpright(text, x, y, Clip(), plot);
   }

@@ -31,6 +31,10 @@ class TextAtlas {
     // The box of its runs from the pen position: columns [inkLeft,
     // inkRight), rows [inkTop, inkBottom); empty without runs.
     int inkLeft = 0, inkRight = 0, inkTop = 0, inkBottom = 0;
+    // With at most 64 columns of ink: one bit mask a row of the ink box
+    // (bit i: column inkLeft + i), from firstMask on.
+    bool masked = false;
+    uint32_t firstMask = 0;
   };
   // A run of inked pixels [x0, x1) of one row, relative to the pen position
   // at the top of the line.
@@ -69,6 +73,11 @@ class TextAtlas {
   // same result when done twice (copy, AND).
   template <class Plot>
   bool ComposeUpright(const std::string& text, int64_t x, int64_t y, const ClipBox& clip, Plot&& plot) const;
+  // An upright text ANDed with a into 32-bit pixels (row r of the clip at
+  // base + r * stride): the pixels ComposeUpright plots, each once per
+  // glyph. False (nothing drawn) when the text is not covered.
+  bool AndUpright(const std::string& text, int64_t x, int64_t y, const ClipBox& clip, uint32_t* base, size_t stride,
+                  uint32_t a) const;
 
  private:
   // The upright text as one mask row by row, width x lineHeight; false when
@@ -80,6 +89,7 @@ class TextAtlas {
   std::array<Glyph, 256> glyphs_{};
   std::vector<uint8_t> pool_;
   std::vector<Run> runs_;
+  std::vector<uint64_t> masks_;
 };
 
 // The code points of a text: UTF-8, or one per byte when the bytes are no

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "view/paint/TextAtlas.h"
 
@@ -116,6 +117,38 @@ TEST(TextAtlas, UprightGlyphsAreCutExactlyAtEveryEdgeOfTheClip) {
       }
     }
   }
+}
+
+TEST(TextAtlas, AndUprightInksThePixelsComposeUprightPlots) {
+  // Small glyphs go by their bit masks when inside the clip, by runs when
+  // cut; a glyph of more than 64 columns always by runs.
+  TextAtlas atlas = SmallAtlas();
+  std::vector<uint8_t> wide(70 * 2, 0);
+  for (int c = 0; c < 70; c += 3) wide[c] = wide[70 + c + 1] = 1;
+  atlas.AddGlyph('W', 71, -1, 1, 70, 2, wide.data());
+  constexpr int kW = 90, kH = 30;
+  for (const char* text : {"ABA", "AWB"}) {
+    for (const ClipBox& clip : {ClipBox{0, 0, kW, kH}, ClipBox{11, 0, kW, kH}, ClipBox{0, 21, kW, kH},
+                                ClipBox{0, 0, 14, kH}, ClipBox{0, 0, kW, 22}, ClipBox{12, 21, 50, 23}}) {
+      std::vector<uint32_t> pixels(kW * kH, 0xFFFFFF);
+      ASSERT_TRUE(atlas.AndUpright(text, 10, 20, clip, pixels.data(), kW, 0x00FF00));
+      Pixels got, expected;
+      for (int i = 0; i < kW * kH; ++i) {
+        if (pixels[i] == 0xFFFFFF) continue;
+        EXPECT_EQ(pixels[i], 0x00FF00u);
+        got.insert({i % kW, i / kW});
+      }
+      atlas.ComposeUpright(text, 10, 20, clip, [&](int row, int x0, int x1) {
+        for (int px = x0; px < x1; ++px) expected.insert({px, row});
+      });
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(got, expected) << text << " " << clip.left << " " << clip.top << " " << clip.right << " "
+                               << clip.bottom;
+    }
+  }
+  std::vector<uint32_t> pixels(4, 0xFFFFFF);
+  EXPECT_FALSE(atlas.AndUpright("AC", 0, 0, ClipBox{0, 0, 2, 2}, pixels.data(), 2, 0));
+  EXPECT_EQ(pixels, std::vector<uint32_t>(4, 0xFFFFFF));
 }
 
 TEST(TextAtlas, ClipsToTheGivenBox) {
