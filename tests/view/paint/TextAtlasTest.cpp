@@ -124,7 +124,7 @@ TEST(TextAtlas, AndUprightInksThePixelsComposeUprightPlots) {
   // cut; a glyph of more than 64 columns always by runs.
   TextAtlas atlas = SmallAtlas();
   std::vector<uint8_t> wide(70 * 2, 0);
-  for (int c = 0; c < 70; c += 3) wide[c] = wide[70 + c + 1] = 1;
+  for (int c = 0; c + 1 < 70; c += 3) wide[c] = wide[70 + c + 1] = 1;
   atlas.AddGlyph('W', 71, -1, 1, 70, 2, wide.data());
   constexpr int kW = 90, kH = 30;
   for (const char* text : {"ABA", "AWB"}) {
