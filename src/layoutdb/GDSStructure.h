@@ -38,7 +38,11 @@ struct GroupAllocator {
   }
 };
 
-using GroupElements = std::vector<CGDSElement*, GroupAllocator<CGDSElement*>>;
+// A group's elements; copies into a plain vector where one is wanted.
+struct GroupElements : std::vector<CGDSElement*, GroupAllocator<CGDSElement*>> {
+  using std::vector<CGDSElement*, GroupAllocator<CGDSElement*>>::vector;
+  operator std::vector<CGDSElement*>() const { return std::vector<CGDSElement*>(begin(), end()); }
+};
 
 // The non-reference elements of one layer entry, in filing order.
 struct LayerGroup {
