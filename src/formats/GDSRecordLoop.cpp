@@ -124,6 +124,7 @@ void CGDSRecordLoop::SkipTo(uint64_t fileOffset) {
   const uint64_t n = fileOffset - pos;
   if (m_src->Skip(n) != n) ThrowCutShort(true);
   m_bytesConsumed += n;
+  m_inARef = false;  // its ENDEL was passed over
 }
 
 bool CGDSRecordLoop::NextQuietRecord(uint64_t* offset) {

@@ -62,7 +62,8 @@ class CGDSRecordLoop {
   // File byte of the current record's header.
   uint64_t RecordOffset() const { return m_recordOffset; }
   // Passes over the rest of the input up to fileOffset (the current record's
-  // payload first); the records passed over count for progress as read.
+  // payload first), the end of whole elements; the records passed over count
+  // for progress as read.
   void SkipTo(uint64_t fileOffset);
 
   // A walk over records without the loop's rules, progress or messages, for

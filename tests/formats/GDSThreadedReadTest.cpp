@@ -316,6 +316,11 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
                      g.Append(Ring(9, 1));
                      g.ARef().SName("A").ColRow(3, 3).XY({{0, 0}}).EndEl();
                    })});
+  cases.push_back({"a stray ENDEL after an array reference", body([](GdsBuilder& g) {
+                     g.Append(Ring(9, 1));
+                     g.ARef().SName("A").ColRow(2, 2).XY({{0, 0}, {20, 0}, {0, 20}}).EndEl().EndEl();
+                     g.Append(Ring(9, 2));
+                   })});
   cases.push_back({"records after ENDLIB", [&] {
                      GdsBuilder g;
                      g.Begin().BgnStr().StrName("A").Append(Ring(9, 1)).EndStr().EndLib();
