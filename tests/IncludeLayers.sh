@@ -5,10 +5,10 @@
 #   base < layoutdb < formats                              (never include wx)
 #   layers < document < view < view3d < remote < app       (their core/ and
 #                                                           paint/ halves: no wx)
-#   view/paint < view/core < the rest of view; every other core/ folder below
-#   the rest of its top folder
-#   remote/core: the XML documents as plain data, on base, layoutdb and
-#   layers only (no document, no view)
+#   view/paint < view/core < the rest of view
+#   remote/core < the rest of remote; remote/core (the XML documents as plain
+#   data) on base, layoutdb and layers only (no document, no view)
+#   the canvas's feature files never include the canvas
 set -u
 src="${1:?usage: IncludeLayers.sh SRC_DIR}"
 
@@ -79,5 +79,18 @@ while IFS= read -r file; do
     status=1
   fi
 done < <(grep -rlE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*<wx/' "$src" | sort)
+
+# The canvas's features see the canvas only through ICanvasFeatureHost: none
+# of their files includes the canvas.
+canvas_features="view/CanvasCommands view/CanvasEdit view/CanvasLayersDialog view/CanvasStructureDialogs"
+for feature in $canvas_features; do
+  for file in "$src/$feature.h" "$src/$feature.cpp"; do
+    [[ -f "$file" ]] || continue
+    if grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"view/BriselScrWindow\.h"' "$file"; then
+      echo "${file#"$src"/}: a canvas feature includes the canvas" >&2
+      status=1
+    fi
+  done
+done
 
 exit $status
