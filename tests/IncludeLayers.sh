@@ -5,10 +5,9 @@
 #   base < layoutdb < formats                              (never include wx)
 #   layers < document < view < view3d < remote < app       (their core/ and
 #                                                           paint/ halves: no wx)
-#   view/paint < view/core < the rest of view; every other core/ folder below
-#   the rest of its top folder
-#   remote/core: the XML documents as plain data, on base, layoutdb and
-#   layers only (no document, no view)
+#   view/paint < view/core < the rest of view
+#   remote/core < the rest of remote; remote/core (the XML documents as plain
+#   data) on base, layoutdb and layers only (no document, no view)
 #   the canvas's feature files never include the canvas
 set -u
 src="${1:?usage: IncludeLayers.sh SRC_DIR}"
