@@ -150,7 +150,6 @@ int Run(const char* path, const char* only, unsigned threads) {
     return Fail(kindMessage.empty() ? "file kind not recognised" : kindMessage);
   auto start = std::chrono::steady_clock::now();
   BenchLayout layout = ReadBenchLayout(path, kind, &doc, only ? &selection : nullptr, std::move(cellNames), threads);
-  if (layout.oas && getenv("I44DBG")) fprintf(stderr, "worker_blocks=%llu\n", (unsigned long long)layout.oas->GetWorkerBlocks());
   CGDSLib* lib = layout.First();
   double seconds = SecondsSince(start);
   if (!lib) return Fail("no library read");

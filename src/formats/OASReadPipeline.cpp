@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
 #include "formats/OASReader.h"
 #include "layoutdb/GDSElement.h"
@@ -304,7 +302,6 @@ std::shared_ptr<OASChunk> COASReadPipeline::Take(uint64_t dataStart) {
              (!m_chunks.empty() && m_chunks.back()->dataStart >= dataStart);
     });
   }
-  if (getenv("I44DBG")) fprintf(stderr, "take %llu chunks=%zu front=%llu explore=%llu\n", (unsigned long long)dataStart, m_chunks.size(), m_chunks.empty()?0ull:(unsigned long long)m_chunks.front()->dataStart, (unsigned long long)m_explorePos);
   std::shared_ptr<OASChunk> chunk;
   while (!m_chunks.empty() && m_chunks.front()->dataStart <= dataStart) {
     std::shared_ptr<OASChunk> front = m_chunks.front();

@@ -2,8 +2,6 @@
 // elements, and the main run's filing of them in file order.
 #include <algorithm>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "formats/OASReadPipeline.h"
 #include "formats/OASReader.h"
@@ -111,12 +109,8 @@ void COASReader::PrepareChunk(OASChunk& chunk) {
   m_lib->minStepX = m_lib->minStepY = INT32_MAX;
   m_lastElement = nullptr;
 
-  try {
   while (!block.AtEnd()) ParseNextRecord();
   block.Finish();
-  } catch (const UnknownState&) { if (getenv("I44DBG")) fprintf(stderr, "unknown rec=%u known=%x fresh=%d\n", m_recType, m_known, chunk.freshCell); throw; }
-  catch (const CLayoutErrorBase& e) { if (getenv("I44DBG")) fprintf(stderr, "err rec=%u %s\n", m_recType, e.what()); throw; }
-  catch (...) { if (getenv("I44DBG")) fprintf(stderr, "other rec=%u\n", m_recType); throw; }
   if (source.Position() != chunk.compressed) return;  // compressed bytes left unread: the main run judges them
 
   auto state = std::make_unique<OASChunkState>();
@@ -167,7 +161,6 @@ void COASReader::MergeModal(const OASChunkState& st) {
 }
 
 bool COASReader::ReplayChunk(OASChunk& chunk) {
-  if (getenv("I44DBG")) fprintf(stderr, "replay ok=%d guess=%d mode=%d/%d need=%llu left=%llu\n", chunk.ok, chunk.state?chunk.state->usedXyGuess:-1, chunk.xyMode, m_modal.xyMode, chunk.state?(unsigned long long)chunk.state->needBytes:0ull, (unsigned long long)BudgetLeft());
   if (!chunk.ok || !chunk.state) return false;
   const OASChunkState& st = *chunk.state;
   // What the worker assumed must hold here: the XY mode it was given, and a
