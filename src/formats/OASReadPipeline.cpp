@@ -108,8 +108,9 @@ void OASChunk::Release() {
 
 COASReadPipeline::COASReadPipeline(unsigned workers, Prepare prepare)
     : m_workerCount(std::max(workers, 1u)), m_prepare(std::move(prepare)) {
-  // Blocks read ahead of the main run: enough to keep every worker busy.
-  m_maxChunks = size_t(m_workerCount) + 2;
+  // Blocks read ahead of the main run: enough to keep every worker busy, few
+  // enough that what they hold beside the library stays small.
+  m_maxChunks = size_t(m_workerCount) + 1;
 }
 
 bool COASReadPipeline::Open(const char* path) {
@@ -344,5 +345,5 @@ void COASReadPipeline::Recycle(std::shared_ptr<OASChunk> chunk) {
   if (!chunk || chunk.use_count() > 1) return;
   chunk->Release();
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_spareItems.size() < m_maxChunks) m_spareItems.push_back(std::move(chunk->items));
+  if (m_spareItems.size() < 2) m_spareItems.push_back(std::move(chunk->items));
 }
