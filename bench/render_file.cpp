@@ -5,12 +5,15 @@
 // through the canvas's renderer with the default layer styles and display
 // settings, writes the picture as a 24-bit BMP and prints
 //   seconds=S        drawing only, the best of the runs made
+//   cpu_seconds=C    the processor time of the drawing thread, the least of
+//                    the runs, steadier than S on a busy machine
 //   pixels_set=N     pixels that differ from the background
 //   structure=NAME   the structure drawn
 // The glyphs of texts come from the toolkit, which needs a display: without
 // one the tool runs itself again under xvfb-run.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +58,12 @@ bool WriteBmp(const char* path, const PixelBuffer& picture) {
   return std::fclose(f) == 0 && ok;
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 int Usage() {
   std::fprintf(stderr, "usage: render-file FILE OUT.bmp [WIDTH HEIGHT] [--structure NAME]\n");
   return 2;
@@ -96,18 +105,22 @@ int main(int argc, char** argv) {
     r->x1 = range.x1, r->y1 = range.y1, r->x2 = range.x2, r->y2 = range.y2;
     const PaintColour background = PaintRGB(192, 192, 192);
     PixelBuffer picture;
-    double best = 1e300;
+    double best = 1e300, bestCpu = 1e300;
     const auto begin = std::chrono::steady_clock::now();
     for (int run = 0; run < 10; ++run) {
       const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = ThreadCpuSeconds();
       LayoutPictureJob job;
       PrepareLayoutPicture(doc, view, settings, background, width, height, &job);
       picture.Resize(width, height, background);
       std::vector<PaintTextOp> leftovers;
       DrawLayoutPicture(job, picture, &leftovers, nullptr);
       FinishLayoutPicture(picture, leftovers);
+      const double cpu = ThreadCpuSeconds() - cpuStart;
       const auto end = std::chrono::steady_clock::now();
-      best = std::min(best, std::chrono::duration<double>(end - start).count());
+      const double wall = std::chrono::duration<double>(end - start).count();
+      best = std::min(best, wall);
+      bestCpu = std::min(bestCpu, cpu);
       if (run >= 2 && std::chrono::duration<double>(end - begin).count() > 3.0) break;
     }
     int64_t set = 0;
@@ -118,8 +131,8 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       const char* name = doc->GetActiveTopStructureName();
-      std::printf("seconds=%.4f\npixels_set=%lld\nstructure=%s\n", best, static_cast<long long>(set),
-                  name ? name : "");
+      std::printf("seconds=%.4f\ncpu_seconds=%.4f\npixels_set=%lld\nstructure=%s\n", best, bestCpu,
+                  static_cast<long long>(set), name ? name : "");
     }
     return status;
   });

@@ -171,9 +171,13 @@ void CRefChain::ExpandScratch(int size, double unit, FlattenState& st) {
     delete pcoords;
     pcoords = nullptr;
   }
-  CPointBuf* out = new CPointBuf();
+  // The buffer the walk's last element gave back, when there is one: most
+  // elements expand to a few points, and a walk meets millions of them.
+  CPointBuf* out = st.spareCoords ? st.spareCoords : new CPointBuf();
+  st.spareCoords = nullptr;
   try {
-    out->Alloc(total, size);
+    if (out->pPts) out->Prepare(total, size);
+    else out->Alloc(total, size);
     ExpandThrough(prtm, count, size, total, unit, st, st.work, *out);
   } catch (...) {
     delete out;
@@ -245,8 +249,13 @@ void CRefChain::GetArefCounts(int* outer, int* rows, int* cols) const {
 
 void CRefChain::ReleaseBuffers(const FlattenState* st) {
   if (pcoords) {
-    pcoords->Free();
-    delete pcoords;
+    if (st && !st->spareCoords && pcoords->StoredPoints() <= kMaxSparePoints) {
+      pcoords->copies = 0;
+      st->spareCoords = pcoords;
+    } else {
+      pcoords->Free();
+      delete pcoords;
+    }
     pcoords = nullptr;
   }
   if (boxes && !(st && boxes == &st->boxes)) {
@@ -348,4 +357,6 @@ void ClearFlattenState(FlattenState& st) {
   st.boxWork.Free();
   st.boxes.Free();
   st.work.Free();
+  delete st.spareCoords;
+  st.spareCoords = nullptr;
 }

@@ -166,7 +166,13 @@ struct FlattenState {
   double userUnitScale = 1.0;
   // The walk's element record (five outline points), its chain the state's.
   CElemPaintRec elemRec;
+  // Expanded points a chain released to this state (ReleaseBuffers), taken
+  // again by the next expansion instead of a new buffer; owned.
+  mutable CPointBuf* spareCoords = nullptr;
 };
+
+// Largest buffer of expanded points a state keeps for the next expansion.
+constexpr int64_t kMaxSparePoints = int64_t(1) << 16;
 
 // Releases everything the state holds, leaving it ready for another walk.
 void ClearFlattenState(FlattenState& st);

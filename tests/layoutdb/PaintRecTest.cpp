@@ -193,6 +193,58 @@ TEST(PaintRec, ExpandIntoPlacesTheOffsetPointsOfEveryInstance) {
   EXPECT_EQ(c.chain.pcoords, nullptr);
 }
 
+TEST(PaintRec, ExpansionsOneAfterAnotherReuseTheReleasedBuffer) {
+  // A small element, then one of more points under an array, then the small
+  // one again, each released to the walk's state between: every expansion
+  // holds its own points, and the state keeps one buffer, not a large one.
+  LibBuilder b(1.0);
+  b.Struct("S")
+      .Boundary(1, 0, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}})
+      .Boundary(2, 0, {{0, 0}, {3, 0}, {3, 1}, {2, 2}, {1, 2}, {0, 1}, {0, 0}})
+      .End();
+  CGDSElement* small = (*b["S"]->layerGroups)[0]->elems[0];
+  CGDSElement* large = (*b["S"]->layerGroups)[1]->elems[0];
+  std::vector<CRTM> stack;
+  stack.push_back(Shift(10, 0));
+  stack.push_back(Array(3, 2, 5, 7));
+  FlattenState st;
+  CRefChain chain;
+  chain.prtm = stack.data();
+  chain.count = 2;
+  struct Step {
+    CGDSElement* e;
+    int points;
+  } steps[] = {{small, 5}, {large, 7}, {small, 5}};
+  for (const Step& s : steps) {
+    chain.element = s.e;
+    chain.Expand(st);
+    ASSERT_NE(chain.pcoords, nullptr);
+    EXPECT_EQ(st.spareCoords, nullptr) << "taken by the expansion";
+    ASSERT_EQ(chain.pcoords->copies, 6);
+    ASSERT_EQ(chain.pcoords->pointsPerCopy, s.points);
+    // The last instance (column 2, row 1): moved by (10, 7), then by 10 in x.
+    const DPoint* last = chain.pcoords->Copy(5);
+    EXPECT_EQ(last[1].x, (s.e == small ? 1 : 3) + 20);
+    EXPECT_EQ(last[1].y, 7);
+    chain.ReleaseBuffers(&st);
+    EXPECT_EQ(chain.pcoords, nullptr);
+    EXPECT_NE(st.spareCoords, nullptr);
+  }
+  // Without the state the buffer is freed; a buffer larger than a state
+  // keeps is freed too.
+  chain.Expand(st);
+  chain.ReleaseBuffers();
+  EXPECT_EQ(st.spareCoords, nullptr);
+  chain.pcoords = new CPointBuf();
+  chain.pcoords->Alloc(kMaxSparePoints + 1, 1);
+  chain.ReleaseBuffers(&st);
+  EXPECT_EQ(st.spareCoords, nullptr);
+  chain.Expand(st);
+  chain.ReleaseBuffers(&st);
+  ClearFlattenState(st);
+  EXPECT_EQ(st.spareCoords, nullptr);
+}
+
 TEST(PaintRec, RecordsAndStateReleaseWhatTheyOwn) {
   CElemPaintRec rec;
   rec.InitPoints(5);

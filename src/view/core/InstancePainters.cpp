@@ -178,7 +178,7 @@ void CLayoutRenderer::PaintRefText(const CTextPaintRec& rec, const LayerStatus& 
     if (i >= corners.copies || !BoxOverlaps(Grown(CopyBox(corners, i, 4), v), visible_)) continue;
     PaintPointF at = Fitted(p.x, p.y);
     painter.position = &at;
-    painter.Draw(*dc_, canvas_, rec.text.c_str(), style, 0);
+    painter.Draw(*dc_, canvas_, rec.text, style, 0);
   }
 }
 

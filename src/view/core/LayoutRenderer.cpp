@@ -20,6 +20,7 @@ LayoutRenderResult CLayoutRenderer::Paint(PaintDC& dc, CGDSStructure* top, CGDSS
   stop_ = stop;
   result_ = LayoutRenderResult();
   cycleReported_ = nestingReported_ = hullReported_ = false;
+  penStyle_ = nullptr;
   PrepareTextFont(dc);
   if (top) {
     PreparePaintState(dc);
@@ -125,7 +126,12 @@ bool CLayoutRenderer::MarkPoint(double x, double y, bool useMap) {
 }
 
 void CLayoutRenderer::SelectLayerPen(const LayerStatus& style) {
-  dc_->SetPen(LayerOutlinePen(style));
+  // Runs of elements share a layer; its entries do not change during a paint.
+  if (&style != penStyle_) {
+    penStyle_ = &style;
+    layerPen_ = LayerOutlinePen(style);
+  }
+  dc_->SetPen(layerPen_);
   dc_->SetRop(PaintRop::And);
 }
 

@@ -240,6 +240,9 @@ class CLayoutRenderer {
 
   std::vector<PaintPointF> fitted_;
   std::vector<DPoint> refPoints_;
+  // The outline pen of the layer entry last selected.
+  const LayerStatus* penStyle_ = nullptr;
+  PaintPen layerPen_;
 };
 
 // The ends of a path in fitted coordinates before it is drawn: with path

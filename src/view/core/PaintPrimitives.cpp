@@ -288,25 +288,40 @@ void CPaintPolygon::DrawPixel(PaintDC& dc, CanvasPaintState& canvas, const CView
 
 void CPaintFastText::Draw(PaintDC& dc, const CanvasPaintState& canvas, const char* text, const LayerStatus& style,
                           int16_t highlight) {
-  if (!text || !position) return;
-  PaintPoint at;
-  {
-    ContextStateSaver saver(dc);
-    PaintColour colour;
-    if (!LayerPaintColour(style.fillColor, &colour)) return;
-    dc.SetTextColour(colour);
-    if (canvas.transformer && !canvas.transformer->IsIdentity()) canvas.transformer->WorldToWindow(*position);
-    if (font) dc.SetFont(*font);
-    at = {TruncToInt32(position->x), TruncToInt32(position->y)};
-    int w = 0, h = 0;
-    bool centre = true;
-    if (dc.GetTextExtent(text, dc.GetFont(), &w, &h)) {
-      at.y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{at.y} - TextCentreShift(angle, w, h), INT32_MIN, INT32_MAX));
-      centre = false;
-    }
-    dc.SetBackgroundMode(BackgroundMode::Transparent);
-    dc.DrawTextAt(text, at.x, at.y, angle, centre);
+  if (!text) return;
+  Draw(dc, canvas, std::string(text), style, highlight);
+}
+
+void CPaintFastText::Draw(PaintDC& dc, const CanvasPaintState& canvas, const std::string& text,
+                          const LayerStatus& style, int16_t highlight) {
+  if (!position) return;
+  PaintColour colour;
+  if (!LayerPaintColour(style.fillColor, &colour)) return;
+  // Only the text colour, the font and the background mode change here; a
+  // text is drawn for every placed label, so the pen and brush are left alone
+  // and the font is swapped only when it differs.
+  const PaintColour savedColour = dc.GetTextColour();
+  const BackgroundMode savedMode = dc.GetBackgroundMode();
+  const bool swapFont = font && *font != dc.GetFont();
+  PaintFont savedFont;
+  if (swapFont) {
+    savedFont = dc.GetFont();
+    dc.SetFont(*font);
   }
+  dc.SetTextColour(colour);
+  if (canvas.transformer && !canvas.transformer->IsIdentity()) canvas.transformer->WorldToWindow(*position);
+  PaintPoint at{TruncToInt32(position->x), TruncToInt32(position->y)};
+  int w = 0, h = 0;
+  bool centre = true;
+  if (dc.GetTextExtent(text, dc.GetFont(), &w, &h)) {
+    at.y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{at.y} - TextCentreShift(angle, w, h), INT32_MIN, INT32_MAX));
+    centre = false;
+  }
+  dc.SetBackgroundMode(BackgroundMode::Transparent);
+  dc.DrawTextAt(text, at.x, at.y, angle, centre);
+  dc.SetBackgroundMode(savedMode);
+  dc.SetTextColour(savedColour);
+  if (swapFont) dc.SetFont(savedFont);
   DrawHighlight(dc, &at, 1, highlight);
 }
 

@@ -129,6 +129,8 @@ class CPaintFastText {
   // for a null text.
   void Draw(PaintDC& dc, const CanvasPaintState& canvas, const char* text, const LayerStatus& style,
             int16_t highlight);
+  void Draw(PaintDC& dc, const CanvasPaintState& canvas, const std::string& text, const LayerStatus& style,
+            int16_t highlight);
 };
 
 // Paint objects: an integer rectangle, a world rectangle, a pen and a state.

@@ -79,6 +79,21 @@ LayerStatus* CLayoutRenderer::RefLayerStatus(const CGDSElement* e, bool repeated
 
 CLayoutRenderer::Corners CLayoutRenderer::ExpandCorners(const CGDSElement* e, double unit) {
   const int32_t k = static_cast<int32_t>(stack_.size());
+  bool single = k > 0;
+  for (int32_t level = 0; level < k && single; ++level) single = !stack_[static_cast<size_t>(level)].aref;
+  if (single) {
+    // No array on the path, as under most references: one instance, its
+    // corners taken through the levels innermost first, the same steps as
+    // the general walk below without its working copies.
+    DPoint lo, hi;
+    if (!e->GetBBox(&lo, &hi)) return Corners::None;
+    DPoint corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+    for (int32_t level = k - 1; level >= 0; --level) stack_[static_cast<size_t>(level)].Apply(corners, 4);
+    CPointBuf& b = flat_.boxes;
+    b.Prepare(1, 4);
+    b.Append(corners);
+    return Corners::Listed;
+  }
   const int64_t n = StackCopies(stack_.data(), k);
   DPoint lo, hi;
   if (n <= 0 || !e->GetBBox(&lo, &hi)) return Corners::None;
@@ -145,9 +160,20 @@ void CLayoutRenderer::FillRecord(CElemPaintRec& rec, LayerStatus* style, int dep
   DBox all = kEmptyBox;
   const CPointBuf& b = flat_.boxes;
   for (int32_t i = 0; i < b.copies; ++i) {
-    DBox one;
-    CalcPointsBBox(b.Copy(i), 4, &one);
-    BoxUnion(all, one);
+    // The box of the copy's four corners, then the union (as CalcPointsBBox
+    // and BoxUnion do it, in the same order, here without two calls a copy).
+    const DPoint* c = b.Copy(i);
+    DBox one{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (int k = 1; k < 4; ++k) {
+      one.x1 = std::min(one.x1, c[k].x);
+      one.y1 = std::min(one.y1, c[k].y);
+      one.x2 = std::max(one.x2, c[k].x);
+      one.y2 = std::max(one.y2, c[k].y);
+    }
+    all.x1 = std::min(all.x1, one.x1);
+    all.y1 = std::min(all.y1, one.y1);
+    all.x2 = std::max(all.x2, one.x2);
+    all.y2 = std::max(all.y2, one.y2);
   }
   rec.x1 = all.x1, rec.y1 = all.y1, rec.x2 = all.x2, rec.y2 = all.y2;
   if (rec.outline && rec.outlineCount >= 5) {

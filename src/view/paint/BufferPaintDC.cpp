@@ -155,7 +155,10 @@ BufferPaintDC::PixelOp BufferPaintDC::MakeOp(PaintRop rop, PaintColour colour) {
 }
 
 void BufferPaintDC::SetPen(const PaintPen& pen) {
-  if (pen != pen_) dashPhase_ = 0;
+  // Every painter saves and restores the pen: the same pen again changes
+  // nothing (the dash phase runs on).
+  if (pen == pen_) return;
+  dashPhase_ = 0;
   PaintDC::SetPen(pen);
   penDirty_ = true;
 }
@@ -164,10 +167,12 @@ void BufferPaintDC::SetBrush(const PaintBrush& brush) {
   brushDirty_ = true;
 }
 void BufferPaintDC::SetRop(PaintRop rop) {
+  if (rop == rop_) return;
   PaintDC::SetRop(rop);
   penDirty_ = brushDirty_ = true;
 }
 void BufferPaintDC::SetBackgroundMode(BackgroundMode mode) {
+  if (mode == bkMode_) return;
   PaintDC::SetBackgroundMode(mode);
   brushDirty_ = true;
 }
@@ -199,6 +204,7 @@ void BufferPaintDC::UpdatePen() {
   penDirty_ = false;
   penOp_ = MakeOp(rop_, pen_.colour);
   dashOn_.clear();
+  if (pen_.style == PenStyle::Solid) return;
   const std::vector<int>& runs = DashRuns(pen_.style);
   if (runs.empty() || PenPixels(pen_) > 1) return;  // wide dashes are cut by length
   for (size_t i = 0; i < runs.size(); ++i) dashOn_.insert(dashOn_.end(), static_cast<size_t>(runs[i]), i % 2 == 0);
@@ -572,20 +578,34 @@ void BufferPaintDC::SetPixel(int x, int y, PaintColour colour) {
   buffer_.At(x, y) = colour & kAll;
 }
 
+bool BufferPaintDC::DrawFromAtlas(const std::string& text, int x, int64_t y, double angle, PaintColour colour,
+                                  PaintRop rop, bool centreOnExtent) {
+  // The composers refuse a text the atlas does not cover before drawing any
+  // of it; only a text to be centred is measured first.
+  int w = 0, h = 0;
+  if (centreOnExtent) {
+    if (!atlas_->Measure(text, &w, &h)) return false;
+    y -= TextCentreShift(angle, w, h);
+  }
+  const PixelOp pixel = MakeOp(rop, colour);
+  if (pixel.Noop()) return centreOnExtent || atlas_->Measure(text, &w, &h);
+  auto plot = [&](int row, int x0, int x1) { ApplySpan(buffer_.Row(row) + x0, x1 - x0, pixel.a, pixel.x); };
+  // Glyph by glyph where a pixel done twice stays the same.
+  if (rop != PaintRop::Xor && QuarterTurns(angle) == 0) {
+    if (pixel.x == 0) {
+      // AND, as every layout text is drawn: glyph runs are a few pixels long.
+      return atlas_->AndUpright(text, x, y, Clip(), buffer_.Data(), static_cast<size_t>(buffer_.Width()), pixel.a);
+    }
+    return atlas_->ComposeUpright(text, x, y, Clip(), plot);
+  }
+  return atlas_->Compose(text, x, y, angle, Clip(), plot);
+}
+
 void BufferPaintDC::DrawText(const PaintTextOp& op) {
   if (op.text.empty()) return;
-  int w = 0, h = 0;
-  if (atlas_ && op.font == atlas_->Font() && atlas_->Measure(op.text, &w, &h)) {
-    int64_t y = op.y;
-    if (op.centreOnExtent) y -= TextCentreShift(op.angle, w, h);
-    const PixelOp pixel = MakeOp(op.rop, op.colour);
-    if (pixel.Noop()) return;
-    auto plot = [&](int row, int x0, int x1) { ApplySpan(buffer_.Row(row) + x0, x1 - x0, pixel.a, pixel.x); };
-    // Glyph by glyph where a pixel done twice stays the same.
-    if (op.rop != PaintRop::Xor && QuarterTurns(op.angle) == 0) atlas_->ComposeUpright(op.text, op.x, y, Clip(), plot);
-    else atlas_->Compose(op.text, op.x, y, op.angle, Clip(), plot);
+  if (atlas_ && op.font == atlas_->Font() && DrawFromAtlas(op.text, op.x, op.y, op.angle, op.colour, op.rop, op.centreOnExtent))
     return;
-  }
+  int w = 0, h = 0;
   texts_.push_back(op);
   PaintTextOp& t = texts_.back();
   if (t.centreOnExtent && GetTextExtent(t.text, t.font, &w, &h)) {
@@ -593,6 +613,12 @@ void BufferPaintDC::DrawText(const PaintTextOp& op) {
     t.y = static_cast<int32_t>(std::clamp<int64_t>(yy, INT32_MIN, INT32_MAX));
     t.centreOnExtent = false;
   }
+}
+
+void BufferPaintDC::DrawTextAt(const std::string& text, int x, int y, double angle, bool centreOnExtent) {
+  if (text.empty()) return;
+  if (atlas_ && font_ == atlas_->Font() && DrawFromAtlas(text, x, y, angle, textColour_, rop_, centreOnExtent)) return;
+  PaintDC::DrawTextAt(text, x, y, angle, centreOnExtent);
 }
 
 bool BufferPaintDC::GetTextExtent(const std::string& text, const PaintFont& font, int* width, int* height) {

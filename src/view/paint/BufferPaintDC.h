@@ -42,6 +42,9 @@ class BufferPaintDC : public PaintDC {
 
   // Draws the text from the atlas, or records it (see the class comment).
   void DrawText(const PaintTextOp& op) override;
+  // The same for a text in the current state, without building its record
+  // when the atlas covers it.
+  void DrawTextAt(const std::string& text, int x, int y, double angle, bool centreOnExtent = false) override;
   bool GetTextExtent(const std::string& text, const PaintFont& font, int* width, int* height) override;
   // A measurer lets texts be placed at once; without one their centring is
   // left to the renderer of the records. Only give one that is safe on the
@@ -73,6 +76,10 @@ class BufferPaintDC : public PaintDC {
   void StrokePathF(const PaintPointF* points, int count, bool closed);
   void OutlineF(const PaintPointF* points, int count, bool closed);
   void FillRectClipped(const ClipBox& box);
+  // A text in the atlas's font from its glyphs; false (nothing drawn) when
+  // the atlas does not cover it.
+  bool DrawFromAtlas(const std::string& text, int x, int64_t y, double angle, PaintColour colour, PaintRop rop,
+                     bool centreOnExtent);
 
   PixelBuffer& buffer_;
   bool hasClip_ = false;

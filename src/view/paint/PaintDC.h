@@ -68,7 +68,7 @@ class PaintDC {
   // Draws a text as given (its own colour, font and raster operation).
   virtual void DrawText(const PaintTextOp& op) = 0;
   // Text in the current text colour, font and raster operation.
-  void DrawTextAt(const std::string& text, int x, int y, double angle, bool centreOnExtent = false);
+  virtual void DrawTextAt(const std::string& text, int x, int y, double angle, bool centreOnExtent = false);
   // Extent of a text in a font, when this context can measure it.
   virtual bool GetTextExtent(const std::string& text, const PaintFont& font, int* width, int* height) {
     (void)text, (void)font, (void)width, (void)height;

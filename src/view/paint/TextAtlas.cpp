@@ -42,6 +42,28 @@ void TextAtlas::AddGlyph(uint32_t codePoint, int advance, int left, int top, int
     }
   }
   g.runCount = static_cast<uint32_t>(runs_.size()) - g.firstRun;
+  g.inkLeft = g.inkRight = g.inkTop = g.inkBottom = 0;
+  for (uint32_t k = 0; k < g.runCount; ++k) {
+    const Run& r = runs_[g.firstRun + k];
+    if (k == 0) {
+      g.inkLeft = r.x0, g.inkRight = r.x1, g.inkTop = r.row, g.inkBottom = r.row + 1;
+      continue;
+    }
+    g.inkLeft = std::min<int>(g.inkLeft, r.x0);
+    g.inkRight = std::max<int>(g.inkRight, r.x1);
+    g.inkTop = std::min<int>(g.inkTop, r.row);
+    g.inkBottom = std::max<int>(g.inkBottom, r.row + 1);
+  }
+  g.masked = g.runCount > 0 && g.inkRight - g.inkLeft <= 64;
+  g.firstMask = static_cast<uint32_t>(masks_.size());
+  if (g.masked) {
+    masks_.resize(masks_.size() + static_cast<size_t>(g.inkBottom - g.inkTop), 0);
+    for (uint32_t k = 0; k < g.runCount; ++k) {
+      const Run& r = runs_[g.firstRun + k];
+      uint64_t& m = masks_[g.firstMask + static_cast<uint32_t>(r.row - g.inkTop)];
+      for (int c = r.x0; c < r.x1; ++c) m |= uint64_t{1} << (c - g.inkLeft);
+    }
+  }
 }
 
 bool TextAtlas::Measure(const std::string& text, int* width, int* height) const {
@@ -77,4 +99,30 @@ bool TextAtlas::Layout(const std::string& text, std::vector<uint8_t>* mask, int*
     pen += g.advance;
   });
   return true;
+}
+
+bool TextAtlas::AndUpright(const std::string& text, int64_t x, int64_t y, const ClipBox& clip, uint32_t* base,
+                           size_t stride, uint32_t a) const {
+  int64_t pen = x;
+  return ForEachGlyph(text, [&](const Glyph& g) {
+    if (g.masked && pen + g.inkLeft >= clip.left && pen + g.inkRight <= clip.right && y + g.inkTop >= clip.top &&
+        y + g.inkBottom <= clip.bottom) {
+      // Inside the clip: row by row through the bits of the ink box.
+      uint32_t* row = base + static_cast<size_t>(y + g.inkTop) * stride + static_cast<size_t>(pen + g.inkLeft);
+      const uint64_t* mask = masks_.data() + g.firstMask;
+      for (int r = g.inkTop; r < g.inkBottom; ++r, ++mask, row += stride)
+        for (uint64_t m = *mask; m; m &= m - 1) row[__builtin_ctzll(m)] &= a;
+    } else {
+      const Run* run = runs_.data() + g.firstRun;
+      for (uint32_t k = 0; k < g.runCount; ++k, ++run) {
+        const int64_t py = y + run->row;
+        if (py < clip.top || py >= clip.bottom) continue;
+        const int64_t x0 = std::max<int64_t>(pen + run->x0, clip.left);
+        const int64_t x1 = std::min<int64_t>(pen + run->x1, clip.right);
+        uint32_t* p = base + static_cast<size_t>(py) * stride;
+        for (int64_t i = x0; i < x1; ++i) p[i] &= a;
+      }
+    }
+    pen += g.advance;
+  });
 }

@@ -28,6 +28,13 @@ class TextAtlas {
     int width = 0, height = 0;
     uint32_t offset = 0;     // first byte of the bitmap in the pool, one byte per pixel
     uint32_t firstRun = 0, runCount = 0;  // its inked runs, row by row
+    // The box of its runs from the pen position: columns [inkLeft,
+    // inkRight), rows [inkTop, inkBottom); empty without runs.
+    int inkLeft = 0, inkRight = 0, inkTop = 0, inkBottom = 0;
+    // With at most 64 columns of ink: one bit mask a row of the ink box
+    // (bit i: column inkLeft + i), from firstMask on.
+    bool masked = false;
+    uint32_t firstMask = 0;
   };
   // A run of inked pixels [x0, x1) of one row, relative to the pen position
   // at the top of the line.
@@ -66,6 +73,11 @@ class TextAtlas {
   // same result when done twice (copy, AND).
   template <class Plot>
   bool ComposeUpright(const std::string& text, int64_t x, int64_t y, const ClipBox& clip, Plot&& plot) const;
+  // An upright text ANDed with a into 32-bit pixels (row r of the clip at
+  // base + r * stride): the pixels ComposeUpright plots, each once per
+  // glyph. False (nothing drawn) when the text is not covered.
+  bool AndUpright(const std::string& text, int64_t x, int64_t y, const ClipBox& clip, uint32_t* base, size_t stride,
+                  uint32_t a) const;
 
  private:
   // The upright text as one mask row by row, width x lineHeight; false when
@@ -77,6 +89,7 @@ class TextAtlas {
   std::array<Glyph, 256> glyphs_{};
   std::vector<uint8_t> pool_;
   std::vector<Run> runs_;
+  std::vector<uint64_t> masks_;
 };
 
 // The code points of a text: UTF-8, or one per byte when the bytes are no
@@ -124,6 +137,21 @@ bool ForEachCodePoint(const std::string& text, F&& f) {
 
 template <class F>
 bool TextAtlas::ForEachGlyph(const std::string& text, F&& f) const {
+  // Labels are mostly plain ASCII: one byte, one glyph, whichever way the
+  // bytes are read.
+  bool ascii = true;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (!glyphs_[c].present) return false;
+  }
+  if (ascii) {
+    for (const char ch : text) f(glyphs_[static_cast<unsigned char>(ch)]);
+    return true;
+  }
   bool covered = ForEachCodePoint(text, [&](uint32_t cp) { return cp < 256 && glyphs_[cp].present; });
   if (!covered) return false;
   ForEachCodePoint(text, [&](uint32_t cp) {
@@ -160,6 +188,14 @@ bool TextAtlas::ComposeUpright(const std::string& text, int64_t x, int64_t y, co
   int64_t pen = x;
   return ForEachGlyph(text, [&](const Glyph& g) {
     const Run* run = runs_.data() + g.firstRun;
+    if (pen + g.inkLeft >= clip.left && pen + g.inkRight <= clip.right && y + g.inkTop >= clip.top &&
+        y + g.inkBottom <= clip.bottom) {
+      // The whole glyph inside: no run needs cutting.
+      const int px = static_cast<int>(pen), py = static_cast<int>(y);
+      for (uint32_t k = 0; k < g.runCount; ++k, ++run) plot(py + run->row, px + run->x0, px + run->x1);
+      pen += g.advance;
+      return;
+    }
     for (uint32_t k = 0; k < g.runCount; ++k, ++run) {
       const int64_t py = y + run->row;
       if (py < clip.top || py >= clip.bottom) continue;

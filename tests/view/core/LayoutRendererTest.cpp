@@ -146,6 +146,54 @@ TEST(LayoutRenderer, ReferencesLandWhereTheirTransformSays) {
   }
 }
 
+TEST(LayoutRenderer, NestedReferencesPlaceLikeArraysOfOne) {
+  // LEAF (a 10 x 4 bar and a label) at (60, 0) in MID, MID turned by 180 at
+  // (90, 50) in TOP: the inner placement comes first, so the bar covers
+  // x 20..30, y 46..50 (the other order would put it off the picture, at x
+  // 140..150). Each level may also be an array of one instance, which is
+  // walked the general way; the picture and the labels' places are the same
+  // every way.
+  struct Variant {
+    bool innerArray, outerArray;
+  } variants[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  std::vector<PaintColour> first;
+  std::vector<std::pair<int32_t, int32_t>> firstTexts;
+  for (const Variant& v : variants) {
+    Scene s;
+    s.Layer(1, kRed);
+    s.b.Struct("LEAF").Rect(1, 0, 0, 0, 10, 4).Text(1, 0, 2, 2, "T").End();
+    if (v.innerArray) s.b.Struct("MID").ARef("LEAF", 1, 1, 60, 0, 80, 0, 60, 20).End();
+    else s.b.Struct("MID").SRef("LEAF", 60, 0).End();
+    if (v.outerArray) s.b.Struct("TOP").ARef("MID", 1, 1, 90, 50, 70, 50, 90, 30, 180).End();
+    else s.b.Struct("TOP").SRef("MID", 90, 50, 180).End();
+    CGDSStructure* t = s.b["TOP"];
+    s.b.lib()->CalcLevels();
+    s.b.lib()->CalcHierBBoxes(t);
+    t->inUse = 1;
+    s.pic.Fill(kPaintWhite);
+    BufferPaintDC dc(s.pic);
+    CLayoutRenderer r(s.layers, s.view, s.range, s.settings);
+    r.Paint(dc, t);
+    const std::string name = std::to_string(v.innerArray) + std::to_string(v.outerArray);
+    EXPECT_EQ(s.At(25, 48), kRed) << name;
+    EXPECT_EQ(s.At(25, 52), kPaintWhite) << name;
+    EXPECT_EQ(s.At(35, 48), kPaintWhite) << name;
+    std::vector<PaintColour> pixels(s.pic.Data(), s.pic.Data() + 100 * 100);
+    std::vector<std::pair<int32_t, int32_t>> texts;
+    for (const PaintTextOp& op : dc.RecordedTexts()) texts.push_back({op.x, op.y});
+    ASSERT_EQ(texts.size(), 1u) << name;
+    if (first.empty()) {
+      first = pixels;
+      firstTexts = texts;
+      // The label's point (2, 2) of LEAF lands at user (28, 48).
+      EXPECT_EQ(texts[0].first, 28);
+      continue;
+    }
+    EXPECT_TRUE(pixels == first) << name;
+    EXPECT_EQ(texts, firstTexts) << name;
+  }
+}
+
 // A 10 x 10 array of 4 x 4 squares with a pitch of 8 from (10, 10).
 struct ArrayScene : Scene {
   explicit ArrayScene(int mode) {

@@ -303,6 +303,7 @@ TEST(CPaintFastText, RotatedTextsAreCentredOnTheirExtent) {
     double angle;
     int y;  // 100 minus the shift
   } cases[] = {{0, 100 - 6}, {90, 100 - 20}, {180, 100 + 6}, {270, 100 + 20}};
+  dc.SetTextColour(0x123456);
   for (const Case& c : cases) {
     PaintPointF pos{20.6, 40};
     CPaintFastText text;
@@ -319,6 +320,7 @@ TEST(CPaintFastText, RotatedTextsAreCentredOnTheirExtent) {
     EXPECT_DOUBLE_EQ(pos.x, 51.2) << "transformed in place";
   }
   EXPECT_EQ(dc.GetFont().pointSize, PaintFont().pointSize) << "font restored";
+  EXPECT_EQ(dc.GetTextColour(), 0x123456u) << "text colour restored";
   EXPECT_EQ(dc.GetBackgroundMode(), BackgroundMode::Opaque) << "background mode restored";
   // Without a measurer the centring is left to the renderer of the records.
   BufferPaintDC plain(buf);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -411,6 +412,54 @@ TEST(BufferPaintDC, TextsAreRecordedWithTheContextState) {
   EXPECT_FALSE(dc.RecordedTexts()[1].centreOnExtent);
   EXPECT_EQ(dc.TakeRecordedTexts().size(), 2u);
   EXPECT_TRUE(dc.RecordedTexts().empty());
+}
+
+TEST(BufferPaintDC, TextsInTheAtlasFontAreDrawnAtOnceAlikeFromStateOrRecord) {
+  // 'A': a 2 x 3 block without its top-left pixel, advance 3, line height 4.
+  TextAtlas atlas(PaintFont{});
+  atlas.SetLineHeight(4);
+  const uint8_t a[] = {0, 1, 1, 1, 1, 1};
+  atlas.AddGlyph('A', 3, 0, 0, 2, 3, a);
+  for (PaintRop rop : {PaintRop::Copy, PaintRop::And, PaintRop::Xor}) {
+    for (double angle : {0.0, 90.0, 30.0}) {
+      for (int x : {-1, 4, 9}) {  // cut at the left, inside, cut at the right
+        PixelBuffer fromState(12, 12), fromRecord(12, 12);
+        fromState.Fill(0xF0F0F0);
+        fromRecord.Fill(0xF0F0F0);
+        BufferPaintDC s(fromState), r(fromRecord);
+        s.SetTextAtlas(&atlas);
+        r.SetTextAtlas(&atlas);
+        s.SetTextColour(0x0F0F0F);
+        s.SetRop(rop);
+        s.DrawTextAt("AA", x, 6, angle, true);
+        PaintTextOp op;
+        op.text = "AA";
+        op.x = x;
+        op.y = 6;
+        op.angle = angle;
+        op.colour = 0x0F0F0F;
+        op.rop = rop;
+        op.centreOnExtent = true;
+        r.DrawText(op);
+        EXPECT_TRUE(s.RecordedTexts().empty());
+        EXPECT_TRUE(r.RecordedTexts().empty());
+        EXPECT_EQ(Picture(fromState), Picture(fromRecord)) << int(rop) << " " << angle << " " << x;
+        EXPECT_TRUE(std::equal(fromState.Data(), fromState.Data() + 144, fromRecord.Data()));
+        if (rop == PaintRop::And && angle == 0 && x == 4) {
+          // Centred: up by 4 / 2; the first A's inked top-right pixel.
+          EXPECT_EQ(fromState.At(5, 4), 0x000000u);
+          EXPECT_EQ(fromState.At(4, 4), 0xF0F0F0u);
+        }
+      }
+    }
+  }
+  // A text the atlas does not cover is recorded.
+  PixelBuffer buf(12, 12);
+  BufferPaintDC dc(buf);
+  dc.SetTextAtlas(&atlas);
+  dc.DrawTextAt("AB", 1, 1, 0);
+  ASSERT_EQ(dc.RecordedTexts().size(), 1u);
+  EXPECT_EQ(dc.RecordedTexts()[0].text, "AB");
 }
 
 TEST(PaintTypes, TextCentreShiftUsesExactRightAngles) {

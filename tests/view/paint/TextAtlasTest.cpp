@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "view/paint/TextAtlas.h"
 
@@ -48,6 +49,7 @@ TEST(TextAtlas, MeasuresCoveredTextsAndRefusesOthers) {
       {"\xC3\xA9", true, 1},  // é in UTF-8
       {"\xE9", true, 1},      // é as a Latin-1 byte (no UTF-8)
       {"C", false, 0},       {"A\xE2\x82\xAC", false, 0},  // the euro sign is beyond the atlas
+      {"C\xC3\xA9", false, 0},  {"A\x01", false, 0},       // a glyph missing before UTF-8, a control
   };
   for (const Case& c : cases) {
     int w = -1, h = -1;
@@ -91,6 +93,62 @@ TEST(TextAtlas, QuarterTurnsMoveEveryPixelAroundTheCorner) {
     EXPECT_GE(py, 13);
     EXPECT_LE(py, 24);
   }
+}
+
+TEST(TextAtlas, UprightGlyphsAreCutExactlyAtEveryEdgeOfTheClip) {
+  // Glyphs wholly inside the clip are plotted without cutting their runs;
+  // whatever the clip, the pixels are the upright text's within it.
+  const TextAtlas atlas = SmallAtlas();
+  const Pixels whole = Draw(atlas, "ABA", 10, 20, 0);
+  ASSERT_EQ(whole.size(), 11u);
+  for (int left : {0, 10, 11, 13, 14, 16}) {
+    for (int right : {12, 14, 15, 17, 18, 100}) {
+      for (int top : {0, 20, 21, 22}) {
+        for (int bottom : {21, 22, 23, 24, 100}) {
+          const ClipBox clip{left, top, right, bottom};
+          Pixels expected, got;
+          for (auto [px, py] : whole)
+            if (px >= left && px < right && py >= top && py < bottom) expected.insert({px, py});
+          atlas.ComposeUpright("ABA", 10, 20, clip, [&](int row, int x0, int x1) {
+            for (int px = x0; px < x1; ++px) EXPECT_TRUE(got.insert({px, row}).second) << "plotted twice";
+          });
+          EXPECT_EQ(got, expected) << left << " " << top << " " << right << " " << bottom;
+        }
+      }
+    }
+  }
+}
+
+TEST(TextAtlas, AndUprightInksThePixelsComposeUprightPlots) {
+  // Small glyphs go by their bit masks when inside the clip, by runs when
+  // cut; a glyph of more than 64 columns always by runs.
+  TextAtlas atlas = SmallAtlas();
+  std::vector<uint8_t> wide(70 * 2, 0);
+  for (int c = 0; c + 1 < 70; c += 3) wide[c] = wide[70 + c + 1] = 1;
+  atlas.AddGlyph('W', 71, -1, 1, 70, 2, wide.data());
+  constexpr int kW = 90, kH = 30;
+  for (const char* text : {"ABA", "AWB"}) {
+    for (const ClipBox& clip : {ClipBox{0, 0, kW, kH}, ClipBox{11, 0, kW, kH}, ClipBox{0, 21, kW, kH},
+                                ClipBox{0, 0, 14, kH}, ClipBox{0, 0, kW, 22}, ClipBox{12, 21, 50, 23}}) {
+      std::vector<uint32_t> pixels(kW * kH, 0xFFFFFF);
+      ASSERT_TRUE(atlas.AndUpright(text, 10, 20, clip, pixels.data(), kW, 0x00FF00));
+      Pixels got, expected;
+      for (int i = 0; i < kW * kH; ++i) {
+        if (pixels[i] == 0xFFFFFF) continue;
+        EXPECT_EQ(pixels[i], 0x00FF00u);
+        got.insert({i % kW, i / kW});
+      }
+      atlas.ComposeUpright(text, 10, 20, clip, [&](int row, int x0, int x1) {
+        for (int px = x0; px < x1; ++px) expected.insert({px, row});
+      });
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(got, expected) << text << " " << clip.left << " " << clip.top << " " << clip.right << " "
+                               << clip.bottom;
+    }
+  }
+  std::vector<uint32_t> pixels(4, 0xFFFFFF);
+  EXPECT_FALSE(atlas.AndUpright("AC", 0, 0, ClipBox{0, 0, 2, 2}, pixels.data(), 2, 0));
+  EXPECT_EQ(pixels, std::vector<uint32_t>(4, 0xFFFFFF));
 }
 
 TEST(TextAtlas, ClipsToTheGivenBox) {
