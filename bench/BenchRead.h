@@ -52,6 +52,7 @@ inline BenchLayout ReadBenchLayout(const char* path, int kind, ILayoutOwner* doc
     if (out.libs.empty()) out.libs.push_back(out.gds->GetLib());  // throws when there is none
   } else if (kind == kFileOASIS || kind == kFileOASISGzip) {
     out.oas = std::make_unique<COASReader>();
+    out.oas->SetThreads(threads);
     out.oas->SetDocument(doc);
     out.oas->SetFileKind(kind);
     if (selection) {

@@ -68,6 +68,9 @@ void COASReader::ReadRepetition() {
   if (m_scanning) return SkipOASRepetition(*m_in);  // the scan keeps no repetition
   uint64_t affordable = BudgetLeft() / sizeof(OASOffset);
   ParseOASRepetition(*m_in, m_modal.repetition, std::min(COASRepetition::kMaxExpanded, affordable));
+  // The main run checks listed positions against what its budget has left.
+  if (m_chunk && !m_modal.repetition.IsRegular())
+    m_needBytes = std::max(m_needBytes, m_spent + m_modal.repetition.offsets.size() * sizeof(OASOffset));
 }
 
 void COASReader::StoreShape(const OASOffset* shape, size_t count, int64_t x, int64_t y) {
@@ -129,7 +132,10 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
     else
       m_farCopies.push_back(at);
   }
-  m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(m_copies));
+  if (m_chunk)
+    EmitElement(entry, &m_copies);
+  else
+    m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(m_copies));
   m_copies = {};
   filed();
   for (const OASOffset& at : m_farCopies) {
@@ -292,11 +298,12 @@ void COASReader::ParseRectangle() {
   ReadLayerDatatype(info, 6101, 2001, 2004);
   if (info & 0x40) m_modal.geometryW = Dimension(m_in->ReadUnsigned(), "width");
   if (info & 0x20) m_modal.geometryH = Dimension(m_in->ReadUnsigned(), "height");
-  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
-  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
   if (info & 0x80) m_modal.geometryH = m_modal.geometryW;  // square
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
+  NeedKnown(kKnownGeometryX | kKnownGeometryY);
   RequireDefined(!(m_modal.geometryW < 0), "RECTANGLE", "geometry-w");
   RequireDefined(!(m_modal.geometryH < 0), "RECTANGLE", "geometry-h");
   if (m_scanning) return ScanShape(kElemBox);
@@ -309,10 +316,11 @@ void COASReader::ParsePolygon() {
   unsigned info = m_in->ReadByte();
   ReadLayerDatatype(info, 6201, 1811, 1815);
   if (info & 0x20) ParsePointList(m_modal.polygonPoints);
-  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
-  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
+  NeedKnown(kKnownGeometryX | kKnownGeometryY);
   RequireDefined(!(m_modal.polygonPoints.type < 0), "POLYGON", "polygon-point-list");
   if (m_scanning) return ScanShape(kElemBoundary);
   const std::vector<OASOffset>& vertices = PointListVertices(m_modal.polygonPoints, true);
@@ -329,6 +337,7 @@ void COASReader::ParsePath() {
     int32_t* ends[2] = {&m_modal.pathStartExt, &m_modal.pathEndExt};
     for (int e = 0; e < 2; ++e) {
       unsigned s = e == 0 ? (scheme >> 2) & 3 : scheme & 3;
+      if (s != 0) m_known |= e == 0 ? kKnownStartExt : kKnownEndExt;
       if (s == 1) *ends[e] = 0;
       if (s == 2) {
         RequireDefined(!(m_modal.halfwidth < 0), "PATH", "half-width");
@@ -338,10 +347,15 @@ void COASReader::ParsePath() {
     }
   }
   if (info & 0x20) ParsePointList(m_modal.pathPoints);
-  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
-  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
+  NeedKnown(kKnownGeometryX | kKnownGeometryY);
+  // A worker that does not know an extension builds the path without it;
+  // the main run sets the ends from its own state.
+  if (!(m_known & kKnownStartExt)) m_entryUse |= kKnownStartExt, m_modal.pathStartExt = 0;
+  if (!(m_known & kKnownEndExt)) m_entryUse |= kKnownEndExt, m_modal.pathEndExt = 0;
   RequireDefined(!(m_modal.halfwidth < 0), "PATH", "half-width");
   RequireDefined(!(m_modal.pathPoints.type < 0), "PATH", "path-point-list");
   if (m_scanning) return ScanShape(kElemPath);
@@ -389,10 +403,11 @@ void COASReader::ParseTrapezoid(unsigned type) {
     m_in->Read1Delta(m, sign);
     b = sign ? -Dimension(m, "delta-b") : Dimension(m, "delta-b");
   }
-  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
-  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
+  NeedKnown(kKnownGeometryX | kKnownGeometryY);
   RequireDefined(!(m_modal.geometryW < 0), "TRAPEZOID", "geometry-w");
   RequireDefined(!(m_modal.geometryH < 0), "TRAPEZOID", "geometry-h");
   int64_t w = m_modal.geometryW, h = m_modal.geometryH;
@@ -424,10 +439,11 @@ void COASReader::ParseCTrapezoid() {
   }
   if (info & 0x40) m_modal.geometryW = Dimension(m_in->ReadUnsigned(), "width");
   if (info & 0x20) m_modal.geometryH = Dimension(m_in->ReadUnsigned(), "height");
-  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
-  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
+  NeedKnown(kKnownGeometryX | kKnownGeometryY);
   if (m_scanning) return ScanShape(kElemBoundary);
   int t = m_ctrapezoidType;
   if (t < 0) throw COASError::Format(kReadTitle, "FillPointList4CTrapezoid type %d is not implemented", t);
@@ -499,10 +515,11 @@ void COASReader::ParseCircle() {
   unsigned info = m_in->ReadByte();
   ReadLayerDatatype(info, 6601, 2754, 2757);
   if (info & 0x20) m_modal.circleRadius = Dimension(m_in->ReadUnsigned(), "radius");
-  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
-  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
+  NeedKnown(kKnownGeometryX | kKnownGeometryY);
   RequireDefined(!(m_modal.circleRadius < 0), "CIRCLE", "circle-radius");
   if (m_modal.circleRadius == 0) return;  // a circle of radius 0 covers nothing
   if (m_scanning) return ScanShape(kElemBoundary);
@@ -529,6 +546,7 @@ void COASReader::ParseText() {
   unsigned info = m_in->ReadByte();
   if (info & 0x40) {
     OASNameRef& s = m_modal.textString;
+    m_known |= kKnownTextString;
     s.defined = true;
     s.byNumber = info & 0x20;
     if (s.byNumber)
@@ -538,16 +556,26 @@ void COASReader::ParseText() {
   }
   if (info & 0x01) {
     m_modal.textlayer = ReadLayerNumber("textlayer");
+    m_known |= kKnownTextlayer;
   }
   if (info & 0x02) {
     m_modal.texttype = ReadLayerNumber("texttype");
+    m_known |= kKnownTexttype;
   }
-  if (info & 0x10) ReadCoordinate(m_modal.textX, "text-x");
-  if (info & 0x08) ReadCoordinate(m_modal.textY, "text-y");
+  if (info & 0x10) ReadCoordinate(m_modal.textX, "text-x", kKnownTextX);
+  if (info & 0x08) ReadCoordinate(m_modal.textY, "text-y", kKnownTextY);
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
-  RequireDefined(!(m_modal.textlayer < 0), "TEXT", "textlayer");
-  RequireDefined(!(m_modal.texttype < 0), "TEXT", "texttype");
+  NeedKnown(kKnownTextX | kKnownTextY | kKnownTextString);
+  // A worker that does not know them leaves the check to the main run.
+  if (!(m_known & kKnownTextlayer))
+    m_entryUse |= kKnownTextlayer;
+  else
+    RequireDefined(!(m_modal.textlayer < 0), "TEXT", "textlayer");
+  if (!(m_known & kKnownTexttype))
+    m_entryUse |= kKnownTexttype;
+  else
+    RequireDefined(!(m_modal.texttype < 0), "TEXT", "texttype");
   if (m_scanning) return ScanShape(kElemText);
   if (!Building()) return;
 
@@ -555,8 +583,9 @@ void COASReader::ParseText() {
   const std::string* str = &text.name;  // empty while undefined: a text without a string
   bool pending = false;
   if (text.defined && text.byNumber) {
+    // A worker leaves the string to the main run, which holds the table.
     auto it = m_textStrings.names.find(text.number);
-    pending = it == m_textStrings.names.end();
+    pending = m_chunk || it == m_textStrings.names.end();
     if (!pending) str = &it->second;
   }
   // A text files under its text type as the datatype.
@@ -570,9 +599,13 @@ void COASReader::ParseText() {
         if (!pending && !str->empty()) m_lib->SetString(str->c_str());
         const OASOffset origin{0, 0};
         StoreShape(&origin, 1, m_modal.textX + at.dx, m_modal.textY + at.dy);
+        if (m_chunk && pending) {
+          m_emitName = OASChunkItem::kTextByNumber;
+          m_emitNumber = text.number;
+        }
       },
       [&] {
-        if (pending && m_lastElement) m_pendingTexts.emplace_back(m_lastElement, text.number);
+        if (pending && m_lastElement && !m_chunk) m_pendingTexts.emplace_back(m_lastElement, text.number);
       });
 }
 
@@ -608,8 +641,8 @@ void COASReader::ParsePlacement(bool withMagAngle) {
     angle = 90.0 * aa;
     hasAngle = aa != 0;
   }
-  if (info & 0x20) ReadCoordinate(m_modal.placementX, "placement-x");
-  if (info & 0x10) ReadCoordinate(m_modal.placementY, "placement-y");
+  if (info & 0x20) ReadCoordinate(m_modal.placementX, "placement-x", kKnownPlacementX);
+  if (info & 0x10) ReadCoordinate(m_modal.placementY, "placement-y", kKnownPlacementY);
   bool repeated = info & 0x08;
   if (repeated) ReadRepetition();
   if (m_scanning) {
@@ -618,6 +651,7 @@ void COASReader::ParsePlacement(bool withMagAngle) {
     if (info & 0x80) own = m_modal.placementCell;
     return ScanPlacement(own, repeated, withMagAngle);
   }
+  NeedKnown(kKnownPlacementX | kKnownPlacementY);
   RequireDefined(m_modal.placementCell.defined, "PLACEMENT", "placement-cell");
   MakePlacements(m_modal.placementCell, info & 0x01, angle, hasAngle, mag, hasMag, repeated);
 }
@@ -633,12 +667,19 @@ void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle,
   }
   unsigned char strans[2] = {static_cast<unsigned char>(flip ? 0x80 : 0), 0};
   auto finish = [&]() {
-    if (!pending) m_lib->SetRefName(name->c_str());
+    if (m_chunk) {
+      // The main run names it: the name table is its own.
+      m_emitName = cell.byNumber ? OASChunkItem::kRefByNumber : OASChunkItem::kRefByString;
+      m_emitNumber = cell.number;
+      m_emitString = &cell.name;
+    } else if (!pending) {
+      m_lib->SetRefName(name->c_str());
+    }
     m_lib->SetStrans(strans, 2);
     if (hasMag) m_lib->SetMag(mag);
     if (hasAngle) m_lib->SetAngle(angle);
     FinishElement(nullptr);  // references have no layer
-    if (pending && m_lastElement) m_pendingRefs.emplace_back(m_lastElement, cell.number);
+    if (pending && m_lastElement && !m_chunk) m_pendingRefs.emplace_back(m_lastElement, cell.number);
   };
   int64_t x0 = m_modal.placementX, y0 = m_modal.placementY;
   const COASRepetition& rep = m_modal.repetition;

@@ -24,7 +24,7 @@ const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const
 }  // namespace
 
 void COASReader::ResetModal() {
-  Modal fresh;
+  OASModal fresh;
   // Keep the storage of the point lists and the repetition for reuse.
   fresh.pathPoints.points.swap(m_modal.pathPoints.points);
   fresh.polygonPoints.points.swap(m_modal.polygonPoints.points);
@@ -38,6 +38,7 @@ void COASReader::ReadTableOffsets() {
 }
 
 void COASReader::ParseStart() {
+  if (m_chunk) throw UnknownState();  // not inside a block: the main run meets the fault
   m_in->ParseAString();  // version
   double unit = m_in->ReadReal();
   uint64_t flag = m_in->ReadUnsigned();
@@ -88,6 +89,7 @@ void COASReader::ParseStart() {
 
 // CELLNAME (3, 4) and TEXTSTRING (5, 6).
 void COASReader::ParseNameRecord(NameTable& table, unsigned type, bool isCellName) {
+  if (m_chunk) throw UnknownState();  // the tables are the main run's
   if (isCellName) {
     ResetModal();
     m_modal.xyMode = 1;
@@ -126,6 +128,35 @@ void COASReader::ParseCell(bool byNumber) {
     name = m_in->ParseNString();
   }
   if (m_scanning) return ScanCell(name, named, number);
+  if (m_chunk) {
+    // The main run opens the cell when it files the block.
+    OASChunkItem item;
+    item.kind = OASChunkItem::kCell;
+    item.extra = static_cast<int32_t>(m_chunk->extras.size());
+    OASChunkExtra extra;
+    extra.cellByNumber = byNumber;
+    extra.number = number;
+    if (m_chunk->texts.size() + name.size() >= UINT32_MAX || m_chunk->extras.size() >= INT32_MAX) throw UnknownState();
+    extra.text = static_cast<uint32_t>(m_chunk->texts.size());
+    m_chunk->extras.push_back(extra);
+    m_chunk->texts.insert(m_chunk->texts.end(), name.begin(), name.end());
+    m_chunk->texts.push_back('\0');
+    m_chunk->items.push_back(item);
+    m_known = kKnownAll;
+    m_chunkReset = true;
+    return;
+  }
+  OpenCell(byNumber, number, std::move(name));
+}
+
+void COASReader::OpenCell(bool byNumber, uint64_t number, std::string name) {
+  bool named = true;
+  if (byNumber) {
+    if (const std::string* known = CellName(number))
+      name = *known;
+    else
+      named = false;
+  }
   if (!m_lib) return;
 
   // A cell outside the selection is read through and builds nothing. A
@@ -260,11 +291,16 @@ void COASReader::ParsePropertyValue() {
   }
 }
 
-void COASReader::ReadCoordinate(int32_t& modal, const char* what) {
+void COASReader::ReadCoordinate(int32_t& modal, const char* what, uint32_t knownBit) {
+  if (!(m_known & kKnownXyMode)) m_usedXyGuess = true;
   int64_t v = m_in->ReadSigned();
   const int64_t kLimit = int64_t(1) << 40;
-  if (v > -kLimit && v < kLimit && m_modal.xyMode == 2) v += modal;
+  if (v > -kLimit && v < kLimit && m_modal.xyMode == 2) {
+    NeedKnown(knownBit);
+    v += modal;
+  }
   modal = OASNarrowS32(v, what);
+  m_known |= knownBit;
 }
 
 int64_t COASReader::ReadLayerNumber(const char* what) {
@@ -278,11 +314,17 @@ int64_t COASReader::ReadLayerNumber(const char* what) {
 void COASReader::ReadLayerDatatype(unsigned info, int line, int scanLayerLine, int scanDatatypeLine) {
   if (info & 0x01) {
     m_modal.layer = ReadLayerNumber("layer");
+    m_known |= kKnownLayer;
+  } else if (!(m_known & kKnownLayer)) {
+    m_entryUse |= kKnownLayer;
   } else if (m_modal.layer < 0) {
     throw COASError::Format(kReadTitle, "COASReader undefined layer at line:%d\n", m_scanning ? scanLayerLine : line);
   }
   if (info & 0x02) {
     m_modal.datatype = ReadLayerNumber("datatype");
+    m_known |= kKnownDatatype;
+  } else if (!(m_known & kKnownDatatype)) {
+    m_entryUse |= kKnownDatatype;
   } else if (m_modal.datatype < 0) {
     throw COASError::Format(kReadTitle, "COASReader undefined datatype at line:%d\n",
                             m_scanning ? scanDatatypeLine : line + 3);
@@ -294,8 +336,8 @@ void COASReader::ParseXGeometry() {
   m_in->ReadUnsigned();  // attribute
   ReadLayerDatatype(info, 6399, 2972, 2975);
   m_in->ParseBString();
-  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
-  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
+  if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
+  if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
   if (info & 0x04) ReadRepetition();
 }
 
@@ -314,6 +356,18 @@ void COASReader::ParseCBlock() {
                             "CBLOCK of %" PRIu64 " compressed bytes announces %" PRIu64
                             " bytes: more than %" PRIu64 " times as many",
                             compressed, uncompressed, kMaxRatio);
+  if (m_pipeline && m_cblockDepth == 0) {
+    // A block a worker read is filed from its items; any other is read here
+    // while the workers go on with the blocks after it.
+    const uint64_t dataStart = m_in->Position();
+    std::shared_ptr<OASChunk> chunk = m_pipeline->Take(dataStart);
+    if (chunk && ReplayChunk(*chunk)) {
+      ++m_workerBlocks;
+      m_pipeline->Recycle(std::move(chunk));
+      return;
+    }
+    m_pipeline->Explore(dataStart + compressed, m_modal.xyMode);
+  }
   COASInflateStream block(*m_in, uncompressed, compressed);
   COASStream* outer = m_in;
   m_in = &block;
@@ -348,6 +402,7 @@ LayerEntry* COASReader::GetLayerEntry(int layer, int datatype) {
 }
 
 void COASReader::FinishElement(LayerEntry* entry) {
+  if (m_chunk) return EmitElement(entry, nullptr);
   if (m_lib) m_lastElement = m_lib->EndElement(m_lastElement, entry);
 }
 

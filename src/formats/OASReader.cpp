@@ -25,6 +25,9 @@ const char kMagic[] = "%SEMI-OASIS\r\n";
 // record: the compressed position of a gzip file costs a system call.
 constexpr uint64_t kProgressCheckBytes = 64 * 1024;
 
+// A smaller plain file is read on one thread.
+constexpr uint64_t kMinThreadedBytes = 256 * 1024;
+
 }  // namespace
 
 COASReader::COASReader() { ResetModal(); }
@@ -68,6 +71,13 @@ void COASReader::Run(const char* path, bool scanning) {
 uint64_t COASReader::DefaultMemoryBudget() { return DefaultReadMemoryBudget(); }
 
 void COASReader::Spend(uint64_t bytes, uint64_t elements, bool keep) {
+  if (m_chunk) {
+    // What the main run's budget must allow at the block's start for this
+    // check to pass there.
+    m_needBytes = std::max(m_needBytes, m_spent + std::min(bytes, UINT64_MAX - m_spent));
+    m_needElements = std::max(m_needElements, m_elements + std::min(elements, UINT64_MAX - m_elements));
+    if (keep) m_pendingBytes += bytes, m_pendingElements += elements;
+  }
   if (bytes > BudgetLeft() || elements > kMaxReadElements - m_elements)
     throw COASError::Format("OAS Read Error",
                             "reading stopped: the file expands to more elements than memory allows (%" PRIu64
@@ -94,6 +104,24 @@ void COASReader::ParseFile(const char* path) {
   if (m_fileKind == kKindOASIS) {
     COASfstream in;
     if (!in.Open(path)) throw COASError::Format("OASParser: File Error", "Cannot open file %s!", path);
+    // Workers read the CBLOCKs of a larger plain file beside the main run.
+    // The pipeline goes (its threads joined) before the workers' readers.
+    std::vector<std::unique_ptr<COASReader>> workers;
+    std::unique_ptr<COASReadPipeline> pipeline;
+    const unsigned threads = m_threads ? m_threads : DefaultReadThreads();
+    m_workerBlocks = 0;
+    if (!m_scanning && threads > 1 && m_fileSize >= (m_threadedFrom ? m_threadedFrom : kMinThreadedBytes)) {
+      for (unsigned w = 1; w < threads; ++w) workers.push_back(MakeWorker());
+      pipeline = std::make_unique<COASReadPipeline>(
+          threads - 1, [&workers](unsigned w, OASChunk& chunk) { workers[w]->PrepareChunk(chunk); });
+      pipeline->SetWaitForWorkers(m_waitForWorkers);
+      if (!pipeline->Open(path)) pipeline.reset();
+    }
+    struct Forget {
+      COASReadPipeline** p;
+      ~Forget() { *p = nullptr; }
+    } forget{&m_pipeline};
+    m_pipeline = pipeline.get();
     ParseRecords(in, path);
   } else if (m_fileKind == kKindOASISGzip) {
     CGZipOAS in;
@@ -185,7 +213,13 @@ void COASReader::ParseNextRecord() {
     m_running = false;
     return;
   }
+  if (!m_chunk) return Dispatch(m_recType);
+  // A worker: a record that takes a layer number from the block's start must
+  // leave an element that carries the main run's check.
+  m_entryUse = 0;
+  const size_t items = m_chunk->items.size();
   Dispatch(m_recType);
+  if (m_entryUse && m_chunk->items.size() == items) throw UnknownState();
 }
 
 void COASReader::Dispatch(unsigned type) {
@@ -228,9 +262,11 @@ void COASReader::Dispatch(unsigned type) {
       return ParseCell(false);
     case 15:
       m_modal.xyMode = 1;
+      m_known |= kKnownXyMode;
       return;
     case 16:
       m_modal.xyMode = 2;
+      m_known |= kKnownXyMode;
       return;
     case 17:
       return ParsePlacement(false);

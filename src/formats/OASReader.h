@@ -19,6 +19,7 @@
 #include "base/LayoutError.h"
 #include "formats/GDSScanLib.h"
 #include "formats/GDSSelection.h"
+#include "formats/OASReadPipeline.h"
 #include "formats/OASRepetition.h"
 #include "formats/OASStream.h"
 #include "formats/ReadProgress.h"
@@ -50,6 +51,36 @@ struct OASNameRef {
   std::string name;
 };
 
+// Modal variables of the standard.
+struct OASModal {
+  int32_t placementX = 0, placementY = 0;
+  int32_t textX = 0, textY = 0;
+  int32_t geometryX = 0, geometryY = 0;
+  int64_t layer = -1, datatype = -1, textlayer = -1, texttype = -1;
+  int64_t geometryW = -1, geometryH = -1, circleRadius = -1, halfwidth = -1;
+  int32_t pathStartExt = 0, pathEndExt = 0;
+  int xyMode = 0;
+  OASNameRef placementCell;
+  OASNameRef textString;
+  COASRepetition repetition;
+  OASPointList pathPoints;
+  OASPointList polygonPoints;
+};
+
+// What a worker's read of one CBLOCK leaves for the main run: the modal state
+// at its end (the variables it set: bits of `known` and the values no longer
+// undefined; all of them after a reset), and what the block asked of the
+// read's memory budget.
+struct OASChunkState {
+  OASModal modal;
+  int ctrapezoidType = -1;
+  uint32_t known = 0;
+  bool reset = false;          // a CELL reset the modal state in the block (or before it)
+  bool usedXyGuess = false;    // a coordinate was read in the XY mode the block was given
+  uint64_t needBytes = 0;      // most budget bytes the block needed left at its start
+  uint64_t needElements = 0;
+};
+
 class COASReader : public ILayerEntrySource {
  public:
   // File kinds the reader opens.
@@ -72,6 +103,18 @@ class COASReader : public ILayerEntrySource {
 
   // Reads the file; nothing for a null path. Throws COASError or CGDSError.
   void ReadFile(const char* path);
+  // Threads of a read of a plain file: 1 reads on the calling thread alone;
+  // more has workers read CBLOCKs beside it (the library is the same); 0 (the
+  // default) takes DefaultReadThreads(). A file under 256 KiB, a gzip file
+  // and the scan pass are read on one thread.
+  void SetThreads(unsigned threads) { m_threads = threads; }
+  // The smallest plain file read on several threads (0: 256 KiB).
+  void SetThreadedFromBytes(uint64_t bytes) { m_threadedFrom = bytes; }
+  // The main run waits for the workers rather than reading a block none has
+  // started (for tests).
+  void SetWaitForWorkers(bool wait) { m_waitForWorkers = wait; }
+  // CBLOCKs the workers read and the last read took (for tests and figures).
+  uint64_t GetWorkerBlocks() const { return m_workerBlocks; }
 
   // The first pass: reads the records as ReadFile does (CBLOCKs inflated,
   // repetitions read but never expanded) and builds no layout; each cell,
@@ -135,7 +178,7 @@ class COASReader : public ILayerEntrySource {
   const std::string* CellName(uint64_t number) const;
   // Reads a coordinate of the record into its modal variable (relative in
   // xy-mode 2).
-  void ReadCoordinate(int32_t& modal, const char* what);
+  void ReadCoordinate(int32_t& modal, const char* what, uint32_t knownBit);
   // Reads layer and datatype of a geometry record by its L and D bits.
   // A layer, datatype, text layer or text type: 0 to 65535, else an error.
   int64_t ReadLayerNumber(const char* what);
@@ -201,6 +244,65 @@ class COASReader : public ILayerEntrySource {
   // Names the cells and references that waited for their CELLNAME; at END.
   void ResolveScanNames();
 
+  // ---- the several-thread read ----
+  // Modal variables a worker knows the value of (coordinates, path
+  // extensions, the text string, the XY mode); the others are known once
+  // they are no longer undefined. The main run knows all of them.
+  enum : uint32_t {
+    kKnownPlacementX = 1u << 0,
+    kKnownPlacementY = 1u << 1,
+    kKnownTextX = 1u << 2,
+    kKnownTextY = 1u << 3,
+    kKnownGeometryX = 1u << 4,
+    kKnownGeometryY = 1u << 5,
+    kKnownStartExt = 1u << 6,
+    kKnownEndExt = 1u << 7,
+    kKnownXyMode = 1u << 8,
+    kKnownTextString = 1u << 9,
+    kKnownLayer = 1u << 10,
+    kKnownDatatype = 1u << 11,
+    kKnownTextlayer = 1u << 12,
+    kKnownTexttype = 1u << 13,
+    kKnownAll = (1u << 14) - 1,
+  };
+  // A worker reading a block that needs modal state it does not know throws
+  // this; the main run reads the block itself.
+  struct UnknownState {};
+  void NeedKnown(uint32_t bits) const {
+    if ((m_known & bits) != bits) throw UnknownState();
+  }
+  // A worker: reads one block into chunk's items (the caller marks it ready).
+  static std::unique_ptr<COASReader> MakeWorker();
+  void PrepareChunk(OASChunk& chunk);
+  // The main run: files the items of a block a worker read, when what the
+  // worker assumed holds; false when the main run must read it itself.
+  bool ReplayChunk(OASChunk& chunk);
+  void MergeModal(const OASChunkState& state);
+  // A worker files the current element into its block instead of a structure.
+  void EmitElement(LayerEntry* entry, std::vector<RepOffset>* copies);
+  // A CELL record's action after it was read.
+  void OpenCell(bool byNumber, uint64_t number, std::string name);
+
+  unsigned m_threads = 0;
+  uint64_t m_threadedFrom = 0;
+  bool m_waitForWorkers = false;
+  uint64_t m_workerBlocks = 0;
+  COASReadPipeline* m_pipeline = nullptr;  // during a several-thread read
+  OASChunk* m_chunk = nullptr;             // a worker: the block being read
+  uint32_t m_known = kKnownAll;
+  // Modal variables the current record takes from the state the block
+  // started with (bits as in m_known: layer numbers, path extensions): its
+  // elements carry placeholders that the main run replaces.
+  uint32_t m_entryUse = 0;
+  bool m_usedXyGuess = false;
+  bool m_chunkReset = false;
+  uint64_t m_needBytes = 0, m_needElements = 0;      // a worker: its block's needs
+  uint64_t m_pendingBytes = 0, m_pendingElements = 0;  // a worker: spent for the next element
+  // The name the next element emitted carries (a worker).
+  uint8_t m_emitName = 0;
+  uint64_t m_emitNumber = 0;
+  const std::string* m_emitString = nullptr;
+
   // ---- state ----
   ILayoutOwner* m_doc = nullptr;
   int m_fileKind = 0;
@@ -253,21 +355,7 @@ class COASReader : public ILayerEntrySource {
   std::vector<std::pair<CGDSElement*, uint64_t>> m_pendingRefs;
   std::vector<std::pair<CGDSElement*, uint64_t>> m_pendingTexts;
 
-  // Modal variables of the standard.
-  struct Modal {
-    int32_t placementX = 0, placementY = 0;
-    int32_t textX = 0, textY = 0;
-    int32_t geometryX = 0, geometryY = 0;
-    int64_t layer = -1, datatype = -1, textlayer = -1, texttype = -1;
-    int64_t geometryW = -1, geometryH = -1, circleRadius = -1, halfwidth = -1;
-    int32_t pathStartExt = 0, pathEndExt = 0;
-    int xyMode = 0;
-    OASNameRef placementCell;
-    OASNameRef textString;
-    COASRepetition repetition;
-    OASPointList pathPoints;
-    OASPointList polygonPoints;
-  } m_modal;
+  OASModal m_modal;
   int m_ctrapezoidType = -1;  // kept across cells
   std::vector<OASOffset> m_vertices;  // scratch for closed point lists
   std::vector<RepOffset> m_copies;     // scratch for folded copies

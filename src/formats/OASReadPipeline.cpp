@@ -1,0 +1,349 @@
+#include "formats/OASReadPipeline.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "formats/OASReader.h"
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/PrivateHeap.h"
+
+namespace {
+
+// A block whose compressed data exceed this is read by the main run (its
+// bytes would be held whole while a worker reads it).
+constexpr uint64_t kMaxChunkBytes = uint64_t(64) << 20;
+
+// Reads the file at increasing offsets through a small buffer of its own.
+class CPositionedReader {
+ public:
+  CPositionedReader(int fd, uint64_t size, uint64_t pos) : m_fd(fd), m_size(size), m_pos(pos) {}
+  uint64_t Position() const { return m_pos; }
+  bool Byte(unsigned char& b) {
+    if (m_at == m_len && !Fill()) return false;
+    b = m_buf[m_at++];
+    ++m_pos;
+    return true;
+  }
+  bool Unsigned(uint64_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 63; shift += 7) {
+      unsigned char b;
+      if (!Byte(b)) return false;
+      v |= uint64_t(b & 0x7F) << shift;
+      if (!(b & 0x80)) return true;
+    }
+    return false;  // longer integers: the main run judges them
+  }
+  bool Skip(uint64_t n) {
+    if (n > m_size - m_pos) return false;
+    const uint64_t inBuffer = m_len - m_at;
+    if (n <= inBuffer) {
+      m_at += static_cast<size_t>(n);
+    } else {
+      m_at = m_len = 0;  // refilled from the new position
+    }
+    m_pos += n;
+    return true;
+  }
+  bool SkipString() {
+    uint64_t n;
+    return Unsigned(n) && Skip(n);
+  }
+
+ private:
+  bool Fill() {
+    if (m_pos >= m_size) return false;
+    ssize_t got;
+    do {
+      got = ::pread(m_fd, m_buf, sizeof m_buf, static_cast<off_t>(m_pos));
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;
+    m_at = 0;
+    m_len = static_cast<size_t>(got);
+    return true;
+  }
+  int m_fd;
+  uint64_t m_size;
+  uint64_t m_pos;
+  unsigned char m_buf[4096];
+  size_t m_at = 0;
+  size_t m_len = 0;
+};
+
+bool ReadAt(int fd, uint64_t pos, uint64_t n, std::vector<unsigned char>& out) {
+  out.resize(static_cast<size_t>(n));
+  uint64_t done = 0;
+  while (done < n) {
+    ssize_t got = ::pread(fd, out.data() + done, static_cast<size_t>(n - done), static_cast<off_t>(pos + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+OASChunk::OASChunk() = default;
+
+OASChunk::~OASChunk() { Release(); }
+
+void OASChunk::Release() {
+  for (OASChunkItem& item : items) {
+    if (!item.elem) continue;
+    item.elem->Clear();
+    PrivateHeapFree(item.elem);
+    item.elem = nullptr;
+  }
+  items.clear();
+  extras.clear();
+  copies.clear();
+  texts.clear();
+}
+
+COASReadPipeline::COASReadPipeline(unsigned workers, Prepare prepare)
+    : m_workerCount(std::max(workers, 1u)), m_prepare(std::move(prepare)) {
+  // Blocks read ahead of the main run: enough to keep every worker busy, few
+  // enough that what they hold beside the library stays small.
+  m_maxChunks = size_t(m_workerCount) + 1;
+}
+
+bool COASReadPipeline::Open(const char* path) {
+  if (m_fd >= 0 || !path) return false;
+  m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (m_fd < 0) return false;
+  struct stat st;
+  if (::fstat(m_fd, &st) != 0) {
+    ::close(m_fd);
+    m_fd = -1;
+    return false;
+  }
+  m_fileSize = static_cast<uint64_t>(st.st_size);
+  m_threads.reserve(m_workerCount + 1);
+  try {
+    m_threads.emplace_back([this] { Scout(); });
+    for (unsigned w = 0; w < m_workerCount; ++w) m_threads.emplace_back([this, w] { Work(w); });
+  } catch (...) {
+    StopThreads();
+    throw;
+  }
+  return true;
+}
+
+COASReadPipeline::~COASReadPipeline() {
+  StopThreads();
+  m_chunks.clear();
+  m_work.clear();
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+void COASReadPipeline::StopThreads() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+  }
+  m_scoutCv.notify_all();
+  m_workCv.notify_all();
+  m_mainCv.notify_all();
+  for (std::thread& t : m_threads) t.join();
+  m_threads.clear();
+}
+
+// The records the scout walks: everything else stops it.
+bool COASReadPipeline::WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCell, std::shared_ptr<OASChunk>& out) {
+  CPositionedReader in(m_fd, m_fileSize, pos);
+  for (;;) {
+    unsigned char type;
+    if (!in.Byte(type)) return false;
+    uint64_t v;
+    switch (type) {
+      case 0:  // PAD
+        break;
+      case 3:  // CELLNAME: the modal state is reset
+      case 4:
+        if (!in.SkipString() || (type == 4 && !in.Unsigned(v))) return false;
+        freshCell = true;
+        xyMode = 1;
+        break;
+      case 5:  // TEXTSTRING, PROPNAME, PROPSTRING
+      case 6:
+      case 7:
+      case 8:
+      case 9:
+      case 10:
+        if (!in.SkipString() || ((type & 1) == 0 && !in.Unsigned(v))) return false;
+        break;
+      case 13:  // CELL: the modal state is reset
+      case 14:
+        if (!(type == 13 ? in.Unsigned(v) : in.SkipString())) return false;
+        freshCell = true;
+        xyMode = 1;
+        break;
+      case 15:
+        xyMode = 1;
+        break;
+      case 16:
+        xyMode = 2;
+        break;
+      case 34: {
+        uint64_t kind, uncompressed, compressed;
+        if (!in.Unsigned(kind) || !in.Unsigned(uncompressed) || !in.Unsigned(compressed)) return false;
+        // What the main run refuses (or would hold whole) it meets itself.
+        if (kind != 0 || compressed == 0 || compressed > kMaxChunkBytes || uncompressed / compressed >= 256)
+          return false;
+        auto chunk = std::make_shared<OASChunk>();
+        chunk->dataStart = in.Position();
+        chunk->compressed = compressed;
+        chunk->uncompressed = uncompressed;
+        chunk->freshCell = freshCell;
+        chunk->xyMode = xyMode;
+        if (!in.Skip(compressed)) return false;
+        pos = in.Position();
+        freshCell = false;
+        out = std::move(chunk);
+        return true;
+      }
+      default:
+        pos = in.Position() - 1;
+        return false;
+    }
+  }
+}
+
+void COASReadPipeline::Scout() {
+  pthread_setname_np(pthread_self(), "oas-scout");
+  for (;;) {
+    uint64_t pos, generation;
+    int xyMode;
+    bool fresh;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_scoutCv.wait(lock, [this] { return m_stop || (m_exploring && m_chunks.size() < m_maxChunks); });
+      if (m_stop) return;
+      pos = m_explorePos;
+      xyMode = m_exploreXyMode;
+      fresh = m_exploreFresh;
+      generation = m_generation;
+    }
+    std::shared_ptr<OASChunk> chunk;
+    bool found = false;
+    try {
+      found = WalkToNextBlock(pos, xyMode, fresh, chunk);
+    } catch (...) {
+      found = false;  // out of memory: the main run reads on alone
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_stop) return;
+      if (generation != m_generation) continue;  // the main run moved the walk
+      if (!found) {
+        m_explorePos = std::max(m_explorePos, pos);
+        m_exploring = false;
+      } else {
+        m_explorePos = pos;
+        m_exploreXyMode = xyMode;
+        m_exploreFresh = fresh;
+        m_chunks.push_back(chunk);
+        m_work.push_back(chunk);
+      }
+    }
+    if (found) m_workCv.notify_one();
+    if (m_waitForWorkers) m_mainCv.notify_all();
+  }
+}
+
+void COASReadPipeline::Work(unsigned worker) {
+  pthread_setname_np(pthread_self(), "oas-work");
+  for (;;) {
+    std::shared_ptr<OASChunk> chunk;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_workCv.wait(lock, [this] { return m_stop || !m_work.empty(); });
+      if (m_stop) return;
+      chunk = m_work.front();
+      m_work.pop_front();
+      if (!m_spareItems.empty()) {
+        chunk->items = std::move(m_spareItems.back());
+        m_spareItems.pop_back();
+      }
+    }
+    try {
+      if (ReadAt(m_fd, chunk->dataStart, chunk->compressed, chunk->data)) m_prepare(worker, *chunk);
+    } catch (...) {
+      chunk->ok = false;
+    }
+    if (!chunk->ok) chunk->Release();
+    chunk->data = {};
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      chunk->ready = true;
+    }
+    m_mainCv.notify_all();
+  }
+}
+
+void COASReadPipeline::DropAll() {
+  // Under the lock. A block a worker is reading goes when the worker lets
+  // it go (its elements with it).
+  m_work.clear();
+  m_chunks.clear();
+}
+
+std::shared_ptr<OASChunk> COASReadPipeline::Take(uint64_t dataStart) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_waitForWorkers) {
+    // Until the scout has walked past this block or stopped.
+    m_mainCv.wait(lock, [this, dataStart] {
+      return m_stop || !m_exploring || m_explorePos > dataStart ||
+             (!m_chunks.empty() && m_chunks.back()->dataStart >= dataStart);
+    });
+  }
+  std::shared_ptr<OASChunk> chunk;
+  while (!m_chunks.empty() && m_chunks.front()->dataStart <= dataStart) {
+    std::shared_ptr<OASChunk> front = m_chunks.front();
+    m_chunks.pop_front();
+    auto queued = m_waitForWorkers ? m_work.end() : std::find(m_work.begin(), m_work.end(), front);
+    if (queued != m_work.end()) {
+      // No worker has started it: the main run reads it rather than wait.
+      m_work.erase(queued);
+      continue;
+    }
+    if (front->dataStart == dataStart) {
+      chunk = std::move(front);
+      break;
+    }
+  }
+  m_scoutCv.notify_one();
+  if (!chunk) return nullptr;
+  m_mainCv.wait(lock, [&chunk] { return chunk->ready; });
+  if (!chunk->ok) return nullptr;
+  ++m_taken;
+  return chunk;
+}
+
+void COASReadPipeline::Explore(uint64_t next, int xyMode) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A walk that has already passed this point goes on.
+    if (m_generation > 0 && m_explorePos >= next) return;
+    DropAll();
+    m_explorePos = next;
+    m_exploreXyMode = xyMode;
+    m_exploreFresh = false;
+    m_exploring = true;
+    ++m_generation;
+  }
+  m_scoutCv.notify_one();
+}
+
+void COASReadPipeline::Recycle(std::shared_ptr<OASChunk> chunk) {
+  if (!chunk || chunk.use_count() > 1) return;
+  chunk->Release();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_spareItems.size() < 2) m_spareItems.push_back(std::move(chunk->items));
+}

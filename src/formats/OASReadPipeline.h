@@ -1,0 +1,146 @@
+// The several-thread read of a plain OASIS file. The records of a CBLOCK are
+// read by a worker beside the main run: a scout thread walks the file's
+// records from a CBLOCK the main run has reached (CELL, name-free property
+// records, PAD, XY modes and further CBLOCKs; anything else stops it until the
+// main run reaches the next CBLOCK), each CBLOCK it passes goes to a worker,
+// which inflates it and reads its records into finished elements with the
+// modal state the block starts with as far as it is known (after a CELL: all
+// of it). A block that uses modal state it does not know, names the main run
+// holds, or anything that fails is dropped and read by the main run itself;
+// the main run takes the others in file order and files their elements as a
+// single-threaded read does, so the library, its order, its names and the
+// first error in file order are those of a single-threaded read.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "layoutdb/GDSStructure.h"
+
+class CGDSElement;
+struct OASChunkState;
+
+// One filing of a prepared block, in file order.
+struct OASChunkItem {
+  enum Kind : uint8_t { kElement, kCell };
+  enum Name : uint8_t { kNoName, kRefByString, kRefByNumber, kTextByNumber };
+  CGDSElement* elem = nullptr;  // owned until taken
+  uint32_t spendBytes = 0;      // what the read's memory budget takes for it
+  uint32_t spendElements = 0;
+  int32_t minStepX = INT32_MAX;  // smallest non-zero steps between its points
+  int32_t minStepY = INT32_MAX;
+  int32_t copies = -1;  // index of its folded copies, -1 without
+  int32_t extra = -1;   // index of its OASChunkExtra, -1 without
+  uint16_t layer = 0;
+  uint16_t datatype = 0;
+  uint16_t entryUse = 0;  // modal variables taken from the main run's state
+  uint8_t kind = kElement;
+  uint8_t name = kNoName;  // placements and texts: the name the main run sets
+  bool layered = false;    // filed under (layer, datatype); else a reference
+  uint8_t record = 0;      // type of the record that made it
+};
+
+// What fewer items need: names, and what a path left to the main run.
+struct OASChunkExtra {
+  uint64_t number = 0;  // a name's reference number
+  uint32_t text = 0;    // offset of a string in the block's texts
+  int32_t startExt = 0;  // a path's extensions as the worker knew them (one end unknown)
+  int32_t endExt = 0;
+  bool cellByNumber = false;
+};
+
+// One CBLOCK: where its data lie, what the scout knew of the state it
+// starts with, and what a worker made of it.
+struct OASChunk {
+  uint64_t dataStart = 0;  // file offset of its compressed bytes
+  uint64_t compressed = 0;
+  uint64_t uncompressed = 0;
+  bool freshCell = false;  // a CELL record stands right before it: modal state reset
+  int xyMode = 1;          // the XY mode assumed while the block has not set one
+
+  std::vector<unsigned char> data;  // its compressed bytes while a worker reads them
+
+  // The worker's result.
+  bool ready = false;
+  bool ok = false;
+  std::vector<OASChunkItem> items;
+  std::vector<OASChunkExtra> extras;
+  std::vector<std::vector<RepOffset>> copies;
+  std::vector<char> texts;
+  std::unique_ptr<OASChunkState> state;  // modal state and budget, read by the reader
+
+  OASChunk();
+  ~OASChunk();
+  // Releases the elements nobody took.
+  void Release();
+};
+
+class COASReadPipeline {
+ public:
+  using Prepare = std::function<void(unsigned worker, OASChunk& chunk)>;
+
+  // Reads ahead of the main run with `workers` workers calling prepare, once
+  // Open has opened the file (a plain OASIS file; false when it cannot).
+  COASReadPipeline(unsigned workers, Prepare prepare);
+  ~COASReadPipeline();
+  COASReadPipeline(const COASReadPipeline&) = delete;
+  COASReadPipeline& operator=(const COASReadPipeline&) = delete;
+  bool Open(const char* path);
+
+  // The block whose compressed data start at file offset dataStart, when a
+  // worker prepared it (the caller owns it then); null when the main run
+  // reads it itself. Blocks before it are dropped.
+  std::shared_ptr<OASChunk> Take(uint64_t dataStart);
+  // Lets the scout walk on from file offset `next` (right after a block the
+  // main run read) with XY mode xyMode; blocks not taken yet are dropped.
+  void Explore(uint64_t next, int xyMode);
+
+  // The main run waits for a worker to read each block the scout found
+  // instead of reading one no worker has started itself (for tests: which
+  // blocks the workers read no longer depends on the machine's load).
+  void SetWaitForWorkers(bool wait) { m_waitForWorkers = wait; }
+
+  // Gives back a block the main run has filed: its item storage is used
+  // again for later blocks (warm pages rather than fresh ones).
+  void Recycle(std::shared_ptr<OASChunk> chunk);
+
+  // Blocks the workers prepared and the main run took (for tests and figures).
+  uint64_t TakenBlocks() const { return m_taken; }
+
+ private:
+  void Scout();
+  void Work(unsigned worker);
+  // Walks the records from m_explorePos and queues the next block; false
+  // when the walk stops. Without the lock.
+  bool WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCell, std::shared_ptr<OASChunk>& out);
+  void DropAll();
+  void StopThreads();
+
+  int m_fd = -1;
+  uint64_t m_fileSize = 0;
+  unsigned m_workerCount;
+  size_t m_maxChunks;
+  Prepare m_prepare;
+  std::mutex m_mutex;
+  std::condition_variable m_scoutCv;
+  std::condition_variable m_workCv;
+  std::condition_variable m_mainCv;
+  std::deque<std::shared_ptr<OASChunk>> m_chunks;  // in file order, not yet taken
+  std::deque<std::shared_ptr<OASChunk>> m_work;    // waiting for a worker
+  bool m_exploring = false;
+  uint64_t m_explorePos = 0;
+  int m_exploreXyMode = 1;
+  bool m_exploreFresh = false;
+  uint64_t m_generation = 0;  // changes with each Explore: the scout's walk is stale
+  bool m_stop = false;
+  bool m_waitForWorkers = false;
+  uint64_t m_taken = 0;
+  std::vector<std::vector<OASChunkItem>> m_spareItems;  // emptied, with their capacity
+  std::vector<std::thread> m_threads;
+};

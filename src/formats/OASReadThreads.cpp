@@ -1,0 +1,283 @@
+// The several-thread read: a worker's read of one CBLOCK into finished
+// elements, and the main run's filing of them in file order.
+#include <algorithm>
+#include <vector>
+
+#include "formats/OASReadPipeline.h"
+#include "formats/OASReader.h"
+#include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
+#include "layoutdb/PrivateHeap.h"
+
+namespace {
+// The line numbers the errors of undefined layers name, by record type 20..27.
+const int kRecordLines[8] = {6101, 6201, 6301, 6401, 6401, 6401, 6501, 6601};
+}  // namespace
+
+void COASReader::EmitElement(LayerEntry* entry, std::vector<RepOffset>* copies) {
+  CGDSStructure* s = m_lib->GetCurStructure();
+  CGDSElement* e = s ? s->TakeCurrentElement() : nullptr;
+  const uint8_t name = m_emitName;
+  m_emitName = OASChunkItem::kNoName;
+  if (!e) return;
+  if (m_chunk->items.empty()) m_chunk->items.reserve(static_cast<size_t>(std::min<uint64_t>(m_chunk->uncompressed / 12, 1 << 20)));
+  {
+    OASChunkItem item;
+    item.elem = e;
+    m_chunk->items.push_back(item);  // owned by the block from here on
+  }
+  OASChunkItem& item = m_chunk->items.back();
+  item.name = name;
+  if (entry) {
+    item.layered = true;
+    item.layer = static_cast<uint16_t>(entry->layer);
+    item.datatype = static_cast<uint16_t>(entry->datatype);
+  }
+  if (m_pendingBytes > UINT32_MAX || m_pendingElements > UINT32_MAX) throw UnknownState();
+  item.spendBytes = static_cast<uint32_t>(m_pendingBytes);
+  item.spendElements = static_cast<uint32_t>(m_pendingElements);
+  m_pendingBytes = m_pendingElements = 0;
+  item.minStepX = m_lib->minStepX;
+  item.minStepY = m_lib->minStepY;
+  m_lib->minStepX = m_lib->minStepY = INT32_MAX;
+  item.entryUse = static_cast<uint16_t>(m_entryUse);
+  item.record = static_cast<uint8_t>(m_recType);
+  const uint32_t extUse = m_entryUse & (kKnownStartExt | kKnownEndExt);
+  const bool oneEnd = extUse && extUse != (kKnownStartExt | kKnownEndExt);
+  if (name != OASChunkItem::kNoName || oneEnd) {
+    if (m_chunk->extras.size() >= INT32_MAX) throw UnknownState();
+    OASChunkExtra extra;
+    extra.number = m_emitNumber;
+    extra.startExt = m_modal.pathStartExt;
+    extra.endExt = m_modal.pathEndExt;
+    if (name == OASChunkItem::kRefByString && m_emitString) {
+      if (m_chunk->texts.size() + m_emitString->size() >= UINT32_MAX) throw UnknownState();
+      extra.text = static_cast<uint32_t>(m_chunk->texts.size());
+      m_chunk->texts.insert(m_chunk->texts.end(), m_emitString->begin(), m_emitString->end());
+      m_chunk->texts.push_back('\0');
+    }
+    item.extra = static_cast<int32_t>(m_chunk->extras.size());
+    m_chunk->extras.push_back(extra);
+  }
+  m_emitString = nullptr;
+  if (copies && !copies->empty()) {
+    item.copies = static_cast<int32_t>(m_chunk->copies.size());
+    m_chunk->copies.push_back(std::move(*copies));
+  }
+  // What filing would do to it first, done here on the worker's time.
+  if (!e->IsRef()) e->EnsureBBox();
+  if (IntCompress) e->PackXY();
+}
+
+void COASReader::PrepareChunk(OASChunk& chunk) {
+  struct Reset {
+    COASReader& r;
+    ~Reset() {
+      r.m_chunk = nullptr;
+      r.m_in = r.m_file = nullptr;
+      r.m_cblockDepth = 0;
+    }
+  } reset{*this};
+  chunk.ok = false;
+  m_chunk = &chunk;
+  COASMemStream source(std::move(chunk.data));
+  chunk.data = {};
+  COASInflateStream block(source, chunk.uncompressed, chunk.compressed);
+  m_in = m_file = &block;
+  m_cblockDepth = 1;  // END and nested blocks are faults here as in the main run
+  m_nextProgressCheck = UINT64_MAX;
+  m_running = true;
+
+  // The state the block starts with: after a CELL the whole modal state is
+  // known; otherwise only what the block sets, and the XY mode is assumed.
+  ResetModal();
+  m_modal.xyMode = chunk.xyMode;
+  m_known = chunk.freshCell ? uint32_t(kKnownAll) : 0u;
+  if (!chunk.freshCell) {
+    // Placeholders for layer numbers the main run supplies.
+    m_modal.layer = m_modal.datatype = m_modal.textlayer = m_modal.texttype = 0;
+  }
+  m_chunkReset = chunk.freshCell;
+  m_usedXyGuess = false;
+  m_ctrapezoidType = -1;
+  m_spent = m_elements = 0;
+  m_needBytes = m_needElements = 0;
+  m_pendingBytes = m_pendingElements = 0;
+  m_emitName = OASChunkItem::kNoName;
+  m_emitString = nullptr;
+  m_lib->minStepX = m_lib->minStepY = INT32_MAX;
+  m_lastElement = nullptr;
+
+  while (!block.AtEnd()) ParseNextRecord();
+  block.Finish();
+  if (source.Position() != chunk.compressed) return;  // compressed bytes left unread: the main run judges them
+
+  auto state = std::make_unique<OASChunkState>();
+  state->modal = m_modal;
+  state->ctrapezoidType = m_ctrapezoidType;
+  state->known = m_known;
+  state->reset = m_chunkReset;
+  state->usedXyGuess = m_usedXyGuess;
+  state->needBytes = m_needBytes;
+  state->needElements = m_needElements;
+  chunk.state = std::move(state);
+  chunk.ok = true;
+}
+
+void COASReader::MergeModal(const OASChunkState& st) {
+  const OASModal& w = st.modal;
+  if (st.reset) {
+    m_modal = w;
+  } else {
+    OASModal& m = m_modal;
+    const uint32_t k = st.known;
+    if (k & kKnownPlacementX) m.placementX = w.placementX;
+    if (k & kKnownPlacementY) m.placementY = w.placementY;
+    if (k & kKnownTextX) m.textX = w.textX;
+    if (k & kKnownTextY) m.textY = w.textY;
+    if (k & kKnownGeometryX) m.geometryX = w.geometryX;
+    if (k & kKnownGeometryY) m.geometryY = w.geometryY;
+    if (k & kKnownStartExt) m.pathStartExt = w.pathStartExt;
+    if (k & kKnownEndExt) m.pathEndExt = w.pathEndExt;
+    if (k & kKnownXyMode) m.xyMode = w.xyMode;
+    if (k & kKnownTextString) m.textString = w.textString;
+    // The others start undefined in a worker: set means set in the block.
+    if (k & kKnownLayer) m.layer = w.layer;
+    if (k & kKnownDatatype) m.datatype = w.datatype;
+    if (k & kKnownTextlayer) m.textlayer = w.textlayer;
+    if (k & kKnownTexttype) m.texttype = w.texttype;
+    if (w.geometryW >= 0) m.geometryW = w.geometryW;
+    if (w.geometryH >= 0) m.geometryH = w.geometryH;
+    if (w.circleRadius >= 0) m.circleRadius = w.circleRadius;
+    if (w.halfwidth >= 0) m.halfwidth = w.halfwidth;
+    if (w.placementCell.defined) m.placementCell = w.placementCell;
+    if (w.repetition.type >= 0) m.repetition = w.repetition;
+    if (w.pathPoints.type >= 0) m.pathPoints = w.pathPoints;
+    if (w.polygonPoints.type >= 0) m.polygonPoints = w.polygonPoints;
+  }
+  // Kept across cells: a worker never knows it at the start.
+  if (st.ctrapezoidType >= 0) m_ctrapezoidType = st.ctrapezoidType;
+}
+
+bool COASReader::ReplayChunk(OASChunk& chunk) {
+  if (!chunk.ok || !chunk.state) return false;
+  const OASChunkState& st = *chunk.state;
+  // What the worker assumed must hold here: the XY mode it was given, and a
+  // budget that passes every check of the block even if all of it is spent.
+  if (st.usedXyGuess && chunk.xyMode != m_modal.xyMode) return false;
+  if (st.needBytes > BudgetLeft() || st.needElements > kMaxReadElements - m_elements) return false;
+
+  m_in->SkipBytes(chunk.compressed);
+  for (OASChunkItem& item : chunk.items) {
+    if (item.kind == OASChunkItem::kCell) {
+      const OASChunkExtra& x = chunk.extras[item.extra];
+      OpenCell(x.cellByNumber, x.number, x.cellByNumber ? std::string() : std::string(&chunk.texts[x.text]));
+      continue;
+    }
+    const OASChunkExtra* x = item.extra >= 0 ? &chunk.extras[item.extra] : nullptr;
+    if (item.entryUse) {
+      // Layer numbers of the state the block started with: this run's. An
+      // undefined one stops the read here, as it would have at its record.
+      const uint32_t use = item.entryUse;
+      const int line = item.record >= 20 && item.record <= 27 ? kRecordLines[item.record - 20] : 0;
+      if ((use & kKnownLayer) && m_modal.layer < 0)
+        throw COASError::Format("OAS Read Error", "COASReader undefined layer at line:%d\n", line);
+      if ((use & kKnownDatatype) && m_modal.datatype < 0)
+        throw COASError::Format("OAS Read Error", "COASReader undefined datatype at line:%d\n", line + 3);
+      if ((use & kKnownTextlayer) && m_modal.textlayer < 0)
+        throw COASError::Format("OAS Read Error", "%s: the modal variable %s is undefined", "TEXT", "textlayer");
+      if ((use & kKnownTexttype) && m_modal.texttype < 0)
+        throw COASError::Format("OAS Read Error", "%s: the modal variable %s is undefined", "TEXT", "texttype");
+    }
+    CGDSElement* e = item.elem;
+    item.elem = nullptr;
+    if (!Building()) {
+      e->Clear();
+      PrivateHeapFree(e);
+      continue;
+    }
+    m_spent += item.spendBytes;
+    m_elements += item.spendElements;
+    m_lib->minStepX = std::min(m_lib->minStepX, item.minStepX);
+    m_lib->minStepY = std::min(m_lib->minStepY, item.minStepY);
+    m_lib->GetCurStructure()->AdoptElement(e);
+    if (item.entryUse & (kKnownLayer | kKnownDatatype)) {
+      if (item.entryUse & kKnownLayer) m_lib->SetLayer(static_cast<int>(m_modal.layer));
+      if (item.entryUse & kKnownDatatype) m_lib->SetDataType(static_cast<int>(m_modal.datatype));
+      item.layer = static_cast<uint16_t>(m_lib->GetCurLayer());
+      item.datatype = static_cast<uint16_t>(m_lib->GetCurDataType());
+    } else if (item.entryUse & (kKnownTextlayer | kKnownTexttype)) {
+      if (item.entryUse & kKnownTextlayer) m_lib->SetLayer(static_cast<int>(m_modal.textlayer));
+      if (item.entryUse & kKnownTexttype) m_lib->SetTextType(static_cast<int>(m_modal.texttype));
+      item.layer = static_cast<uint16_t>(m_lib->GetCurLayer());
+      item.datatype = static_cast<uint16_t>(m_lib->GetCurDataType());
+    }
+    if (item.entryUse & (kKnownStartExt | kKnownEndExt)) {
+      // The ends as a single-threaded read sets them (see ParsePath); the
+      // worker built the path with the unknown ones at 0.
+      const int32_t bgn = (item.entryUse & kKnownStartExt) ? m_modal.pathStartExt : x->startExt;
+      const int32_t end = (item.entryUse & kKnownEndExt) ? m_modal.pathEndExt : x->endExt;
+      const bool built0 = (item.entryUse & kKnownStartExt) || x->startExt == 0;
+      const bool built1 = (item.entryUse & kKnownEndExt) || x->endExt == 0;
+      PathInfo* path = e->GetPathInfo();
+      if (path && !(bgn == 0 && end == 0 && built0 && built1)) {
+        const int32_t hw = path->width / 2;
+        int pathType = 4;
+        if (bgn == 0 && end == 0) pathType = 0;
+        else if (bgn == hw && end == hw) pathType = 2;
+        e->SetPathType(static_cast<int16_t>(pathType));
+        e->SetBgnExtn(pathType == 4 ? bgn : 0);
+        e->SetEndExtn(pathType == 4 ? end : 0);
+        e->RecalcBBox();
+      }
+    }
+    bool pending = false;
+    switch (item.name) {
+      case OASChunkItem::kRefByString:
+        m_lib->SetRefName(&chunk.texts[x->text]);
+        break;
+      case OASChunkItem::kRefByNumber:
+        if (const std::string* name = CellName(x->number))
+          m_lib->SetRefName(name->c_str());
+        else
+          pending = true;
+        break;
+      case OASChunkItem::kTextByNumber: {
+        auto it = m_textStrings.names.find(x->number);
+        if (it == m_textStrings.names.end())
+          pending = true;
+        else if (!it->second.empty())
+          m_lib->SetString(it->second.c_str());
+        break;
+      }
+      default:
+        break;
+    }
+    LayerEntry* entry = item.layered ? GetLayerEntry(item.layer, item.datatype) : nullptr;
+    if (item.copies >= 0)
+      m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(chunk.copies[item.copies]));
+    else
+      m_lastElement = m_lib->EndElement(m_lastElement, entry);
+    if (pending && m_lastElement) {
+      if (item.name == OASChunkItem::kTextByNumber)
+        m_pendingTexts.emplace_back(m_lastElement, x->number);
+      else
+        m_pendingRefs.emplace_back(m_lastElement, x->number);
+    }
+  }
+  MergeModal(st);
+  return true;
+}
+
+std::unique_ptr<COASReader> COASReader::MakeWorker() {
+  auto w = std::make_unique<COASReader>();
+  w->m_budget = UINT64_MAX;  // the main run checks the block's needs against its own
+  w->m_lib = new CGDSLib();
+  auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
+  if (!s) throw std::bad_alloc();
+  s->Init();
+  w->m_lib->AddStructure(s);
+  w->m_haveCell = true;
+  return w;
+}

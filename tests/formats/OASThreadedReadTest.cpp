@@ -1,0 +1,333 @@
+// The several-thread OASIS read builds the library a single-threaded read
+// builds (structures, element order, folded copies, counts, names, errors),
+// on every OASIS file of the shared corpus and on fixtures made for the cases
+// where the two could part: blocks that take layers, path extensions, the XY
+// mode or other modal state from the block before them, names defined after
+// their use, cells opened inside a block, selections, the memory budget and
+// faults at several places of a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/LayoutError.h"
+#include "document/FileKind.h"
+#include "formats/OASReader.h"
+#include "layoutdb/ModelLogCapture.h"
+#include "support/CorpusExpected.h"
+#include "support/LibraryDump.h"
+#include "support/OasisBuilder.h"
+#include "support/RecordingDocument.h"
+#include "support/ScriptedHost.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Bytes = OasisBuilder::Bytes;
+
+struct ReadResult {
+  std::string dump;   // of every library read
+  std::string error;  // "" when the read succeeded
+  std::string log;
+  uint64_t workerBlocks = 0;
+};
+
+ReadResult ReadWith(const std::string& path, int kind, unsigned threads, const StrNameSet* selection = nullptr,
+                    uint64_t budget = 0) {
+  ReadResult r;
+  ModelLogCapture log;
+  RecordingDocument doc;
+  COASReader reader;
+  reader.SetDocument(&doc);
+  reader.SetFileKind(kind);
+  reader.SetThreads(threads);
+  reader.SetThreadedFromBytes(1);  // every fixture, however small
+  reader.SetWaitForWorkers(true);
+  if (selection) reader.SetSelection(selection);
+  if (budget) reader.SetMemoryBudget(budget);
+  try {
+    reader.ReadFile(path.c_str());
+  } catch (const CLayoutErrorBase& e) {
+    r.error = e.GetTitle() + ": " + e.GetMessage();
+  }
+  for (const CGDSLib* lib : reader.GetLibs()) r.dump += librarydump::DumpLibrary(*lib);
+  for (const std::string& line : log.lines()) r.log += line + "\n";
+  r.workerBlocks = reader.GetWorkerBlocks();
+  return r;
+}
+
+// Every threaded read of path must equal the single-threaded one; returns the
+// blocks workers read in all of them.
+uint64_t ExpectSameRead(const std::string& path, int kind, const StrNameSet* selection = nullptr,
+                        uint64_t budget = 0) {
+  const ReadResult one = ReadWith(path, kind, 1, selection, budget);
+  EXPECT_EQ(one.workerBlocks, 0u);
+  uint64_t fromWorkers = 0;
+  for (unsigned threads : {2u, 5u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const ReadResult many = ReadWith(path, kind, threads, selection, budget);
+    EXPECT_EQ(many.error, one.error);
+    EXPECT_EQ(many.dump, one.dump);
+    EXPECT_EQ(many.log, one.log);
+    fromWorkers += many.workerBlocks;
+  }
+  return fromWorkers;
+}
+
+TEST(OASThreadedRead, EveryCorpusFileReadsAsOnOneThread) {
+  if (!CorpusPresent()) GTEST_SKIP() << "no corpus at " << CorpusRoot();
+  int compared = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(CorpusRoot())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = entry.path().string();
+    const int kind = GetFileType(path.c_str(), nullptr);
+    if (kind != kFileOASIS && kind != kFileOASISGzip) continue;
+    SCOPED_TRACE(path);
+    ExpectSameRead(path, kind);
+    ++compared;
+  }
+  EXPECT_GT(compared, 20);
+}
+
+// Records of the fixtures. Info bytes as the standard lays them out.
+void Rect(OasisBuilder& b, int layer, int64_t w, int64_t h, int64_t x, int64_t y) {
+  b.U(OasisBuilder::RECTANGLE).Byte(0x7B).U(layer).U(0).U(w).U(h).S(x).S(y);
+}
+// A rectangle on the modal layer, datatype and size.
+void RectAt(OasisBuilder& b, int64_t x, int64_t y) { b.U(OasisBuilder::RECTANGLE).Byte(0x18).S(x).S(y); }
+// A rectangle of its own size on the modal layer and datatype.
+void SizedRectAt(OasisBuilder& b, int64_t w, int64_t h, int64_t x, int64_t y) {
+  b.U(OasisBuilder::RECTANGLE).Byte(0x78).U(w).U(h).S(x).S(y);
+}
+void Rects(OasisBuilder& b, int n, int layer, int64_t y) {
+  for (int i = 0; i < n; ++i) Rect(b, layer, 50 + i % 3, 40, 100 * i, y + 7 * (i % 4));
+}
+// A path with explicit extensions (start, end) on layer 2.
+void PathWithEnds(OasisBuilder& b, int64_t start, int64_t end, int64_t x) {
+  b.U(OasisBuilder::PATH).Byte(0xFB).U(2).U(0).U(10).U(15).S(start).S(end);
+  b.U(0).U(2).S(100).S(80).S(x).S(0);  // a Manhattan list of two edges
+}
+// A path on the modal layer with the modal extensions.
+void PathModal(OasisBuilder& b, int64_t x) { b.U(OasisBuilder::PATH).Byte(0x78).U(10).U(0).U(2).S(60).S(30).S(x).S(9); }
+
+Bytes Block(const std::function<void(OasisBuilder&)>& fill) {
+  OasisBuilder inner;
+  fill(inner);
+  return inner.bytes();
+}
+
+TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool workers;  // workers must take part
+  };
+  std::vector<Case> cases;
+  {  // Blocks that go on from the one before: layers, extensions, names.
+    OasisBuilder f;
+    f.Magic().Start(1000).Cell("A");
+    f.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 40, 1, 0);
+      PathWithEnds(b, 5, 7, 0);
+      b.U(OasisBuilder::TEXT).Byte(0x5B).Str("VDD").U(5).U(0).S(1).S(2);
+      b.U(OasisBuilder::PLACEMENT).Byte(0xB0).Str("B").S(0).S(0);
+    }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      SizedRectAt(b, 20, 20, 0, 500);  // layer and datatype of the block before
+      PathModal(b, 900);               // its extensions (5, 7) too
+      Rects(b, 30, 3, 600);
+    }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      PathModal(b, 1200);  // layer 3 and the path's (5, 7)
+      b.U(OasisBuilder::TEXT).Byte(0x7B).U(0).U(6).U(1).S(10).S(20);           // string by a later number
+      b.U(OasisBuilder::PLACEMENT).Byte(0xF0).U(1).S(100).S(100);              // cell by a later number
+      b.U(OasisBuilder::PLACEMENT).Byte(0xB8).Str("B").S(0).S(0).U(1).U(1).U(2).U(30).U(40);  // array
+      Rect(b, 4, 10, 10, 0, 0);
+      b.U(OasisBuilder::RECTANGLE).Byte(0x7F).U(4).U(0).U(10).U(10).S(0).S(50);
+      b.U(4).U(2).U(100).U(250).U(70);  // listed spaces: three copies
+      for (int i = 1; i < 12; ++i) Rect(b, 4, 10, 10, 100 * i, 0);  // folded into the first
+    }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      for (int i = 12; i < 20; ++i) Rect(b, 4, 10, 10, 100 * i, 0);  // folding goes on across blocks
+      RectAt(b, 5, 5);                                                 // size of the block before
+      b.U(OasisBuilder::RECTANGLE).Byte(0x1C).S(0).S(900).U(0);       // repetition of the block before
+    }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 10, 6, 0);
+      b.U(OasisBuilder::XYRELATIVE);
+      Rects(b, 5, 6, 100);
+    }));
+    f.CBlock(Block([](OasisBuilder& b) { Rects(b, 10, 7, 3); }));  // relative, from the block before
+    f.CBlock(Block([](OasisBuilder& b) {
+      b.U(OasisBuilder::XYABSOLUTE);
+      Rects(b, 10, 7, 3);
+      b.Cell("C");  // a cell opened inside a block
+      Rects(b, 20, 8, 0);
+      b.Cell(2);  // by a number named later
+      PathWithEnds(b, 0, 0, 3);
+      Rects(b, 5, 8, 0);
+    }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      PathModal(b, 77);  // extensions (0, 0) after the cell opened above
+      b.CellName("LATE", 2);  // names inside a block: the main run reads it
+      Rects(b, 5, 9, 0);
+    }));
+    f.Cell("B").CBlock(Block([](OasisBuilder& b) { Rects(b, 25, 1, 0); }));
+    f.CBlock(Block([](OasisBuilder& b) { Rects(b, 25, 2, 0); }));
+    f.TextString("GND", 0).CellName("NUMBERED", 1).Cell(1);
+    f.CBlock(Block([](OasisBuilder& b) { Rects(b, 15, 1, 0); }));
+    f.End();
+    cases.push_back({"blocks going on from the block before", f.bytes(), true});
+  }
+  {  // An undefined layer: the first fault in file order stops the read.
+    OasisBuilder f;
+    f.Magic().Start(1000).Cell("A");
+    f.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 30, 1, 0);
+      b.Cell("X");  // resets the modal state: no layer
+    }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 4, 2, 0);
+      SizedRectAt(b, 5, 5, 0, 0);  // still on layer 2
+    }));
+    f.CBlock(Block([](OasisBuilder& b) { SizedRectAt(b, 5, 5, 0, 0); }));  // fine: layer 2
+    f.Cell("Y").CBlock(Block([](OasisBuilder& b) { Rects(b, 30, 1, 0); }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      b.Cell("Z");
+      Rects(b, 3, 1, 0);
+    }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 3, 1, 0);
+    }));
+    f.End();
+    cases.push_back({"good blocks only", f.bytes(), true});
+    OasisBuilder g;
+    g.Magic().Start(1000).Cell("A");
+    g.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 30, 1, 0);
+      b.Cell("X");
+    }));
+    g.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 30, 1, 0);
+      b.Cell("W");
+    }));
+    g.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 3, 1, 0);
+      b.U(OasisBuilder::CELL_N);  // a cell whose name is an empty n-string
+      b.Str("");
+    }));
+    g.CBlock(Block([](OasisBuilder& b) { SizedRectAt(b, 5, 5, 0, 0); }));  // would be undefined too
+    g.End();
+    cases.push_back({"empty name before an undefined layer", g.bytes(), false});
+    OasisBuilder h;
+    h.Magic().Start(1000).Cell("A");
+    h.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 30, 1, 0);
+      b.Cell("X");
+    }));
+    h.CBlock(Block([](OasisBuilder& b) {
+      SizedRectAt(b, 5, 5, 0, 0);  // no layer since the CELL above
+      Rects(b, 30, 1, 0);
+    }));
+    h.End();
+    cases.push_back({"undefined layer at a block's start", h.bytes(), false});
+  }
+  {  // Faults inside blocks, after blocks the workers read.
+    auto withFault = [](const std::function<void(OasisBuilder&)>& fault) {
+      OasisBuilder f;
+      f.Magic().Start(1000).Cell("A");
+      for (int k = 0; k < 4; ++k) f.CBlock(Block([k](OasisBuilder& b) { Rects(b, 20, k, 0); }));
+      fault(f);
+      for (int k = 0; k < 3; ++k) f.CBlock(Block([k](OasisBuilder& b) { Rects(b, 20, k, 0); }));
+      f.End();
+      return f.bytes();
+    };
+    cases.push_back({"corrupt compressed data", withFault([](OasisBuilder& f) {
+                       Bytes packed = OasisBuilder::Deflate(Block([](OasisBuilder& b) { Rects(b, 20, 5, 0); }));
+                       packed[packed.size() / 2] ^= 0x5A;
+                       f.U(OasisBuilder::CBLOCK).U(0).U(20 * 9).U(packed.size()).Raw(packed);
+                     }),
+                     true});
+    cases.push_back({"END inside a block", withFault([](OasisBuilder& f) {
+                       f.CBlock(Block([](OasisBuilder& b) {
+                         Rects(b, 3, 1, 0);
+                         b.U(OasisBuilder::END);
+                       }));
+                     }),
+                     true});
+    cases.push_back({"coordinate out of range", withFault([](OasisBuilder& f) {
+                       f.CBlock(Block([](OasisBuilder& b) {
+                         Rects(b, 3, 1, 0);
+                         Rect(b, 1, 10, 10, int64_t(1) << 33, 0);
+                       }));
+                     }),
+                     true});
+    cases.push_back({"unknown record type", withFault([](OasisBuilder& f) {
+                       f.CBlock(Block([](OasisBuilder& b) {
+                         Rects(b, 3, 1, 0);
+                         b.U(99);
+                       }));
+                     }),
+                     true});
+    cases.push_back({"name record undefined at END", withFault([](OasisBuilder& f) {
+                       f.CBlock(Block([](OasisBuilder& b) {
+                         b.U(OasisBuilder::PLACEMENT).Byte(0xF0).U(7).S(0).S(0);  // number 7 never named
+                       }));
+                     }),
+                     true});
+  }
+
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("f.oas", c.bytes);
+    const uint64_t fromWorkers = ExpectSameRead(path, kFileOASIS);
+    if (c.workers) {
+      EXPECT_GT(fromWorkers, 0u);
+    }
+  }
+  {
+    SCOPED_TRACE("selection");
+    const std::string path = dir.Write("sel.oas", cases[0].bytes);
+    for (const StrNameSet& selection : {StrNameSet{"B"}, StrNameSet{"A", "LATE"}, StrNameSet{"C", "NUMBERED"}})
+      ExpectSameRead(path, kFileOASIS, &selection);
+  }
+  {
+    SCOPED_TRACE("memory budget");
+    const std::string path = dir.Write("budget.oas", cases[0].bytes);
+    for (uint64_t budget : {uint64_t(2000), uint64_t(9000), uint64_t(20000)}) ExpectSameRead(path, kFileOASIS, nullptr, budget);
+  }
+}
+
+TEST(OASThreadedRead, CancelStopsTheWorkers) {
+  OasisBuilder f;
+  f.Magic().Start(1000).Cell("A");
+  for (int k = 0; k < 200; ++k) f.CBlock(Block([k](OasisBuilder& b) { Rects(b, 400, k % 5, 0); }));
+  f.End();
+  TempDir dir;
+  const std::string path = dir.Write("f.oas", f.bytes());
+  {  // Cancel, then yes: the read goes on and ends as on one thread.
+    ScriptedHost frame;
+    ScopedHost use(&frame);
+    frame.updateAnswers = {true, false};
+    frame.resumeAnswers = {true};
+    const ReadResult r = ReadWith(path, kFileOASIS, 4);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(frame.Count("QueryResume"), 1);
+    EXPECT_EQ(frame.calls.front().op, "OpenProgress");
+    EXPECT_EQ(r.dump, ReadWith(path, kFileOASIS, 1).dump);
+  }
+  {  // Cancel, then no: the read stops with the cancel, nothing left running.
+    ScriptedHost frame;
+    ScopedHost use(&frame);
+    frame.updateAnswers = {true, true, false};
+    frame.resumeAnswers = {false};
+    const ReadResult r = ReadWith(path, kFileOASIS, 4);
+    EXPECT_EQ(r.error, "File Read Error: Canceled scanning!");
+    EXPECT_EQ(r.dump, "");
+  }
+}
+
+}  // namespace
