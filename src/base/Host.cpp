@@ -7,8 +7,9 @@
 #include "base/LayoutError.h"
 #include "base/Utils.h"
 
-const char* const kMakerWebPage = "https://www.orvenco.com/quarnel";
-const char* const kSupportAddress = "support@orvenco.com";
+const char* const kSupportEmail = "support@orvenco.example";
+const char* const kMakerWebSite = "www.orvenco.example";
+const char* const kMakerDownloadPage = "www.orvenco.example/download";
 
 void IHost::OpenProgress(const std::string&, const std::string&, int, int) {}
 void IHost::ShowProgress(bool) {}
@@ -37,7 +38,7 @@ bool AskLoadBigFile(int64_t size) {
   std::snprintf(msg, sizeof msg,
                 "File with size %s may not fit into memory.\nYou may need another program from our website:\n %s \n"
                 "or contact us at %s.\nWould you like to continue, anyway?",
-                FormatFileSize(static_cast<uint64_t>(size)).c_str(), kMakerWebPage, kSupportAddress);
+                FormatFileSize(static_cast<uint64_t>(size)).c_str(), kMakerDownloadPage, kSupportEmail);
   return Host().AskYesNo("Info", msg);
 }
 
@@ -46,7 +47,7 @@ void ExitOutOfMemory() {
   std::snprintf(msg, sizeof msg,
                 "Canceled reading!\nNot enough memory.\nThis program will exit.\nYou may need another program from our "
                 "website:\n %s \nor contact us at %s.\n",
-                kMakerWebPage, kSupportAddress);
+                kMakerDownloadPage, kSupportEmail);
   Host().ShowMessage("Info", msg, true);
   std::fflush(nullptr);
   _exit(kOutOfMemoryExitStatus);

@@ -43,10 +43,12 @@ void InstallHost(IHost* host);
 // hide, elapsed, estimated and remaining time, smooth.
 constexpr int kProgressStyle = 127;
 
-// The maker's download page and support address, named in the big-file and
-// out-of-memory messages.
-extern const char* const kMakerWebPage;
-extern const char* const kSupportAddress;
+// The maker's endpoints, plain texts without scheme: one set for the whole
+// program (the support dialog shows them; the big-file and out-of-memory
+// messages name the download page and the support address).
+extern const char* const kSupportEmail;
+extern const char* const kMakerWebSite;
+extern const char* const kMakerDownloadPage;
 
 // Exit status of the out-of-memory exit: -300 as an exit status can carry it
 // on Linux (the low 8 bits, 212).

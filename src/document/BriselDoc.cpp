@@ -7,6 +7,7 @@
 #include <wx/thread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/Host.h"
@@ -75,6 +76,11 @@ void CWBriselDoc::FreeAll() {
   m_refNames.clear();
   m_topList.clear();
   m_overlayIndex = -1;
+  if (m_ownLib) {
+    m_ownLib->Clear();
+    delete m_ownLib;
+    m_ownLib = nullptr;
+  }
   m_layerSet.clear();
   m_layerTable.Clear();
   if (m_loader) {
@@ -210,7 +216,27 @@ void CWBriselDoc::RegisterStructures(const char* path, const std::vector<CGDSStr
   if (m_loader && path) m_loader->ComputeDataRanges(this, path, structures);
 }
 
-CGDSLib* CWBriselDoc::GetLib() { return m_loader && m_filePath ? m_loader->GetLib(m_filePath->c_str()) : nullptr; }
+CGDSLib* CWBriselDoc::GetLib() {
+  CGDSLib* read = m_loader && m_filePath ? m_loader->GetLib(m_filePath->c_str()) : nullptr;
+  return read ? read : m_ownLib;
+}
+
+bool CWBriselDoc::CreateOwnLibrary(double userUnits, double meterUnits, std::string* error) {
+  auto refuse = [&](const char* message) {
+    if (error) *error = message;
+    return false;
+  };
+  if (GetLib()) return refuse("The layout has its library already.");
+  if (!(userUnits > 0) || !(meterUnits > 0) || !std::isfinite(userUnits) || !std::isfinite(meterUnits))
+    return refuse("The units must be numbers above 0.");
+  m_ownLib = new CGDSLib();
+  m_ownLib->SetLibName("LIB");
+  m_ownLib->userUnits = userUnits;
+  m_ownLib->meterUnits = meterUnits;
+  SetUserUnits(userUnits);
+  SetMeterUnits(meterUnits);
+  return true;
+}
 
 const char* CWBriselDoc::GetLibModDate() {
   CGDSLib* lib = GetLib();
@@ -519,6 +545,9 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
   auto fail = [] {
     Host().CloseProgress();
     DocumentHost().RestoreModeCursor();
+    // The framework takes the document and its view away after this: the
+    // commands that need a document follow once it has.
+    DocumentHost().UpdateDocControlsLater();
     return false;
   };
   Host().SetStatusLine(("Scanning " + path).c_str(), 0);
@@ -548,20 +577,9 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
     if (!chosen || !chosen->GetName()) return fail();
     PreselectedNames().push_back(chosen->GetName());
   } else if (!tops.empty()) {
-    // Nobody picks: show the first structure that no other structure places
-    // (the layout's top cell), not the first leaf cell.
-    size_t pick = 0;
-    if (CGDSLib* lib = tops.front()->GetLib()) {
-      std::vector<CGDSStructure*> roots = FindUnplacedStructures(*lib);
-      if (!roots.empty())
-        for (size_t i = 0; i < tops.size(); ++i)
-          if (tops[i] == roots.front()) {
-            pick = i;
-            break;
-          }
-    }
-    chosen = tops[pick];
-    m_activeTopIndex = static_cast<int>(pick);
+    // Nobody picks: the first top structure is drawn, titled and reported.
+    chosen = tops.front();
+    m_activeTopIndex = 0;
   }
   Host().CloseProgress();
   Host().SetStatusLine("processing...", 2);
@@ -576,6 +594,11 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
     }
     std::vector<CGDSStructure*> selected;
     ClassifyStructures(selected, interactive);
+    if (!interactive && chosen) {
+      // Every root is shown; the chosen one stays the active one.
+      MarkStructureTree(chosen, true);
+      m_activeTopIndex = 0;
+    }
     BuildTopList(m_loader.get(), path.c_str());
     m_loader->CreateLayers(this, m_layerSet);
     if (DocumentHost().GetOnlyLoad()) {

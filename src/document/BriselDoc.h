@@ -151,6 +151,12 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   // structure, fitted. Refused with a message in *error (nothing changed):
   // no library, a name the formats cannot hold or one the library has.
   bool CreateStructure(const std::string& name, const DataRange& range, std::string* error);
+  // A new document (made empty, without a file) takes a library of its own
+  // for the cells created in it, with the units given (user units and
+  // metres per database unit, each a finite number above 0). False, with a
+  // message in *error, when the document has a library already or the units
+  // cannot be taken.
+  bool CreateOwnLibrary(double userUnits, double meterUnits, std::string* error);
   // Adds the structures of another GDSII file to the library (the views'
   // drawings end first): they join the top list, their layers the layer set,
   // and the first view draws again. The loader reports what fails; false
@@ -266,6 +272,7 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   CLayerTable m_layerTable;
   std::unique_ptr<CLoader> m_loader;
   std::unique_ptr<std::string> m_filePath;
+  CGDSLib* m_ownLib = nullptr;  // the library of a document made empty; owned
   std::vector<TopStructureEntry> m_topList;
   std::vector<DataRange> m_dataRanges;
   double m_featureSizeX = 0;

@@ -42,15 +42,10 @@ void CDlgLoadSelection::InitDialog() {
   m_list = dynamic_cast<myListCtrl3*>(FindWindow(XRCID("list_strucs3")));
   if (!m_list) return;
   Host().CloseProgress();
-  // The progress display gives the focus back to the window that had it
-  // before: the keys (Escape, Enter) belong to this dialog once it shows.
-  CallAfter([this] {
-    Raise();
-    if (wxWindow* ok = FindWindow(wxID_OK)) ok->SetFocus();
-  });
   Host().OpenProgress("Init Loading", "Wait, while loading data or press [Cancel]", 100, kProgressStyle);
   if (!m_source || m_source->empty()) {
     Host().CloseProgress();
+    TakeKeys(this);
     return;
   }
   FillList();
@@ -59,6 +54,7 @@ void CDlgLoadSelection::InitDialog() {
   UpdateTitle();
   if (!m_chosen && m_list->GetItemCount() > 0) SelectRow(0);
   ShowStructureInfo(m_chosen);
+  TakeKeys(this);
 }
 
 void CDlgLoadSelection::FillList() {

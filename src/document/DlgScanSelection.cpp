@@ -51,6 +51,7 @@ void CDlgScanSelection::InitDialog() {
   Host().CloseProgress();
   UpdateTitle();
   if (m_list->GetItemCount() > 0) SelectRow(0);
+  TakeKeys(this);
 }
 
 void CDlgScanSelection::FillList() {

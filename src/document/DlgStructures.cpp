@@ -288,10 +288,17 @@ void CWDlgSwitchStructures::ShowStructureInfo(CGDSStructure* s) {
   SetControlLabel(this, "switch_strucs_info", hierarchy::StatisticsText(summary, hierarchy::TextStyle::Switch));
 }
 
+bool CWDlgSwitchStructures::RefusedWhileDrawing() const {
+  if (!CanvasDrawing()) return false;
+  Host().ShowMessage("Message", "Please wait for drawing to finish", false);
+  return true;
+}
+
 void CWDlgSwitchStructures::SwitchToSelected() {
   if (!m_document || !m_selected || m_selected == m_document->GetActiveTopStructure()) return;
+  if (RefusedWhileDrawing()) return;
   const int index = m_document->FindTopIndex(m_selected);
-  if (index >= 0) m_document->SetActiveTopStructure(index, m_fitView);  // ends the drawing first
+  if (index >= 0) m_document->SetActiveTopStructure(index, m_fitView);
 }
 
 void CWDlgSwitchStructures::HandleSelection(long row) {
@@ -299,9 +306,7 @@ void CWDlgSwitchStructures::HandleSelection(long row) {
   wxBusyCursor busy;
   if (!m_rows || row < 0 || static_cast<size_t>(row) >= m_rows->size()) return;
   m_selected = (*m_rows)[static_cast<size_t>(row)];
-  // A switch ends the drawing anyway; without one the tree waits for it.
-  const bool switching = m_document && m_instantClick && m_selected != m_document->GetActiveTopStructure();
-  if (switching || !CanvasDrawing()) ShowStructureInfo(m_selected);
+  if (!CanvasDrawing()) ShowStructureInfo(m_selected);
   if (m_document && m_instantClick) {
     SwitchToSelected();
     Raise();
@@ -310,6 +315,9 @@ void CWDlgSwitchStructures::HandleSelection(long row) {
 
 void CWDlgSwitchStructures::OnListSelected(wxListEvent& event) {
   if (m_selecting || !m_list) return;
+  // A choice while the canvas draws is refused: the list shows the clicked
+  // row, the dialog keeps its choice, current row, tree and statistics.
+  if (m_document && RefusedWhileDrawing()) return;
   m_list->StoreSelectedItem(event);
   HandleSelection(m_list->GetCurrentRow());
 }
@@ -317,7 +325,7 @@ void CWDlgSwitchStructures::OnListSelected(wxListEvent& event) {
 void CWDlgSwitchStructures::OnButtonOK(wxCommandEvent&) {
   Hide();
   if (!m_document) return;
-  if (m_instantClick) SwitchToSelected();
+  if (m_instantClick) SwitchToSelected();  // refused while the canvas draws
   const char* name = m_document->GetActiveTopStructureName();
   if (m_onChoice && name) m_onChoice(name);
 }

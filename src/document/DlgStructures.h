@@ -103,6 +103,9 @@ class CWDlgSwitchStructures : public wxDialog {
   void SelectRow(long row);
   void HandleSelection(long row);
   bool CanvasDrawing() const;
+  // True, after the "Please wait for drawing to finish" box, while the
+  // canvas draws.
+  bool RefusedWhileDrawing() const;
   // Makes the chosen structure active when it is not already.
   void SwitchToSelected();
 

@@ -29,6 +29,10 @@ std::string NotEnoughMemoryText(const char* path) {
   return std::string("not enough memory to read ") + path + "; the file is not loaded.";
 }
 
+std::string AddInMemoryText(const char* path) {
+  return std::string("not enough memory to read ") + path + "; the rest of it is not added.";
+}
+
 void ReportReadError(const char* message) { LogLoadMessage(wxString::Format("Error:%s\n", wxString::FromUTF8(message))); }
 
 bool IsGdsKind(FileType kind) { return kind == kFileGDSII || kind == kFileGDSIIGzip; }
@@ -309,7 +313,10 @@ bool CLoader::AddInFile(ILoadingDocument* document, const char* path, const char
     ReportReadError(e.GetMessage().c_str());
     ok = false;
   } catch (const std::bad_alloc&) {
-    ExitOutOfMemory();
+    // Only this read ends: what it added up to here stays, as after any
+    // other read error, and the program goes on.
+    ReportReadError(AddInMemoryText(addPath).c_str());
+    ok = false;
   } catch (const std::exception& e) {
     ReportReadError(e.what());
     ok = false;

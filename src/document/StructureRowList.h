@@ -2,9 +2,26 @@
 // from a vector of structures (scanned or loaded) that the dialog owns, and
 // the list remembers the row selected last.
 #pragma once
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/listctrl.h>
 
 #include <vector>
+
+// The selections of an open take the keys: OK is the default button with
+// the first focus (Return presses it) and Escape is a Cancel. The progress
+// display gives the focus back to the window that had it before it, so the
+// dialog takes it once it is up. Called at the end of the dialog's
+// InitDialog.
+inline void TakeKeys(wxDialog* dialog) {
+  dialog->SetAffirmativeId(wxID_OK);
+  dialog->SetEscapeId(wxID_CANCEL);
+  if (auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK))) ok->SetDefault();
+  dialog->CallAfter([dialog] {
+    dialog->Raise();
+    if (wxWindow* ok = dialog->FindWindow(wxID_OK)) ok->SetFocus();
+  });
+}
 
 template <class Structure>
 class StructureRowList : public wxListCtrl {

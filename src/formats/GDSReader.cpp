@@ -232,6 +232,7 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
   BeginQuietWalk(m_partSource.get());
   CGDSStructure* s = m_lib->GetCurStructure();
   bool open = false, named = false;
+  bool colRow = false;  // the open element's COLROW seen (an AREF needs one)
   uint64_t spentBefore = 0;
   GdsPreparedElement cur{};
   auto drop = [&] {
@@ -264,6 +265,7 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           ParseElementRecord(m_lib, type);
           open = true;
           named = false;
+          colRow = false;
           cur = GdsPreparedElement{offset, 0, nullptr, 0, INT32_MAX, INT32_MAX, -1};
           break;
         case kGdsEndEl: {
@@ -271,6 +273,11 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           CGDSElement* e = s->TakeCurrentElement();
           open = false;
           if (!e) break;
+          // A malformed AREF is left to the main run, whose rules refuse it.
+          if (e->kind == kElemARef && (!colRow || e->GetNumPoints() < 3)) {
+            ReleasePreparedElement(e);
+            break;
+          }
           cur.elem = e;  // released with the part when it fails below
           cur.end = offset + RecordLength();
           cur.spend = m_spent - spentBefore;
@@ -312,6 +319,7 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           break;
         default:
           if (open) ParseRecord(type);
+          if (type == kGdsColRow) colRow = true;
           break;
       }
     } catch (...) {
@@ -413,10 +421,8 @@ void CGDSReader::ParseRecord(uint8_t type) {
       lib->SetWidth(Int(0));
       return;
     case kGdsColRow: {
-      const int cols = Int(0), rows = Int(1);
-      if (cols < 0 || rows < 0 || cols > INT16_MAX || rows > INT16_MAX)
-        throw CGDSError::Format(kGdsError, "Array reference with %d column(s) and %d row(s): counts run from 0 to %d!",
-                                cols, rows, INT16_MAX);
+      int cols = 0, rows = 0;
+      ColRow(cols, rows);
       lib->SetColRow(cols, rows);
       return;
     }

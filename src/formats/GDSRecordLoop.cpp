@@ -64,6 +64,7 @@ void CGDSRecordLoop::RunRecords(const char* path, CGDSByteSource& src, uint64_t 
   m_src = &src;
   m_awaitingName = false;
   m_inNode = false;
+  m_inARef = false;
   m_unknownRecords = 0;
   struct Forget {
     CGDSByteSource** p;
@@ -145,10 +146,7 @@ bool CGDSRecordLoop::NextQuietRecord(uint64_t* offset) {
 bool CGDSRecordLoop::PassRecordRules(uint64_t offset) {
   const uint8_t type = m_recordType;
   if (!m_info) {
-    if (m_unknownRecords++ == 0) {
-      m_firstUnknownType = type;
-      m_firstUnknownAt = offset;
-    }
+    OnUnknownRecord(type, offset);
     return false;
   }
   if (m_inNode) {  // everything of a NODE element up to its ENDEL
@@ -183,13 +181,58 @@ bool CGDSRecordLoop::PassRecordRules(uint64_t offset) {
     case kGdsTextNode:
     case kGdsEndStr:
       if (m_awaitingName) ThrowUnnamed();
+      m_inARef = type == kGdsARef;
+      if (m_inARef) {
+        m_arefAt = offset;
+        m_arefColRow = false;
+        m_arefPoints = 0;
+      }
       if (type != kGdsNode) return true;
       m_inNode = true;
       OnNode();
       return false;
+    case kGdsColRow:
+      m_arefColRow = true;
+      return true;
+    case kGdsXY:
+      m_arefPoints = RawValueCount() / 2;
+      return true;
+    case kGdsEndEl:
+      if (m_inARef) CheckArrayReference();
+      m_inARef = false;
+      return true;
     default:
       return true;
   }
+}
+
+void CGDSRecordLoop::OnUnknownRecord(uint8_t type, uint64_t offset) {
+  if (m_unknownRecords++ == 0) {
+    m_firstUnknownType = type;
+    m_firstUnknownAt = offset;
+  }
+}
+
+void CGDSRecordLoop::ColRow(int& cols, int& rows) {
+  cols = Int(0);
+  rows = Int(1);
+  if (cols < 0 || rows < 0 || cols > INT16_MAX || rows > INT16_MAX)
+    throw CGDSError::Format(kGdsError, "Array reference with %d column(s) and %d row(s): counts run from 0 to %d!",
+                            cols, rows, INT16_MAX);
+}
+
+unsigned CGDSRecordLoop::RawValueCount() const {
+  const unsigned size = GdsValueSize(m_kind);
+  return size ? m_payloadLen / size : 0;
+}
+
+void CGDSRecordLoop::CheckArrayReference() const {
+  if (!m_arefColRow)
+    throw CGDSError::Format(kGdsError, "AREF without a COLROW record at byte %llu!",
+                            static_cast<unsigned long long>(m_arefAt));
+  if (m_arefPoints < 3)
+    throw CGDSError::Format(kGdsError, "AREF with %u point(s) in its XY record at byte %llu: it needs 3!",
+                            m_arefPoints, static_cast<unsigned long long>(m_arefAt));
 }
 
 void CGDSRecordLoop::ThrowLayerRange(const char* record, int32_t value) {

@@ -8,8 +8,10 @@
 // runs past the end of the input, a file that ends before ENDLIB and an I/O or
 // decompression error are CGDSErrors, never a quiet end. A payload breaking its
 // record's size rule is an error when it is used. Records of a type the table
-// does not know are passed over, with one notice per file; so is everything of
-// a NODE element up to its ENDEL. A structure whose BGNSTR is followed by an
+// does not know are handed to OnUnknownRecord (the reader passes over them,
+// with one notice per file); everything of a NODE element up to its ENDEL is
+// passed over. An AREF without COLROW, or with fewer than three points, is an
+// error at its ENDEL naming the byte of the AREF record. A structure whose BGNSTR is followed by an
 // element or ENDSTR before its STRNAME is an error naming the byte of BGNSTR.
 #pragma once
 #include <cstdint>
@@ -90,6 +92,9 @@ class CGDSRecordLoop {
   // Each time the position passes the next progress threshold, before the
   // dialog is asked.
   virtual void OnProgressStep() {}
+  // A record of a type the table does not know (above 69): the reader passes
+  // over it (one notice per file names how many); the scanner refuses it.
+  virtual void OnUnknownRecord(uint8_t type, uint64_t offset);
 
   // The current record's values, decoded by its data type byte (by the
   // record's own kind when the byte names another family of value).
@@ -116,6 +121,8 @@ class CGDSRecordLoop {
     if (v < 0 || v > kMaxLayerNumber) ThrowLayerRange(record, v);
     return v;
   }
+  // COLROW's column and row counts, each 0 to 32767 (else an error).
+  void ColRow(int& cols, int& rows);
   // The payload as a zero-terminated string.
   const char* Text() { return reinterpret_cast<const char*>(Payload()); }
   // The payload's bytes (zero-terminated), read on first use.
@@ -202,6 +209,10 @@ class CGDSRecordLoop {
   [[noreturn]] void ThrowUnnamed() const;
   [[noreturn]] static void ThrowLayerRange(const char* record, int32_t value);
   [[noreturn]] void ThrowCutShort(bool inPayload) const;
+  // The values the current payload holds by its decoded kind, unchecked.
+  unsigned RawValueCount() const;
+  // An AREF takes its COLROW and three points; checked at its ENDEL.
+  void CheckArrayReference() const;
 
   std::vector<unsigned char> m_buf;  // payload of the current record, zero-terminated
   uint64_t m_bytesConsumed = 0;      // plain input: whole records so far, for progress
@@ -212,12 +223,16 @@ class CGDSRecordLoop {
   uint64_t m_unnamedAt = 0;               // byte of a BGNSTR still waiting for its STRNAME
   uint64_t m_unknownRecords = 0;          // records of unknown type passed over in this run
   uint64_t m_firstUnknownAt = 0;
+  uint64_t m_arefAt = 0;                  // byte of the AREF record of the open array reference
+  unsigned m_arefPoints = 0;              // points of its XY record
   uint16_t m_payloadLen = 0;
   uint8_t m_dataType = 0;                 // the header's data type byte
   GdsDataType m_kind = kGdsNoData;        // what the payload is decoded as
   uint8_t m_firstUnknownType = 0;
   bool m_awaitingName = false;            // BGNSTR seen, STRNAME not yet
   bool m_inNode = false;                  // inside a NODE element
+  bool m_inARef = false;                  // inside an AREF element
+  bool m_arefColRow = false;              // its COLROW seen
   bool m_payloadRead = false;
   bool m_zipped = false;
 };

@@ -32,6 +32,11 @@ void CGDSScanner::GetTopStructures(std::vector<CGDSScanStructure*>& out) const {
   for (const auto& lib : m_libs) lib->GetTopStructures(out);
 }
 
+void CGDSScanner::OnUnknownRecord(uint8_t type, uint64_t) {
+  throw CGDSError::Format(Zipped() ? "CGDSScanner: unzipped File Error" : "CGDSScanner: File Error",
+                          "CGDSScanner found unsupported record type %d\n", int(type));
+}
+
 void CGDSScanner::OnEndLib() {
   if (m_lib && m_doc) m_libs.push_back(std::move(m_lib));
 }
@@ -65,6 +70,11 @@ void CGDSScanner::ParseRecord(uint8_t type) {
     case kGdsEndEl:
       if (lib) lib->EndElement();
       return;
+    case kGdsColRow: {  // refused as the reader refuses it
+      int cols = 0, rows = 0;
+      if (lib) ColRow(cols, rows);
+      return;
+    }
     case kGdsSName: {
       const char* name = Text();
       if (*name && lib) lib->AddReference(name, m_doc);

@@ -35,6 +35,7 @@ class CGDSScanner : public CGDSRecordLoop {
  private:
   void ParseRecord(uint8_t type) override;
   void OnEndLib() override;
+  void OnUnknownRecord(uint8_t type, uint64_t offset) override;
   void OnStrName(const char* name, size_t length) override;
   const char* SizeRuleMessage(const GdsRecordInfo& info) const override;
 

@@ -41,31 +41,6 @@ inline void Put32(unsigned char* p, uint32_t v) {
 
 bool UsableUnit(double u) { return std::isfinite(u) && u > 0 && u < FLT_MAX; }
 
-// The element's box in user units for the window test of an extraction: the
-// cached one, or one taken from the points (widened by a path's half width
-// and extensions, or a text's margin) without touching the element's cache.
-bool ElementBox(const CGDSElement* e, DBox& box) {
-  DPoint lo, hi;
-  if ((e->flags & kElemBoxValid) && e->GetBBox(&lo, &hi)) {
-    box = DBox{lo.x, lo.y, hi.x, hi.y};
-    return true;
-  }
-  const unsigned n = e->GetNumPoints();
-  const int32_t* xy = n ? e->UnpackXY() : nullptr;
-  if (!xy) return false;
-  double x1 = xy[0], y1 = xy[1], x2 = xy[0], y2 = xy[1];
-  for (unsigned i = 1; i < n; ++i) {
-    x1 = std::min(x1, double(xy[2 * i])), x2 = std::max(x2, double(xy[2 * i]));
-    y1 = std::min(y1, double(xy[2 * i + 1])), y2 = std::max(y2, double(xy[2 * i + 1]));
-  }
-  double margin = e->kind == kElemText ? 3.0 : 0.0;
-  if (const PathInfo* p = e->kind == kElemPath ? e->GetPathInfo() : nullptr)
-    margin = std::fabs(double(p->width)) / 2 + std::max({0.0, double(p->bgnExtn), double(p->endExtn)});
-  const double u = e->GetUserUnits();
-  box = DBox{(x1 - margin) * u, (y1 - margin) * u, (x2 + margin) * u, (y2 + margin) * u};
-  return true;
-}
-
 // Keeps a structure's in-use mark set while a walk places what it references.
 struct InUseGuard {
   CGDSStructure* s;
@@ -289,10 +264,11 @@ void CDBGDSWriter::WriteElements(CGDSStructure* s, NameSet& written, NameSet& pe
         DBox box{};
         bool hasBox = rec && ElementBox(e, box);
         if (rec && hasBox && !BoxOverlaps(box, rec->window)) continue;
-        if (!looked || e->layer != lastLayer || e->datatype != lastDatatype) {
-          status = m_doc->GetLayerStatus(e->layer, e->datatype);
+        const uint16_t datatype = e->GetDataType();  // a text's text type
+        if (!looked || e->layer != lastLayer || datatype != lastDatatype) {
+          status = GetElementLayerStatus(*m_doc, *e);
           if (status) fields = Fields(status);
-          lastLayer = e->layer, lastDatatype = e->datatype, looked = true;
+          lastLayer = e->layer, lastDatatype = datatype, looked = true;
         }
         if (!status || !fields.visible) continue;
         switch (e->kind) {

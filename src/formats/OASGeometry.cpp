@@ -36,10 +36,6 @@ constexpr uint64_t kMaxArrayAxis = 32767;
 // Most array references one regular placement repetition may be split into.
 constexpr uint64_t kMaxArrayPieces = 65536;
 
-[[noreturn]] void Undefined(const char* record, const char* variable) {
-  throw COASError::Format(kReadTitle, "%s: the modal variable %s is undefined", record, variable);
-}
-
 int32_t Coordinate(int64_t v) {
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
     throw COASError::Format(kReadTitle, "coordinate %" PRId64 " out of range", v);
@@ -69,6 +65,7 @@ uint64_t COASReader::CheckedRepetitionCount() const {
 }
 
 void COASReader::ReadRepetition() {
+  if (m_scanning) return SkipOASRepetition(*m_in);  // the scan keeps no repetition
   uint64_t affordable = BudgetLeft() / sizeof(OASOffset);
   ParseOASRepetition(*m_in, m_modal.repetition, std::min(COASRepetition::kMaxExpanded, affordable));
 }
@@ -183,6 +180,19 @@ void COASReader::ParsePointList(OASPointList& list) {
   uint64_t type = m_in->ReadUnsigned();
   if (type > 5) throw COASError::Format(kReadTitle, "point list type %" PRIu64 " is not implemented", type);
   uint64_t count = m_in->ReadUnsigned();
+  if (m_scanning) {  // read through and dropped: the scan builds no points
+    list.type = static_cast<int>(type);
+    uint64_t m;
+    int f;
+    GDelta g;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (type <= 1) m_in->Read1Delta(m, f);
+      else if (type == 2) m_in->Read2Delta(m, f);
+      else if (type == 3) m_in->Read3Delta(m, f);
+      else m_in->ReadGDelta(g);
+    }
+    return;
+  }
   // Checked before the deltas are read: a count that cannot make an element
   // or that memory cannot hold stops the read at once.
   if (count > kMaxElementPoints - 3)
@@ -272,9 +282,14 @@ const std::vector<OASOffset>& COASReader::PointListVertices(const OASPointList& 
 
 // ---- records ----
 
+void COASReader::RequireDefined(bool defined, const char* record, const char* variable) const {
+  if (defined || m_scanning) return;
+  throw COASError::Format(kReadTitle, "%s: the modal variable %s is undefined", record, variable);
+}
+
 void COASReader::ParseRectangle() {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6101);
+  ReadLayerDatatype(info, 6101, 2001, 2004);
   if (info & 0x40) m_modal.geometryW = Dimension(m_in->ReadUnsigned(), "width");
   if (info & 0x20) m_modal.geometryH = Dimension(m_in->ReadUnsigned(), "height");
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
@@ -282,8 +297,8 @@ void COASReader::ParseRectangle() {
   if (info & 0x80) m_modal.geometryH = m_modal.geometryW;  // square
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
-  if (m_modal.geometryW < 0) Undefined("RECTANGLE", "geometry-w");
-  if (m_modal.geometryH < 0) Undefined("RECTANGLE", "geometry-h");
+  RequireDefined(!(m_modal.geometryW < 0), "RECTANGLE", "geometry-w");
+  RequireDefined(!(m_modal.geometryH < 0), "RECTANGLE", "geometry-h");
   if (m_scanning) return ScanShape(kElemBox);
   int64_t w = m_modal.geometryW, h = m_modal.geometryH;
   const OASOffset rect[5] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
@@ -292,13 +307,13 @@ void COASReader::ParseRectangle() {
 
 void COASReader::ParsePolygon() {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6201);
+  ReadLayerDatatype(info, 6201, 1811, 1815);
   if (info & 0x20) ParsePointList(m_modal.polygonPoints);
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
-  if (m_modal.polygonPoints.type < 0) Undefined("POLYGON", "polygon-point-list");
+  RequireDefined(!(m_modal.polygonPoints.type < 0), "POLYGON", "polygon-point-list");
   if (m_scanning) return ScanShape(kElemBoundary);
   const std::vector<OASOffset>& vertices = PointListVertices(m_modal.polygonPoints, true);
   MakeBoundaries(vertices.data(), vertices.size(), repeated);
@@ -306,7 +321,7 @@ void COASReader::ParsePolygon() {
 
 void COASReader::ParsePath() {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6301);
+  ReadLayerDatatype(info, 6301, 2098, 2101);
   if (info & 0x40) m_modal.halfwidth = Dimension(m_in->ReadUnsigned(), "half-width");
   if (info & 0x80) {
     // Each end by its own scheme: 0 modal, 1 flush, 2 half the width, 3 explicit.
@@ -316,7 +331,7 @@ void COASReader::ParsePath() {
       unsigned s = e == 0 ? (scheme >> 2) & 3 : scheme & 3;
       if (s == 1) *ends[e] = 0;
       if (s == 2) {
-        if (m_modal.halfwidth < 0) Undefined("PATH", "half-width");
+        RequireDefined(!(m_modal.halfwidth < 0), "PATH", "half-width");
         *ends[e] = static_cast<int32_t>(m_modal.halfwidth);
       }
       if (s == 3) *ends[e] = OASNarrowS32(m_in->ReadSigned(), "path extension");
@@ -327,8 +342,8 @@ void COASReader::ParsePath() {
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
-  if (m_modal.halfwidth < 0) Undefined("PATH", "half-width");
-  if (m_modal.pathPoints.type < 0) Undefined("PATH", "path-point-list");
+  RequireDefined(!(m_modal.halfwidth < 0), "PATH", "half-width");
+  RequireDefined(!(m_modal.pathPoints.type < 0), "PATH", "path-point-list");
   if (m_scanning) return ScanShape(kElemPath);
   const std::vector<OASOffset>& vertices = PointListVertices(m_modal.pathPoints, false);
 
@@ -360,7 +375,7 @@ void COASReader::ParsePath() {
 
 void COASReader::ParseTrapezoid(unsigned type) {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6401);
+  ReadLayerDatatype(info, 6401, 2215, 2219);
   if (info & 0x40) m_modal.geometryW = Dimension(m_in->ReadUnsigned(), "width");
   if (info & 0x20) m_modal.geometryH = Dimension(m_in->ReadUnsigned(), "height");
   int64_t a = 0, b = 0;
@@ -378,8 +393,8 @@ void COASReader::ParseTrapezoid(unsigned type) {
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
-  if (m_modal.geometryW < 0) Undefined("TRAPEZOID", "geometry-w");
-  if (m_modal.geometryH < 0) Undefined("TRAPEZOID", "geometry-h");
+  RequireDefined(!(m_modal.geometryW < 0), "TRAPEZOID", "geometry-w");
+  RequireDefined(!(m_modal.geometryH < 0), "TRAPEZOID", "geometry-h");
   int64_t w = m_modal.geometryW, h = m_modal.geometryH;
   // (x, y, w, h) is the bounding box. Horizontal: delta-a is the x of the
   // upper left corner less that of the lower left one, delta-b the same on
@@ -399,11 +414,13 @@ void COASReader::ParseTrapezoid(unsigned type) {
 
 void COASReader::ParseCTrapezoid() {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6501);
+  ReadLayerDatatype(info, 6501, 2369, 2372);
   if (info & 0x80) {
     uint64_t t = m_in->ReadUnsigned();
-    if (t > 25) throw COASError::Format(kReadTitle, "FillPointList4CTrapezoid type %" PRIu64 " is not implemented", t);
-    m_ctrapezoidType = static_cast<int>(t);
+    // The scan builds no points: it does not judge the type.
+    if (t > 25 && !m_scanning)
+      throw COASError::Format(kReadTitle, "FillPointList4CTrapezoid type %" PRIu64 " is not implemented", t);
+    m_ctrapezoidType = t > 25 ? -1 : static_cast<int>(t);
   }
   if (info & 0x40) m_modal.geometryW = Dimension(m_in->ReadUnsigned(), "width");
   if (info & 0x20) m_modal.geometryH = Dimension(m_in->ReadUnsigned(), "height");
@@ -411,6 +428,7 @@ void COASReader::ParseCTrapezoid() {
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
+  if (m_scanning) return ScanShape(kElemBoundary);
   int t = m_ctrapezoidType;
   if (t < 0) throw COASError::Format(kReadTitle, "FillPointList4CTrapezoid type %d is not implemented", t);
 
@@ -419,8 +437,8 @@ void COASReader::ParseCTrapezoid() {
   int64_t& H = m_modal.geometryH;
   bool needW = !(t == 20 || t == 21);
   bool needH = !(t >= 16 && t <= 19) && t != 22 && t != 23 && t != 25;
-  if (needW && W < 0) Undefined("CTRAPEZOID", "geometry-w");
-  if (needH && H < 0) Undefined("CTRAPEZOID", "geometry-h");
+  RequireDefined(!(needW && W < 0), "CTRAPEZOID", "geometry-w");
+  RequireDefined(!(needH && H < 0), "CTRAPEZOID", "geometry-h");
   if ((t >= 16 && t <= 19) || t == 25) H = W;
   if (t == 20 || t == 21) W = OASNarrowS32(2 * H, "width");
   if (t == 22 || t == 23) H = OASNarrowS32(2 * W, "height");
@@ -479,14 +497,15 @@ void COASReader::ParseCTrapezoid() {
 
 void COASReader::ParseCircle() {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6601);
+  ReadLayerDatatype(info, 6601, 2754, 2757);
   if (info & 0x20) m_modal.circleRadius = Dimension(m_in->ReadUnsigned(), "radius");
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
-  if (m_modal.circleRadius < 0) Undefined("CIRCLE", "circle-radius");
+  RequireDefined(!(m_modal.circleRadius < 0), "CIRCLE", "circle-radius");
   if (m_modal.circleRadius == 0) return;  // a circle of radius 0 covers nothing
+  if (m_scanning) return ScanShape(kElemBoundary);
   // A polygon whose edges stay within half a database unit of the circle,
   // with 8 to 1024 vertices.
   double r = static_cast<double>(m_modal.circleRadius);
@@ -527,8 +546,8 @@ void COASReader::ParseText() {
   if (info & 0x08) ReadCoordinate(m_modal.textY, "text-y");
   bool repeated = info & 0x04;
   if (repeated) ReadRepetition();
-  if (m_modal.textlayer < 0) Undefined("TEXT", "textlayer");
-  if (m_modal.texttype < 0) Undefined("TEXT", "texttype");
+  RequireDefined(!(m_modal.textlayer < 0), "TEXT", "textlayer");
+  RequireDefined(!(m_modal.texttype < 0), "TEXT", "texttype");
   if (m_scanning) return ScanShape(kElemText);
   if (!Building()) return;
 
@@ -581,7 +600,7 @@ void COASReader::ParsePlacement(bool withMagAngle) {
     }
     if (info & 0x02) {
       angle = m_in->ReadReal();
-      if (!std::isfinite(angle)) throw COASError("bad angle value NaN or Inf", kReadTitle, 0);
+      if (!std::isfinite(angle) && !m_scanning) throw COASError("bad angle value NaN or Inf", kReadTitle, 0);
       hasAngle = true;
     }
   } else {
@@ -593,13 +612,18 @@ void COASReader::ParsePlacement(bool withMagAngle) {
   if (info & 0x10) ReadCoordinate(m_modal.placementY, "placement-y");
   bool repeated = info & 0x08;
   if (repeated) ReadRepetition();
-  if (!m_modal.placementCell.defined) Undefined("PLACEMENT", "placement-cell");
+  if (m_scanning) {
+    // The scan keeps no modal cell: a placement without its own names none.
+    OASNameRef own;
+    if (info & 0x80) own = m_modal.placementCell;
+    return ScanPlacement(own, repeated, withMagAngle);
+  }
+  RequireDefined(m_modal.placementCell.defined, "PLACEMENT", "placement-cell");
   MakePlacements(m_modal.placementCell, info & 0x01, angle, hasAngle, mag, hasMag, repeated);
 }
 
 void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle, bool hasAngle, double mag, bool hasMag,
                                 bool repeated) {
-  if (m_scanning) return ScanPlacement(cell, repeated);
   if (!Building()) return;
   const std::string* name = &cell.name;
   bool pending = false;

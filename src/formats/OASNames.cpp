@@ -47,9 +47,11 @@ void COASReader::ParseStart() {
   } else if (flag == 1) {
     m_tableOffsetFlag = 1;
   } else {
-    throw COASError::Format("COASReader::ParseStart File Error", "unknown table offset value %" PRIu64, flag);
+    throw COASError::Format(m_scanning ? "COASScanner::ParseStart File Error" : "COASReader::ParseStart File Error",
+                            "unknown table offset value %" PRIu64, flag);
   }
-  if (!(unit > 0.0) || !std::isfinite(unit))
+  const bool unitValid = unit > 0.0 && std::isfinite(unit);
+  if (!unitValid && !m_scanning)
     throw COASError::Format("COASReader::ParseStart File Error", "invalid unit %g in START", unit);
 
   if (m_scanning) {
@@ -57,7 +59,7 @@ void COASReader::ParseStart() {
     m_scanLib = std::make_unique<CGDSScanLib>();
     m_scanUnnamedCells.clear();
     m_scanPendingRefs.clear();
-    if (m_doc) {
+    if (m_doc && unitValid) {  // an invalid unit is left to the read, which refuses it
       m_doc->SetUserUnits(1.0 / unit);
       m_doc->SetMeterUnits(1e-6 / unit);
     }
@@ -203,7 +205,9 @@ void COASReader::ReadInterval() {
       m_in->ReadUnsigned();
       return;
     default:
-      throw COASError::Format(kReadTitle, "COASReader::ReadInterval unknown bound type %" PRIu64 "\n", type);
+      throw COASError::Format(kReadTitle, m_scanning ? "COASScanner::ReadInterval unknown bound type %" PRIu64 "\n"
+                                                     : "COASReader::ReadInterval unknown bound type %" PRIu64 "\n",
+                              type);
   }
 }
 
@@ -265,28 +269,30 @@ void COASReader::ReadCoordinate(int32_t& modal, const char* what) {
 
 int64_t COASReader::ReadLayerNumber(const char* what) {
   const uint64_t v = m_in->ReadUnsigned();
+  if (m_scanning) return static_cast<int64_t>(v & 0xFFFF);  // the scan counts under the low 16 bits
   if (v > uint64_t(kMaxLayerNumber))
     throw COASError::Format(kReadTitle, "%s %" PRIu64 " out of range (0 to %d)", what, v, int(kMaxLayerNumber));
   return static_cast<int64_t>(v);
 }
 
-void COASReader::ReadLayerDatatype(unsigned info, int line) {
+void COASReader::ReadLayerDatatype(unsigned info, int line, int scanLayerLine, int scanDatatypeLine) {
   if (info & 0x01) {
     m_modal.layer = ReadLayerNumber("layer");
   } else if (m_modal.layer < 0) {
-    throw COASError::Format(kReadTitle, "COASReader undefined layer at line:%d\n", line);
+    throw COASError::Format(kReadTitle, "COASReader undefined layer at line:%d\n", m_scanning ? scanLayerLine : line);
   }
   if (info & 0x02) {
     m_modal.datatype = ReadLayerNumber("datatype");
   } else if (m_modal.datatype < 0) {
-    throw COASError::Format(kReadTitle, "COASReader undefined datatype at line:%d\n", line + 3);
+    throw COASError::Format(kReadTitle, "COASReader undefined datatype at line:%d\n",
+                            m_scanning ? scanDatatypeLine : line + 3);
   }
 }
 
 void COASReader::ParseXGeometry() {
   unsigned info = m_in->ReadByte();
   m_in->ReadUnsigned();  // attribute
-  ReadLayerDatatype(info, 6399);
+  ReadLayerDatatype(info, 6399, 2972, 2975);
   m_in->ParseBString();
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x");
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y");
@@ -382,7 +388,7 @@ void COASReader::ScanShape(uint8_t kind) {
   lib->EndElement();
 }
 
-void COASReader::ScanPlacement(const OASNameRef& cell, bool repeated) {
+void COASReader::ScanPlacement(const OASNameRef& cell, bool repeated, bool withMagAngle) {
   CGDSScanLib* lib = m_scanLib.get();
   if (!lib) return;
   if (repeated)
@@ -390,14 +396,17 @@ void COASReader::ScanPlacement(const OASNameRef& cell, bool repeated) {
   else
     lib->NewSRef();
   const std::string* name = cell.byNumber ? CellName(cell.number) : &cell.name;
-  if (name) {
+  if (!cell.defined) {
+    // No explicit cell: counted, and no reference recorded.
+  } else if (name) {
     lib->AddReference(name->c_str(), m_doc);
   } else {
     // Recorded under a placeholder now and renamed at END.
     lib->AddReference(Placeholder(cell.number).c_str(), nullptr);
     CGDSScanStructure* s = lib->GetCurStructure();
-    if (s && (m_scanPendingRefs.empty() || m_scanPendingRefs.back() != std::make_pair(s, cell.number)))
-      m_scanPendingRefs.emplace_back(s, cell.number);
+    if (s && (m_scanPendingRefs.empty() || m_scanPendingRefs.back().structure != s ||
+              m_scanPendingRefs.back().number != cell.number))
+      m_scanPendingRefs.push_back({s, cell.number, withMagAngle});
   }
   lib->EndElement();
 }
@@ -408,18 +417,21 @@ void COASReader::ResolveScanNames() {
   for (uint64_t number : m_scanUnnamedCells) {
     const std::string* name = CellName(number);
     if (!name)
-      throw COASError::Format("COASReader::ParseCell_RefNum File Error", "could not find accoc.str name for refnum %" PRIu64,
-                              number);
+      throw COASError::Format("COASScanner::ParseCell_RefNum File Error",
+                              "could not find accoc.str name for refnum %" PRIu64, number);
     lib->RenamePlaceholder(Placeholder(number), *name, m_doc);
   }
   std::set<uint64_t> renamed;
   for (const auto& ref : m_scanPendingRefs) {
-    const std::string* name = CellName(ref.second);
+    const std::string* name = CellName(ref.number);
     if (!name)
-      throw COASError::Format(kReadTitle, "COASReader::ParsePlacement_R could not find ref %" PRIu64, ref.second);
-    if (renamed.insert(ref.second).second && !m_scanUnnamedCells.count(ref.second))
-      lib->RenamePlaceholder(Placeholder(ref.second), *name, nullptr);
-    if (m_doc) m_doc->AddStrRefName(name->c_str(), ref.first);
+      throw COASError::Format(kReadTitle,
+                              ref.withMagAngle ? "COASScanner::ParsePlacement_Mar could not find ref %" PRIu64
+                                               : "COASScanner::ParsePlacement_R could not find ref %" PRIu64,
+                              ref.number);
+    if (renamed.insert(ref.number).second && !m_scanUnnamedCells.count(ref.number))
+      lib->RenamePlaceholder(Placeholder(ref.number), *name, nullptr);
+    if (m_doc) m_doc->AddStrRefName(name->c_str(), ref.structure);
   }
   m_scanUnnamedCells.clear();
   m_scanPendingRefs.clear();

@@ -82,6 +82,7 @@ void COASReader::ParseFile(const char* path) {
   std::error_code ec;
   uint64_t size = std::filesystem::file_size(path, ec);
   m_fileSize = ec ? 0 : size;
+  if (m_scanning) return ScanOpenedFile(path);
   if (!ec) {
     // A gzip file may need several times its size in memory.
     uint64_t need = m_fileKind == kKindOASISGzip ? m_fileSize * 4 : m_fileSize;
@@ -110,6 +111,30 @@ void COASReader::ParseFile(const char* path) {
     if (!in.ReadToEnd()) throw COASError::Format("Driver Error", CGZipGDS::kDamagedMessage, path);
   } else {
     throw COASError::Format("COASReader: File Error", "COASReader::ParseFile file %s unknown type!", path);
+  }
+}
+
+// The scan opens the file with texts of its own, asks nothing about its size
+// and leaves a short file to the read of the magic.
+void COASReader::ScanOpenedFile(const char* path) {
+  constexpr const char* kScanFileTitle = "COASScanner: File Error";
+  if (m_fileKind == kKindOASIS) {
+    COASfstream in;
+    if (!in.Open(path)) throw COASError::Format(kScanFileTitle, "Cannot open file %s!", path);
+    ParseRecords(in, path);
+  } else if (m_fileKind == kKindOASISGzip) {
+    CGZipOAS in;
+    if (!in.Open(path)) throw COASError::Format(kScanFileTitle, "Could not open file %s\n", path);
+    if (!in.IsZipped()) throw COASError::Format(kScanFileTitle, "COASScanner::ScanFile file %s is not zipped!", path);
+    try {
+      ParseRecords(in, path);
+    } catch (const COASError&) {
+      if (!in.Failed()) throw;
+      in.ReadToEnd();
+    }
+    if (!in.ReadToEnd()) throw COASError::Format("Driver Error", CGZipGDS::kDamagedMessage, path);
+  } else {
+    throw COASError::Format("ZAVIzezor: File Error", "OASParser::ScanFile file %s unknown type %d!", path, m_fileKind);
   }
 }
 
@@ -175,6 +200,11 @@ void COASReader::Dispatch(unsigned type) {
       return ParseNameRecord(m_cellNames, type, true);
     case 5:
     case 6:
+      if (m_scanning) {  // the scan keeps no text strings
+        m_in->ParseAString();
+        if (type == 6) m_in->ReadUnsigned();
+        return;
+      }
       return ParseNameRecord(m_textStrings, type, false);
     case 7:  // PROPNAME
     case 8:
@@ -239,19 +269,21 @@ void COASReader::Dispatch(unsigned type) {
     case 34:
       return ParseCBlock();
     default:
-      throw COASError::Format("COASReader::isValidRecordType File Error", "record type %u is unknown", type);
+      throw COASError::Format(
+          m_scanning ? "COASScanner::isValidRecordType File Error" : "COASReader::isValidRecordType File Error",
+          "record type %u is unknown", type);
   }
 }
 
 void COASReader::ParseEnd() {
-  if (!(m_scanning ? static_cast<bool>(m_scanLib) : m_lib != nullptr))
-    throw COASError("END record without a START record", "OAS Read Error", 0);
+  if (!m_scanning && !m_lib) throw COASError("END record without a START record", "OAS Read Error", 0);
   if (m_tableOffsetFlag == 1) ReadTableOffsets();
   // The padding string and the validation scheme; the signature and anything
   // after it are not examined.
   m_in->ParseBString();
   m_in->ReadUnsigned();
   if (m_scanning) {
+    if (!m_scanLib) return;  // no START: nothing was counted
     ResolveScanNames();
     m_scanLib->EndElement();
     if (m_doc) {

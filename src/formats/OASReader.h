@@ -107,6 +107,7 @@ class COASReader : public ILayerEntrySource {
   // A read, or the scan pass, of the file with a fresh budget.
   void Run(const char* path, bool scanning);
   void ParseFile(const char* path);
+  void ScanOpenedFile(const char* path);
   void ParseRecords(COASStream& in, const char* path);
   void ParseNextRecord();
   void UpdateProgress();
@@ -138,7 +139,12 @@ class COASReader : public ILayerEntrySource {
   // Reads layer and datatype of a geometry record by its L and D bits.
   // A layer, datatype, text layer or text type: 0 to 65535, else an error.
   int64_t ReadLayerNumber(const char* what);
-  void ReadLayerDatatype(unsigned info, int line);
+  // The lines name the record in the undefined-layer and -datatype errors:
+  // the read's own, and the scan's for each.
+  void ReadLayerDatatype(unsigned info, int line, int scanLayerLine, int scanDatatypeLine);
+  // An undefined modal variable a record needs: an error of the read; the
+  // scan does not look.
+  void RequireDefined(bool defined, const char* record, const char* variable) const;
   // Files the current element with the layer entry of its pair (null for a
   // reference).
   void FinishElement(LayerEntry* entry);
@@ -190,7 +196,7 @@ class COASReader : public ILayerEntrySource {
   // Counts one element of the kind with the modal layer and datatype (text
   // layer and type for a text); one per record, whatever its repetition.
   void ScanShape(uint8_t kind);
-  void ScanPlacement(const OASNameRef& cell, bool repeated);
+  void ScanPlacement(const OASNameRef& cell, bool repeated, bool withMagAngle);
   void ScanCell(const std::string& name, bool named, uint64_t number);
   // Names the cells and references that waited for their CELLNAME; at END.
   void ResolveScanNames();
@@ -220,7 +226,12 @@ class COASReader : public ILayerEntrySource {
   std::vector<std::unique_ptr<CGDSScanLib>> m_scanLibs;  // handed over by END
   // Cells opened, and cells placed, by a number without a name yet.
   std::set<uint64_t> m_scanUnnamedCells;
-  std::vector<std::pair<CGDSScanStructure*, uint64_t>> m_scanPendingRefs;
+  struct ScanPendingRef {
+    CGDSScanStructure* structure;
+    uint64_t number;
+    bool withMagAngle;  // PLACEMENT 18 (else 17)
+  };
+  std::vector<ScanPendingRef> m_scanPendingRefs;
 
   COASStream* m_file = nullptr;  // the file's own stream
   COASStream* m_in = nullptr;    // where records are read from (the file or a CBLOCK)

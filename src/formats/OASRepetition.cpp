@@ -81,6 +81,50 @@ void ReadDisplacements(COASStream& in, COASRepetition& r, bool withGrid, uint64_
 
 }  // namespace
 
+void SkipOASRepetition(COASStream& in) {
+  const uint64_t type = in.ReadUnsigned();
+  if (type > 11) throw COASError::Format(kTitle, "rpt type %" PRIu64 " is not implemented", type);
+  GDelta g;
+  switch (type) {
+    case 1:
+      for (int i = 0; i < 4; ++i) in.ReadUnsigned();
+      return;
+    case 2:
+    case 3:
+      in.ReadUnsigned();
+      in.ReadUnsigned();
+      return;
+    case 4:
+    case 5:
+    case 6:
+    case 7: {
+      const uint64_t dimension = in.ReadUnsigned();
+      if (type == 5 || type == 7) in.ReadUnsigned();  // grid
+      for (uint64_t i = 0; i <= dimension; ++i) in.ReadUnsigned();
+      return;
+    }
+    case 8:
+      in.ReadUnsigned();
+      in.ReadUnsigned();
+      in.ReadGDelta(g);
+      in.ReadGDelta(g);
+      return;
+    case 9:
+      in.ReadUnsigned();
+      in.ReadGDelta(g);
+      return;
+    case 10:
+    case 11: {
+      const uint64_t dimension = in.ReadUnsigned();
+      if (type == 11) in.ReadUnsigned();  // grid
+      for (uint64_t i = 0; i <= dimension; ++i) in.ReadGDelta(g);
+      return;
+    }
+    default:  // 0: the previous repetition, nothing to read
+      return;
+  }
+}
+
 void ParseOASRepetition(COASStream& in, COASRepetition& modal, uint64_t maxListed) {
   uint64_t type = in.ReadUnsigned();
   if (type == 0) {

@@ -57,3 +57,8 @@ struct COASRepetition {
 // type of more than maxListed positions (checked before they are read); the
 // modal record is then left undefined.
 void ParseOASRepetition(COASStream& in, COASRepetition& modal, uint64_t maxListed = COASRepetition::kMaxExpanded);
+// Reads one repetition through and drops it, as a scan does: type 0 reads
+// nothing (also with no repetition before it); only a type above 11 is an
+// error. Every value takes at least one byte, so a count read from the file
+// cannot run past its end.
+void SkipOASRepetition(COASStream& in);

@@ -3,9 +3,14 @@
 // elements counted by kind on each layer/datatype pair and the names they
 // place, and tells the document every cell name and every placed name,
 // without building any layout. The records are read by the OASIS reader's
-// own record handlers in its scan mode, so both passes read the same syntax
-// with the same checks; CBLOCKs are inflated once, repetitions are read but
-// never expanded and point lists are passed over.
+// own record handlers in its scan mode, so both passes read the same syntax.
+// The scan raises errors under its own texts and titles, and makes none of
+// the checks that only building an element needs: modal variables other than
+// layer and datatype may be undefined, a repetition of type 0 needs none
+// before it, a text's layer and type and a compact trapezoid's type are not
+// judged, layer numbers count by their low 16 bits, and a placement without
+// a cell of its own names none. CBLOCKs are inflated once, repetitions and
+// point lists are read through and dropped.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -104,14 +104,9 @@ CWDlgLayersSettings* CWDlgLayersSettings::ShowForHost(ILayersDialogHost* host, C
     dialog->RefreshCellEditors();
     return dialog;
   }
-  if (!dialog->IsShown()) {
-    // The document may have changed meanwhile (the 3D dialog, the remote
-    // control): start from what it holds now.
-    dialog->SetLayers(host->GetDocumentLayers());
-    dialog->SetOutlineMode(host->GetOutlineOnly());
-    dialog->CreateGrid();
-    dialog->SaveBackup();
-  }
+  // The working copy is never read from the document again: edits that were
+  // not applied are offered again, and taken into the backup.
+  dialog->SaveBackup();
   dialog->Raise();
   dialog->Show();
   dialog->RefreshCellEditors();
@@ -182,12 +177,10 @@ void CWDlgLayersSettings::Apply(wxCommandEvent&) { ApplyNow(); }
 
 bool CWDlgLayersSettings::ApplyNow() {
   wxBusyCursor wait;
+  // Refused while the canvas draws: the edits stay in the working copy.
   if (host && host->IsDrawing()) {
-    host->StopDrawing();
-    if (host->IsDrawing()) {
-      ShowBox("Message", "Please wait for drawing to finish", false);
-      return false;
-    }
+    ShowBox("Message", "Please wait for drawing to finish", false);
+    return false;
   }
   if (!host) return true;
   host->ApplyDocumentLayers(model.Working());

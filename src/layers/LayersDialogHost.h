@@ -12,7 +12,7 @@ class ILayersDialogHost {
  public:
   virtual ~ILayersDialogHost() = default;
 
-  // The document's layer set, read when the dialog is shown; null without a
+  // The document's layer set, read when the dialog is made; null without a
   // document.
   virtual const LayerStatusMap* GetDocumentLayers() = 0;
   // The document's file path, for the dialog's title.
@@ -20,10 +20,8 @@ class ILayersDialogHost {
   // Copies every given entry that differs into the document's entry of the
   // same pair; nothing without a document.
   virtual void ApplyDocumentLayers(const LayerStatusMap& layers) = 0;
-  // Whether a drawing of the canvas runs now.
+  // Whether a drawing of the canvas runs now (applying is then refused).
   virtual bool IsDrawing() = 0;
-  // Stops the running drawing and waits until its thread has ended.
-  virtual void StopDrawing() = 0;
   virtual bool GetOutlineOnly() = 0;
   virtual void SetOutlineOnly(bool outlineOnly) = 0;
   // The instant-view flag handed to a new dialog.

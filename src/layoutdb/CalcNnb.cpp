@@ -200,9 +200,7 @@ void CProcWorker::VisitElement(const CGDSElement* e, LayerStatus* layer, CCalcNn
   const int32_t* xy = e->UnpackXY();
   int n = static_cast<int>(e->GetNumPoints());
   if (!xy || n == 0 || !search) return;
-  DPoint lo{}, hi{};
-  if (!e->GetBBox(&lo, &hi)) return;
-  elemBox = DBox{lo.x, lo.y, hi.x, hi.y};
+  if (!ElementBox(e, elemBox)) return;
   if (ox) BoxShiftX(elemBox, *ox * unitScale);
   if (oy) BoxShiftY(elemBox, *oy * unitScale);
   search->OnElementXY(xy, n, elemBox, ox, oy);

@@ -1,6 +1,7 @@
 #include "layoutdb/Flatten.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "layoutdb/CalcNnb.h"
 #include "layoutdb/LayoutOwner.h"
@@ -18,14 +19,37 @@ const RepElemRecord* FindRepRecord(const CGDSStructure* s, const CGDSElement* e)
   return (*s->repRecords)[static_cast<size_t>(it->second)];
 }
 
+bool ElementBox(const CGDSElement* e, DBox& box) {
+  DPoint lo, hi;
+  if ((e->flags & kElemBoxValid) && e->GetBBox(&lo, &hi)) {
+    box = DBox{lo.x, lo.y, hi.x, hi.y};
+    return true;
+  }
+  const unsigned n = e->GetNumPoints();
+  const int32_t* xy = n ? e->UnpackXY() : nullptr;
+  if (!xy) return false;
+  double x1 = xy[0], y1 = xy[1], x2 = xy[0], y2 = xy[1];
+  for (unsigned i = 1; i < n; ++i) {
+    x1 = std::min(x1, double(xy[2 * i])), x2 = std::max(x2, double(xy[2 * i]));
+    y1 = std::min(y1, double(xy[2 * i + 1])), y2 = std::max(y2, double(xy[2 * i + 1]));
+  }
+  double margin = e->kind == kElemText ? 3.0 : 0.0;
+  if (const PathInfo* p = e->kind == kElemPath ? e->GetPathInfo() : nullptr)
+    margin = std::fabs(double(p->width)) / 2 + std::max({0.0, double(p->bgnExtn), double(p->endExtn)});
+  const double u = e->GetUserUnits();
+  box = DBox{(x1 - margin) * u, (y1 - margin) * u, (x2 + margin) * u, (y2 + margin) * u};
+  return true;
+}
+
 void ForEachShownBoundary(CGDSStructure* s, ILayoutOwner* doc,
                           const std::function<void(const CGDSElement*, LayerStatus*, const RepOffset*)>& visit) {
   if (!s || !doc || !s->layerGroups) return;
   for (LayerGroup* g : *s->layerGroups) {
     if (!g) continue;
     for (CGDSElement* e : g->elems) {
-      if (!e || !(e->flags & kElemBoxValid) || (e->flags & (kElemIsRef | kElemRefEmpty))) continue;
-      LayerStatus* entry = doc->GetLayerStatus(e->layer, e->datatype);
+      // Whether the box is cached yet says nothing about the element.
+      if (!e || (e->flags & (kElemIsRef | kElemRefEmpty))) continue;
+      LayerStatus* entry = GetElementLayerStatus(*doc, *e);
       if (!entry || !doc->GetLayerFields(*entry).visible) continue;
       switch (e->kind) {
         case kElemBoundary: {
@@ -95,11 +119,11 @@ void PlaceRecord(FlattenState& st, const std::vector<const CRTM*>& stack, CGDSEl
 // The entry of e's pair, created when the document has none.
 LayerStatus* LayerOf(ILayoutOwner* doc, const CGDSElement* e, const char* missingText) {
   if (!doc) return nullptr;
-  LayerStatus* entry = doc->GetLayerStatus(e->layer, e->datatype);
+  LayerStatus* entry = GetElementLayerStatus(*doc, *e);
   if (entry) return entry;
-  ModelLog(ModelLogLevel::Message, missingText, e->layer, e->datatype);
-  entry = doc->GetOrCreateLayerStatus(e->layer, e->datatype);
-  if (!entry) ModelLog(ModelLogLevel::Message, missingText, e->layer, e->datatype);
+  ModelLog(ModelLogLevel::Message, missingText, e->layer, e->GetDataType());
+  entry = GetOrCreateElementLayerStatus(*doc, *e);
+  if (!entry) ModelLog(ModelLogLevel::Message, missingText, e->layer, e->GetDataType());
   return entry;
 }
 
@@ -297,7 +321,8 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
   if (!e || stack.empty() || !w.state) return;
   FlattenState& st = *w.state;
   st.userUnitScale = e->GetUserUnits();
-  if (e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  DBox own{};
+  if (!ElementBox(e, own)) return;
   // Written only when they change: hierarchy nodes are shared with the
   // drawing thread, which reads them.
   if (w.root) w.root->RaiseLevel(level);
@@ -316,9 +341,7 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
   LayerStatus* entry = LayerOf(w.doc, e, "unidentified layer %d??\n");
   if (!entry) return;
   PlaceRecord(st, stack, e, node, level, entry, [&](CElemPaintRec& r) {
-    DPoint lo{}, hi{};
-    e->GetBBox(&lo, &hi);
-    int32_t copies = st.chain.ExpandBox(DBox{lo.x, lo.y, hi.x, hi.y}, st);
+    int32_t copies = st.chain.ExpandBox(own, st);
     if (copies <= 0) return;  // no copies, or too many to place (logged)
     DBox all = kEmptyBox;
     for (int32_t k = 0; k < copies; ++k) BoxUnion(all, CopyBox(st.boxes.Copy(k), 4));
@@ -339,7 +362,7 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
 void FlattenElementAt(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const std::vector<const CRTM*>& stack,
                       int level, const std::vector<RepOffset>* offsets) {
   if (!e || !offsets || offsets->empty() || stack.empty() || !w.state) return;
-  if (e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  if (e->GetNumPoints() == 0) return;
   LayerStatus* entry = LayerOf(w.doc, e, "unidentified layer %d %d??\n");
   if (!entry || !w.doc->GetLayerFields(*entry).visible) return;
   if (e->kind != kElemBoundary) {

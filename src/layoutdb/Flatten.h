@@ -18,11 +18,18 @@
 #include "layoutdb/PaintRec.h"
 #include "layoutdb/RTM.h"
 
+class CGDSElement;
 class ILayoutOwner;
 class CCalcNnb;
 class CMClipper;
 class IClipWriter;
 struct RepElemRecord;
+
+// The element's box in user units: the cached one, or one taken from the
+// points (widened by a path's half width and extensions, or a text's margin)
+// without touching the element's cache, which the drawing thread may be
+// reading. False for an element without points.
+bool ElementBox(const CGDSElement* e, DBox& box);
 
 // Consumers of placed boundaries.
 enum FlattenMode : int32_t {

@@ -10,6 +10,7 @@
 #include "base/Host.h"
 #include "base/LayoutError.h"
 #include "layoutdb/GDSLib.h"
+#include "layoutdb/LayoutOwner.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/PrivateHeap.h"
 
@@ -574,6 +575,14 @@ bool CGDSElement::GetLayerDataType(int* layerOut, int* datatypeOut) const {
   if (layerOut) *layerOut = l;
   if (datatypeOut) *datatypeOut = d;
   return found;
+}
+
+LayerStatus* GetElementLayerStatus(ILayoutOwner& doc, const CGDSElement& e) {
+  return doc.GetLayerStatus(e.layer, e.GetDataType());
+}
+
+LayerStatus* GetOrCreateElementLayerStatus(ILayoutOwner& doc, const CGDSElement& e) {
+  return doc.GetOrCreateLayerStatus(e.layer, e.GetDataType());
 }
 
 // ------------------------------------------------------------------- editing

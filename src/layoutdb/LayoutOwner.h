@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+class CGDSElement;
 class CGDSLib;
 class CGDSStructure;
 class CGDSScanStructure;
@@ -64,6 +65,14 @@ class ILayoutOwner {
   virtual void AddStrRefName(const char* name, const void* marker) = 0;
   virtual void MarkUnreferenced() = 0;
 };
+
+// The display entry of the pair an element is filed and drawn under: its
+// layer with its datatype, or its text type for a text (never the raw
+// datatype field, which a text leaves unset). Null when the document has none.
+// Every walk that looks an element's entry up goes through here.
+LayerStatus* GetElementLayerStatus(ILayoutOwner& doc, const CGDSElement& e);
+// The same entry, made with the layer's defaults when the document has none.
+LayerStatus* GetOrCreateElementLayerStatus(ILayoutOwner& doc, const CGDSElement& e);
 
 // A document that keeps the two units and does nothing else: for tools and
 // tests that read layouts without the application.

@@ -64,10 +64,12 @@ const char* NoFileNameMessage(uint8_t code) {
   }
 }
 
-// A path the remote opens may take: an existing regular file.
-bool IsRegularFile(const std::string& path) {
+// A path that exists and is no regular file (a directory, device or pipe):
+// refused before the open. A path that does not exist goes to the document's
+// open, which reports it itself.
+bool ExistsButNotRegular(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 CWBriselScrWindow* FirstCanvas(CWBriselDoc* doc) {
@@ -407,8 +409,9 @@ bool CRemoteServer::OnSockLoadFile(Client* c, const RemoteRequest& r, bool inter
   const std::string nothing = Le32(0);
   if (r.empty) return Reply(c, nothing.data(), nothing.size()), true;
   if (path.empty()) return true;  // an empty text: no reply
-  // Only regular files are opened (not directories, devices or pipes).
-  if (!IsRegularFile(path)) return Reply(c, nothing.data(), nothing.size()), true;
+  // Only regular files are opened (not directories, devices or pipes); a
+  // path that does not exist goes to the document's open, which reports it.
+  if (ExistsButNotRegular(path)) return Reply(c, nothing.data(), nothing.size()), true;
   CWBriselDoc* doc = m_host.OpenLayoutFile(path, interactive);
   std::string reply;
   if (doc && m_xml) m_xml->GetLoadInfo(path, dynamic_cast<CWBriselView*>(doc->GetFirstView()), &reply, m_xmlDebug);

@@ -24,7 +24,6 @@ void CCanvasLayersHost::ApplyDocumentLayers(const LayerStatusMap& layers) {
 }
 
 bool CCanvasLayersHost::IsDrawing() { return m_canvas->IsDrawing(); }
-void CCanvasLayersHost::StopDrawing() { m_canvas->StopDrawing(); }
 bool CCanvasLayersHost::GetOutlineOnly() { return m_canvas->GetOutlineOnly(); }
 void CCanvasLayersHost::SetOutlineOnly(bool on) { m_canvas->SetOutlineOnly(on); }
 

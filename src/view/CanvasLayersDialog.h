@@ -22,7 +22,6 @@ class CCanvasLayersHost : public ILayersDialogHost {
   wxString GetDocumentPath() override;
   void ApplyDocumentLayers(const LayerStatusMap& layers) override;
   bool IsDrawing() override;
-  void StopDrawing() override;
   bool GetOutlineOnly() override;
   void SetOutlineOnly(bool on) override;
   bool GetInstantView() override { return true; }

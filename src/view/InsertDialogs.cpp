@@ -157,7 +157,16 @@ void CWDlgInsertCell::OnNewCell(wxCommandEvent&) {
       DataRange range;
       range.Unite(TheNewCellRange().x1, TheNewCellRange().y1, TheNewCellRange().x2, TheNewCellRange().y2);
       std::string error;
-      if (!m_doc->CreateStructure(cellName, range, &error)) ShowExportMessage(wxString::FromUTF8(error.c_str()));
+      bool ok = true;
+      if (!m_doc->GetLib()) {
+        // A new, empty document: the cell starts its library, in the units asked for.
+        double user = 0, metres = 0;
+        dlg.GetNumDbUnits(&user);
+        dlg.GetSizeDbUnits(&metres);
+        ok = m_doc->CreateOwnLibrary(user, metres, &error);
+      }
+      if (ok) ok = m_doc->CreateStructure(cellName, range, &error);
+      if (!ok) ShowExportMessage(wxString::FromUTF8(error.c_str()));
     }
   }
   if (IsModal()) EndModal(wxID_OK);

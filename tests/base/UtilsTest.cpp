@@ -89,6 +89,11 @@ TEST(UtilsDeathTest, ExitOutOfMemoryTellsAndEndsWithItsStatus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EQ(kOutOfMemoryExitStatus, 212);
   EXPECT_EXIT(ExitOutOfMemory(), ::testing::ExitedWithCode(212), "Not enough memory");
+  // The download page and the address are those the support dialog shows.
+  EXPECT_STREQ(kMakerDownloadPage, "www.orvenco.example/download");
+  EXPECT_STREQ(kSupportEmail, "support@orvenco.example");
+  EXPECT_EXIT(ExitOutOfMemory(), ::testing::ExitedWithCode(212),
+              "website:\n www\\.orvenco\\.example/download \nor contact us at support@orvenco\\.example\\.");
 }
 
 TEST(UtilsDeathTest, ExitOutOfMemoryTellsTheHost) {

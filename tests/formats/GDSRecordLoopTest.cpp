@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,7 +167,9 @@ TYPED_TEST(GDSRecordLoopTest, BrokenFilesAreClearErrors) {
   EXPECT_THROW(this->run.Run(cut, 3), CGDSError);
 }
 
-TYPED_TEST(GDSRecordLoopTest, UnknownRecordTypesArePassedOverWithOneNotice) {
+// The reader passes over records of unknown type; the scanner refuses the
+// first (its own titles: GDSScanner tests).
+TYPED_TEST(GDSRecordLoopTest, UnknownRecordTypesArePassedOverWithOneNoticeByTheReader) {
   ModelLogCapture log;
   Bytes bytes = OneStructure([](GdsBuilder& g) {
     g.Record(200, 0, {0xAA, 0xBB});  // data type 0 yet a payload: still skipped
@@ -177,6 +180,10 @@ TYPED_TEST(GDSRecordLoopTest, UnknownRecordTypesArePassedOverWithOneNotice) {
     for (uint8_t t = 60; t <= kGdsLastRecordType; ++t) g.Record(t, kGdsNoData, Bytes(4, 0xEE));
     g.Rect(2, 0, 0, 0, 1, 1);
   });
+  if (std::is_same_v<TypeParam, ScannerRun>) {
+    EXPECT_EQ(this->Error(bytes), "CGDSScanner found unsupported record type 200\n");
+    return;
+  }
   this->Go(bytes);
   EXPECT_EQ(this->run.LayerPairs(), (Pairs{{1, 0}, {2, 0}}));
   ASSERT_EQ(log.Count("unknown type"), 1u);
@@ -185,6 +192,43 @@ TYPED_TEST(GDSRecordLoopTest, UnknownRecordTypesArePassedOverWithOneNotice) {
   EXPECT_EQ(log.Count("Skipped 3 record(s) of unknown type in file " + this->dir.Path("f.gds") +
                       " (the first of type 200 at byte " + std::to_string(first) + ")."),
             1u);
+}
+
+TYPED_TEST(GDSRecordLoopTest, MalformedArrayReferencesAreErrorsAtTheirByte) {
+  struct Case {
+    const char* what;
+    std::function<void(GdsBuilder&)> aref;  // the records after AREF, SNAME
+    std::string message;                     // "" when it reads
+  };
+  const std::vector<std::pair<int, int>> three{{0, 0}, {20, 0}, {0, 30}};
+  const Case cases[] = {
+      {"well formed", [&](GdsBuilder& g) { g.ColRow(2, 3).XY(three); }, ""},
+      {"no COLROW", [&](GdsBuilder& g) { g.XY(three); }, "AREF without a COLROW record at byte @!"},
+      {"one point", [](GdsBuilder& g) { g.ColRow(3, 3).XY({{0, 0}}); },
+       "AREF with 1 point(s) in its XY record at byte @: it needs 3!"},
+      {"two points", [](GdsBuilder& g) { g.ColRow(3, 3).XY({{0, 0}, {1, 1}}); },
+       "AREF with 2 point(s) in its XY record at byte @: it needs 3!"},
+      {"no XY", [](GdsBuilder& g) { g.ColRow(1, 1); },
+       "AREF with 0 point(s) in its XY record at byte @: it needs 3!"},
+      {"negative columns", [&](GdsBuilder& g) { g.ColRow(-2, 3).XY(three); },
+       "Array reference with -2 column(s) and 3 row(s): counts run from 0 to 32767!"},
+      {"negative rows", [&](GdsBuilder& g) { g.ColRow(2, -1).XY(three); },
+       "Array reference with 2 column(s) and -1 row(s): counts run from 0 to 32767!"},
+      {"COLROW of one value", [&](GdsBuilder& g) { g.Record(kGdsColRow, kGdsInt16, Bytes(2, 0)).XY(three); },
+       "Incorrect number of COLROW!"},
+  };
+  for (const auto& c : cases) {
+    GdsBuilder g;
+    g.Begin().BgnStr().StrName("LEAF").Rect(1, 0, 0, 0, 5, 5).EndStr();
+    g.BgnStr().StrName("TOP");
+    const size_t at = g.Size();
+    g.ARef().SName("LEAF");
+    c.aref(g);
+    g.EndEl().EndStr().EndLib();
+    std::string expected = c.message;
+    if (size_t p = expected.find('@'); p != std::string::npos) expected.replace(p, 1, std::to_string(at));
+    EXPECT_EQ(this->Error(g.Take()), expected) << c.what;
+  }
 }
 
 TYPED_TEST(GDSRecordLoopTest, StructureWithoutANameIsAnErrorAtItsByte) {

@@ -88,7 +88,8 @@ Bytes SampleLibrary() {
   g.ARef().SName("SUB").ColRow(2, 3).XY({{0, 0}, {20, 0}, {0, 30}}).EndEl();
   g.SRef().SName("MISSING").XY({{0, 0}}).EndEl();
   // Records the scanner passes over, whatever their length.
-  g.Record(kGdsWidth, GdsBuilder::kInt32, Bytes(6, 1)).Record(kGdsColRow, GdsBuilder::kInt16, Bytes(2, 1));
+  // (COLROW is checked as the reader checks it: see the record loop's tests.)
+  g.Record(kGdsWidth, GdsBuilder::kInt32, Bytes(6, 1));
   g.Record(kGdsMag, GdsBuilder::kReal8, Bytes(3, 1)).Record(kGdsAngle, GdsBuilder::kReal8, Bytes(12, 1));
   g.Record(kGdsStrans, GdsBuilder::kBits, Bytes(6, 1)).Record(kGdsPresentation, GdsBuilder::kBits, {});
   for (uint8_t t = 60; t <= 69; ++t) g.Record(t, t % 2 ? GdsBuilder::kInt16 : GdsBuilder::kNoData, Bytes(4, 0xEE));
@@ -169,6 +170,20 @@ TEST(GDSScanner, OpeningErrors) {
     } catch (const CGDSError& e) {
       EXPECT_EQ(e.GetMessage(), c.message);
       EXPECT_EQ(e.GetTitle(), "GDSScanner: File Error");
+    }
+  }
+}
+
+TEST(GDSScanner, RecordTypeAbove69FailsTheScanPlainAndGzip) {
+  for (uint8_t type : {70, 200}) {
+    Bytes bytes = OneStructure([&](GdsBuilder& g) {
+      g.Rect(1, 0, 0, 0, 1, 1);
+      g.Record(type, GdsBuilder::kInt16, Bytes(2, 0));
+    });
+    for (int kind : {1, 3}) {
+      CGDSError e = ScanError(bytes, kind);
+      EXPECT_EQ(e.GetMessage(), "CGDSScanner found unsupported record type " + std::to_string(type) + "\n");
+      EXPECT_EQ(e.GetTitle(), kind == 1 ? "CGDSScanner: File Error" : "CGDSScanner: unzipped File Error");
     }
   }
 }

@@ -294,6 +294,14 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
                      g.Record(kGdsBoundary, 0, {}, 2);
                      g.Append(Ring(3, 1));
                    })});
+  cases.push_back({"array reference without COLROW", body([](GdsBuilder& g) {
+                     g.Append(Ring(9, 1));
+                     g.ARef().SName("A").XY({{0, 0}, {1, 0}, {0, 1}}).EndEl();
+                   })});
+  cases.push_back({"array reference of one point", body([](GdsBuilder& g) {
+                     g.Append(Ring(9, 1));
+                     g.ARef().SName("A").ColRow(3, 3).XY({{0, 0}}).EndEl();
+                   })});
   cases.push_back({"records after ENDLIB", [&] {
                      GdsBuilder g;
                      g.Begin().BgnStr().StrName("A").Append(Ring(9, 1)).EndStr().EndLib();

@@ -559,6 +559,18 @@ TEST(GDSWriter, ExtractionKeepsReferencesInsideAndFlattensTheOthers) {
     EXPECT_EQ(x2, c.boundaryX2);
     EXPECT_EQ(x.lib->FindStructure("LEAF") != nullptr, c.leafWritten);
   }
+  // Element boxes are a cache: a flattened extraction of a layout whose
+  // element boxes were never computed keeps every shape.
+  Write(&layout.doc, dir.Path("cached.gds"), Window(0, 0, 100, 100, 1.0), true);
+  for (CGDSStructure* s : layout.lib->GetStructures())
+    if (s->layerGroups)
+      for (LayerGroup* g : *s->layerGroups)
+        for (CGDSElement* e : g->elems) {
+          e->flags &= static_cast<uint8_t>(~kElemBoxValid);
+          e->xmin = e->ymin = INT32_MAX;
+        }
+  Write(&layout.doc, dir.Path("uncached.gds"), Window(0, 0, 100, 100, 1.0), true);
+  EXPECT_EQ(ReadBytes(dir.Path("uncached.gds")), ReadBytes(dir.Path("cached.gds")));
   // A record naming another structure writes the frame only.
   auto rec = Window(0, 0, 100, 100, 1.0);
   rec->hasName = true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -150,30 +151,135 @@ TEST(OASScanner, ReadKeepsOnlyTheCollectedStructures) {
   }
 }
 
-TEST(OASScanner, RefusesWhatTheReaderRefuses) {
+// The scan's own failures, each with its text and title, and the records it
+// counts without the checks that only building an element needs.
+TEST(OASScanner, ScanEdgeCasesTextsAndTitles) {
+  using B = OasisBuilder;
+  auto file = [](const std::function<void(B&)>& body, bool end = true) {
+    B b;
+    b.Magic().Start(1000).Cell("A");
+    body(b);
+    if (end) b.End();
+    return b.bytes();
+  };
   struct Case {
     const char* what;
     Bytes bytes;
-    const char* message;
+    std::string message;  // "" when it scans
+    std::string title;    // of the error; for a scan, what A counts
   };
-  OasisBuilder noCellName;
-  noCellName.Magic().Start(1000).Cell(4).Rect(1, 0, 1, 1, 0, 0).End();
-  OasisBuilder noRefName;
-  noRefName.Magic().Start(1000).Cell("A");
-  noRefName.U(OasisBuilder::PLACEMENT).Byte(0xC0).U(9);
-  noRefName.End();
-  OasisBuilder noEnd;
-  noEnd.Magic().Start(1000).Cell("A");
+  B noStart;
+  noStart.Magic().Cell("A").Rect(1, 0, 1, 1, 0, 0).End();
+  B badFlag;
+  badFlag.Magic().U(B::START).Str("1.0").RealUInt(1000).U(2);
+  B badMagic;
+  badMagic.Raw(std::string("%SEMI-OASIX\r\n")).Start(1000).End();
+  B numberedCell;
+  numberedCell.Magic().Start(1000).Cell(4).Rect(1, 0, 1, 1, 0, 0).End();
   const Case cases[] = {
-      {"a cell number never named", noCellName.bytes(), "could not find accoc.str name for refnum 4"},
-      {"a placed number never named", noRefName.bytes(), "COASReader::ParsePlacement_R could not find ref 9"},
-      {"no END", noEnd.bytes(), "Unexpected end of OASIS-file! The END record is missing."},
+      // Failures.
+      {"a cell number never named", numberedCell.bytes(), "could not find accoc.str name for refnum 4",
+       "COASScanner::ParseCell_RefNum File Error"},
+      {"a number placed by 17 never named", file([](B& b) { b.U(B::PLACEMENT).Byte(0xC0).U(9); }),
+       "COASScanner::ParsePlacement_R could not find ref 9", "OAS Read Error"},
+      {"a number placed by 18 never named", file([](B& b) { b.U(B::PLACEMENT_MA).Byte(0xC0).U(9); }),
+       "COASScanner::ParsePlacement_Mar could not find ref 9", "OAS Read Error"},
+      {"record type 35", file([](B& b) { b.U(35); }, false), "record type 35 is unknown",
+       "COASScanner::isValidRecordType File Error"},
+      {"table offset flag 2", badFlag.bytes(), "unknown table offset value 2", "COASScanner::ParseStart File Error"},
+      {"interval type 5", file([](B& b) { b.U(B::LAYERNAME).Str("M1").U(5).U(0); }, false),
+       "COASScanner::ReadInterval unknown bound type 5\n", "OAS Read Error"},
+      {"rectangle, no layer yet", file([](B& b) { b.U(B::RECTANGLE).Byte(0x7A).U(0).U(1).U(1).S(0).S(0); }),
+       "COASReader undefined layer at line:2001\n", "OAS Read Error"},
+      {"rectangle, no datatype yet", file([](B& b) { b.U(B::RECTANGLE).Byte(0x79).U(1).U(1).U(1).S(0).S(0); }),
+       "COASReader undefined datatype at line:2004\n", "OAS Read Error"},
+      {"polygon, no layer yet", file([](B& b) { b.U(B::POLYGON).Byte(0x1A).U(0).S(0).S(0); }),
+       "COASReader undefined layer at line:1811\n", "OAS Read Error"},
+      {"repetition type 12", file([](B& b) { b.U(B::RECTANGLE).Byte(0x7F).U(1).U(0).U(1).U(1).S(0).S(0).U(12); }),
+       "rpt type 12 is not implemented", "OAS Read Error"},
+      {"point list type 6", file([](B& b) { b.U(B::POLYGON).Byte(0x23).U(1).U(0).U(6).U(0); }),
+       "point list type 6 is not implemented", "OAS Read Error"},
+      {"property value type 16", file([](B& b) { b.U(B::PROPERTY).Byte(0x14).Str("P").U(16); }),
+       "PropertyValue type 16 is not implemented", "OAS Read Error"},
+      {"wrong magic", badMagic.bytes(), "Invalid start of OASIS-file!", "File Read Error"},
+      {"no END", file([](B&) {}, false), "Unexpected end of OASIS-file! The END record is missing.", "Driver Error"},
+      // Counted without an error.
+      {"rectangle after CELL, repetition 0", file([](B& b) { b.U(B::RECTANGLE).Byte(0x07).U(1).U(2).U(0); }), "",
+       "box 1/2"},
+      {"text without layer or type", file([](B& b) { b.U(B::TEXT).Byte(0x58).Str("t").S(0).S(0); }), "", "text 65535/65535"},
+      {"text on 3/9", file([](B& b) { b.U(B::TEXT).Byte(0x5B).Str("t").U(3).U(9).S(0).S(0); }), "", "text 3/9"},
+      {"placement without a cell", file([](B& b) { b.U(B::PLACEMENT).Byte(0x30).S(0).S(0); }), "", "sref"},
+      {"placement of 11 displacements", file([](B& b) {
+         b.U(B::PLACEMENT).Byte(0xB8).Str("A").S(0).S(0).U(11).U(1).U(3).GDeltaXY(1, 1).GDeltaXY(2, 2);
+       }), "", "aref A"},
+      {"path without a half-width", file([](B& b) {
+         b.U(B::PATH).Byte(0x23).U(1).U(0).U(0).U(2).U(4).U(4);
+       }), "", "path 1/0"},
+      {"compact trapezoid of type 30", file([](B& b) { b.U(B::CTRAPEZOID).Byte(0x83).U(1).U(0).U(30); }), "",
+       "boundary 1/0"},
+      {"layer 70000", file([](B& b) { b.Rect(70000, 65537, 1, 1, 0, 0); }), "", "box 4464/1"},
+      {"END without START", noStart.bytes(), "", ""},
   };
   for (const Case& c : cases) {
     Scanned s;
-    ScanBytes(c.bytes, &s);
+    std::string title;
+    static TempDir dir;
+    dir.Write("edge.oas", c.bytes);
+    s.scanner.SetDocument(&s.doc);
+    s.scanner.SetFileKind(COASReader::kKindOASIS);
+    try {
+      s.scanner.ScanFile(dir.Path("edge.oas").c_str());
+    } catch (const CLayoutErrorBase& e) {
+      s.error = e.GetMessage();
+      title = e.GetTitle();
+    }
+    s.scanner.GetTopStructures(s.structures);
     EXPECT_EQ(s.error, c.message) << c.what;
-    EXPECT_TRUE(s.structures.empty()) << c.what;
+    if (!c.message.empty()) {
+      EXPECT_EQ(title, c.title) << c.what;
+      EXPECT_TRUE(s.structures.empty()) << c.what;
+      continue;
+    }
+    // What A counts, in one line.
+    std::string counted;
+    if (const CGDSScanStructure* a = Named(s.structures, "A")) {
+      for (const auto& kv : a->GetLayerCounts()) {
+        const ScanLayerCount& n = kv.second;
+        const char* kind = n.boxes ? "box" : n.texts ? "text" : n.paths ? "path" : "boundary";
+        counted += std::string(kind) + " " + std::to_string(n.layer) + "/" + std::to_string(n.datatype);
+      }
+      if (a->GetSRefCount()) counted += "sref";
+      if (a->GetARefCount()) counted += "aref";
+      for (int32_t index : a->GetReferences()) counted += std::string(" ") + a->GetOwner()->GetStrName(index);
+    }
+    EXPECT_EQ(counted, c.title) << c.what;
+  }
+}
+
+TEST(OASScanner, OpeningErrorsCarryTheScannersTexts) {
+  TempDir dir;
+  const std::string none = dir.Path("none.oas");
+  const std::string plain = dir.Write("plain.oas", Fixture());
+  struct Case {
+    int kind;
+    std::string path, message, title;
+  } cases[] = {
+      {COASReader::kKindOASIS, none, "Cannot open file " + none + "!", "COASScanner: File Error"},
+      {COASReader::kKindOASISGzip, none, "Could not open file " + none + "\n", "COASScanner: File Error"},
+      {COASReader::kKindOASISGzip, plain, "COASScanner::ScanFile file " + plain + " is not zipped!",
+       "COASScanner: File Error"},
+      {1, plain, "OASParser::ScanFile file " + plain + " unknown type 1!", "ZAVIzezor: File Error"},
+  };
+  for (const Case& c : cases) {
+    COASScanner scanner;
+    scanner.SetFileKind(c.kind);
+    try {
+      scanner.ScanFile(c.path.c_str());
+      ADD_FAILURE() << c.message;
+    } catch (const CLayoutErrorBase& e) {
+      EXPECT_EQ(e.GetMessage(), c.message);
+      EXPECT_EQ(e.GetTitle(), c.title);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "base/LayoutError.h"
 #include "formats/GDSReader.h"
 #include "formats/PolygVrtxWriter.h"
+#include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "support/GdsBuilder.h"
@@ -113,6 +114,22 @@ TEST(VertexExport, FlattenedCurrentStructureAsStored) {
             "  ENDEL\n"
             "  STRBBOX_XY  0  0  110  30\n"
             "ENDSTR\n");
+}
+
+// Element boxes are a cache: an export of a layout whose element boxes were
+// never computed writes the same shapes.
+TEST(VertexExport, ElementsWithoutCachedBoxesAreExported) {
+  Fixture f;
+  const std::string cachedFlat = f.Export(kOrientAsIs, 0, true, f.lib->FindStructure("TOP"));
+  const std::string cachedHier = f.Export(kOrientAsIs, 0, false);
+  for (CGDSStructure* s : f.lib->GetStructures())
+    for (LayerGroup* g : *s->layerGroups)
+      for (CGDSElement* e : g->elems) {
+        e->flags &= static_cast<uint8_t>(~kElemBoxValid);
+        e->xmin = e->ymin = INT32_MAX;
+      }
+  EXPECT_EQ(f.Export(kOrientAsIs, 0, true, f.lib->FindStructure("TOP")), cachedFlat);
+  EXPECT_EQ(f.Export(kOrientAsIs, 0, false), cachedHier);
 }
 
 TEST(VertexExport, AFailedWriteKeepsTheOldFile) {

@@ -614,6 +614,12 @@ def run(viewer, work, corpus):
     reply, seen = with_window_answered(viewer, "Load Selection: second.gds", lambda: c.xml(20, fixture2, 40), None)
     check(seen and check_load_info(reply, fixture2, ["TOP2"], "interactive open") is not None,
           "20 opens with the load selection")
+    # A path that does not exist goes through the document's open: its own report ("File ...
+    # does not exist!") comes in a box, and the reply is four zero bytes.
+    missing = os.path.join(work, "missing.gds")
+    reply, seen = with_window_answered(viewer, "Quarnel Information", lambda: c.xml(39, missing))
+    check(reply == "", "39 with a missing path: zero length")
+    check(seen, "39 with a missing path: the document's report is shown")
     # Paths that are not regular files, and empty requests.
     check(c.xml(39, work) == "", "39 with a directory: zero length")
     check(c.xml(39, "/dev/null") == "", "39 with a device: zero length")

@@ -17,9 +17,6 @@
 #include "view/BriselView.h"
 #include "view/CanvasCommands.h"
 
-const char* const kSupportEmail = "support@orvenco.example";
-const char* const kMakerWebSite = "www.orvenco.example";
-const char* const kMakerDownloadPage = "www.orvenco.example/download";
 
 namespace {
 

@@ -5,6 +5,8 @@
 #pragma once
 #include <wx/dialog.h>
 
+#include "base/Host.h"
+
 #include <functional>
 #include <string>
 
@@ -13,10 +15,8 @@ class wxTextCtrl;
 // Version 1.16 of the program.
 constexpr int kVersionMajor = 1;
 constexpr int kVersionMinor = 16;
-// The maker's endpoints, plain texts without scheme.
-extern const char* const kSupportEmail;
-extern const char* const kMakerWebSite;
-extern const char* const kMakerDownloadPage;
+// The maker's endpoints (kSupportEmail, kMakerWebSite, kMakerDownloadPage)
+// come from base/Host.h.
 
 // "Quarnel  1.16 (x64 on 64-bit OS platform)".
 wxString AboutVersionLine(bool os64bit);

@@ -323,6 +323,7 @@ class CWMainFrame : public wxDocMDIParentFrame,
   CWBriselScrWindow* DialogCanvas() const;
   // Enables the items that need an open document.
   void UpdateDocControls() override;
+  void UpdateDocControlsLater() override;
 
   // ---- the frame-wide layer panel's machinery. The frame builds no panel
   // and no grid: without a grid attached, the map stays empty, the tools do

@@ -76,6 +76,10 @@ void CWMainFrame::UpdateDocControls() {
   if (!open) ApplyStatus("", 1);
 }
 
+void CWMainFrame::UpdateDocControlsLater() {
+  CallAfter([this] { UpdateDocControls(); });
+}
+
 CWBriselScrWindow* CWMainFrame::GetActiveCanvas() const {
   wxDocManager* manager = GetDocumentManager();
   auto* view = manager ? dynamic_cast<CWBriselView*>(manager->GetCurrentView()) : nullptr;

@@ -97,8 +97,17 @@ CWBriselDoc* CWMainFrame::FindDocByFileName(const std::string& name) {
 }
 
 CWBriselView* CWMainFrame::FindViewByFileName(const std::string& name) {
-  CWBriselDoc* doc = FindDocByFileName(name);
-  return doc ? dynamic_cast<CWBriselView*>(doc->GetFirstView()) : nullptr;
+  wxDocManager* manager = GetDocumentManager();
+  if (!manager) return nullptr;
+  // The first view of the first matching document that has one, in the
+  // order of FindDocByFileName.
+  const wxList& docs = manager->GetDocuments();
+  for (wxList::compatibility_iterator node = docs.GetLast(); node; node = node->GetPrevious()) {
+    auto* doc = dynamic_cast<CWBriselDoc*>(static_cast<wxObject*>(node->GetData()));
+    if (!doc || doc->GetFilename().utf8_string() != name) continue;
+    if (auto* view = dynamic_cast<CWBriselView*>(doc->GetFirstView())) return view;
+  }
+  return nullptr;
 }
 
 CWBriselDoc* CWMainFrame::OpenLayoutFile(const std::string& path, bool interactive) {

@@ -34,6 +34,9 @@ class IDocumentHost : public IHost {
   virtual void SetActivatedCanvas(IDocumentCanvas* /*canvas*/) {}
   // Enables the commands that need an open document, or disables them.
   virtual void UpdateDocControls() {}
+  // The same once the events now queued are handled: after an open that
+  // failed, when the framework has taken the document away.
+  virtual void UpdateDocControlsLater() {}
   // The entry of the row selected in the frame's layer grid: the layer new
   // elements go to; null when no row is selected (or there is no grid).
   virtual const LayerStatus* GetSelectedGridLayer() const { return nullptr; }

@@ -53,6 +53,16 @@ bool ReadInteger(std::string_view s, int64_t& value) {
 
 }  // namespace
 
+bool ReadCsvLeadingInteger(const std::string& field, int64_t& value) {
+  std::string_view s = field;
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  size_t digits = (!s.empty() && (s.front() == '+' || s.front() == '-')) ? 1 : 0;
+  const size_t first = digits;
+  while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
+  if (digits == first) return false;
+  return ReadInteger(s.substr(0, digits), value);
+}
+
 bool ParseCsvInteger(const std::string& field, const char* column, int64_t lo, int64_t hi, int64_t& value,
                      std::string& error) {
   int64_t v = 0;
@@ -94,15 +104,16 @@ bool ParseCsvColour(const std::string& field, const char* column, LayerColour& c
   while (ok && !rest.empty()) {
     size_t cut = 0;
     while (cut < rest.size() && !IsBlank(rest[cut])) ++cut;
-    if (n == 3 || !ReadInteger(rest.substr(0, cut), rgb[n]) || rgb[n] < 0 || rgb[n] > 255) ok = false;
+    if (n == 3 || !ReadInteger(rest.substr(0, cut), rgb[n])) ok = false;
     ++n;
     rest = Trim(rest.substr(cut));
   }
   if (!ok || n != 3) {
-    error = std::string(column) + ": " + Shown(field) + " is not three numbers from 0 to 255";
+    error = std::string(column) + ": " + Shown(field) + " is not three whole numbers";
     return false;
   }
-  colour = LayerColour::Rgb(uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2]));
+  auto low = [](int64_t v) { return static_cast<uint8_t>(static_cast<uint64_t>(v) & 0xFF); };
+  colour = LayerColour::Rgb(low(rgb[0]), low(rgb[1]), low(rgb[2]));
   return true;
 }
 

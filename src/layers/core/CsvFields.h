@@ -15,8 +15,13 @@ bool ParseCsvInteger(const std::string& field, const char* column, int64_t lo, i
                      std::string& error);
 // A finite number that fits a float ("1.5", "2", "1e-3").
 bool ParseCsvFloat(const std::string& field, const char* column, float& value, std::string& error);
-// Three whole numbers from 0 to 255 separated by blanks; an opaque colour.
+// Three whole numbers separated by blanks; each component takes the low byte
+// of its number ("300 0 -1" is red 44, green 0, blue 255). An opaque colour.
 bool ParseCsvColour(const std::string& field, const char* column, LayerColour& colour, std::string& error);
+// The number a field begins with: blanks and a sign may come first, reading
+// stops at the first character that is not a digit ("12px" is 12). False when
+// the field does not begin with a number. Numbers beyond 64 bits saturate.
+bool ReadCsvLeadingInteger(const std::string& field, int64_t& value);
 
 // "red green blue".
 std::string FormatCsvColour(const LayerColour& colour);

@@ -39,7 +39,19 @@ enum : uint32_t {
   kOutlineLongDash = 102,
   kOutlineShortDash = 103,
   kOutlineDotDash = 104,
+  kOutlineNone = 106,  // transparent: no outline is drawn
 };
+
+// The outline types the painters can draw: the five line styles (100 to 104)
+// and none (106). Every other number they cannot: 105 is a dashed line
+// without its dashes, 107 and above are stipples and hatches without their
+// bitmaps, below 100 are no pen styles at all. A layer file that gives one
+// of those keeps the layer's outline type.
+inline bool IsDrawableOutlineType(int64_t type) {
+  return (type >= kOutlineSolid && type <= kOutlineDotDash) || type == kOutlineNone;
+}
+// The widest outline the painters draw, pixels.
+constexpr int64_t kMaxDrawnOutlineWidth = 0x7FFF;
 
 // The colours a new layer takes by its number (mod 40); the patterns-and-
 // colours dialog shows the same colours in the same order.

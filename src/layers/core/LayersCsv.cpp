@@ -19,10 +19,17 @@ constexpr int kMaxListedLines = 50;
 
 const char* Flag(bool on) { return on ? "1" : "0"; }
 
-
-
-
 }  // namespace
+
+int64_t ReadCsvOutlineType(const std::string& field) {
+  int64_t v = 0;
+  return ReadCsvLeadingInteger(field, v) && IsDrawableOutlineType(v) ? v : -1;
+}
+
+int64_t ReadCsvOutlineWidth(const std::string& field) {
+  int64_t v = 0;
+  return ReadCsvLeadingInteger(field, v) && v >= 0 && v <= kMaxDrawnOutlineWidth ? v : -1;
+}
 
 std::string FormatLayerColumns(const LayerStatus& s) {
   std::string row;
@@ -53,14 +60,11 @@ bool ParseLayerColumns(const CCSVTokenizer& row, LayerCsvColumns& out, std::stri
   out.fillSolid = ReadCsvFlag(row.GetField(3));
   out.drawHatch = ReadCsvFlag(row.GetField(4));
   if (!ParseCsvColour(row.GetField(5), "Fill Color", out.fillColor, error)) return false;
-  if (!ParseCsvInteger(row.GetField(6), "Fill Pattern Id", 0, kPatternCount - 1, v, error)) return false;
-  out.patternId = static_cast<int>(v);
+  if (!ParseCsvInteger(row.GetField(6), "Fill Pattern Id", INT64_MIN, INT64_MAX, v, error)) return false;
+  out.patternId = v >= 0 && v < kPatternCount ? static_cast<int>(v) : -1;  // else the pattern stays
   if (!ParseCsvColour(row.GetField(7), "Outline Color", out.outlineColor, error)) return false;
-  if (!ParseCsvInteger(row.GetField(8), "Outline Type", kOutlineSolid, kOutlineDotDash, v, error)) return false;
-  out.outlineType = static_cast<uint32_t>(v);
-  // The pen width the painters accept.
-  if (!ParseCsvInteger(row.GetField(9), "Outline Width", 0, 0x7FFF, v, error)) return false;
-  out.outlineWidth = static_cast<uint32_t>(v);
+  out.outlineType = ReadCsvOutlineType(row.GetField(8));
+  out.outlineWidth = ReadCsvOutlineWidth(row.GetField(9));
   out.description = row.GetField(10);
   return true;
 }
@@ -72,10 +76,10 @@ void ApplyLayerColumns(const LayerCsvColumns& c, LayerStatus& s) {
   s.fillColor = c.fillColor;
   s.solidBrush = c.fillColor;
   // An entry without a pattern stays without one.
-  if (s.HasPattern()) s.patternIndex = c.patternId;
+  if (s.HasPattern() && c.patternId >= 0) s.patternIndex = c.patternId;
   s.outlineColor = c.outlineColor;
-  s.outlineType = c.outlineType;
-  s.outlineWidth = c.outlineWidth;
+  if (c.outlineType >= 0) s.outlineType = static_cast<uint32_t>(c.outlineType);
+  if (c.outlineWidth >= 0) s.outlineWidth = static_cast<uint32_t>(c.outlineWidth);
   if (!c.description.empty()) s.description = c.description;
 }
 

@@ -45,21 +45,31 @@ struct LayerCsvColumns {
   bool fillSolid = false;
   bool drawHatch = false;
   LayerColour fillColor;
-  int patternId = 0;
+  int patternId = -1;  // -1: the entry keeps its pattern
   LayerColour outlineColor;
-  uint32_t outlineType = kOutlineSolid;
-  uint32_t outlineWidth = 1;
+  int64_t outlineType = -1;   // -1: the entry keeps its type
+  int64_t outlineWidth = -1;  // -1: the entry keeps its width
   std::string description;  // empty: the entry keeps its own
 };
+
+// Outline type and width as both layer files read them: the number the field
+// begins with, when the painters can draw it; -1 (keep the entry's value)
+// otherwise.
+int64_t ReadCsvOutlineType(const std::string& field);
+int64_t ReadCsvOutlineWidth(const std::string& field);
 
 // The eleven columns of entry joined by "," without a line end.
 std::string FormatLayerColumns(const LayerStatus& entry);
 // Parses the first eleven fields of the tokenizer's current line; false with
-// the reason in error (a text naming the column) when a field is not valid.
+// the reason in error (a text naming the column) when the layer, datatype or
+// a colour is not valid, or the pattern field holds no whole number. A
+// pattern number outside the table, and an outline type or width that is not
+// a number the painters can draw, keep the entry's value.
 bool ParseLayerColumns(const CCSVTokenizer& row, LayerCsvColumns& out, std::string& error);
 // Writes the columns into entry: flags, colours (the solid brush takes the fill
-// colour), the pattern when the entry has one, outline type and width, and the
-// description when the row has one.
+// colour), the pattern when the entry has one and the row a valid one, outline
+// type and width when the row gives them, and the description when the row
+// has one.
 void ApplyLayerColumns(const LayerCsvColumns& columns, LayerStatus& entry);
 
 // What a read did. When applied is false nothing was changed.

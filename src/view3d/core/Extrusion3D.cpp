@@ -64,14 +64,17 @@ void CExtruder::TopElements(CGDSStructure* s) {
   for (LayerGroup* g : *s->layerGroups) {
     if (!g) continue;
     for (CGDSElement* e : g->elems) {
+      // Texts and references are left out before the kind is looked at,
+      // and so is what lies on a layer that is missing or hidden.
       if (!e || !(e->flags & kElemBoxValid) || (e->flags & kElemRefEmpty) || e->IsRef()) continue;
+      if (e->kind == kElemText) continue;
+      const LayerStatus* layer = layers_.Get(e->layer, e->GetDataType());
+      if (!layer || !layer->visible) continue;
       if (e->kind == kElemBox || e->kind == kElemPath) continue;  // top-level boxes and paths give no prism
       if (e->kind != kElemBoundary) {
         Notice(kUnknownTopElemText);
         continue;
       }
-      const LayerStatus* layer = layers_.Get(e->layer, e->GetDataType());
-      if (!layer || !layer->visible) continue;
       result_.deepestLevel = std::max(result_.deepestLevel, 1);
       TopBoundary(e, *layer, nullptr);
       if (const RepElemRecord* rep = FindRepRecord(s, e))

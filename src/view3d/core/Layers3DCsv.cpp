@@ -33,9 +33,6 @@ bool ParseWhole(const std::string& field, const char* column, T& out, std::strin
   return true;
 }
 
-
-
-
 }  // namespace
 
 void Apply3DLayerRow(const CCSVTokenizer& row, LayerStatus& s, std::vector<std::string>& ignored) {
@@ -55,20 +52,23 @@ void Apply3DLayerRow(const CCSVTokenizer& row, LayerStatus& s, std::vector<std::
     keep();
   }
   int64_t v = 0;
-  if (ParseCsvInteger(row.GetField(6), "Fill Pattern Id", 0, kPatternCount - 1, v, error)) {
-    // An entry without a pattern stays without one.
-    if (s.HasPattern()) s.patternIndex = static_cast<int>(v);
+  if (ParseCsvInteger(row.GetField(6), "Fill Pattern Id", INT64_MIN, INT64_MAX, v, error)) {
+    // A number outside the table keeps the pattern; an entry without a
+    // pattern stays without one.
+    if (v >= 0 && v < kPatternCount && s.HasPattern()) s.patternIndex = static_cast<int>(v);
   } else {
     keep();
   }
   if (ParseCsvColour(row.GetField(7), "Outline Color", colour, error)) s.outlineColor = colour;
   else keep();
-  if (ParseCsvInteger(row.GetField(8), "Outline Type", kOutlineSolid, kOutlineDotDash, v, error))
-    s.outlineType = static_cast<uint32_t>(v);
-  else keep();
-  // The pen widths the painters accept.
-  if (ParseCsvInteger(row.GetField(9), "Outline Width", 0, 0x7FFF, v, error)) s.outlineWidth = static_cast<uint32_t>(v);
-  else keep();
+  // Any type the painters can draw (IsDrawableOutlineType says which they
+  // cannot), and the widths they draw.
+  const int64_t type = ReadCsvOutlineType(row.GetField(8));
+  if (type >= 0) s.outlineType = static_cast<uint32_t>(type);
+  else ignored.push_back("Outline Type: \"" + row.GetField(8).substr(0, 40) + "\" is no type the painters draw; left as it was");
+  const int64_t width = ReadCsvOutlineWidth(row.GetField(9));
+  if (width >= 0) s.outlineWidth = static_cast<uint32_t>(width);
+  else ignored.push_back("Outline Width: \"" + row.GetField(9).substr(0, 40) + "\" is no width from 0 to 32767; left as it was");
   const std::string description = row.GetField(10);
   if (!description.empty()) s.description = description;
   // Written unsigned; a signed value stands for the same 32 bits.

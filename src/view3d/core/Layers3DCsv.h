@@ -29,8 +29,10 @@ constexpr int32_t k3DLayersCsvColumns = 14;
 // The fourteen columns of entry joined by "," without a line end.
 std::string Format3DLayerColumns(const LayerStatus& entry);
 // Applies the fourteen fields of the tokenizer's current line to entry, each
-// valid field in turn; every field left as it was adds a text ("Fill Pattern
-// Id: \"22\" is outside 0 to 21") to ignored.
+// valid field in turn; every field that cannot be read and is left as it was
+// adds a text ("Height: \"x\" is not a number") to ignored. Colours take the
+// low byte of each number; a pattern number outside the table keeps the
+// pattern without a word.
 void Apply3DLayerRow(const CCSVTokenizer& row, LayerStatus& entry, std::vector<std::string>& ignored);
 
 // Writes the header and one row per entry of layers (null entries skipped).

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "document/BriselDoc.h"
@@ -234,6 +235,35 @@ TEST(Loader, CancelledReadIsReportedAsAnError) {
   EXPECT_TRUE(guitest::LogContains("Error:Canceled reading!\n"));
   EXPECT_EQ(doc.GetLoader()->GetGDSReader(path.c_str()), nullptr);
   EXPECT_EQ(doc.GetLib(), nullptr);
+}
+
+// Memory that runs out in the add-in read ends that read, not the program.
+TEST(Loader, AddInReadOutOfMemoryEndsThatReadOnly) {
+  TempDir dir;
+  std::string path = WriteLayout(dir, "c.gds", ThreeCellLibrary());
+  GdsBuilder more;
+  more.Begin("MORE", 0.001, 1e-9).BgnStr().StrName("EXTRA").Rect(7, 0, 0, 0, 5, 5).EndStr().EndLib();
+  std::string addPath = WriteLayout(dir, "more.gds", more.Take());
+  struct Starved : LoadingFrame {
+    bool starve = false;
+    void OpenProgress(const std::string& title, const std::string& message, int maximum, int style) override {
+      if (starve) throw std::bad_alloc();
+      LoadingFrame::OpenProgress(title, message, maximum, style);
+    }
+  } frame;
+  ScopedDocumentHost use(&frame);
+  CWBriselDoc doc;
+  ASSERT_TRUE(doc.GetLoader()->LoadFile(&doc, path.c_str(), kFileGDSII));
+  const size_t before = doc.GetLib()->GetStructures().size();
+  frame.starve = true;
+  guitest::ClearLog();
+  EXPECT_FALSE(doc.GetLoader()->AddInFile(&doc, path.c_str(), addPath.c_str()));
+  EXPECT_TRUE(guitest::LogContains("Error:not enough memory to read " + addPath + "; the rest of it is not added."));
+  EXPECT_EQ(doc.GetLib()->GetStructures().size(), before);
+  // The document's own read is still there, and a later add-in works.
+  frame.starve = false;
+  EXPECT_TRUE(doc.GetLoader()->AddInFile(&doc, path.c_str(), addPath.c_str()));
+  EXPECT_NE(doc.GetLib()->FindStructure("EXTRA"), nullptr);
 }
 
 TEST(Loader, FileWithoutLayersIsNotLoaded) {

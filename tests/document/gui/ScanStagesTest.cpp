@@ -10,6 +10,7 @@
 
 #include "XRC_resource/DialogResources.h"
 #include "document/BriselDoc.h"
+#include "document/DocumentView.h"
 #include "document/Loader.h"
 #include "document/gui/DocTestSupport.h"
 #include "formats/GDSScanLib.h"
@@ -343,11 +344,19 @@ TEST_F(Open, MissingUnsupportedAndBrokenFilesAreReported) {
 TEST_F(Open, NonInteractiveOpenTakesTheFirstTopStructureAndSelectsEveryRoot) {
   frame.interactive = false;
   std::string path = WriteLayout(dir, "abc.gds", ABC());
-  CWBriselDoc d;
+  auto* doc = new CWBriselDoc;
+  auto* view = new TitleView;
+  view->SetDocument(doc);
+  CWBriselDoc& d = *doc;
   ASSERT_TRUE(OpenFile(d, path));
   EXPECT_TRUE(answers.titles.empty());
+  // B, the first top structure (placed by A), is drawn, titled and reported.
   EXPECT_STREQ(d.GetActiveTopStructureName(), "B");
+  EXPECT_EQ(d.GetActiveTopIndex(), 0);
+  ASSERT_FALSE(view->titles.empty());
+  EXPECT_EQ(view->titles.back(), "abc:B");
   for (CGDSStructure* s : d.GetLib()->GetStructures()) EXPECT_TRUE(s->inUse) << s->GetName();
+  delete view;  // the last view takes the document with it
 }
 
 TEST_F(Open, AnOpenDuringAnOpenIsRefused) {

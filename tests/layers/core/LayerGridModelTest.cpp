@@ -155,7 +155,7 @@ TEST(LayerGridModel, ReadingALayersFileSkipsBadRowsAndNamesThem) {
   messages.clear();
   std::istringstream bad(
       "0,2,0,1,1,1 1 1,3,2 2 2,100,1,\n"
-      "1,2,0,1,1,1 1 1,3,2 2 2,170,1,\n");
+      "1,2,0,1,1,1 1,3,2 2 2,100,1,\n");
   rows = m.ReadLayersFile(bad, "bad.csv", sink, &applied);
   EXPECT_TRUE(applied);
   EXPECT_EQ(rows, (std::vector<int>{1}));

@@ -206,13 +206,9 @@ TEST(LayersCsv, BadRowsAreSkippedWithOneNoticeAndTheRestApplied) {
       {"1,-1,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"-1\" is outside 0 to 65535"},
       {"1,99999999999999999999999,0,0,0,1 2 3,4,5 6 7,100,1,\n", "is outside 0 to 65535"},
       {"1,0,70000,0,0,1 2 3,4,5 6 7,100,1,\n", "DataType: \"70000\" is outside 0 to 65535"},
-      {"1,1,0,0,0,300 0 -1,4,5 6 7,100,1,\n", "Fill Color: \"300 0 -1\" is not three numbers from 0 to 255"},
-      {"1,1,0,0,0,1 2,4,5 6 7,100,1,\n", "Fill Color: \"1 2\" is not three numbers"},
-      {"1,1,0,0,0,1 2 3,22,5 6 7,100,1,\n", "Fill Pattern Id: \"22\" is outside 0 to 21"},
-      {"1,1,0,0,0,1 2 3,-1,5 6 7,100,1,\n", "Fill Pattern Id: \"-1\" is outside 0 to 21"},
+      {"1,1,0,0,0,1 2,4,5 6 7,100,1,\n", "Fill Color: \"1 2\" is not three whole numbers"},
+      {"1,1,0,0,0,1 2 3,x,5 6 7,100,1,\n", "Fill Pattern Id: \"x\" is not a whole number"},
       {"1,1,0,0,0,1 2 3,4,5 6 a,100,1,\n", "Outline Color: \"5 6 a\""},
-      {"1,1,0,0,0,1 2 3,4,5 6 7,99,1,\n", "Outline Type: \"99\" is outside 100 to 104"},
-      {"1,1,0,0,0,1 2 3,4,5 6 7,100,40000,\n", "Outline Width: \"40000\" is outside 0 to 32767"},
       {"1,1,0,0,0,1 2 3,4,5 6 7,100,1,\"open\n", "a double quote is left open"},
       {"junk\n", "1 fields where 11 are needed"},
       {std::string("\x00\x01\x02,\xff\n", 6), "2 fields where 11 are needed"},
@@ -233,6 +229,45 @@ TEST(LayersCsv, BadRowsAreSkippedWithOneNoticeAndTheRestApplied) {
     EXPECT_FALSE(layers.At(1, 0).visible) << c.reason;
     EXPECT_EQ(layers.At(2, 0).description, "two") << c.reason;
     EXPECT_EQ(r.changed.size(), 2u);
+  }
+}
+
+// Fields read the way the file's own rule reads them, each row on an entry
+// whose values are known: what the field gives, or what the entry keeps.
+TEST(LayersCsv, FieldRulesTakeLowBytesAndKeepWhatIsNotGiven) {
+  struct Case {
+    std::string fill, pattern, type, width;
+    LayerColour colour;
+    int patternIndex;
+    uint32_t outlineType, outlineWidth;
+  };
+  // The entry before each row: pattern 4, type 102, width 3.
+  const Case cases[] = {
+      {"300 0 -1", "5", "103", "2", LayerColour::Rgb(44, 0, 255), 5, 103, 2},
+      {"256 511 -256", "21", "104", "0", LayerColour::Rgb(0, 255, 0), 21, 104, 0},
+      {"1 2 3", "22", "abc", "", LayerColour::Rgb(1, 2, 3), 4, 102, 3},       // kept
+      {"1 2 3", "-1", "99", "-1", LayerColour::Rgb(1, 2, 3), 4, 102, 3},      // kept
+      {"1 2 3", "0", "105", "40000", LayerColour::Rgb(1, 2, 3), 0, 102, 3},  // kept
+      {"1 2 3", "3", "106", "7px", LayerColour::Rgb(1, 2, 3), 3, 106, 7},     // none; leading number
+      {"1 2 3", "3", " 101 dots", " +9", LayerColour::Rgb(1, 2, 3), 3, 101, 9},
+  };
+  for (const Case& c : cases) {
+    Layers layers{{1, 0}};
+    LayerStatus& e = layers.At(1, 0);
+    e.patternIndex = 4;
+    e.outlineType = kOutlineLongDash;
+    e.outlineWidth = 3;
+    Messages messages;
+    const std::string row =
+        "1,1,0,0,0," + c.fill + "," + c.pattern + ",5 6 7," + c.type + "," + c.width + ",d\n";
+    const LayersCsvReadResult r = Read(row, layers, messages);
+    ASSERT_TRUE(r.applied) << row << messages.All();
+    EXPECT_TRUE(messages.texts.empty()) << messages.All();
+    EXPECT_TRUE(e.fillColor.SameRgb(c.colour)) << row;
+    EXPECT_TRUE(e.solidBrush.SameRgb(c.colour)) << row;
+    EXPECT_EQ(e.patternIndex, c.patternIndex) << row;
+    EXPECT_EQ(e.outlineType, c.outlineType) << row;
+    EXPECT_EQ(e.outlineWidth, c.outlineWidth) << row;
   }
 }
 

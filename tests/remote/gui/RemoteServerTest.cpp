@@ -31,6 +31,11 @@
 #include "remote/RemoteRequest.h"
 #include "remote/RemoteServer.h"
 #include "remote/XmlObj.h"
+#include "XRC_resource/DialogResources.h"
+#include "document/BriselDoc.h"
+#include "support/GdsBuilder.h"
+#include "support/TempDir.h"
+#include "view/BriselView.h"
 
 namespace {
 
@@ -404,6 +409,35 @@ TEST(RemoteFrame, SwitchesTheBarsAndTheWindowOfTheMainFrame) {
   EXPECT_EQ(states, (Bytes{1, 1, 1, 0, 0, 1, 1}));
   EXPECT_TRUE(frame->GetStatusBar()->IsShown());
   EXPECT_TRUE(frame->IsMenuBarShown());
+  delete frame;
+  menus.reset();
+  delete manager;
+}
+
+// Two documents of one path, the later without a view: the view lookup
+// walks on to the one that has a view.
+TEST(RemoteFrame, FindViewByFileNameWalksOnToADocumentWithAView) {
+  RegisterDialogResources();
+  auto* manager = new wxDocManager;
+  RegisterLayoutTemplates(manager);
+  auto menus = std::make_unique<CShellMenus>(manager);
+  CWMainFrame* frame = CreateMainFrame(manager, menus.get());
+  TempDir dir;
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 10, 10).EndStr().EndLib();
+  const std::string path = dir.Write("one.gds", g.Take());
+  CWBriselDoc* opened = frame->OpenLayoutFile(path, false);
+  ASSERT_NE(opened, nullptr);
+  ASSERT_NE(opened->GetFirstView(), nullptr);
+  auto* bare = new CWBriselDoc;
+  bare->SetFilename(wxString::FromUTF8(path.c_str()));
+  manager->AddDocument(bare);
+  EXPECT_EQ(frame->FindDocByFileName(path), bare);
+  EXPECT_EQ(frame->FindViewByFileName(path), opened->GetFirstView());
+  EXPECT_EQ(frame->FindViewByFileName(path + "x"), nullptr);
+  manager->RemoveDocument(bare);
+  delete bare;
+  manager->CloseDocuments(true);
   delete frame;
   menus.reset();
   delete manager;

@@ -87,6 +87,9 @@ TEST(Extrusion3D, PrismsTakeTheirLayersZLevelAndHeight) {
   ASSERT_EQ(rect.pts.size(), 5u);
   EXPECT_DOUBLE_EQ(rect.pts[2].x, 5.0);  // database units times 0.5
   EXPECT_EQ(ell.pts.size(), 7u);
+  // A text of the top structure is left out before its kind is looked at:
+  // no "Unknown elem type!".
+  EXPECT_TRUE(r.notices.empty()) << r.notices[0];
 }
 
 TEST(Extrusion3D, ReferencesArraysAndRepeatedCopies) {

@@ -138,10 +138,11 @@ TEST(Layers3DCsv, BadRowsAreSkippedTheOthersAppliedWithOneNotice) {
   EXPECT_EQ(r.rowsUnmatched, 1);
   ASSERT_EQ(notices, 1) << notice;
   for (const char* part : {"3 rows were skipped", "line 2 (11 fields where 14 are needed)", "line 3 (Layer#",
-                           "line 4 (Layer#", "1 row names a layer", "line 5: Fill Pattern Id", "line 7: Z-Order",
-                           "line 7: Height", "line 7: Fill Color"})
+                           "line 4 (Layer#", "1 row names a layer", "line 7: Z-Order", "line 7: Height",
+                           "line 7: Fill Color", "line 7: Outline Type", "line 7: Outline Width"})
     EXPECT_NE(notice.find(part), std::string::npos) << part << " in " << notice;
   EXPECT_EQ(notice.find("line 6"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("line 5"), std::string::npos) << notice;  // pattern 22 keeps the pattern quietly
 
   // The skipped rows changed nothing.
   std::unique_ptr<LayerStatus> fresh(CreateDefaultLayerStatus(6, 0));
@@ -167,6 +168,31 @@ TEST(Layers3DCsv, BadRowsAreSkippedTheOthersAppliedWithOneNotice) {
   EXPECT_EQ(seven.zOrder, seven0->zOrder);
   EXPECT_EQ(seven.height, seven0->height);
   EXPECT_EQ(seven.zLevel, seven0->zLevel);
+}
+
+// Colours take the low byte of each number; every outline type the painters
+// draw is taken, the others keep the layer's.
+TEST(Layers3DCsv, ColoursTakeLowBytesAndDrawableOutlineTypesAreTaken) {
+  struct Case {
+    const char* fill;
+    const char* type;
+    LayerColour colour;
+    uint32_t outlineType;
+  } cases[] = {
+      {"300 0 -1", "101", LayerColour::Rgb(44, 0, 255), 101}, {"1 2 3", "104", LayerColour::Rgb(1, 2, 3), 104},
+      {"1 2 3", "106", LayerColour::Rgb(1, 2, 3), 106},       {"1 2 3", "105", LayerColour::Rgb(1, 2, 3), 102},
+      {"1 2 3", "110", LayerColour::Rgb(1, 2, 3), 102},       {"1 2 3", "0", LayerColour::Rgb(1, 2, 3), 102},
+  };
+  for (const Case& c : cases) {
+    Layers layers{{5, 0}};
+    layers.At(5, 0).outlineType = kOutlineLongDash;
+    Messages messages;
+    const std::string row = std::string("1,5,0,1,0,") + c.fill + ",0,0 0 255," + c.type + ",1,d,0,1,0\n";
+    ASSERT_TRUE(Read(row, layers, messages).applied) << row << messages.all;
+    EXPECT_TRUE(layers.At(5, 0).fillColor.SameRgb(c.colour)) << row;
+    EXPECT_EQ(layers.At(5, 0).outlineType, c.outlineType) << row;
+    EXPECT_EQ(messages.all.find("Outline Type") != std::string::npos, c.outlineType == 102) << messages.all;
+  }
 }
 
 TEST(Layers3DCsv, A2DLayersFileChangesNothingAndSaysSo) {

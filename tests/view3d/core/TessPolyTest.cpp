@@ -117,4 +117,22 @@ TEST(PrismGeometry, FacesSidesAndWireframes) {
   }
 }
 
+TEST(PrismGeometry, APolygonOverTheLimitIsLeftOutWithOneNotice) {
+  ModelLogCapture log;
+  LayerStatus layer;
+  std::vector<DPoint> ring(size_t(CPrismGeometry::kMaxPolygonPoints) + 1);
+  for (size_t i = 0; i < ring.size(); ++i) ring[i] = {double(i), double(i % 2)};
+  const DPoint quad[] = {{0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}};
+  CPrismGeometry g(PrismStyle{});
+  g.Prism(ring.data(), int32_t(ring.size()), 0, 1, layer);
+  g.Prism(ring.data(), int32_t(ring.size()), 0, 1, layer);
+  g.Prism(quad, 5, 0, 1, layer);  // the rest of the scene is built
+  EXPECT_EQ(g.PrismCount(), 1u);
+  EXPECT_TRUE(g.PolygonDropped());
+  EXPECT_EQ(log.Count("A polygon of " + std::to_string(ring.size()) + " points is longer than the 3D view takes (" +
+                      std::to_string(CPrismGeometry::kMaxPolygonPoints) + " points); it is left out."),
+            1u);
+  EXPECT_EQ(log.Count("longer than the 3D view takes"), 1u);
+}
+
 }  // namespace

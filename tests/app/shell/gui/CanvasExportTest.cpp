@@ -11,6 +11,8 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,7 +21,9 @@
 #include "XRC_resource/DialogResources.h"
 #include "app/shell/BriselApp.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/PreferencesSheet.h"
 #include "document/BriselDoc.h"
+#include "formats/GDSRecords.h"
 #include "support/DialogAnswers.h"
 #include "support/GdsBuilder.h"
 #include "support/GuiTest.h"
@@ -151,6 +155,66 @@ TEST_F(CanvasExport, SaveAsGdsWritesTheLibraryOrShowsWhyNot) {
   SaveCommand();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("Error:Could not write file " + dir.Root()), std::string::npos) << messages[0];
+}
+
+// Counts (TEXT records, text strings) of a GDSII file, walking its records
+// on their own, without the program's reader.
+std::pair<int, std::vector<std::string>> TextsInFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+  int texts = 0;
+  std::vector<std::string> strings;
+  for (size_t at = 0; at + 4 <= b.size();) {
+    size_t length = (size_t(b[at]) << 8) | b[at + 1];
+    if (length < 4 || at + length > b.size()) break;
+    if (b[at + 2] == kGdsText) ++texts;
+    if (b[at + 2] == kGdsString) strings.emplace_back(reinterpret_cast<const char*>(&b[at + 4]), strnlen(reinterpret_cast<const char*>(&b[at + 4]), length - 4));
+    at += length;
+  }
+  return {texts, strings};
+}
+
+// As a user saves: the file opened through the scan and both selections,
+// then the canvas's "Save as GDSII...". Texts on text types other than 0
+// are written like those on 0.
+TEST_F(CanvasExport, SaveAsGdsAfterTheScanKeepsEveryText) {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("TEXTS").Units(0.001, 1e-9);
+  g.BgnStr().StrName("LEAF").Rect(3, 0, 0, 0, 100, 100);
+  g.Text().Layer(69).TextType(5).XY({{5, 5}}).StringRec("leaf_69_5").EndEl().EndStr();
+  g.BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 1000, 1000);
+  g.Text().Layer(1).TextType(0).XY({{1, 1}}).StringRec("top_1_0").EndEl();
+  g.Text().Layer(70).TextType(5).XY({{2, 2}}).StringRec("top_70_5").EndEl();
+  g.Text().Layer(1).TextType(7).XY({{3, 3}}).StringRec("top_1_7").EndEl();
+  g.SRef().SName("LEAF").XY({{200, 200}}).EndEl().EndStr();
+  g.EndLib();
+  std::string file = dir.Write("texts.gds", g.Take());
+  ViewPreferences prefs = frame->GetViewPreferences();
+  prefs.skipScan = false;
+  frame->SetViewPreferences(prefs);
+  CWBriselDoc* opened = nullptr;
+  {
+    DialogAnswers answers;
+    answers.Add([](wxDialog* d) {  // the scan selection: TOP
+      SelectRow(d, "list_strucs2", "TOP");
+      Press(d, wxID_OK);
+    });
+    answers.Add(PickInLoadSelection("TOP"));
+    opened = dynamic_cast<CWBriselDoc*>(manager->CreateDocument(wxString::FromUTF8(file.c_str()), wxDOC_SILENT));
+    EXPECT_EQ(answers.titles.size(), 2u);
+  }
+  ASSERT_NE(opened, nullptr);
+  frame->CloseProgress();
+  Flush();
+  canvas = dynamic_cast<CWBriselView*>(opened->GetFirstView())->GetCanvas();
+  std::string out = dir.Path("texts-saved.gds");
+  SetSaveFileChooser([&](wxWindow*, const wxString&, const wxString&) { return wxString::FromUTF8(out.c_str()); });
+  Command(kCmdSaveAsGDS);
+  auto [texts, strings] = TextsInFile(out);
+  EXPECT_EQ(texts, 4);
+  std::sort(strings.begin(), strings.end());
+  EXPECT_EQ(strings, (std::vector<std::string>{"leaf_69_5", "top_1_0", "top_1_7", "top_70_5"}));
+  EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
 }
 
 TEST_F(CanvasExport, ExportVerticesWritesTheTextAndKeepsThePrecision) {

@@ -162,6 +162,35 @@ TEST_F(FrameCommands, InsertCellOpensTheDialogOnTheDocumentOrMakesAnEmptyOne) {
   EXPECT_FALSE(made->IsLoaded());
   EXPECT_EQ(made->GetFilePath(), nullptr);
   EXPECT_TRUE(Item(ID_FILE_CLOSE)->IsEnabled());
+
+  // The new document takes a new cell, in the units the user gives.
+  RecordMessages();
+  {
+    DialogAnswers answers;
+    answers.Add([](wxDialog* d) {
+      dynamic_cast<wxTextCtrl*>(d->FindWindow(XRCID("dlg_insert_new_cell_name_txt")))->SetValue("NEWTOP");
+      wxCommandEvent next(wxEVT_BUTTON, XRCID("dlg_insert_new_cell_name_btn"));
+      d->GetEventHandler()->ProcessEvent(next);
+    });
+    answers.Add([](wxDialog* d) {
+      wxWindow* units = d->FindWindow(XRCID("newcell_numdbunits"));
+      ASSERT_NE(units, nullptr);
+      EXPECT_TRUE(units->IsEnabled());
+      dynamic_cast<wxTextCtrl*>(units)->SetValue("0.01");
+      dynamic_cast<wxTextCtrl*>(d->FindWindow(XRCID("newcell_view_width")))->SetValue("500");
+      dynamic_cast<wxTextCtrl*>(d->FindWindow(XRCID("newcell_view_height")))->SetValue("300");
+      Press(d, wxID_OK);
+    });
+    Command(ID_INSERT_CELL);
+    EXPECT_TRUE(answers.AllUsed());
+  }
+  Settle();
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  ASSERT_NE(made->GetLib(), nullptr);
+  EXPECT_DOUBLE_EQ(made->GetLib()->userUnits, 0.01);
+  EXPECT_DOUBLE_EQ(made->GetUserUnits(), 0.01);
+  EXPECT_STREQ(made->GetActiveTopStructureName(), "NEWTOP");
+  EXPECT_TRUE(made->IsLoaded());
   manager->CloseDocuments(true);
   Settle();
 }

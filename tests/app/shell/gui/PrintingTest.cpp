@@ -4,6 +4,7 @@
 // layout centred; the preview opens, survives its document and closes; the
 // view is saved as JPEG or BMP.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/cmndata.h>
@@ -391,6 +392,43 @@ TEST_F(Printing, PreviewOpensModelessAndClosingItClearsThePrintingFlag) {
   EXPECT_EQ(OpenPreview(), nullptr);
   EXPECT_FALSE(canvas->IsPrinting());
   EXPECT_TRUE(messages.empty());
+}
+
+// What the toolkit's drawing libraries write to stderr while the preview
+// draws at every zoom it offers: no complaint about an invalid rectangle
+// (pixman's "*** BUG ***").
+TEST_F(Printing, PreviewDrawsEveryZoomWithoutInvalidRectangles) {
+  DrawPicture();
+  fflush(stderr);
+  char name[] = "/tmp/quarnel-preview-stderr-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const int saved = dup(2);
+  dup2(fd, 2);
+  Command(ID_FILE_PRINT_PREVIEW);
+  CWBriselPrPreviewFrame* preview = OpenPreview();
+  if (preview) {
+    Settle(300);
+    for (int zoom : {10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 100, 120, 150, 200}) {
+      preview->GetPrintPreview()->SetZoom(zoom);
+      Settle(100);
+    }
+    preview->SetSize(120, 90);
+    Settle(200);
+    preview->SetSize(900, 800);
+    Settle(200);
+    preview->Close();
+    Settle();
+  }
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(fd);
+  std::ifstream in(name);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::remove(name);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(text.find("*** BUG ***"), std::string::npos) << text;
 }
 
 TEST_F(Printing, ClosingTheDocumentWithThePreviewOpenIsClean) {

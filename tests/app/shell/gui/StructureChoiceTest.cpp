@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/MenuIds.h"
+#include "app/shell/PreferencesSheet.h"
 #include "app/shell/gui/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "document/DlgStructures.h"
@@ -60,6 +61,9 @@ class StructureChoice : public ShellWindow {
     CWDlgSwitchStructures* s = GetSwitchDialog(canvas);
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->IsShown());
+    // A choice while the canvas draws is refused: the drawing ends first.
+    RecordMessages();
+    Drawn(canvas);
     SelectRow(s, "dlg_switch_list_strucs", "LEAF");
     Press(s, wxID_OK);
     Settle();
@@ -82,7 +86,62 @@ TEST_F(StructureChoice, EscapeAndTheCloseBoxCancelTheLoadSelection) {
     EXPECT_EQ(answer, wxID_CANCEL);
     EXPECT_TRUE(manager->GetDocuments().IsEmpty());
     EXPECT_TRUE(PreselectedNames().empty());
+    // With no document open, its commands are off again.
+    for (int id : {ID_FILE_CLOSE, ID_FILE_CLOSE_ALL, ID_FILE_SAVE_IMAGE, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW})
+      EXPECT_FALSE(Item(id) && Item(id)->IsEnabled()) << id;
+    EXPECT_FALSE(frame->GetToolbar(kTbFile)->GetToolEnabled(ID_TOOL_CLOSE));
+    EXPECT_FALSE(frame->GetToolbar(kTbDisplay)->GetToolEnabled(ID_TOOL_FIT));
+    EXPECT_FALSE(frame->GetToolbar(kTbNavig)->GetToolEnabled(ID_TOOL_ZOOMIN));
   }
+}
+
+// Real keys in the two selections of an open: OK is the default button with
+// the first focus (Return presses it) and Escape cancels.
+TEST_F(StructureChoice, ReturnPressesOkAndEscapeCancelsBothSelections) {
+  path = dir.Write("chip.gds", SmallChip());
+  // Types the key into the modal dialog and gives the answer it ended with;
+  // one still up after three seconds is ended so that the test goes on.
+  auto typeKey = [](wxDialog* d, int key, int* answer) {
+    Settle(100);
+    wxUIActionSimulator().Char(key);
+    for (int waited = 0; waited < 3000 && d->IsModal(); waited += 20) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(20);
+    }
+    *answer = d->IsModal() ? wxID_NONE : d->GetReturnCode();
+    if (d->IsModal()) d->EndModal(key == WXK_ESCAPE ? wxID_CANCEL : wxID_OK);
+  };
+  int loadAnswer = wxID_NONE;
+  {
+    DialogAnswers answers;  // the load selection alone (no scan by default)
+    answers.Add([&](wxDialog* d) { typeKey(d, WXK_RETURN, &loadAnswer); });
+    EXPECT_NE(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT), nullptr);
+  }
+  EXPECT_EQ(loadAnswer, wxID_OK);
+  manager->CloseDocuments(true);
+  Settle();
+
+  ViewPreferences prefs = frame->GetViewPreferences();
+  prefs.skipScan = false;
+  frame->SetViewPreferences(prefs);
+  int scanAnswer = wxID_NONE;
+  {
+    DialogAnswers answers;  // Escape in the scan selection ends the open
+    answers.Add([&](wxDialog* d) { typeKey(d, WXK_ESCAPE, &scanAnswer); });
+    EXPECT_EQ(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT), nullptr);
+    EXPECT_EQ(answers.titles, (std::vector<std::string>{"Read Selection: chip.gds"}));
+  }
+  EXPECT_EQ(scanAnswer, wxID_CANCEL);
+  Settle();
+  int scanOk = wxID_NONE, loadOk = wxID_NONE;
+  {
+    DialogAnswers answers;  // Return in both
+    answers.Add([&](wxDialog* d) { typeKey(d, WXK_RETURN, &scanOk); });
+    answers.Add([&](wxDialog* d) { typeKey(d, WXK_RETURN, &loadOk); });
+    EXPECT_NE(manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT), nullptr);
+  }
+  EXPECT_EQ(scanOk, wxID_OK);
+  EXPECT_EQ(loadOk, wxID_OK);
 }
 
 TEST_F(StructureChoice, GoToChooseFillsTheStructureField) {

@@ -4,6 +4,7 @@
 // nothing.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -109,7 +110,10 @@ TEST_F(StructureDialogs, SwitchingChangesTitleZoomLimitsAndPicture) {
   EXPECT_EQ(Tree(d, "dlg_switch_hier_tree"), (std::vector<std::string>{"BIG/-", "SMALL (2)/BIG"}));
   EXPECT_EQ(Label(d, "switch_strucs_info").substr(0, 37), " 2 ref.structures, 2 hier. levels,\n 2");
 
-  // Instant click: choosing WIDE shows it at once.
+  // Instant click: choosing WIDE shows it at once (a choice while the
+  // canvas draws would be refused: the tests let each drawing end first).
+  RecordMessages();
+  Drawn(canvas);
   SelectRow(d, "dlg_switch_list_strucs", "WIDE");
   EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "WIDE");
   EXPECT_EQ(Title(doc), "three.gds:WIDE");
@@ -120,6 +124,7 @@ TEST_F(StructureDialogs, SwitchingChangesTitleZoomLimitsAndPicture) {
 
   // Instant click off: a choice and OK switch nothing ...
   Check(d, "dlg_switch_inst_click", false);
+  Drawn(canvas);
   SelectRow(d, "dlg_switch_list_strucs", "SMALL");
   Press(d, wxID_OK);
   EXPECT_FALSE(d->IsShown());
@@ -129,10 +134,13 @@ TEST_F(StructureDialogs, SwitchingChangesTitleZoomLimitsAndPicture) {
   EXPECT_TRUE(d->GetInstantClick());
   EXPECT_EQ(Label(d, "switch_structs_title"), "  Structures:3 (#3)");
   // Instant click off, a choice, instant click on, OK: the choice is shown.
+  Drawn(canvas);
   Check(d, "dlg_switch_inst_click", false);
+  Drawn(canvas);
   SelectRow(d, "dlg_switch_list_strucs", "BIG");
   EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "WIDE");
   Check(d, "dlg_switch_inst_click", true);
+  Drawn(canvas);
   Press(d, wxID_OK);
   EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "BIG");
   EXPECT_EQ(doc->GetMinZoom(), bigMin);
@@ -150,7 +158,10 @@ TEST_F(StructureDialogs, SwitchingChangesTitleZoomLimitsAndPicture) {
   }
 }
 
-TEST_F(StructureDialogs, SwitchingWhileDrawingStopsTheDrawingFirst) {
+// While the canvas draws, what would change the picture is refused with one
+// box each: a row choice and OK of the switch dialog, Preview and OK of the
+// layer settings dialog. The edits stay in the dialogs.
+TEST_F(StructureDialogs, SwitchingAndApplyingLayersAreRefusedWhileTheCanvasDraws) {
   // HEAVY places 400 x 400 copies of a cell of many large shapes: its
   // drawing takes a while.
   GdsBuilder g;
@@ -174,6 +185,55 @@ TEST_F(StructureDialogs, SwitchingWhileDrawingStopsTheDrawingFirst) {
     Settle(20);
   }
   ASSERT_TRUE(canvas->IsDrawing());
+  RecordMessages();
+  const std::string wait = "Message: Please wait for drawing to finish";
+  const std::string titleBefore = Label(d, "switch_structs_title");
+  SelectRow(d, "dlg_switch_list_strucs", "LIGHT");
+  ASSERT_TRUE(canvas->IsDrawing()) << "the drawing ended too soon for this test";
+  // Every refusal shows the box (a row choice may reach the dialog twice).
+  auto onlyWaits = [&] {
+    for (const std::string& m : messages)
+      if (m != wait) return false;
+    return !messages.empty();
+  };
+  EXPECT_TRUE(onlyWaits());
+  size_t seen = messages.size();
+  EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "HEAVY");
+  EXPECT_EQ(d->GetSelectedStructure(), doc->GetActiveTopStructure());  // the choice was not taken
+  EXPECT_EQ(Label(d, "switch_structs_title"), titleBefore);
+  // OK with a switch due: the same box, nothing switched.
+  Check(d, "dlg_switch_inst_click", false);
+  SelectRow(d, "dlg_switch_list_strucs", "LIGHT");
+  Check(d, "dlg_switch_inst_click", true);
+  Press(d, wxID_OK);  // the choice was refused: nothing is due
+  EXPECT_TRUE(onlyWaits());
+  EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "HEAVY");
+
+  // The layer settings dialog: Preview and OK refuse; the edit stays.
+  Command(ID_SET_LAYERS);
+  CWDlgLayersSettings* layers = GetLayersDialog(canvas);
+  ASSERT_NE(layers, nullptr);
+  Check(layers, "checkbox_inst_clk_mode", false);
+  wxGrid* grid = layers->GetGrid();
+  wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, 0, kColVisible);
+  grid->GetEventHandler()->ProcessEvent(click);
+  seen = messages.size();
+  Press(layers, wxID_PREVIEW);
+  EXPECT_EQ(messages.size(), seen + 1);
+  Press(layers, wxID_OK);
+  ASSERT_TRUE(canvas->IsDrawing()) << "the drawing ended too soon for this test";
+  EXPECT_EQ(messages.size(), seen + 2);
+  EXPECT_TRUE(onlyWaits());
+  EXPECT_FALSE(layers->IsShown());
+  EXPECT_FALSE(layers->IsPreviewed());
+  EXPECT_TRUE(FindLayerStatus(doc->GetLayerSet(), 1, 0)->visible);
+  // Shown again: the edit that was not applied is offered again.
+  Command(ID_SET_LAYERS);
+  EXPECT_EQ(GetLayersDialog(canvas), layers);
+  EXPECT_EQ(layers->GetGrid()->GetCellValue(0, kColVisible), "");  // unticked
+
+  // Once the drawing has ended, the choice switches.
+  canvas->StopDrawing();
   SelectRow(d, "dlg_switch_list_strucs", "LIGHT");
   EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "LIGHT");
   EXPECT_EQ(Title(doc), "heavy.gds:LIGHT");
