@@ -2,14 +2,20 @@
 # Fails when a source folder includes one above it, or when a folder that must
 # stay free of the toolkit includes it. Usage: IncludeLayers.sh SRC_DIR
 #
-#   base < layoutdb < formats        (never link a GUI library)
-#   layers < document < view < app   (their core/ and paint/ halves: no wx)
-#   view/paint < view/core < the rest of view
+#   base < layoutdb < formats                              (never include wx)
+#   layers < document < view < view3d < remote < app       (their core/ and
+#                                                           paint/ halves: no wx)
+#   view/paint < view/core < the rest of view; every other core/ folder below
+#   the rest of its top folder
+#   remote/core: the XML documents as plain data, on base, layoutdb and
+#   layers only (no document, no view)
+#   the canvas's feature files never include the canvas
 set -u
 src="${1:?usage: IncludeLayers.sh SRC_DIR}"
 
 # The top folders each folder may include besides itself. A folder missing
-# from the table may include anything.
+# from the table may include anything; an inner folder listed here takes its
+# own line instead of its top folder's.
 declare -A allowed=(
   [base]=""
   [layoutdb]="base"
@@ -19,6 +25,7 @@ declare -A allowed=(
   [view]="base layoutdb formats layers document XRC_resource resources"
   [view3d]="base layoutdb formats layers document view XRC_resource resources"
   [remote]="base layoutdb formats layers document view view3d XRC_resource resources"
+  [remote/core]="base layoutdb layers"
 )
 # Inner folders and the folders of their own top folder they may include
 # besides themselves: nothing else of the top folder (its other files sit
@@ -26,6 +33,7 @@ declare -A allowed=(
 declare -A inner_allowed=(
   [view/paint]=""
   [view/core]="view/paint"
+  [remote/core]=""
 )
 # Folders (relative to SRC_DIR) whose sources never include a wx header.
 plain_dirs="base layoutdb formats"
@@ -37,6 +45,11 @@ while IFS= read -r line; do
   rel="${file#"$src"/}"
   top="${rel%%/*}"
   [[ -v allowed[$top] ]] || continue
+  key="$top"
+  if [[ "$rel" == */*/* ]]; then
+    sub="${rel#*/}"
+    [[ -v allowed[$top/${sub%%/*}] ]] && key="$top/${sub%%/*}"
+  fi
   [[ "$line" =~ $include_re ]] || continue
   inc="${BASH_REMATCH[1]}"
   [[ "$inc" == */* ]] || continue
@@ -50,8 +63,8 @@ while IFS= read -r line; do
   done
   dep="${inc%%/*}"
   [[ -d "$src/$dep" && "$dep" != "$top" ]] || continue
-  if [[ " ${allowed[$top]} " != *" $dep "* ]]; then
-    echo "$rel: includes \"$inc\": $top may not include $dep" >&2
+  if [[ " ${allowed[$key]} " != *" $dep "* ]]; then
+    echo "$rel: includes \"$inc\": $key may not include $dep" >&2
     status=1
   fi
 done < <(grep -rHE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$src" | sort)
@@ -67,5 +80,18 @@ while IFS= read -r file; do
     status=1
   fi
 done < <(grep -rlE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*<wx/' "$src" | sort)
+
+# The canvas's features see the canvas only through ICanvasFeatureHost: none
+# of their files includes the canvas.
+canvas_features="view/CanvasCommands view/CanvasEdit view/CanvasLayersDialog view/CanvasStructureDialogs"
+for feature in $canvas_features; do
+  for file in "$src/$feature.h" "$src/$feature.cpp"; do
+    [[ -f "$file" ]] || continue
+    if grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"view/BriselScrWindow\.h"' "$file"; then
+      echo "${file#"$src"/}: a canvas feature includes the canvas" >&2
+      status=1
+    fi
+  done
+done
 
 exit $status

@@ -225,6 +225,18 @@ long CGDSReadPipeline::Fill(unsigned char* buf, size_t cap) {
   }
 }
 
+size_t CGDSReadPipeline::Pass(size_t n) {
+  // Bytes the reading thread has read already are passed over in place
+  // rather than copied; the parts they lie in go when the run moves on.
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_parts.empty() || m_fillPos < m_parts.front()->start) return 0;
+  const uint64_t end = m_parts.back()->End();
+  if (m_fillPos >= end) return 0;
+  const size_t step = static_cast<size_t>(std::min<uint64_t>(n, end - m_fillPos));
+  m_fillPos += step;
+  return step;
+}
+
 bool CGDSReadPipeline::Take(uint64_t offset, GdsPreparedElement* out, const char** names) {
   // A part its worker finished changes no more: while the offsets stay in
   // the part taken from last, no lock is needed.
@@ -257,5 +269,16 @@ bool CGDSReadPipeline::Take(uint64_t offset, GdsPreparedElement* out, const char
   v[part->taken].elem = nullptr;
   ++part->taken;
   *names = part->names.data();
+  return true;
+}
+
+bool CGDSReadPipeline::TakeNext(uint64_t offset, GdsPreparedElement* out) {
+  GdsReadPart* part = m_takePart.get();
+  if (!part || part->taken >= part->prepared.size()) return false;
+  GdsPreparedElement& next = part->prepared[part->taken];
+  if (next.start != offset) return false;
+  *out = next;
+  next.elem = nullptr;
+  ++part->taken;
   return true;
 }

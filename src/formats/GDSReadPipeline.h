@@ -20,12 +20,14 @@
 #include <vector>
 
 #include "formats/GDSStream.h"
-
-class CGDSElement;
+#include "layoutdb/GDSStructure.h"
 
 // An element a worker finished: its records run from start to end (just past
 // its ENDEL); what the records did to the library beyond the element is kept
 // for the main run to do in its place.
+// Its filing is worked out against the boundaries filed before it in the
+// same stretch of prepared elements (fresh: the first of a stretch); the main
+// run files it that way once its own recent boundaries are known to be those.
 struct GdsPreparedElement {
   uint64_t start;
   uint64_t end;
@@ -34,6 +36,11 @@ struct GdsPreparedElement {
   int32_t minStepX;   // smallest non-zero steps between its points (INT32_MAX: none)
   int32_t minStepY;
   int32_t name;  // offset of its SNAME text in the part's names, -1 without one
+  int32_t layer;     // of its layer entry (-1: none)
+  int32_t datatype;
+  KnownFiling filing;
+  bool fresh;
+  bool ambiguous;  // more than one recent boundary it is a copy of
 };
 
 // One part of the file.
@@ -66,11 +73,15 @@ class CGDSReadPipeline : public CGDSByteSource {
   // the main run reads it itself. Elements before offset that nobody took
   // are released.
   bool Take(uint64_t offset, GdsPreparedElement* out, const char** names);
+  // Takes the next prepared element of the part last taken from when it
+  // starts at offset; never waits.
+  bool TakeNext(uint64_t offset, GdsPreparedElement* out);
 
   uint64_t ProgressPosition() const override { return Position(); }
 
  protected:
   long Fill(unsigned char* buf, size_t cap) override;
+  size_t Pass(size_t n) override;
 
  private:
   void ReadFile();

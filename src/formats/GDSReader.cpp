@@ -183,6 +183,15 @@ void CGDSReader::ParseFile(const char* path) {
     throw CGDSError::Format(kFileError, "CGDSReader::ParseFile file %s unknown type!", path);
   const unsigned threads = m_threads ? m_threads : DefaultReadThreads();
   const size_t partBytes = m_partBytes ? m_partBytes : kDefaultPartBytes;
+  // Structures read take their boxes from what filing added up; the
+  // libraries stop keeping it with the read.
+  struct StopTracking {
+    CGDSReader* r;
+    ~StopTracking() {
+      for (CGDSLib* lib : r->m_libs) lib->SetTrackBuild(false);
+      if (r->m_lib) r->m_lib->SetTrackBuild(false);
+    }
+  } stopTracking{this};
   std::unique_ptr<FILE, FileCloser> file;
   if (threads > 1 && m_fileKind == 1 && fileSize / 2 >= partBytes) file.reset(std::fopen(path, "rb"));
   if (file) {
@@ -206,6 +215,8 @@ void CGDSReader::ReadWithWorkers(const char* path, FILE* file, uint64_t fileSize
     ~Forget() { *p = nullptr; }
   } forget{&m_pipeline};
   m_pipeline = &pipeline;
+  m_agreed = 0;
+  m_agreedEnd = UINT64_MAX;
   RunSource(path, pipeline, fileSize, texts);
 }
 
@@ -235,6 +246,11 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
   bool colRow = false;  // the open element's COLROW seen (an AREF needs one)
   uint64_t spentBefore = 0;
   GdsPreparedElement cur{};
+  // The boundaries this pass filed lately, as the main run's filing keeps
+  // them, from the start of each stretch of adjoining prepared elements.
+  CGDSElement* recent[RecentBoundaries::kSize] = {};
+  unsigned recentCount = 0, recentPos = 0;
+  uint64_t stretchEnd = UINT64_MAX;
   auto drop = [&] {
     if (open) ReleasePreparedElement(s->TakeCurrentElement());
     open = false;
@@ -266,10 +282,15 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           open = true;
           named = false;
           colRow = false;
-          cur = GdsPreparedElement{offset, 0, nullptr, 0, INT32_MAX, INT32_MAX, -1};
+          cur = GdsPreparedElement{};
+          cur.start = offset;
+          cur.minStepX = cur.minStepY = INT32_MAX;
+          cur.name = -1;
           break;
         case kGdsEndEl: {
           if (!open) break;
+          cur.layer = m_lib->GetCurLayer();
+          cur.datatype = m_lib->GetCurDataType();
           CGDSElement* e = s->TakeCurrentElement();
           open = false;
           if (!e) break;
@@ -286,7 +307,35 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           try {
             if (!e->IsRef()) e->EnsureBBox();
             if (IntCompress) e->PackXY();
+            KnownFiling& f = cur.filing;
+            f = KnownFiling{nullptr, 0, 0, e->xmin, e->ymin, e->xmax, e->ymax, 0, 0, 0, e->kind};
+            if (!e->IsRef()) {
+              f.points = e->GetNumPoints();
+              f.layer = e->layer;
+              f.datatype = e->GetDataType();
+            }
+            cur.fresh = cur.start != stretchEnd;
+            if (cur.fresh) recentCount = recentPos = 0;
+            if (e->kind == kElemBoundary) {
+              for (unsigned k = 0; k < recentCount; ++k) {
+                int off[2] = {0, 0};
+                if (!CGDSStructure::FoldsInto(e, recent[k], off)) continue;
+                if (f.foldBase) {
+                  cur.ambiguous = true;
+                  break;
+                }
+                f.foldBase = recent[k];
+                f.dx = off[0];
+                f.dy = off[1];
+              }
+              if (!f.foldBase) {
+                recent[recentPos] = e;
+                recentPos = (recentPos + 1) % RecentBoundaries::kSize;
+                if (recentCount < RecentBoundaries::kSize) ++recentCount;
+              }
+            }
             part.prepared.push_back(cur);
+            stretchEnd = cur.end;
           } catch (...) {
             ReleasePreparedElement(e);
           }
@@ -334,17 +383,45 @@ bool CGDSReader::AdoptPrepared() {
   GdsPreparedElement p{};
   const char* names = nullptr;
   if (!m_pipeline->Take(RecordOffset(), &p, &names)) return false;
-  ++m_workerElements;
-  // What the element's records did: the element begun, the budget of its
-  // points, its SNAME looked up in the name table, the library's smallest
-  // steps; then the records are passed over and ENDEL files it.
-  m_lib->GetCurStructure()->AdoptElement(p.elem);
-  Spend(p.spend);
-  if (p.name >= 0) m_lib->SetRefName(names + p.name);
-  if (p.minStepX < m_lib->minStepX) m_lib->minStepX = p.minStepX;
-  if (p.minStepY < m_lib->minStepY) m_lib->minStepY = p.minStepY;
-  SkipTo(p.end);
-  ParseEndEl();
+  CGDSStructure* s = m_lib->GetCurStructure();
+  // The elements workers finished that follow one another in the part are
+  // filed in one go.
+  do {
+    ++m_workerElements;
+    // What the element's records did: the element begun, the budget of its
+    // points, its SNAME looked up in the name table, the library's smallest
+    // steps; then ENDEL files it.
+    s->AdoptElement(p.elem);
+    Spend(p.spend);
+    if (p.minStepX < m_lib->minStepX) m_lib->minStepX = p.minStepX;
+    if (p.minStepY < m_lib->minStepY) m_lib->minStepY = p.minStepY;
+    if (p.fresh || p.start != m_agreedEnd) m_agreed = 0;
+    const bool boundary = p.filing.kind == kElemBoundary;
+    // A boundary's fold depends on the recent boundaries: the worker's
+    // decision holds once the last ones the main run filed are the worker's
+    // (its decisions agreed over as many boundaries as are kept), and when it
+    // could not fold into two of them.
+    if (p.name < 0 && !p.ambiguous && (!boundary || m_agreed >= RecentBoundaries::kSize)) {
+      LayerEntry* entry = p.layer != -1 ? GetLayerEntry(p.layer, p.datatype) : nullptr;
+      m_curElem = s->FileKnown(m_curElem, entry, p.filing);
+      if (boundary && !p.filing.foldBase) ++m_agreed;
+    } else {
+      if (p.name >= 0) m_lib->SetRefName(names + p.name);
+      m_lib->LastFold() = FoldRecord{};
+      ParseEndEl();
+      const bool folded = s->curElem == nullptr;
+      const FoldRecord& fold = m_lib->LastFold();
+      const bool agree = p.filing.foldBase ? folded && fold.base == p.filing.foldBase &&
+                                                 fold.dx == p.filing.dx && fold.dy == p.filing.dy
+                                           : !folded;
+      if (!agree)
+        m_agreed = 0;
+      else if (boundary && !folded)
+        ++m_agreed;
+    }
+    m_agreedEnd = p.end;
+  } while (m_pipeline->TakeNext(p.end, &p));
+  SkipTo(m_agreedEnd);
   return true;
 }
 
@@ -470,6 +547,7 @@ void CGDSReader::OnBgnLib() {
     m_curElem = nullptr;
     m_lib = new CGDSLib();
   }
+  m_lib->SetTrackBuild(true);
   if (m_addIn) return;
   // Low byte of each word: year since 1900, month, day, hour, minute, second.
   char date[32];

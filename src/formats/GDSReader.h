@@ -140,6 +140,10 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   size_t m_partBytes = 0;
   CGDSReadPipeline* m_pipeline = nullptr;  // of the read under way
   bool m_worker = false;
+  // Main run: boundaries filed since the last fresh stretch on which its
+  // filing and the workers' agreed, and the end of the last element taken.
+  unsigned m_agreed = 0;
+  uint64_t m_agreedEnd = UINT64_MAX;
   std::unique_ptr<CGDSMemorySource> m_partSource;  // workers
   uint64_t m_budgetSet = 0;
   uint64_t m_budget = 0;

@@ -82,7 +82,19 @@ size_t CGDSByteSource::ReadSlow(unsigned char* dst, size_t n) {
   return done;
 }
 
-size_t CGDSByteSource::Skip(size_t n) { return ReadSlow(nullptr, n); }
+size_t CGDSByteSource::Skip(size_t n) {
+  const size_t have = static_cast<size_t>(m_end - m_pos);
+  if (n > have && !m_ended) {
+    const size_t passed = Pass(n - have);
+    if (passed > 0) {
+      // The buffer is used up and the bytes passed count as delivered.
+      m_delivered += static_cast<uint64_t>(m_end - m_buffer.get()) + passed;
+      m_pos = m_end = m_buffer.get();
+      return have + passed + (have + passed < n ? ReadSlow(nullptr, n - have - passed) : 0);
+    }
+  }
+  return ReadSlow(nullptr, n);
+}
 
 bool CGDSByteSource::AtEnd() { return m_pos == m_end && !Refill(); }
 

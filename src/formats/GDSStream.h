@@ -95,6 +95,9 @@ class CGDSByteSource {
  protected:
   // Fills up to cap bytes: the count, 0 at the end, -1 on an error.
   virtual long Fill(unsigned char* buf, size_t cap) = 0;
+  // Passes over up to n bytes that follow what Fill delivered, without
+  // delivering them; returns how many (0: the source cannot, Skip reads them).
+  virtual size_t Pass(size_t) { return 0; }
   // Forgets buffered bytes (after the underlying file changed).
   void ResetBuffer() {
     m_pos = m_end = m_buffer.get();

@@ -47,6 +47,32 @@ struct FilingCache {
   LayerCount*& Count(int layer, int datatype) { return counts[Slot(layer, datatype)]; }
 };
 
+// What the elements filed into one structure since its build began add up
+// to, kept while a reader asks for it: the structure's end then takes the box
+// of its layered elements from here instead of visiting every element again.
+// Editing operations and a second structure's filing forget it.
+struct BuildBox {
+  const CGDSStructure* owner = nullptr;
+  uint64_t inGroups = 0;       // non-reference elements filed into layer groups
+  uint64_t inEntryGroups = 0;  // of those, into groups of a layer entry
+  int32_t xmin = INT32_MAX, ymin = INT32_MAX, xmax = INT32_MIN, ymax = INT32_MIN;  // their boxes, database units
+
+  void Unite(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (x1 == INT32_MAX) return;  // no box
+    if (x1 < xmin) xmin = x1;
+    if (y1 < ymin) ymin = y1;
+    if (x2 > xmax) xmax = x2;
+    if (y2 > ymax) ymax = y2;
+  }
+};
+
+// The last fold of a boundary into an earlier one made by filing.
+struct FoldRecord {
+  const CGDSElement* base = nullptr;
+  int32_t dx = 0;
+  int32_t dy = 0;
+};
+
 class CGDSLib {
  public:
   CGDSLib();
@@ -149,6 +175,29 @@ class CGDSLib {
     if (m_filing.owner == s) m_filing = FilingCache{};
   }
 
+  // Build boxes: off until a reader turns them on for its build.
+  void SetTrackBuild(bool on) {
+    m_trackBuild = on;
+    m_build = BuildBox{};
+  }
+  // The build box of filing into s, null while not tracked.
+  BuildBox* Build(const CGDSStructure* s) {
+    if (!m_trackBuild) return nullptr;
+    if (m_build.owner != s) m_build = BuildBox{s};
+    return &m_build;
+  }
+  // Hands over the build box of s and forgets it; false without one.
+  bool TakeBuild(const CGDSStructure* s, BuildBox* out) {
+    if (!m_trackBuild || m_build.owner != s) return false;
+    *out = m_build;
+    m_build = BuildBox{};
+    return true;
+  }
+  void ForgetBuild(const CGDSStructure* s) {
+    if (m_build.owner == s) m_build = BuildBox{};
+  }
+  FoldRecord& LastFold() { return m_lastFold; }
+
   // The ring of recent boundaries of this library's build.
   RecentBoundaries& Recent() { return m_recent; }
   void ResetRecentBoundaries() { m_recent.Reset(); }
@@ -174,4 +223,7 @@ class CGDSLib {
   char m_accDate[20] = {};
   RecentBoundaries m_recent;
   FilingCache m_filing;
+  BuildBox m_build;
+  bool m_trackBuild = false;
+  FoldRecord m_lastFold;
 };

@@ -1,6 +1,7 @@
 #include "layoutdb/GDSStructure.h"
 
 #include <new>
+#include <cmath>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "layoutdb/HierarchyWalk.h"
 #include "layoutdb/HistModif.h"
 #include "layoutdb/ModelLog.h"
+#include "layoutdb/OsVirtualMemory.h"
 #include "layoutdb/PrivateHeap.h"
 
 unsigned char IntCompress = 1;
@@ -79,6 +81,29 @@ uint64_t SatAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX
 
 }  // namespace
 
+namespace {
+constexpr size_t kLargeStorage = size_t(1) << 20;
+constexpr size_t kLargePage = size_t(2) << 20;
+size_t LargeStorageBytes(size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
+}  // namespace
+
+void* AllocateGroupStorage(size_t bytes) {
+  if (bytes < kLargeStorage) return ::operator new(bytes);
+  if (bytes > SIZE_MAX - kLargePage) throw std::bad_alloc();
+  void* p = osvm::ReserveCommitAligned(LargeStorageBytes(bytes), kLargePage);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void ReleaseGroupStorage(void* p, size_t bytes) {
+  if (!p) return;
+  if (bytes < kLargeStorage) {
+    ::operator delete(p);
+    return;
+  }
+  osvm::Release(p, LargeStorageBytes(bytes));
+}
+
 StructStats* NewStructStats() { return new StructStats{{}, {}, 0, 0, 0, 0, nullptr}; }
 
 void DeleteMapValues(LayerCountMap& map) {
@@ -120,6 +145,7 @@ void CGDSStructure::Free() {
   if (lib) {
     lib->ResetRecentBoundaries();
     lib->ForgetFiling(this);
+    lib->ForgetBuild(this);
   }
   ReleaseCurrentIfUnfiled();
   curElem = nullptr;
@@ -318,6 +344,25 @@ void CGDSStructure::SetPropAttr(int attr) {
 
 // ------------------------------------------------------------------ filing
 
+bool CGDSStructure::FoldsInto(const CGDSElement* e, const CGDSElement* base, int off[2]) {
+  if (base->kind != kElemBoundary || base->layer != e->layer || base->GetDataType() != e->GetDataType()) return false;
+  if (base->flags & e->flags & kElemBoxValid) {
+    if (int64_t(base->xmax) - base->xmin != int64_t(e->xmax) - e->xmin ||
+        int64_t(base->ymax) - base->ymin != int64_t(e->ymax) - e->ymin)
+      return false;
+    // A shifted copy also has its first point at the same place in its
+    // box; every storage form keeps the first point plainly, so equal
+    // boxes of different shapes are told apart without decoding points.
+    int bx, by, ex, ey;
+    if (base->GetFirstXY(&bx, &by) && e->GetFirstXY(&ex, &ey) &&
+        (int64_t(bx) - base->xmin != int64_t(ex) - e->xmin || int64_t(by) - base->ymin != int64_t(ey) - e->ymin))
+      return false;
+  }
+  bool isCopy = false;
+  e->IsShiftedCopy(base, &isCopy, off);
+  return isCopy;
+}
+
 CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, bool mayFold) {
   CGDSElement* e = curElem;
   if (mayFold && lib && e->kind == kElemBoundary) {
@@ -328,24 +373,9 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
     RecentBoundaries& ring = lib->Recent();
     for (int k = 0; k < RecentBoundaries::kSize && ring.slot[k]; ++k) {
       CGDSElement* base = ring.slot[k];
-      if (base->kind != kElemBoundary || base->layer != e->layer || base->GetDataType() != e->GetDataType())
-        continue;
-      if (base->flags & e->flags & kElemBoxValid) {
-        if (int64_t(base->xmax) - base->xmin != int64_t(e->xmax) - e->xmin ||
-            int64_t(base->ymax) - base->ymin != int64_t(e->ymax) - e->ymin)
-          continue;
-        // A shifted copy also has its first point at the same place in its
-        // box; every storage form keeps the first point plainly, so equal
-        // boxes of different shapes are told apart without decoding points.
-        int bx, by, ex, ey;
-        if (base->GetFirstXY(&bx, &by) && e->GetFirstXY(&ex, &ey) &&
-            (int64_t(bx) - base->xmin != int64_t(ex) - e->xmin || int64_t(by) - base->ymin != int64_t(ey) - e->ymin))
-          continue;
-      }
-      bool isCopy = false;
       int off[2] = {0, 0};
-      e->IsShiftedCopy(base, &isCopy, off);
-      if (!isCopy) continue;
+      if (!FoldsInto(e, base, off)) continue;
+      lib->LastFold() = FoldRecord{base, off[0], off[1]};
       AddRepetition(base, off[0], off[1]);
       CountElement(e);
       ReleaseElement(e);
@@ -363,9 +393,52 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
   curFiled = 1;
   ++elemCount;
   if (lib && e->kind == kElemBoundary) lib->Recent().Push(e);
-  if (!e->IsRef()) e->EnsureBBox();
+  if (!e->IsRef()) {
+    e->EnsureBBox();
+    if (BuildBox* b = lib ? lib->Build(this) : nullptr) {
+      ++b->inGroups;
+      if (group->entry) {
+        ++b->inEntryGroups;
+        b->Unite(e->xmin, e->ymin, e->xmax, e->ymax);
+      }
+    }
+  }
   if (IntCompress && e->GetDeltaWidth() == 0 && !e->bitmap) e->PackXY();  // a reader's worker may have packed it
   CountElement(e);
+  return e;
+}
+
+CGDSElement* CGDSStructure::FileKnown(CGDSElement* callerLast, LayerEntry* entry, const KnownFiling& how) {
+  if (!curElem || curFiled) return curElem ? curElem : nullptr;
+  CGDSElement* e = curElem;
+  LayerGroup* group = GroupOf(entry);
+  if (how.foldBase) {
+    AddRepetition(how.foldBase, how.dx, how.dy);
+    if (lib) lib->LastFold() = FoldRecord{how.foldBase, how.dx, how.dy};
+    CountKind(how.kind, how.layer, how.datatype, how.points);
+    ReleaseElement(e);
+    curElem = nullptr;
+    curFiled = 0;
+    return callerLast;
+  }
+  const bool isRef = how.kind == kElemSRef || how.kind == kElemARef;
+  if (isRef) {
+    if (!refs) refs = new std::vector<CGDSElement*>();
+    refs->push_back(e);
+  } else {
+    group->elems.push_back(e);
+    if (BuildBox* b = lib ? lib->Build(this) : nullptr) {
+      ++b->inGroups;
+      if (group->entry) {
+        ++b->inEntryGroups;
+        b->Unite(how.xmin, how.ymin, how.xmax, how.ymax);
+      }
+    }
+  }
+  curFiled = 1;
+  ++elemCount;
+  if (lib && how.kind == kElemBoundary) lib->Recent().Push(e);
+  CountKind(how.kind, how.layer, how.datatype, how.points);
   return e;
 }
 
@@ -424,9 +497,24 @@ CGDSElement* CGDSStructure::AddElement(CGDSElement* callerLast, int layer, int d
 }
 
 void CGDSStructure::End(CGDSLib*, ILayoutOwner*) {
+  BuildBox build;
+  bool known = lib && lib->TakeBuild(this, &build);
   if (elemCount < 1) return;
-  CheckUnresolved();
-  if (!(flags & kStructUnresolved)) CalcLayerBBoxes();
+  if (known) {
+    // The build box stands for every element of the groups only when each
+    // came through filing (then no reference lies in a group) and the units
+    // keep the order of coordinates.
+    uint64_t inGroups = 0, inEntryGroups = 0;
+    if (layerGroups)
+      for (const LayerGroup* g : *layerGroups) {
+        inGroups += g->elems.size();
+        if (g->entry) inEntryGroups += g->elems.size();
+      }
+    const double u = lib->userUnits;
+    known = inGroups == build.inGroups && inEntryGroups == build.inEntryGroups && std::isfinite(u) && u > 0;
+  }
+  if (!known) CheckUnresolved();
+  if (!(flags & kStructUnresolved)) CalcLayerBBoxes(known ? &build : nullptr);
 }
 
 void CGDSStructure::CheckUnresolved() {
@@ -439,16 +527,23 @@ void CGDSStructure::CheckUnresolved() {
       }
 }
 
-void CGDSStructure::CalcLayerBBoxes() {
+void CGDSStructure::CalcLayerBBoxes(const BuildBox* known) {
   if (flags & (kStructEmpty | kStructBoxValid)) return;
   StructStats* st = Stats();
   int n = 0;
   DPoint lo, hi;
+  if (known && known->xmin != INT32_MAX) {
+    // Positive units keep the order: the smallest coordinate times the units
+    // is the smallest of the coordinates times the units.
+    const double u = lib ? lib->userUnits : 1.0;
+    UniteBox(DPoint{known->xmin * u, known->ymin * u}, DPoint{known->xmax * u, known->ymax * u});
+  }
   if (layerGroups) {
     for (LayerGroup* g : *layerGroups) {
       if (!g->entry || g->elems.empty()) continue;
       int64_t key = layoutdb::LayerKey(uint16_t(g->entry->layer), uint16_t(g->entry->datatype));
       if (!st->boxLayers.count(key)) st->boxLayers[key] = new LayerCount{g->entry->layer, g->entry->datatype, 0, 0, 0, 0};
+      if (known) continue;
       for (CGDSElement* e : g->elems) {
         if (e->IsRef()) {
           ModelLog(ModelLogLevel::Message, "Surpise - found ref.element in the structure!");
@@ -510,6 +605,7 @@ void CGDSStructure::AddRepetition(CGDSElement* base, int dx, int dy) {
 // points at an element outside the structure.
 void CGDSStructure::PromoteRepetitionBase(CGDSElement* base) {
   if (!repIndex) return;
+  if (lib) lib->ForgetBuild(this);
   auto it = repIndex->find(base);
   if (it == repIndex->end()) return;
   int32_t index = it->second;
@@ -551,15 +647,17 @@ void CGDSStructure::PromoteRepetitionBase(CGDSElement* base) {
 
 void CGDSStructure::RemoveElement(CGDSElement* e, CHistModif* edit) {
   if (!e || !layerGroups) return;
-  std::vector<CGDSElement*>* holder = nullptr;
-  if (e->IsRef()) {
-    holder = refs;
-  } else if (LayerGroup* g = FindGroupByLayer(e->layer, e->GetDataType())) {
-    holder = &g->elems;
-  }
-  if (!holder) return;
-  auto pos = std::find(holder->begin(), holder->end(), e);
-  if (pos == holder->end()) return;
+  if (lib) lib->ForgetBuild(this);
+  // References stand in refs, the others in the group of their layer.
+  LayerGroup* g = e->IsRef() ? nullptr : FindGroupByLayer(e->layer, e->GetDataType());
+  if (e->IsRef() ? !refs : !g) return;
+  const auto removeFrom = [e](auto& holder) {
+    auto pos = std::find(holder.begin(), holder.end(), e);
+    if (pos == holder.end()) return false;
+    holder.erase(pos);
+    return true;
+  };
+  if (!(e->IsRef() ? removeFrom(*refs) : removeFrom(g->elems))) return;
   UncountElement(e);
   CGDSStructure* node = nullptr;
   if (e->IsRef() && children) {
@@ -571,7 +669,6 @@ void CGDSStructure::RemoveElement(CGDSElement* e, CHistModif* edit) {
       }
     }
   }
-  holder->erase(pos);
   if (lib) lib->Recent().Forget(e);
   if (curElem == e) {
     curElem = nullptr;
@@ -588,6 +685,7 @@ void CGDSStructure::RemoveElement(CGDSElement* e, CHistModif* edit) {
 
 void CGDSStructure::ChangeElementLayer(CGDSElement* e, int layer, int datatype, ILayerEntrySource* layers) {
   if (!e) return;
+  if (lib) lib->ForgetBuild(this);
   uint16_t l = LayerNumber(layer, "Layer"), d = LayerNumber(datatype, "Datatype");
   if (!layerGroups) layerGroups = new std::vector<LayerGroup*>();
   LayerGroup* target = FindGroupByLayer(l, d);
@@ -655,39 +753,46 @@ CGDSElement* CGDSStructure::FindLayeredElement(int* layerOut, int* datatypeOut) 
 
 void CGDSStructure::CountElement(const CGDSElement* e, uint32_t copies) {
   if (!e) return;
+  if (e->kind == kElemSRef || e->kind == kElemARef) {
+    CountKind(e->kind, 0, 0, 0, copies);
+    return;
+  }
+  CountKind(e->kind, e->layer, e->GetDataType(), e->GetNumPoints(), copies);
+}
+
+void CGDSStructure::CountKind(uint8_t kind, uint16_t layer, uint16_t d, uint32_t points, uint32_t copies) {
   StructStats* st = Stats();
-  if (e->kind == kElemSRef) {
+  if (kind == kElemSRef) {
     st->srefs += copies;
     return;
   }
-  if (e->kind == kElemARef) {
+  if (kind == kElemARef) {
     st->arefs += copies;
     return;
   }
-  uint16_t d = e->GetDataType();
-  int64_t key = layoutdb::LayerKey(e->layer, d);
+  int64_t key = layoutdb::LayerKey(layer, d);
   LayerCount* c = st->lastCount;
   if (!c || st->lastKey != key) {
     LayerCount* unused = nullptr;
-    LayerCount*& cached = lib ? lib->Filing(this).Count(e->layer, d) : unused;
-    if (cached && cached->layer == e->layer && cached->datatype == d) {
+    LayerCount*& cached = lib ? lib->Filing(this).Count(layer, d) : unused;
+    if (cached && cached->layer == layer && cached->datatype == d) {
       c = cached;
     } else {
       LayerCount*& slot = st->counts[key];
-      if (!slot) slot = new LayerCount{e->layer, d, 0, 0, 0, 0};
+      if (!slot) slot = new LayerCount{layer, d, 0, 0, 0, 0};
       c = cached = slot;
     }
     st->lastKey = key;
     st->lastCount = c;
   }
-  switch (e->kind) {
+  switch (kind) {
     case kElemPath: c->paths += copies; break;
     case kElemBoundary: c->boundaries += copies; break;
     case kElemBox: c->boxes += copies; break;
     case kElemText: c->texts += copies; break;
     default: break;
   }
-  st->points += int64_t(e->GetNumPoints()) * copies;
+  st->points += int64_t(points) * copies;
 }
 
 void CGDSStructure::UncountElement(const CGDSElement* e) {

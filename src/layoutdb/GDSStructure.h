@@ -3,6 +3,7 @@
 // record from the private heap: Init sets it up, Free empties it, and whoever
 // allocated it returns it with PrivateHeapFree.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -12,10 +13,41 @@
 class ILayoutOwner;
 class CHistModif;
 
+// Storage of layer groups: small ones from the general heap, large ones
+// (a flat structure's groups reach tens of megabytes) in mappings of their
+// own on large pages, where growing costs a fault per large page rather
+// than one per small page.
+void* AllocateGroupStorage(size_t bytes);
+void ReleaseGroupStorage(void* p, size_t bytes);
+
+template <class T>
+struct GroupAllocator {
+  using value_type = T;
+  GroupAllocator() = default;
+  template <class U>
+  GroupAllocator(const GroupAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateGroupStorage(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { ReleaseGroupStorage(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const GroupAllocator<U>&) const {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const GroupAllocator<U>&) const {
+    return false;
+  }
+};
+
+// A group's elements; copies into a plain vector where one is wanted.
+struct GroupElements : std::vector<CGDSElement*, GroupAllocator<CGDSElement*>> {
+  using std::vector<CGDSElement*, GroupAllocator<CGDSElement*>>::vector;
+  operator std::vector<CGDSElement*>() const { return std::vector<CGDSElement*>(begin(), end()); }
+};
+
 // The non-reference elements of one layer entry, in filing order.
 struct LayerGroup {
   LayerEntry* entry;  // null for the group of references
-  std::vector<CGDSElement*> elems;
+  GroupElements elems;
 };
 
 struct RepOffset {
@@ -50,6 +82,21 @@ enum StructFlags : uint8_t {
   kStructDeepest = 0x08,  // at the largest hierarchy level of the library
   kStructBusy = 0x10,     // its box is being computed (cycle guard)
 };
+
+// An element's filing worked out before it is filed (by a reader's worker):
+// filed as new (foldBase null) or folded into foldBase moved by (dx, dy), and
+// the attributes filing reads from the element, so that filing it need not.
+struct KnownFiling {
+  CGDSElement* foldBase;
+  int32_t dx, dy;
+  int32_t xmin, ymin, xmax, ymax;  // its box (xmin INT32_MAX: none)
+  uint32_t points;
+  uint16_t layer;
+  uint16_t datatype;  // as GetDataType gives it
+  uint8_t kind;
+};
+
+struct BuildBox;
 
 // Unset box coordinate: FLT_MAX held as a double.
 constexpr double kUnsetBox = 3.4028234663852886e38;
@@ -143,9 +190,16 @@ class CGDSStructure {
   // the filed element.
   CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, std::vector<RepOffset>&& copies);
   CGDSElement* AddElement(CGDSElement* callerLast, int layer, int datatype, ILayerEntrySource* layers);
+  // Files the current element as EndElement would, by the decision and with
+  // the attributes of how, which are the element's own: the caller vouches
+  // that the library's recent boundaries would fold it the same way.
+  CGDSElement* FileKnown(CGDSElement* callerLast, LayerEntry* entry, const KnownFiling& how);
+  // True when boundary e is a shifted copy of boundary base, *off the shift:
+  // the test filing folds by.
+  static bool FoldsInto(const CGDSElement* e, const CGDSElement* base, int off[2]);
   void End(CGDSLib* library, ILayoutOwner* doc);
   void CheckUnresolved();
-  void CalcLayerBBoxes();
+  void CalcLayerBBoxes(const BuildBox* known = nullptr);
   void AddRepBBoxes(LayerCountMap* layerKeys);
   void AddRepetition(CGDSElement* base, int dx, int dy);
 
@@ -184,6 +238,7 @@ class CGDSStructure {
 
   // Statistics.
   void CountElement(const CGDSElement* e, uint32_t copies = 1);
+  void CountKind(uint8_t kind, uint16_t layer, uint16_t datatype, uint32_t points, uint32_t copies = 1);
   void UncountElement(const CGDSElement* e);
   // Adds the counts of this structure and of everything it places (a
   // structure placed k times counts k times); presence is a 256 x 257 table

@@ -24,10 +24,6 @@ struct RemoteViewSettings {
   int textFamily = 70, axisFamily = 70, rulerFamily = 70;
 };
 
-// The minimum feature sizes the preferences take, pixels.
-constexpr int kRemoteMinFeatureLowest = 0;
-constexpr int kRemoteMinFeatureHighest = 200;
-
 class IRemoteHost {
  public:
   virtual ~IRemoteHost() = default;

@@ -225,7 +225,7 @@ void CRemoteServer::Receive(Client* c) {
     }
     if (state == RequestState::kWhole) {
       // XML beyond the bounds is refused as an oversized length is.
-      if (CarriesXml(request.code) && !request.empty && !CWXmlObj::Within(request.text)) {
+      if (CarriesXml(request.code) && !request.empty && !CXmlCodec::Within(request.text)) {
         Drop(c);
         return;
       }

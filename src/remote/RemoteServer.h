@@ -5,7 +5,7 @@
 // remote/RemoteRequest.h), so no client waits on another's bytes; a request
 // whose bytes stop arriving (it must be whole kRemoteRequestSeconds after its
 // command code), a negative or oversized length, or an XML document beyond
-// the bounds of CWXmlObj closes that connection without a reply, and costs
+// the bounds of CXmlCodec (remote/core/XmlCodec.h) closes that connection without a reply, and costs
 // the others nothing. Whole requests run on the GUI thread one at a time for
 // the whole server, in the order they became whole; a command that opens a
 // box or dialog holds the others until it is answered. A connection's next

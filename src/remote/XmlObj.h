@@ -1,45 +1,17 @@
-// The XML documents of the remote control: the builders of the documents the
-// commands send (load information, zoom, layers, structures, hierarchy,
-// preferences) and the parsers of those they receive (file name, zoom area,
-// active top structure, layers, preferences), which apply what they read.
-//
-// Every document is built whole, printed once into one text without
-// indentation or line breaks, and, with the debug flag set, also written to
-// a file of the working directory named after the operation
-// ("get_layers.xml", "parse_layers.xml", ...). Debug files are written under
-// a temporary name and renamed over the name: an existing file, or a symbolic
-// link of that name, is replaced, never written through.
-//
-// Received text is measured before it is parsed, and text beyond the bounds
-// below is not parsed at all: the parser recurses per level, checks each
-// attribute against those before it on the element, and takes a few hundred
-// bytes per element. The bounds hold the largest real layouts with room to
-// spare (a layers document of 40,000 layers is about 240,000 elements and
-// 12 MB). Entities are only the parser's own fixed set. GUI thread only: one
-// current document, replaced by every operation and dropped by Release.
+// The XML documents of the remote control bound to the open documents: the
+// builders fill the plain documents of remote/core from a document, its first
+// view's canvas or the preferences and print them; the parsers read the
+// received text and apply it. The XML itself is CXmlCodec's
+// (remote/core/XmlCodec.h), with its bounds, debug files and single current
+// document. GUI thread only.
 #pragma once
-#include <cstddef>
-#include <memory>
 #include <string>
 
 #include "remote/RemoteHost.h"
+#include "remote/core/XmlCodec.h"
 
 class CWBriselDoc;
 class CWBriselView;
-class TiXmlDocument;
-class TiXmlElement;
-
-constexpr int kXmlMaxNesting = 256;
-constexpr size_t kXmlMaxElements = 262144;
-constexpr int kXmlMaxAttributes = 32;
-
-// What measuring a received text found.
-enum class XmlBounds { kWithin, kTooDeep, kTooManyElements, kTooManyAttributes };
-
-// The area of a zoom request: centre and size in user units.
-struct ZoomArea {
-  double centreX = 0, centreY = 0, width = 0, height = 0;
-};
 
 class CWXmlObj {
  public:
@@ -69,8 +41,10 @@ class CWXmlObj {
   // The viewer's drawing and loading preferences.
   bool GetPrefs(const RemoteViewSettings& settings, std::string* out, bool debug);
 
-  // ---- parsers: text that does not parse, nests too deep or lacks the root
-  // ("tns:ViewSetup", "tns:Preferences") reads and applies nothing.
+  // ---- parsers: text that does not parse, is beyond the bounds or lacks
+  // the root ("tns:ViewSetup", "tns:Preferences") reads and applies nothing.
+  // A text given to ParseGDSFileName and then to one of the others is parsed
+  // once.
   // The GDSFileName text; *name is left unchanged when there is none.
   void ParseGDSFileName(const std::string& text, std::string* name);
   // *ok only when all four values read as numbers.
@@ -86,23 +60,9 @@ class CWXmlObj {
   // differs from the one there.
   void ParsePreferences(const std::string& text, RemoteViewSettings* settings, bool* changed, bool debug);
 
-  // Measures the text up to its first zero byte against the bounds: its
-  // nesting depth, its number of elements (every tag that opens markup
-  // counts) and the attributes of each element.
-  static XmlBounds Measure(const std::string& text, int maxDepth = kXmlMaxNesting,
-                           size_t maxElements = kXmlMaxElements, int maxAttributes = kXmlMaxAttributes);
-  static bool Within(const std::string& text) { return Measure(text) == XmlBounds::kWithin; }
   // Drops the current document (its memory goes back at once).
-  void Release();
+  void Release() { m_codec.Release(); }
 
  private:
-  // A new document with the declaration and the root (namespaces, comment).
-  TiXmlElement* NewDocument(const char* rootName, const char* comment);
-  // Prints the current document into *out; with debug also into the file.
-  void Finish(const char* debugName, std::string* out, bool debug);
-  // Parses the text into a new current document; the root named so, or null.
-  TiXmlElement* Parse(const std::string& text, const char* rootName, const char* debugName, bool debug);
-  void SaveDebugFile(const char* name) const;
-
-  std::unique_ptr<TiXmlDocument> m_doc;
+  CXmlCodec m_codec;
 };

@@ -71,10 +71,10 @@ void CWBriselScrWindow::ShowSelectionCount(CWBriselDoc* doc) {
 CWBriselScrWindow::CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const wxPoint& pos, const wxSize& size,
                                      long style)
     : wxScrolledWindow(parent, wxID_ANY, pos, size, style, "panel"),
-      m_commands(std::make_unique<CCanvasCommands>()),
-      m_edit(std::make_unique<CCanvasEdit>(this)),
-      m_layersHost(std::make_unique<CCanvasLayersHost>(this)),
-      m_structureDialogs(std::make_unique<CCanvasStructureDialogs>()) {
+      m_edit(std::make_unique<CWCanvasEdit>(this)),
+      m_commands(std::make_unique<CWCanvasCommands>(this, m_edit.get())),
+      m_layers(std::make_unique<CWCanvasLayers>(this)),
+      m_structureDialogs(std::make_unique<CWCanvasStructureDialogs>(this, m_commands.get())) {
   // Every canvas's timer has its own (negative, automatic) id.
   m_timer.SetOwner(this, wxWindow::NewControlId());
   Bind(kDrawingEndedEvent, &CWBriselScrWindow::OnDrawingEnded, this);
@@ -88,7 +88,13 @@ CWBriselScrWindow::CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const
   m_view = view;
   // The whole client area is painted from the picture.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  InstallCanvasCommands(this);
+  // The features see the canvas's events before its own handlers: the edit
+  // modes' mouse and Escape, the context menu, the commands sent to it.
+  for (wxEvtHandler* feature : FeatureHandlers()) PushEventHandler(feature);
+}
+
+std::vector<wxEvtHandler*> CWBriselScrWindow::FeatureHandlers() const {
+  return {m_edit.get(), m_commands.get(), m_layers.get(), m_structureDialogs.get()};
 }
 
 CWBriselScrWindow::~CWBriselScrWindow() {
@@ -100,8 +106,9 @@ CWBriselScrWindow::~CWBriselScrWindow() {
   ClearRulerSnapPoints();
   // The features' dialogs go, and the document drops a selection this
   // canvas owned, while the canvas still knows its document.
+  for (wxEvtHandler* feature : FeatureHandlers()) RemoveEventHandler(feature);
   m_structureDialogs.reset();
-  m_layersHost.reset();
+  m_layers.reset();
   m_commands.reset();
   m_edit.reset();
   if (CWDlgGoToLocation* goTo = m_goTo) {
@@ -468,7 +475,19 @@ void CWBriselScrWindow::ToggleOutlineMode() {
   Redraw();
 }
 
-void CWBriselScrWindow::ShowStructureSelection() { ShowSwitchDialog(this); }
+void CWBriselScrWindow::ShowStructureSelection() { m_structureDialogs->ShowSwitcher(); }
+
+bool CWBriselScrWindow::WorldToPixel(double x, double y, int32_t* px, int32_t* py) const {
+  return m_edit && m_edit->GetSelectionOwner()->WorldToPixel(x, y, px, py);
+}
+
+double CWBriselScrWindow::GetUnitSize() const { return m_edit ? m_edit->GetUnitSize() : 0.0; }
+
+void CWBriselScrWindow::EditLayout(const std::function<void()>& edit) { m_edit->EditLayout(edit); }
+
+void CWBriselScrWindow::BeginInsert(CGDSStructure* structure, std::unique_ptr<InsertRequest> request) {
+  m_edit->BeginInsert(structure, std::move(request));
+}
 
 void CWBriselScrWindow::ActivateForDocument() {
   CWBriselDoc* doc = GetDocument();

@@ -35,16 +35,16 @@
 #include <vector>
 
 #include "document/core/DocumentCanvas.h"
-#include "view/EditDialogHost.h"
+#include "view/CanvasFeatureHost.h"
 #include "view/core/CanvasDecorations.h"
 #include "view/core/ViewTransformer.h"
 #include "view/ViewDialogs.h"
 #include "view/paint/PixelBuffer.h"
 
-class CCanvasCommands;
-class CCanvasEdit;
-class CCanvasLayersHost;
-class CCanvasStructureDialogs;
+class CWCanvasCommands;
+class CWCanvasEdit;
+class CWCanvasLayers;
+class CWCanvasStructureDialogs;
 class CWBriselDoc;
 class CWBriselView;
 class CWDravikThd;
@@ -55,8 +55,9 @@ class wxMouseCaptureLostEvent;
 class wxMouseEvent;
 class wxThreadEvent;
 
-// The canvas is the host of the edit, insert and export dialogs it opens.
-class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, public IDocumentCanvas {
+// The canvas is the host of its features (pushed on it as event handlers) and
+// of the edit, insert and export dialogs it opens.
+class CWBriselScrWindow : public wxScrolledWindow, public ICanvasFeatureHost, public IDocumentCanvas {
  public:
   CWBriselScrWindow(CWBriselView* view, wxWindow* parent, const wxPoint& pos, const wxSize& size, long style);
   ~CWBriselScrWindow() override;
@@ -65,7 +66,9 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
 
   CWBriselView* GetView() const { return m_view; }
   // The view's document, null without a view.
-  CWBriselDoc* GetDocument() const;
+  CWBriselDoc* GetDocument() const override;
+  bool HasView() const override { return m_view != nullptr; }
+  wxWindow* GetCanvasWindow() override { return this; }
   // The view goes (and its document with it): the drawing is stopped first.
   void DetachView();
   // Titles the canvas's parent frame.
@@ -75,7 +78,7 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   // Stops a running drawing (waiting for its thread) and drops the kept
   // picture; the next paint draws again. The last picture stays available
   // (GetKeptPicture) until a new drawing replaces it.
-  void ResetBackBuffer();
+  void ResetBackBuffer() override;
   // ResetBackBuffer and a repaint of the window.
   void Redraw() override;
   // Ends a running drawing, paused or not: the frame leaves the drawing state,
@@ -88,7 +91,7 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   // A drawing runs (its thread, paused or not, or a drawing on the GUI thread).
   bool IsDrawing() const override;
   bool IsDrawingPaused() const;
-  bool HasDrawingThread() const { return m_thread != nullptr; }
+  bool HasDrawingThread() const override { return m_thread != nullptr; }
   bool HasKeptPicture() const { return m_hasKept; }
   const wxBitmap& GetKeptPicture() const { return m_kept; }
   // The kept picture as our own pixels (empty when there is none); the
@@ -126,8 +129,6 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   void ToggleText();
   void ToggleOutlineMode();
   void SetDepth(int depth);
-  int GetArrayMode() const { return m_arrayMode; }
-  bool GetTextFlag() const { return m_text; }
   // The hierarchy depth this canvas shows (0 until its first picture); the
   // frame's depth controls take it whenever this canvas is drawn after
   // another one, and the picture is drawn to the frame's depth.
@@ -150,8 +151,8 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   using wxScrolledWindow::ClearBackground;
 
   // Outlines only (true at creation), or fills as the layers' flags say.
-  bool GetOutlineOnly() const { return m_outlineOnly; }
-  void SetOutlineOnly(bool outlineOnly) { m_outlineOnly = outlineOnly; }
+  bool GetOutlineOnly() const override { return m_outlineOnly; }
+  void SetOutlineOnly(bool outlineOnly) override { m_outlineOnly = outlineOnly; }
 
   // ---- zoom: each stops a running drawing first and drops the kept picture.
   // The history restarts with the fit of the active data range.
@@ -236,24 +237,24 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
 
   // ---- the go-to-location dialog of this canvas (made at its first use).
   void ShowGoToDialog();
-  CWDlgGoToLocation* GetGoToDialog() const { return m_goTo; }
+  CWDlgGoToLocation* GetGoToDialog() const override { return m_goTo; }
 
-  // ---- what the edit dialogs ask of the canvas (see CanvasEdit.h)
+  // ---- what the edit dialogs ask of the canvas (see EditDialogHost.h)
   bool WorldToPixel(double x, double y, int32_t* px, int32_t* py) const override;
   double GetUnitSize() const override;
   void EditLayout(const std::function<void()>& edit) override;
   void BeginInsert(CGDSStructure* structure, std::unique_ptr<InsertRequest> request) override;
   void ShowStructureSelection() override;
 
-  // ---- the state of the canvas's features, made and destroyed with it:
-  // the commands, the selection and its edits, the layer settings dialog,
-  // the structure dialogs.
-  CCanvasCommands& GetCommands() { return *m_commands; }
-  CCanvasEdit& GetEdit() { return *m_edit; }
-  CCanvasLayersHost& GetLayersHost() const { return *m_layersHost; }
-  CCanvasStructureDialogs& GetStructureDialogs() const { return *m_structureDialogs; }
+  // ---- the canvas's features, pushed on it as event handlers, made and
+  // destroyed with it: the commands, the selection and its edits, the layer
+  // settings dialog, the structure dialogs.
+  CWCanvasCommands& GetCommands() const { return *m_commands; }
+  CWCanvasEdit& GetEdit() const { return *m_edit; }
+  CWCanvasLayers& GetLayers() const { return *m_layers; }
+  CWCanvasStructureDialogs& GetStructureDialogs() const { return *m_structureDialogs; }
 
-  const ViewState& GetViewState() const { return m_state; }
+  const ViewState& GetViewState() const override { return m_state; }
   double GetFitScale() const { return m_state.fitScale; }
   const wxColour& GetBgColour() const { return m_bgColour; }
   int GetTimerId() const { return m_timer.GetId(); }
@@ -298,6 +299,8 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   void SetRefreshCursor(const wxMouseEvent& event);
   void DrawDragFeedback(PaintDC& dc);
   ViewDataRange DocRange() const;
+  // The features in the order they are pushed on the canvas.
+  std::vector<wxEvtHandler*> FeatureHandlers() const;
 
   CWBriselView* m_view = nullptr;
   CWBriselDoc* m_doc = nullptr;
@@ -338,10 +341,10 @@ class CWBriselScrWindow : public wxScrolledWindow, public IEditDialogHost, publi
   bool m_havePaintedWorld = false;
   wxWeakRef<CWDlgGoToLocation> m_goTo;  // null once the dialog is gone
 
-  std::unique_ptr<CCanvasCommands> m_commands;
-  std::unique_ptr<CCanvasEdit> m_edit;
-  std::unique_ptr<CCanvasLayersHost> m_layersHost;
-  std::unique_ptr<CCanvasStructureDialogs> m_structureDialogs;
+  std::unique_ptr<CWCanvasEdit> m_edit;
+  std::unique_ptr<CWCanvasCommands> m_commands;
+  std::unique_ptr<CWCanvasLayers> m_layers;
+  std::unique_ptr<CWCanvasStructureDialogs> m_structureDialogs;
 
   wxDECLARE_EVENT_TABLE();
 };

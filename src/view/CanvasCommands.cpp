@@ -12,9 +12,9 @@
 #include "base/LayoutError.h"
 #include "formats/GDSWriter.h"
 #include "layoutdb/GDSStructure.h"
-#include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
 #include "view/CanvasEdit.h"
+#include "view/CanvasFeatureHost.h"
 #include "view/ExportDialogs.h"
 
 namespace {
@@ -36,24 +36,33 @@ wxWindow* MainWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : nullptr; }
 int GetVertexExportPrecision() { return VertexExportPrecision(); }
 void SetVertexExportPrecision(int precision) { VertexExportPrecision() = precision; }
 
-CCanvasCommands::~CCanvasCommands() {
+wxBEGIN_EVENT_TABLE(CWCanvasCommands, wxEvtHandler)
+  EVT_RIGHT_UP(CWCanvasCommands::OnRightUp)
+  EVT_MENU(kCmdExportVertices, CWCanvasCommands::OnCommand)
+  EVT_MENU(kCmdSelObjProperties, CWCanvasCommands::OnCommand)
+  EVT_MENU(kCmdMoveBy, CWCanvasCommands::OnCommand)
+  EVT_MENU(kCmdScale, CWCanvasCommands::OnCommand)
+  EVT_MENU(kCmdRotate, CWCanvasCommands::OnCommand)
+  EVT_MENU(kCmdDeleteSelected, CWCanvasCommands::OnCommand)
+  EVT_UPDATE_UI(kCmdSelObjProperties, CWCanvasCommands::OnUpdateSelectionCommand)
+  EVT_UPDATE_UI(kCmdMoveBy, CWCanvasCommands::OnUpdateSelectionCommand)
+  EVT_UPDATE_UI(kCmdScale, CWCanvasCommands::OnUpdateSelectionCommand)
+  EVT_UPDATE_UI(kCmdRotate, CWCanvasCommands::OnUpdateSelectionCommand)
+  EVT_UPDATE_UI(kCmdDeleteSelected, CWCanvasCommands::OnUpdateSelectionCommand)
+wxEND_EVENT_TABLE()
+
+CWCanvasCommands::~CWCanvasCommands() {
   CWDlgExtractLayout* dlg = m_extract;
   if (!dlg) return;
-  // The dialog is deleted later, when this state is long gone.
-  dlg->Unbind(wxEVT_DESTROY, &CCanvasCommands::OnExtractDestroyed, this);
+  // The dialog is deleted later, when this feature is long gone.
+  dlg->Unbind(wxEVT_DESTROY, &CWCanvasCommands::OnExtractDestroyed, this);
   m_extract = nullptr;
   dlg->SetHost(nullptr);
   dlg->SetDocument(nullptr);
   dlg->Destroy();
 }
 
-void CCanvasCommands::KeepExtractDialog(CWDlgExtractLayout* dialog) {
-  m_extract = dialog;
-  // The main frame may take the dialog down before the canvas goes.
-  if (dialog) dialog->Bind(wxEVT_DESTROY, &CCanvasCommands::OnExtractDestroyed, this);
-}
-
-void CCanvasCommands::OnExtractDestroyed(wxWindowDestroyEvent& event) {
+void CWCanvasCommands::OnExtractDestroyed(wxWindowDestroyEvent& event) {
   if (event.GetEventObject() == m_extract) m_extract = nullptr;
   event.Skip();
 }
@@ -68,22 +77,26 @@ wxString ChooseSaveFile(wxWindow* parent, const wxString& message, const wxStrin
   return dlg.ShowModal() == wxID_OK ? dlg.GetPath() : wxString();
 }
 
-void InstallCanvasCommands(CWBriselScrWindow* canvas) {
-  if (!canvas) return;
-  InstallCanvasEditing(canvas);
-  // The menu belongs to the selection modes (5 and 6).
-  canvas->Bind(wxEVT_RIGHT_UP, [canvas](wxMouseEvent& e) {
-    const int mode = ViewHost() ? ViewHost()->GetInteractionMode() : 0;
-    if (mode == 5 || mode == 6) ShowCanvasContextMenu(canvas, e.GetX(), e.GetY());
-    else e.Skip();
-  });
-  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { ExportVertices(canvas); }, kCmdExportVertices);
-  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { ShowSelectionProperties(canvas, canvas->GetCommands().GetMenuPixel()); },
-               kCmdSelObjProperties);
-  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { RunMoveByDialog(canvas); }, kCmdMoveBy);
-  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { RunScaleDialog(canvas); }, kCmdScale);
-  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { RunRotateDialog(canvas); }, kCmdRotate);
-  canvas->Bind(wxEVT_MENU, [canvas](wxCommandEvent&) { DeleteSelected(canvas); }, kCmdDeleteSelected);
+void CWCanvasCommands::OnRightUp(wxMouseEvent& event) {
+  const int mode = ViewHost() ? ViewHost()->GetInteractionMode() : 0;
+  if (mode == 5 || mode == 6) ShowContextMenu(event.GetX(), event.GetY());
+  else event.Skip();
+}
+
+void CWCanvasCommands::OnCommand(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case kCmdExportVertices: ExportVertices(); break;
+    case kCmdSelObjProperties: m_edit->ShowSelectionProperties(m_menuPixel); break;
+    case kCmdMoveBy: m_edit->RunMoveByDialog(); break;
+    case kCmdScale: m_edit->RunScaleDialog(); break;
+    case kCmdRotate: m_edit->RunRotateDialog(); break;
+    case kCmdDeleteSelected: m_edit->DeleteSelected(); break;
+    default: event.Skip();
+  }
+}
+
+void CWCanvasCommands::OnUpdateSelectionCommand(wxUpdateUIEvent& event) {
+  event.Enable(m_edit->HasSelectedElements());
 }
 
 wxMenu* BuildCanvasContextMenu() {
@@ -101,24 +114,22 @@ wxMenu* BuildCanvasContextMenu() {
   return menu;
 }
 
-void ShowCanvasContextMenu(CWBriselScrWindow* canvas, int x, int y) {
-  if (!canvas) return;
-  canvas->GetCommands().SetMenuPixel(wxPoint(x, y));
+void CWCanvasCommands::ShowContextMenu(int x, int y) {
+  m_menuPixel = wxPoint(x, y);
   std::unique_ptr<wxMenu> menu(BuildCanvasContextMenu());
-  // The commands act on the canvas's selection: on only while it holds
-  // elements.
-  const bool selected = HasSelectedElements(canvas);
-  for (int id : {kCmdSelObjProperties, kCmdMoveBy, kCmdScale, kCmdRotate, kCmdDeleteSelected})
-    menu->Enable(id, selected);
-  canvas->PopupMenu(menu.get(), x, y);
+  // The menu's update-UI events go through the canvas's handlers (this one
+  // among them) before it shows.
+  wxWindow* window = m_canvas->GetCanvasWindow();
+  menu->UpdateUI(window->GetEventHandler());
+  window->PopupMenu(menu.get(), x, y);
 }
 
-void SaveAsGDS(CWBriselScrWindow* canvas) {
-  if (!canvas) return;
-  wxString path = ChooseSaveFile(canvas, "Choose output file", "GDS files (*.gds)|*.gds|all files (*.*)|*.*");
+void CWCanvasCommands::SaveAsGDS() {
+  wxString path = ChooseSaveFile(m_canvas->GetCanvasWindow(), "Choose output file",
+                                 "GDS files (*.gds)|*.gds|all files (*.*)|*.*");
   if (path.empty()) return;
   CDBGDSWriter writer;
-  if (CWBriselDoc* doc = canvas->GetDocument()) writer.SetDocument(doc);
+  if (CWBriselDoc* doc = m_canvas->GetDocument()) writer.SetDocument(doc);
   std::string file = path.utf8_string();
   try {
     writer.WriteFile(file.c_str());
@@ -127,27 +138,26 @@ void SaveAsGDS(CWBriselScrWindow* canvas) {
   }
 }
 
-void ExportVertices(CWBriselScrWindow* canvas) {
+void CWCanvasCommands::ExportVertices() {
   wxWindow* main = MainWindow();
-  if (!canvas || !main) return;
-  CWDlgExportVertices dlg(main, canvas->GetDocument(), canvas);
+  if (!main) return;
+  CWDlgExportVertices dlg(main, m_canvas->GetDocument(), m_canvas);
   dlg.SetPrecision(GetVertexExportPrecision());
   if (dlg.ShowModal() == wxID_OK) SetVertexExportPrecision(dlg.GetPrecision());
 }
 
-CWDlgExtractLayout* GetExtractDialog(CWBriselScrWindow* canvas) {
-  return canvas ? canvas->GetCommands().GetExtractDialog() : nullptr;
-}
-
-void ExtractLayout(CWBriselScrWindow* canvas, double x0, double y0, double x1, double y1) {
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
+void CWCanvasCommands::ExtractLayout(double x0, double y0, double x1, double y1) {
+  CWBriselDoc* doc = m_canvas->GetDocument();
   if (!doc) return;
-  CCanvasCommands& state = canvas->GetCommands();
-  if (!state.GetExtractDialog()) state.KeepExtractDialog(new CWDlgExtractLayout(MainWindow()));
-  CWDlgExtractLayout* dlg = state.GetExtractDialog();
+  if (!m_extract) {
+    m_extract = new CWDlgExtractLayout(MainWindow());
+    // The main frame may take the dialog down before the canvas goes.
+    m_extract->Bind(wxEVT_DESTROY, &CWCanvasCommands::OnExtractDestroyed, this);
+  }
+  CWDlgExtractLayout* dlg = m_extract;
   dlg->Hide();
   dlg->SetDocument(doc);
-  dlg->SetHost(canvas);
+  dlg->SetHost(m_canvas);
   dlg->SetStructureName(doc->GetActiveTopStructureName());
   const char* path = doc->GetFilePath();
   dlg->SetTitle(wxString::Format("Extract Layout in:%s", wxFileName(wxString::FromUTF8(path ? path : "")).GetFullName()));

@@ -1,20 +1,19 @@
 // The canvas's right-click menu of the selection modes and the layout export
 // commands: saving the document's library as a GDSII file (the frame's
 // command 208), extracting a window (the region mode's end), exporting
-// vertices as text (command 312 to the canvas). Installed on a canvas with
-// one call; the per-canvas state (the pixel the menu opened at, the kept
-// extract dialog) is a CCanvasCommands the canvas owns.
+// vertices as text (command 312 to the canvas).
 #pragma once
+#include <wx/event.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
 #include <functional>
 
-class CWBriselScrWindow;
+class CWCanvasEdit;
 class CWDlgExtractLayout;
+class ICanvasFeatureHost;
 class wxMenu;
 class wxWindow;
-class wxWindowDestroyEvent;
 
 enum CanvasCommandId : int {
   kCmdSelObjProperties = 300,
@@ -26,48 +25,51 @@ enum CanvasCommandId : int {
   kCmdSaveAsGDS = 208,  // the main frame's save-as-GDSII command
 };
 
-// The command state of one canvas, made and destroyed with it; its extract
-// dialog (a child of the main frame, kept between uses) goes with it.
-class CCanvasCommands {
+// The commands feature of one canvas, pushed on it: the context menu of the
+// selection modes and its commands, the export commands; its extract dialog
+// (a child of the main frame, kept between uses) goes with it.
+class CWCanvasCommands : public wxEvtHandler {
  public:
-  CCanvasCommands() = default;
-  ~CCanvasCommands();
-  CCanvasCommands(const CCanvasCommands&) = delete;
-  CCanvasCommands& operator=(const CCanvasCommands&) = delete;
+  // The selection commands act through the canvas's edit feature.
+  CWCanvasCommands(ICanvasFeatureHost* canvas, CWCanvasEdit* edit) : m_canvas(canvas), m_edit(edit) {}
+  ~CWCanvasCommands() override;
+  CWCanvasCommands(const CWCanvasCommands&) = delete;
+  CWCanvasCommands& operator=(const CWCanvasCommands&) = delete;
 
   // The client pixel the context menu last opened at.
   wxPoint GetMenuPixel() const { return m_menuPixel; }
   void SetMenuPixel(wxPoint pixel) { m_menuPixel = pixel; }
+  // Pops the context menu up at a client pixel of the canvas.
+  void ShowContextMenu(int x, int y);
+
+  // Saves the document's library as a GDSII file the user names.
+  void SaveAsGDS();
+  // The vertex export dialog, modal.
+  void ExportVertices();
+  // Opens the extract dialog for a rectangle in user units.
+  void ExtractLayout(double x0, double y0, double x1, double y1);
   // The kept extract dialog, or null before its first use or once the main
   // frame took it down.
   CWDlgExtractLayout* GetExtractDialog() const { return m_extract; }
-  // Keeps a new extract dialog (the first use).
-  void KeepExtractDialog(CWDlgExtractLayout* dialog);
 
  private:
+  // The menu belongs to the selection modes (5 and 6).
+  void OnRightUp(wxMouseEvent& event);
+  void OnCommand(wxCommandEvent& event);
+  // The selection commands are on only while the selection holds elements.
+  void OnUpdateSelectionCommand(wxUpdateUIEvent& event);
   void OnExtractDestroyed(wxWindowDestroyEvent& event);
 
+  ICanvasFeatureHost* m_canvas;
+  CWCanvasEdit* m_edit;
   wxPoint m_menuPixel;
   CWDlgExtractLayout* m_extract = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
 };
 
-// Binds the right-click menu (opened in modes 5 and 6 only) and the command
-// handlers to the canvas.
-void InstallCanvasCommands(CWBriselScrWindow* canvas);
-
-// The context menu: the selection commands (enabled when shown while the
-// canvas's selection holds elements).
+// The context menu: the selection commands.
 wxMenu* BuildCanvasContextMenu();
-// Pops the menu up at a client pixel of the canvas.
-void ShowCanvasContextMenu(CWBriselScrWindow* canvas, int x, int y);
-
-// The export commands (also reached through the menu events).
-void SaveAsGDS(CWBriselScrWindow* canvas);
-void ExportVertices(CWBriselScrWindow* canvas);
-// Opens the canvas's extract dialog for a rectangle in user units.
-void ExtractLayout(CWBriselScrWindow* canvas, double x0, double y0, double x1, double y1);
-// The canvas's extract dialog, or null before its first use.
-CWDlgExtractLayout* GetExtractDialog(CWBriselScrWindow* canvas);
 
 // The precision handed to the next vertex export (6 at start), process-wide:
 // each export that ends with OK keeps its precision for the next one.

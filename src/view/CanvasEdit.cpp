@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,24 +14,33 @@
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
-#include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
+#include "view/CanvasFeatureHost.h"
 #include "view/EditDialogs.h"
 #include "view/ExportDialogs.h"
 #include "view/InsertDialogs.h"
+#include "view/core/ViewTransformer.h"
 #include "view/paint/PaintDC.h"
 
 namespace {
 
-bool ToClient(CWBriselScrWindow* canvas, PaintPoint p, PaintPointF* world) {
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
-  DataRange* r = doc ? doc->GetDataRange() : nullptr;
-  if (!r || r->IsEmpty()) return false;
-  ViewDataRange range{r->x1, r->y1, r->x2, r->y2};
-  return canvas->GetViewState().ScreenToWorld(&range, p, world);
+constexpr int kVertexPickPixels = 4;
+
+bool InsideSelectionBox(const CSelectCond* sel, const PaintPointF& w) {
+  const DBox& b = sel->selBox;
+  return b.x1 <= b.x2 && w.x >= b.x1 && w.x <= b.x2 && w.y >= b.y1 && w.y <= b.y2;
 }
 
+int InteractionMode() { return ViewHost() ? ViewHost()->GetInteractionMode() : 0; }
+
 }  // namespace
+
+wxBEGIN_EVENT_TABLE(CWCanvasEdit, wxEvtHandler)
+  EVT_LEFT_DOWN(CWCanvasEdit::OnMouse)
+  EVT_LEFT_UP(CWCanvasEdit::OnMouse)
+  EVT_MOTION(CWCanvasEdit::OnMouse)
+  EVT_KEY_UP(CWCanvasEdit::OnKeyUp)
+wxEND_EVENT_TABLE()
 
 bool CCanvasSelectionOwner::WorldToPixel(double x, double y, int32_t* px, int32_t* py) const {
   CWBriselDoc* doc = m_canvas->GetDocument();
@@ -44,23 +54,6 @@ bool CCanvasSelectionOwner::WorldToPixel(double x, double y, int32_t* px, int32_
   return true;
 }
 
-CCanvasEdit::~CCanvasEdit() {
-  // The document forgets a selection the canvas owned.
-  CWBriselDoc* doc = m_owner.GetCanvas()->GetDocument();
-  if (doc && doc->GetSelectCond() && doc->GetSelectCond()->GetOwner() == &m_owner) doc->DeleteSelectCond();
-}
-
-CCanvasSelectionOwner* SelectionOwnerOf(CWBriselScrWindow* canvas) {
-  return canvas ? canvas->GetEdit().GetSelectionOwner() : nullptr;
-}
-
-CSelectCond* CanvasSelection(CWBriselScrWindow* canvas) {
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
-  CSelectCond* sel = doc ? doc->GetSelectCond() : nullptr;
-  if (!sel) return nullptr;
-  return sel->GetOwner() == SelectionOwnerOf(canvas) ? sel : nullptr;
-}
-
 CSelectCond* SelectionDrawnBy(CWBriselDoc* doc, const ViewState& view) {
   CSelectCond* sel = doc ? doc->GetSelectCond() : nullptr;
   auto* owner = sel ? dynamic_cast<CCanvasSelectionOwner*>(sel->GetOwner()) : nullptr;
@@ -69,209 +62,221 @@ CSelectCond* SelectionDrawnBy(CWBriselDoc* doc, const ViewState& view) {
   return sel;
 }
 
-CSelectCond* SelectOnCanvas(CWBriselScrWindow* canvas, int mode, PaintPoint a, PaintPoint b) {
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
+CWCanvasEdit::CWCanvasEdit(ICanvasFeatureHost* canvas) : m_canvas(canvas), m_owner(canvas) {}
+
+CWCanvasEdit::~CWCanvasEdit() {
+  // The document forgets a selection the canvas owned.
+  CWBriselDoc* doc = m_canvas->GetDocument();
+  if (doc && doc->GetSelectCond() && doc->GetSelectCond()->GetOwner() == &m_owner) doc->DeleteSelectCond();
+}
+
+bool CWCanvasEdit::ToWorld(PaintPoint p, PaintPointF* world) const {
+  CWBriselDoc* doc = m_canvas->GetDocument();
+  DataRange* r = doc ? doc->GetDataRange() : nullptr;
+  if (!r || r->IsEmpty()) return false;
+  ViewDataRange range{r->x1, r->y1, r->x2, r->y2};
+  return m_canvas->GetViewState().ScreenToWorld(&range, p, world);
+}
+
+CSelectCond* CWCanvasEdit::GetSelection() const {
+  CWBriselDoc* doc = m_canvas->GetDocument();
+  CSelectCond* sel = doc ? doc->GetSelectCond() : nullptr;
+  if (!sel) return nullptr;
+  return sel->GetOwner() == &m_owner ? sel : nullptr;
+}
+
+CSelectCond* CWCanvasEdit::Select(int mode, PaintPoint a, PaintPoint b) {
+  CWBriselDoc* doc = m_canvas->GetDocument();
   PaintPointF wa, wb;
-  if (!doc || !ToClient(canvas, a, &wa) || !ToClient(canvas, b, &wb)) return nullptr;
-  canvas->StopDrawing();
-  CSelectCond* sel = doc->NewSelectCond(SelectionOwnerOf(canvas), mode, wa.x, wa.y, wb.x, wb.y, a.x, a.y, b.x, b.y);
-  canvas->Redraw();
+  if (!doc || !ToWorld(a, &wa) || !ToWorld(b, &wb)) return nullptr;
+  m_canvas->StopDrawing();
+  CSelectCond* sel = doc->NewSelectCond(&m_owner, mode, wa.x, wa.y, wb.x, wb.y, a.x, a.y, b.x, b.y);
+  m_canvas->Redraw();
   return sel;
 }
 
-void ClearCanvasSelection(CWBriselScrWindow* canvas) {
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
+void CWCanvasEdit::ClearSelection() {
+  CWBriselDoc* doc = m_canvas->GetDocument();
   if (!doc || !doc->GetSelectCond()) return;
-  canvas->StopDrawing();
+  m_canvas->StopDrawing();
   doc->DeleteSelectCond();
-  canvas->Redraw();
+  m_canvas->Redraw();
 }
 
-bool HasSelectedElements(CWBriselScrWindow* canvas) {
+bool CWCanvasEdit::HasSelectedElements() const {
   // Registration runs while drawing: read the count only between drawings.
-  if (!canvas || canvas->IsDrawing()) return false;
-  CSelectCond* sel = CanvasSelection(canvas);
+  if (m_canvas->IsDrawing()) return false;
+  CSelectCond* sel = GetSelection();
   return sel && sel->GetCount() > 0;
 }
 
-double CanvasUnitSize(const CWBriselScrWindow* canvas) {
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
+double CWCanvasEdit::GetUnitSize() const {
+  CWBriselDoc* doc = m_canvas->GetDocument();
   CGDSStructure* s = doc ? doc->GetActiveTopStructure() : nullptr;
   CGDSLib* lib = s ? s->GetLib() : nullptr;
   return lib ? lib->userUnits : 0.0;
 }
 
-void EditCanvasLayout(CWBriselScrWindow* canvas, const std::function<void()>& edit) {
-  if (!canvas) return;
-  canvas->StopDrawing();
+void CWCanvasEdit::EditLayout(const std::function<void()>& edit) {
+  m_canvas->StopDrawing();
   try {
     edit();
   } catch (const CGDSError& e) {
     ShowExportMessage(wxString::Format("Error:%s\n", wxString::FromUTF8(e.GetMessage())));
   }
-  canvas->Redraw();
+  m_canvas->Redraw();
 }
 
-void DeleteSelected(CWBriselScrWindow* canvas) {
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
+void CWCanvasEdit::DeleteSelected() {
+  CWBriselDoc* doc = m_canvas->GetDocument();
   if (!doc) return;
-  canvas->StopDrawing();
-  CSelectCond* sel = CanvasSelection(canvas);
+  m_canvas->StopDrawing();
+  CSelectCond* sel = GetSelection();
   if (!sel || sel->GetCount() <= 0) return;
   // The record (and with it the removed elements) goes at once: nothing
   // keeps it.
-  EditCanvasLayout(canvas, [&] { sel->DeleteElements(doc); });
+  EditLayout([&] { sel->DeleteElements(doc); });
 }
 
-void ShowSelectionProperties(CWBriselScrWindow* canvas, wxPoint pixel) {
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
-  if (!doc || !canvas->GetView()) return;
-  canvas->StopDrawing();
-  CWDlgSelObjProps dlg(pixel, doc, canvas, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+void CWCanvasEdit::ShowSelectionProperties(wxPoint pixel) {
+  CWBriselDoc* doc = m_canvas->GetDocument();
+  if (!doc || !m_canvas->HasView()) return;
+  m_canvas->StopDrawing();
+  CWDlgSelObjProps dlg(pixel, doc, m_canvas, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
   dlg.ShowModal();
 }
 
-namespace {
 template <class Dialog>
-bool RunTransform(CWBriselScrWindow* canvas) {
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
+bool CWCanvasEdit::RunTransform() {
+  CWBriselDoc* doc = m_canvas->GetDocument();
   if (!doc) return false;
-  canvas->StopDrawing();
-  Dialog dlg(nullptr, doc, canvas);
+  m_canvas->StopDrawing();
+  Dialog dlg(nullptr, doc, m_canvas);
   if (dlg.ShowModal() != wxID_OK) return false;
-  canvas->Redraw();
+  m_canvas->Redraw();
   return true;
 }
-}  // namespace
 
-bool RunMoveByDialog(CWBriselScrWindow* canvas) { return RunTransform<CWDlgMoveBy>(canvas); }
-bool RunScaleDialog(CWBriselScrWindow* canvas) { return RunTransform<CWDlgScaling>(canvas); }
-bool RunRotateDialog(CWBriselScrWindow* canvas) { return RunTransform<CWDlgRotating>(canvas); }
+bool CWCanvasEdit::RunMoveByDialog() { return RunTransform<CWDlgMoveBy>(); }
+bool CWCanvasEdit::RunScaleDialog() { return RunTransform<CWDlgScaling>(); }
+bool CWCanvasEdit::RunRotateDialog() { return RunTransform<CWDlgRotating>(); }
 
 // ------------------------------------------------------------ placement
 
-void BeginInsertStructure(CWBriselScrWindow* canvas, CGDSStructure* structure,
-                          std::unique_ptr<InsertRequest> request) {
-  if (!canvas || !structure || !request) return;
-  std::unique_ptr<InsertRequest>& pending = canvas->GetEdit().PendingInsert();
-  pending = std::move(request);
-  InsertRequest& q = *pending;
+void CWCanvasEdit::BeginInsert(CGDSStructure* structure, std::unique_ptr<InsertRequest> request) {
+  if (!structure || !request) return;
+  m_insert = std::move(request);
+  InsertRequest& q = *m_insert;
   q.structure = structure;
   bool built = q.kind == kInsertSRef ? BuildSRefOutline(q) : BuildARefOutline(q);
   if (!built) ShowExportMessage("Could not insert empty structure!");
-  q.savedMode = ViewHost() ? ViewHost()->GetInteractionMode() : 0;
+  q.savedMode = InteractionMode();
   q.lastX = q.lastY = -1;
   if (ViewHost()) ViewHost()->SetInsertMode();
-  canvas->SetFocus();
+  m_canvas->GetCanvasWindow()->SetFocus();
 }
 
-InsertRequest* GetPendingInsert(CWBriselScrWindow* canvas) {
-  return canvas ? canvas->GetEdit().PendingInsert().get() : nullptr;
-}
-
-bool PlacePendingInsert(CWBriselScrWindow* canvas, PaintPoint pixel) {
-  InsertRequest* q = GetPendingInsert(canvas);
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
+bool CWCanvasEdit::PlacePendingInsert(PaintPoint pixel) {
+  InsertRequest* q = m_insert.get();
+  CWBriselDoc* doc = m_canvas->GetDocument();
   CGDSStructure* into = doc ? doc->GetActiveTopStructure() : nullptr;
   PaintPointF world;
-  if (!q || !into || !ToClient(canvas, pixel, &world)) return false;
+  if (!q || !into || !ToWorld(pixel, &world)) return false;
   if (InsertWouldCloseCycle(into->GetLib(), into, q->structure)) {
     ShowExportMessage("Could not insert into structure with the same name!\nPlease select another name!");
     return false;
   }
   bool placed = false;
-  EditCanvasLayout(canvas, [&] {
-    placed = InsertReference(into->GetLib(), into, *q, world.x, world.y, CanvasUnitSize(canvas)) != nullptr;
+  EditLayout([&] {
+    placed = InsertReference(into->GetLib(), into, *q, world.x, world.y, GetUnitSize()) != nullptr;
   });
   return placed;
 }
 
-void CancelPendingInsert(CWBriselScrWindow* canvas) {
-  if (!canvas || !canvas->GetEdit().PendingInsert()) return;
-  std::unique_ptr<InsertRequest>& pending = canvas->GetEdit().PendingInsert();
-  int mode = pending->savedMode;
-  pending.reset();
+void CWCanvasEdit::CancelPendingInsert() {
+  if (!m_insert) return;
+  int mode = m_insert->savedMode;
+  m_insert.reset();
   if (ViewHost()) ViewHost()->SetInteractionMode(mode);
-  canvas->Refresh(false);
+  m_canvas->GetCanvasWindow()->Refresh(false);
 }
 
-void RunInsertCell(wxWindow* parent, CWBriselDoc* doc, CWBriselScrWindow* canvas) {
-  if (!doc || !canvas) return;
+void CWCanvasEdit::RunInsertCell(wxWindow* parent) {
+  CWBriselDoc* doc = m_canvas->GetDocument();
+  if (!doc) return;
   std::vector<CGDSStructure*> tops;
   doc->GetTopStructures(tops);
   CWDlgInsertCell dlg(parent);
-  dlg.SetData(&tops, doc, canvas);
+  dlg.SetData(&tops, doc, m_canvas);
   dlg.ShowModal();
 }
+
 // ------------------------------------------------------------ mouse modes
 
-namespace {
-
-constexpr int kVertexPickPixels = 4;
-
-PaintPoint Clamped(CWBriselScrWindow* canvas, PaintPoint p) {
-  const wxSize s = canvas->GetClientSize();
+PaintPoint CWCanvasEdit::Clamped(PaintPoint p) const {
+  const wxSize s = m_canvas->GetCanvasWindow()->GetClientSize();
   return PaintPoint{std::min(std::max(p.x, 0), std::max(s.x, 0)), std::min(std::max(p.y, 0), std::max(s.y, 0))};
 }
 
-// The vertex of e within 4 pixels of p in x and y, or -1.
-int VertexNear(CWBriselScrWindow* canvas, CGDSElement* e, PaintPoint p) {
+int CWCanvasEdit::VertexNear(CGDSElement* e, PaintPoint p) const {
   if (!e) return -1;
   const unsigned n = e->GetNumPoints();
   const int32_t* xy = e->UnpackXY();
   const double u = e->GetUserUnits();
-  CCanvasSelectionOwner* owner = SelectionOwnerOf(canvas);
   for (unsigned i = 0; xy && i < n; ++i) {
     int32_t px, py;
-    if (owner->WorldToPixel(xy[2 * i] * u, xy[2 * i + 1] * u, &px, &py) &&
+    if (m_owner.WorldToPixel(xy[2 * i] * u, xy[2 * i + 1] * u, &px, &py) &&
         std::llabs(int64_t(px) - p.x) <= kVertexPickPixels && std::llabs(int64_t(py) - p.y) <= kVertexPickPixels)
       return static_cast<int>(i);
   }
   return -1;
 }
 
-bool InsideSelectionBox(const CSelectCond* sel, const PaintPointF& w) {
-  const DBox& b = sel->selBox;
-  return b.x1 <= b.x2 && w.x >= b.x1 && w.x <= b.x2 && w.y >= b.y1 && w.y <= b.y2;
+void CWCanvasEdit::OnMouse(wxMouseEvent& event) {
+  event.Skip();
+  if (ViewHost()) HandleMouse(event, ViewHost()->GetInteractionMode());
 }
 
-}  // namespace
+void CWCanvasEdit::OnKeyUp(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_ESCAPE && m_insert) CancelPendingInsert();
+  else event.Skip();
+}
 
-bool HandleEditMouse(CWBriselScrWindow* canvas, wxMouseEvent& event, int mode) {
-  if (!canvas || (mode != 5 && mode != 6 && mode != 11)) return false;
-  CWBriselDoc* doc = canvas->GetDocument();
+bool CWCanvasEdit::HandleMouse(wxMouseEvent& event, int mode) {
+  if (mode != 5 && mode != 6 && mode != 11) return false;
+  CWBriselDoc* doc = m_canvas->GetDocument();
+  wxWindow* window = m_canvas->GetCanvasWindow();
   if (!doc) return false;
-  CCanvasEdit& state = canvas->GetEdit();
-  CCanvasEdit::Drag& drag = state.GetDrag();
+  Drag& drag = m_drag;
   PaintPoint p{event.GetX(), event.GetY()};
   PaintPointF world;
-  const bool haveWorld = ToClient(canvas, p, &world);
+  const bool haveWorld = ToWorld(p, &world);
   if (mode == 11) {
-    InsertRequest* q = state.PendingInsert().get();
+    InsertRequest* q = m_insert.get();
     if (!q) return false;
-    if (event.LeftDown() && !canvas->HasDrawingThread()) {
-      PlacePendingInsert(canvas, p);
+    if (event.LeftDown() && !m_canvas->HasDrawingThread()) {
+      PlacePendingInsert(p);
       return true;
     }
     if (event.Moving() || event.Dragging()) {
       q->lastX = p.x;
       q->lastY = p.y;
-      canvas->Refresh(false);
+      window->Refresh(false);
       return true;
     }
     return false;
   }
   if (event.LeftDown()) {
-    if (canvas->HasDrawingThread() || !haveWorld) return true;
-    CSelectCond* sel = CanvasSelection(canvas);
-    drag = CCanvasEdit::Drag();
+    if (m_canvas->HasDrawingThread() || !haveWorld) return true;
+    CSelectCond* sel = GetSelection();
+    drag = Drag();
     drag.start = drag.last = p;
     if (mode == 5 && sel && InsideSelectionBox(sel, world)) {
       drag.grabbed = true;
-      if (ViewHost()) canvas->SetCursor(ViewHost()->GetCursorEntry(4));
+      if (ViewHost()) window->SetCursor(ViewHost()->GetCursorEntry(4));
     } else if (mode == 6 && sel) {
       CGDSElement* e = sel->GetFirstElement();
-      int v = VertexNear(canvas, e, p);
+      int v = VertexNear(e, p);
       if (v >= 0) {
         drag.vertexElem = e;
         drag.vertex = v;
@@ -281,66 +286,58 @@ bool HandleEditMouse(CWBriselScrWindow* canvas, wxMouseEvent& event, int mode) {
         if (e->kind == kElemBoundary && n > 1) drag.second = v == 0 ? n - 1 : v == n - 1 ? 0 : -1;
       }
     }
-    if (!drag.grabbed && !drag.vertexElem && doc->GetSelectCond()) ClearCanvasSelection(canvas);
+    if (!drag.grabbed && !drag.vertexElem && doc->GetSelectCond()) ClearSelection();
     drag.active = true;
-    if (!canvas->HasCapture()) canvas->CaptureMouse();
+    if (!window->HasCapture()) window->CaptureMouse();
     return true;
   }
   if (event.Dragging() && drag.active) {
-    p = Clamped(canvas, p);
+    p = Clamped(p);
     if (p == drag.last) return true;
     if (drag.vertexElemIsText) {
       // Moving a text's vertex is not supported: the drag ends here.
-      drag = CCanvasEdit::Drag();
-      if (canvas->HasCapture()) canvas->ReleaseMouse();
+      drag = Drag();
+      if (window->HasCapture()) window->ReleaseMouse();
       ShowExportMessage("Not implemented");
       return true;
     }
     drag.last = p;
     drag.moved = true;
-    canvas->Refresh(false);
+    window->Refresh(false);
     return true;
   }
   if (event.LeftUp() && drag.active) {
     drag.active = false;
-    if (canvas->HasCapture()) canvas->ReleaseMouse();
-    drag.last = Clamped(canvas, p);
-    CSelectCond* sel = CanvasSelection(canvas);
+    if (window->HasCapture()) window->ReleaseMouse();
+    drag.last = Clamped(p);
+    CSelectCond* sel = GetSelection();
     PaintPointF a, b;
-    if (drag.grabbed && drag.moved && sel && ToClient(canvas, drag.start, &a) && ToClient(canvas, drag.last, &b)) {
+    if (drag.grabbed && drag.moved && sel && ToWorld(drag.start, &a) && ToWorld(drag.last, &b)) {
       sel->ClearEdited();
-      const double unit = CanvasUnitSize(canvas);
+      const double unit = GetUnitSize();
       const PaintPoint s = drag.start, l = drag.last;
-      EditCanvasLayout(canvas, [&] { sel->MoveBy(doc, b.x - a.x, b.y - a.y, l.x - s.x, l.y - s.y, unit); });
-    } else if (drag.vertexElem && !drag.vertexElemIsText && sel && ToClient(canvas, drag.last, &b)) {
-      const double unit = CanvasUnitSize(canvas);
+      EditLayout([&] { sel->MoveBy(doc, b.x - a.x, b.y - a.y, l.x - s.x, l.y - s.y, unit); });
+    } else if (drag.vertexElem && !drag.vertexElemIsText && sel && ToWorld(drag.last, &b)) {
+      const double unit = GetUnitSize();
       const double x = std::trunc(b.x / unit), y = std::trunc(b.y / unit);
       if (unit > 0 && x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX) {
         sel->ClearEdited();
         CGDSElement* e = drag.vertexElem;
-        EditCanvasLayout(canvas, [&] { sel->MoveVertex(doc, e, drag.vertex, drag.second, int32_t(x), int32_t(y)); });
+        EditLayout([&] { sel->MoveVertex(doc, e, drag.vertex, drag.second, int32_t(x), int32_t(y)); });
       }
     } else if (!drag.grabbed && !drag.vertexElem) {
-      SelectOnCanvas(canvas, mode, mode == 5 ? drag.start : drag.last, drag.last);
+      Select(mode, mode == 5 ? drag.start : drag.last, drag.last);
     }
-    drag = CCanvasEdit::Drag();
-    canvas->Refresh(false);
+    drag = Drag();
+    window->Refresh(false);
     return true;
   }
   return false;
 }
 
-bool HandleEditKey(CWBriselScrWindow* canvas, int keyCode) {
-  if (keyCode != WXK_ESCAPE || !GetPendingInsert(canvas)) return false;
-  CancelPendingInsert(canvas);
-  return true;
-}
-
-void DrawEditOverlays(CWBriselScrWindow* canvas, PaintDC& dc) {
-  if (!canvas) return;
-  CCanvasEdit& state = canvas->GetEdit();
-  CCanvasSelectionOwner* owner = state.GetSelectionOwner();
-  const int mode = ViewHost() ? ViewHost()->GetInteractionMode() : 0;
+void CWCanvasEdit::DrawOverlays(PaintDC& dc) {
+  const CCanvasSelectionOwner* owner = &m_owner;
+  const int mode = InteractionMode();
   auto box = [&dc](int x1, int y1, int x2, int y2) {
     dc.DrawLine(x1, y1, x2, y1);
     dc.DrawLine(x2, y1, x2, y2);
@@ -355,8 +352,8 @@ void DrawEditOverlays(CWBriselScrWindow* canvas, PaintDC& dc) {
   PaintPen pen;
   pen.width = 1;
   dc.SetBrush(PaintBrush());
-  const CCanvasEdit::Drag& drag = state.GetDrag();
-  CSelectCond* sel = CanvasSelection(canvas);
+  const Drag& drag = m_drag;
+  CSelectCond* sel = GetSelection();
   if (mode == 5 && sel && sel->selBox.x1 <= sel->selBox.x2) {
     // The selection's box, moved with the pointer while it is dragged.
     pen.colour = PaintRGB(255, 0, 0);
@@ -384,42 +381,12 @@ void DrawEditOverlays(CWBriselScrWindow* canvas, PaintDC& dc) {
         dc.DrawLine(px, py, drag.last.x, drag.last.y);
     }
   }
-  const InsertRequest* pending = state.PendingInsert().get();
+  const InsertRequest* pending = m_insert.get();
   if (mode == 11 && pending && pending->lastX >= 0 && !pending->outline.empty()) {
     // The outline of a placement whose origin is at the pointer.
     const InsertRequest& q = *pending;
     PaintPointF w;
-    if (!ToClient(canvas, PaintPoint{q.lastX, q.lastY}, &w)) return;
+    if (!ToWorld(PaintPoint{q.lastX, q.lastY}, &w)) return;
     for (const InsertBox& b : q.outline) worldBox(b.x1 + w.x, b.y1 + w.y, b.x2 + w.x, b.y2 + w.y, 0, 0);
   }
-}
-
-void InstallCanvasEditing(CWBriselScrWindow* canvas) {
-  if (!canvas) return;
-  // Runs before the canvas's own mouse handling, which sees every event too
-  // and leaves the selection and placement modes alone.
-  auto mouse = [canvas](wxMouseEvent& event) {
-    event.Skip();
-    if (ViewHost()) HandleEditMouse(canvas, event, ViewHost()->GetInteractionMode());
-  };
-  canvas->Bind(wxEVT_LEFT_DOWN, mouse);
-  canvas->Bind(wxEVT_LEFT_UP, mouse);
-  canvas->Bind(wxEVT_MOTION, mouse);
-  canvas->Bind(wxEVT_KEY_UP, [canvas](wxKeyEvent& event) {
-    if (!HandleEditKey(canvas, event.GetKeyCode())) event.Skip();
-  });
-}
-
-// ------------------------------------------------------------ the canvas as the dialogs' host
-
-bool CWBriselScrWindow::WorldToPixel(double x, double y, int32_t* px, int32_t* py) const {
-  return m_edit && m_edit->GetSelectionOwner()->WorldToPixel(x, y, px, py);
-}
-
-double CWBriselScrWindow::GetUnitSize() const { return CanvasUnitSize(this); }
-
-void CWBriselScrWindow::EditLayout(const std::function<void()>& edit) { EditCanvasLayout(this, edit); }
-
-void CWBriselScrWindow::BeginInsert(CGDSStructure* structure, std::unique_ptr<InsertRequest> request) {
-  BeginInsertStructure(this, structure, std::move(request));
 }

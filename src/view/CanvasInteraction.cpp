@@ -120,7 +120,7 @@ void CWBriselScrWindow::SetRefreshCursor(const wxMouseEvent& event) {
     SetCursor(ViewHost()->GetCursorEntry(11));
   } else {
     // In the select mode, over the selection's box.
-    CSelectCond* sel = Mode() == 5 ? CanvasSelection(this) : nullptr;
+    CSelectCond* sel = Mode() == 5 ? m_edit->GetSelection() : nullptr;
     PaintPointF w;
     const bool inside = sel && sel->selBox.x1 <= sel->selBox.x2 && ScreenToWorld({event.GetX(), event.GetY()}, &w) &&
                         w.x >= sel->selBox.x1 && w.x <= sel->selBox.x2 && w.y >= sel->selBox.y1 &&
@@ -246,7 +246,7 @@ void CWBriselScrWindow::OnBandEnd(int mode) {
   const DBox r = *region;
   doc->SetMarkedRegion(std::move(region));
   Redraw();
-  ExtractLayout(this, r.x1, r.y1, r.x2, r.y2);
+  m_commands->ExtractLayout(r.x1, r.y1, r.x2, r.y2);
   if (ViewHost()) ViewHost()->EndRegionMode();
 }
 
@@ -416,7 +416,7 @@ void CWBriselScrWindow::DrawOverlays(PaintDC& dc) {
   DrawDragFeedback(dc);
   // The edit modes' feedback: selection band and box, edges at a held
   // vertex, the outline of a pending placement.
-  DrawEditOverlays(this, dc);
+  m_edit->DrawOverlays(dc);
 }
 
 void CWBriselScrWindow::DrawDragFeedback(PaintDC& dc) {

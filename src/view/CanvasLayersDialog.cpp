@@ -1,42 +1,48 @@
 #include "view/CanvasLayersDialog.h"
 
-#include "document/core/DocumentHost.h"
+#include <wx/window.h>
+
 #include "document/BriselDoc.h"
+#include "document/core/DocumentHost.h"
 #include "layers/DlgLayersSettings.h"
-#include "view/BriselScrWindow.h"
+#include "view/CanvasFeatureHost.h"
 
-CCanvasLayersHost::~CCanvasLayersHost() { DestroyDialog(); }
+wxBEGIN_EVENT_TABLE(CWCanvasLayers, wxEvtHandler)
+  EVT_MENU(kCmdShowLayers, CWCanvasLayers::OnShowLayers)
+wxEND_EVENT_TABLE()
 
-const LayerStatusMap* CCanvasLayersHost::GetDocumentLayers() {
+CWCanvasLayers::~CWCanvasLayers() { DestroyDialog(); }
+
+const LayerStatusMap* CWCanvasLayers::GetDocumentLayers() {
   CWBriselDoc* doc = m_canvas->GetDocument();
   return doc ? &doc->GetLayerSet() : nullptr;
 }
 
-wxString CCanvasLayersHost::GetDocumentPath() {
+wxString CWCanvasLayers::GetDocumentPath() {
   CWBriselDoc* doc = m_canvas->GetDocument();
   if (!doc) return wxString();
   if (const char* path = doc->GetFilePath()) return wxString::FromUTF8(path);
   return doc->GetFilename();
 }
 
-void CCanvasLayersHost::ApplyDocumentLayers(const LayerStatusMap& layers) {
+void CWCanvasLayers::ApplyDocumentLayers(const LayerStatusMap& layers) {
   if (CWBriselDoc* doc = m_canvas->GetDocument()) doc->ApplyLayers(&layers);
 }
 
-bool CCanvasLayersHost::IsDrawing() { return m_canvas->IsDrawing(); }
-bool CCanvasLayersHost::GetOutlineOnly() { return m_canvas->GetOutlineOnly(); }
-void CCanvasLayersHost::SetOutlineOnly(bool on) { m_canvas->SetOutlineOnly(on); }
+bool CWCanvasLayers::IsDrawing() { return m_canvas->IsDrawing(); }
+bool CWCanvasLayers::GetOutlineOnly() { return m_canvas->GetOutlineOnly(); }
+void CWCanvasLayers::SetOutlineOnly(bool on) { m_canvas->SetOutlineOnly(on); }
 
-void CCanvasLayersHost::RedrawLayers() {
+void CWCanvasLayers::RedrawLayers() {
   m_canvas->ResetBackBuffer();
-  m_canvas->Refresh(true);
+  m_canvas->GetCanvasWindow()->Refresh(true);
 }
 
-void CCanvasLayersHost::ForgetLayersDialog(CWDlgLayersSettings* dialog) {
+void CWCanvasLayers::ForgetLayersDialog(CWDlgLayersSettings* dialog) {
   if (m_dialog == dialog) m_dialog = nullptr;
 }
 
-void CCanvasLayersHost::DestroyDialog() {
+void CWCanvasLayers::DestroyDialog() {
   CWDlgLayersSettings* dialog = m_dialog;
   if (!dialog) return;
   m_dialog = nullptr;
@@ -45,16 +51,9 @@ void CCanvasLayersHost::DestroyDialog() {
   dialog->Destroy();
 }
 
-void ShowLayersDialog(CWBriselScrWindow* canvas) {
-  if (!canvas || !DocumentHostInstalled()) return;
-  CCanvasLayersHost& host = canvas->GetLayersHost();
-  host.SetDialog(CWDlgLayersSettings::ShowForHost(&host, host.GetDialog(), dynamic_cast<wxWindow*>(&DocumentHost())));
+void CWCanvasLayers::ShowDialog() {
+  if (!DocumentHostInstalled()) return;
+  m_dialog = CWDlgLayersSettings::ShowForHost(this, m_dialog, dynamic_cast<wxWindow*>(&DocumentHost()));
 }
 
-CWDlgLayersSettings* GetLayersDialog(const CWBriselScrWindow* canvas) {
-  return canvas ? canvas->GetLayersHost().GetDialog() : nullptr;
-}
-
-void DestroyLayersDialog(CWBriselScrWindow* canvas) {
-  if (canvas) canvas->GetLayersHost().DestroyDialog();
-}
+void CWCanvasLayers::OnShowLayers(wxCommandEvent&) { ShowDialog(); }

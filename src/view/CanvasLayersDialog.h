@@ -2,21 +2,26 @@
 // first use and kept, hidden or shown, until the user cancels after a
 // preview or the canvas goes (the dialog goes with it).
 #pragma once
+#include <wx/event.h>
 #include <wx/string.h>
 
 #include "layers/LayersDialogHost.h"
 
-class CWBriselScrWindow;
 class CWDlgLayersSettings;
+class ICanvasFeatureHost;
 
-// The canvas as its layer settings dialog sees it, owned by the canvas and
-// destroyed with it; the dialog goes with it.
-class CCanvasLayersHost : public ILayersDialogHost {
+// The main frame's "&Layers..." command, handed to the canvas the dialog is
+// for.
+constexpr int kCmdShowLayers = 263;
+
+// The layers feature of one canvas, pushed on it and gone with it: the canvas
+// as its layer settings dialog sees it.
+class CWCanvasLayers : public wxEvtHandler, public ILayersDialogHost {
  public:
-  explicit CCanvasLayersHost(CWBriselScrWindow* canvas) : m_canvas(canvas) {}
-  ~CCanvasLayersHost() override;
-  CCanvasLayersHost(const CCanvasLayersHost&) = delete;
-  CCanvasLayersHost& operator=(const CCanvasLayersHost&) = delete;
+  explicit CWCanvasLayers(ICanvasFeatureHost* canvas) : m_canvas(canvas) {}
+  ~CWCanvasLayers() override;
+  CWCanvasLayers(const CWCanvasLayers&) = delete;
+  CWCanvasLayers& operator=(const CWCanvasLayers&) = delete;
 
   const LayerStatusMap* GetDocumentLayers() override;
   wxString GetDocumentPath() override;
@@ -28,20 +33,18 @@ class CCanvasLayersHost : public ILayersDialogHost {
   void RedrawLayers() override;
   void ForgetLayersDialog(CWDlgLayersSettings* dialog) override;
 
+  // Shows the dialog ("&Layers..."); nothing while there is no main frame.
+  void ShowDialog();
+  // The dialog, or null.
   CWDlgLayersSettings* GetDialog() const { return m_dialog; }
-  void SetDialog(CWDlgLayersSettings* dialog) { m_dialog = dialog; }
   // Destroys the dialog (when the toolkit is next idle) and forgets it.
   void DestroyDialog();
 
  private:
-  CWBriselScrWindow* m_canvas;
-  CWDlgLayersSettings* m_dialog = nullptr;
-};
+  void OnShowLayers(wxCommandEvent& event);
 
-// Shows the canvas's dialog ("&Layers..."); nothing while there is no main
-// frame or for null.
-void ShowLayersDialog(CWBriselScrWindow* canvas);
-// The canvas's dialog, or null.
-CWDlgLayersSettings* GetLayersDialog(const CWBriselScrWindow* canvas);
-// Destroys the canvas's dialog (when the toolkit is next idle) and forgets it.
-void DestroyLayersDialog(CWBriselScrWindow* canvas);
+  ICanvasFeatureHost* m_canvas;
+  CWDlgLayersSettings* m_dialog = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -7,8 +7,8 @@
 #include "document/BriselDoc.h"
 #include "document/DlgStructures.h"
 #include "document/core/DocumentHost.h"
-#include "view/BriselScrWindow.h"
 #include "view/CanvasCommands.h"
+#include "view/CanvasFeatureHost.h"
 #include "view/ExportDialogs.h"
 #include "view/ViewDialogs.h"
 
@@ -30,7 +30,12 @@ wxWindow* MainWindow() { return DocumentHostInstalled() ? dynamic_cast<wxWindow*
 
 }  // namespace
 
-CCanvasStructureDialogs::~CCanvasStructureDialogs() {
+wxBEGIN_EVENT_TABLE(CWCanvasStructureDialogs, wxEvtHandler)
+  EVT_MENU(kCmdShowHierarchy, CWCanvasStructureDialogs::OnShowHierarchy)
+  EVT_MENU(kCmdShowStructures, CWCanvasStructureDialogs::OnShowStructures)
+wxEND_EVENT_TABLE()
+
+CWCanvasStructureDialogs::~CWCanvasStructureDialogs() {
   if (CWDlgStructures* d = m_hierarchy) {
     d->ReleaseData();
     d->Destroy();
@@ -41,10 +46,13 @@ CCanvasStructureDialogs::~CCanvasStructureDialogs() {
   }
 }
 
-void ShowHierarchyDialog(CWBriselScrWindow* canvas) {
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
+void CWCanvasStructureDialogs::OnShowHierarchy(wxCommandEvent&) { ShowHierarchy(); }
+void CWCanvasStructureDialogs::OnShowStructures(wxCommandEvent&) { ShowSwitcher(); }
+
+void CWCanvasStructureDialogs::ShowHierarchy() {
+  CWBriselDoc* doc = m_canvas->GetDocument();
   if (!doc) return;
-  CWDlgStructures*& d = canvas->GetStructureDialogs().Hierarchy();
+  CWDlgStructures*& d = m_hierarchy;
   if (!d) {
     d = new CWDlgStructures(doc, MainWindow());
     if (!d->IsLoaded()) {
@@ -68,10 +76,10 @@ void ShowHierarchyDialog(CWBriselScrWindow* canvas) {
   d->Show();
 }
 
-void ShowSwitchDialog(CWBriselScrWindow* canvas) {
-  CWBriselDoc* doc = canvas ? canvas->GetDocument() : nullptr;
+void CWCanvasStructureDialogs::ShowSwitcher() {
+  CWBriselDoc* doc = m_canvas->GetDocument();
   if (!doc) return;
-  CWDlgSwitchStructures*& d = canvas->GetStructureDialogs().Switcher();
+  CWDlgSwitchStructures*& d = m_switcher;
   if (!d) {
     d = new CWDlgSwitchStructures(MainWindow());
     if (!d->IsLoaded()) {
@@ -84,9 +92,9 @@ void ShowSwitchDialog(CWBriselScrWindow* canvas) {
     d->SetDocument(doc);
     // OK hands the structure shown to the dialogs whose "Choose..." opened
     // this one.
-    d->SetChoiceHandler([canvas](const char* name) {
-      if (CWDlgGoToLocation* goTo = canvas->GetGoToDialog()) goTo->SetStructureName(name);
-      if (CWDlgExtractLayout* extract = GetExtractDialog(canvas)) extract->SetStructureName(name);
+    d->SetChoiceHandler([this](const char* name) {
+      if (CWDlgGoToLocation* goTo = m_canvas->GetGoToDialog()) goTo->SetStructureName(name);
+      if (CWDlgExtractLayout* extract = m_commands->GetExtractDialog()) extract->SetStructureName(name);
     });
     d->SelectStructure(doc->GetActiveTopStructure());
     d->SetSize(400, 400);
@@ -97,12 +105,4 @@ void ShowSwitchDialog(CWBriselScrWindow* canvas) {
   d->SelectStructure(doc->GetActiveTopStructure());
   d->Raise();
   d->Show();
-}
-
-CWDlgStructures* GetHierarchyDialog(const CWBriselScrWindow* canvas) {
-  return canvas ? canvas->GetStructureDialogs().GetHierarchy() : nullptr;
-}
-
-CWDlgSwitchStructures* GetSwitchDialog(const CWBriselScrWindow* canvas) {
-  return canvas ? canvas->GetStructureDialogs().GetSwitcher() : nullptr;
 }

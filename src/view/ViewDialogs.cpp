@@ -10,7 +10,6 @@
 #include "document/BriselDoc.h"
 #include "view/BriselScrWindow.h"
 #include "view/BriselView.h"
-#include "view/CanvasStructureDialogs.h"
 #include "view/ExportDialogs.h"
 
 namespace {
@@ -97,7 +96,7 @@ void CWDlgGoToLocation::OnCancel(wxCommandEvent&) {
 
 void CWDlgGoToLocation::OnChooseStructure(wxCommandEvent&) {
   // Its OK puts the structure shown into the name field.
-  ShowSwitchDialog(m_canvas);
+  if (m_canvas) m_canvas->ShowStructureSelection();
 }
 
 // ------------------------------------------------------------------- grid

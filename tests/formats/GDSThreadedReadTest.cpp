@@ -151,9 +151,9 @@ unsigned long long ExpectSameRead(const std::string& path, int kind, const StrNa
                                   bool quick = false) {
   const ReadResult one = ReadWith(path, kind, 1, 0, selection);
   unsigned long long fromWorkers = 0;
-  for (size_t part : {size_t(8), size_t(200), size_t(900)}) {
+  for (size_t part : {size_t(8), size_t(200), size_t(900), size_t(4096)}) {
     for (unsigned threads : {2u, 5u}) {
-      if (quick && (part == 200 || (part == 8) != (threads == 2))) continue;
+      if (quick && (part == 200 || part == 4096 || (part == 8) != (threads == 2))) continue;
       SCOPED_TRACE("part bytes " + std::to_string(part) + ", threads " + std::to_string(threads));
       const ReadResult many = ReadWith(path, kind, threads, part, selection);
       EXPECT_EQ(many.error, one.error);
@@ -211,6 +211,20 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
   cases.push_back({"folding across parts and layers", body([](GdsBuilder& g) {
                      for (int i = 0; i < 40; ++i) g.Rect(i % 3, i % 2, 100 * i, 7 * (i % 5), 100 * i + 50, 60);
                      for (int i = 0; i < 30; ++i) g.Rect(1, 0, 100 * i, 0, 100 * i + 50, 50);
+                   })});
+  // Ten shapes in a random order: a boundary folds when the last one of its
+  // shape is among the eight boundaries filed last, so long stretches of
+  // parts have both kinds of filing decided beside the main run.
+  cases.push_back({"folding decided in long stretches", body([](GdsBuilder& g) {
+                     unsigned seed = 12345;
+                     for (int i = 0; i < 400; ++i) {
+                       seed = seed * 1103515245u + 12345u;
+                       const int k = int((seed >> 16) % 10);
+                       const int x = 100 * i, y = 13 * (i % 7);
+                       g.Rect(1 + (k == 9), 0, x, y, x + 10 + 3 * k, y + 7 + k);
+                       if (i % 50 == 0) g.Text().Layer(5).XY({{x, y}}).StringRec("T").EndEl();
+                       if (i % 70 == 0) g.SRef().SName("LEAF").XY({{x, y}}).EndEl();
+                     }
                    })});
   cases.push_back({"every element kind with attributes", body([](GdsBuilder& g) {
                      g.Path().Layer(2).DataType(1).PathType(4).Width(-20).BgnExtn(3).EndExtn(4)

@@ -340,3 +340,50 @@ TEST(OASScanner, OnlyReadsOfTheCorpusMatchTheWholeRead) {
   }
   EXPECT_GT(checked, 0);
 }
+
+// One record of each kind in a cell of its own: what the scan counts for it
+// (boundaries, boxes, paths, texts, structure and array references).
+TEST(OASScanner, EachRecordKindCountsAsItsElementKind) {
+  using B = OasisBuilder;
+  struct Case {
+    const char* what;
+    B record;
+    std::vector<uint64_t> counts;
+  };
+  const Case cases[] = {
+      {"RECTANGLE", B().Rect(1, 2, 10, 10, 0, 0), {0, 1, 0, 0, 0, 0}},
+      {"POLYGON", B().U(B::POLYGON).Byte(0x3B).U(1).U(2).U(0).U(2).U(20).U(20).S(0).S(0), {1, 0, 0, 0, 0, 0}},
+      {"PATH", B().U(B::PATH).Byte(0x7B).U(1).U(2).U(5).U(2).U(1).Delta2(100, 0).S(0).S(0), {0, 0, 1, 0, 0, 0}},
+      {"TRAPEZOID", B().U(B::TRAPEZOID).Byte(0x7B).U(1).U(2).U(100).U(50).S(20).S(0).S(0).S(0), {1, 0, 0, 0, 0, 0}},
+      {"TRAPEZOID_A", B().U(B::TRAPEZOID_A).Byte(0x7B).U(1).U(2).U(100).U(50).S(20).S(0).S(0), {1, 0, 0, 0, 0, 0}},
+      {"TRAPEZOID_B", B().U(B::TRAPEZOID_B).Byte(0x7B).U(1).U(2).U(100).U(50).S(20).S(0).S(0), {1, 0, 0, 0, 0, 0}},
+      {"CTRAPEZOID", B().U(B::CTRAPEZOID).Byte(0xFB).U(1).U(2).U(0).U(100).U(50).S(0).S(0), {1, 0, 0, 0, 0, 0}},
+      {"CIRCLE", B().U(B::CIRCLE).Byte(0x3B).U(1).U(2).U(5).S(0).S(0), {1, 0, 0, 0, 0, 0}},
+      {"TEXT", B().U(B::TEXT).Byte(0x5B).Str("hi").U(3).U(9).S(5).S(5), {0, 0, 0, 1, 0, 0}},
+      {"PLACEMENT", B().U(B::PLACEMENT).Byte(0xB0).Str("LEAF").S(10).S(20), {0, 0, 0, 0, 1, 0}},
+      {"repeated PLACEMENT", B().U(B::PLACEMENT).Byte(0xB8).Str("LEAF").S(0).S(0).U(1).U(1).U(0).U(100).U(100),
+       {0, 0, 0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    OasisBuilder b;
+    b.Magic().Start(1000);
+    b.Cell("LEAF").Rect(7, 0, 10, 10, 0, 0);
+    b.Cell("T").Raw(c.record.bytes());
+    b.End();
+    Scanned s;
+    ScanBytes(b.bytes(), &s);
+    ASSERT_EQ(s.error, "") << c.what;
+    const CGDSScanStructure* t = Named(s.structures, "T");
+    ASSERT_TRUE(t) << c.what;
+    std::vector<uint64_t> counts(4, 0);
+    for (const auto& [key, n] : t->GetLayerCounts()) {
+      counts[0] += n.boundaries;
+      counts[1] += n.boxes;
+      counts[2] += n.paths;
+      counts[3] += n.texts;
+    }
+    counts.push_back(t->GetSRefCount());
+    counts.push_back(t->GetARefCount());
+    EXPECT_EQ(counts, c.counts) << c.what;
+  }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,54 @@ TEST(Structure, RingHoldsTheLastEightBoundaries) {
   b.End();
   EXPECT_EQ(b["S"]->GetNumElements(), 10);
   EXPECT_EQ(b["S"]->repRecords->size(), 1u);
+}
+
+// A reader's build adds the boxes of the elements up while it files them;
+// the structure's end then gives the box, flags and box layers a pass over
+// every element gives, and falls back to that pass where the sum cannot
+// stand for the elements.
+TEST(Structure, BoxAddedUpWhileFilingEqualsAFullPass) {
+  struct Case {
+    const char* name;
+    double units;
+    std::function<void(LibBuilder&)> fill;
+  };
+  const std::vector<Case> cases = {
+      {"shapes of every kind on several layers", 0.001,
+       [](LibBuilder& b) {
+         b.Rect(1, 0, -40, -30, 10, 5).Path(2, 0, 40, 0, {{100, 100}, {300, 100}});
+         b.Text(3, 1, -500, 7, "T").Box(4, 0, 0, 0, 9, 2000).Rect(1, 2, 5, 5, 6, 6);
+       }},
+      {"folded copies", 0.001, [](LibBuilder& b) { b.Rect(1, 0, 0, 0, 10, 5).Rect(1, 0, 90, 0, 100, 5); }},
+      {"a reference among shapes", 0.001, [](LibBuilder& b) { b.Rect(1, 0, 0, 0, 10, 5).SRef("X", 50, 50); }},
+      {"an element removed, then one filed", 0.001,
+       [](LibBuilder& b) {
+         b.Rect(1, 0, 0, 0, 1000, 1000);
+         b.lib()->GetCurStructure()->RemoveElement(b.last(), nullptr);
+         b.Rect(1, 0, 3, 3, 4, 4);
+       }},
+      {"units that turn the order", -0.001, [](LibBuilder& b) { b.Rect(1, 0, 0, 0, 10, 5).Rect(2, 0, 7, 7, 8, 8); }},
+  };
+  auto describe = [](CGDSStructure* s) {
+    std::string out = std::to_string(s->x1) + "," + std::to_string(s->y1) + "," + std::to_string(s->x2) + "," +
+                      std::to_string(s->y2) + " flags=" + std::to_string(s->flags);
+    if (s->stats)
+      for (const auto& kv : s->stats->boxLayers) out += " " + std::to_string(kv.first);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string seen[2];
+    for (bool track : {false, true}) {
+      LibBuilder b(c.units);
+      b.lib()->SetTrackBuild(track);
+      b.Struct("S");
+      c.fill(b);
+      b.End();
+      seen[track] = describe(b["S"]);
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+  }
 }
 
 TEST(Structure, ReferencesAndOtherKinds) {

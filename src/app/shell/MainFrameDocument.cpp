@@ -56,7 +56,7 @@ void CWMainFrame::OnSaveAsImage(wxCommandEvent&) {
 
 void CWMainFrame::OnSaveAsGDS(wxCommandEvent&) {
   CWBriselScrWindow* canvas = GetActiveCanvas();
-  if (canvas && canvas->GetDocument()) SaveAsGDS(canvas);
+  if (canvas && canvas->GetDocument()) canvas->GetCommands().SaveAsGDS();
 }
 
 void CWMainFrame::OnAddFile(wxCommandEvent&) {

@@ -78,7 +78,7 @@ void CWMainFrame::OnInsertCell(wxCommandEvent&) {
   auto* view = dynamic_cast<CWBriselView*>(manager->GetCurrentView());
   CWBriselDoc* doc = view ? dynamic_cast<CWBriselDoc*>(view->GetDocument()) : nullptr;
   if (doc) {
-    RunInsertCell(this, doc, view->GetCanvas());
+    if (CWBriselScrWindow* canvas = view->GetCanvas()) canvas->GetEdit().RunInsertCell(this);
     return;
   }
   // No document to insert into: a new, empty one.

@@ -2,16 +2,35 @@
 // and structure dialogs of the canvas, the about and support dialogs.
 #include "app/shell/HelpDialogs.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MenuIds.h"
 #include "resources/Resources.h"
 #include "view/BriselScrWindow.h"
 #include "view/CanvasLayersDialog.h"
 #include "view/CanvasStructureDialogs.h"
 
-void CWMainFrame::OnLayers(wxCommandEvent&) { ShowLayersDialog(DialogCanvas()); }
+static_assert(ID_SET_LAYERS == kCmdShowLayers && ID_SET_HIERARCHY == kCmdShowHierarchy &&
+                  ID_SET_STRUCTURES == kCmdShowStructures,
+              "the canvas's dialog features answer the frame's commands");
 
-void CWMainFrame::OnHierarchy(wxCommandEvent&) { ShowHierarchyDialog(DialogCanvas()); }
+namespace {
 
-void CWMainFrame::OnStructures(wxCommandEvent&) { ShowSwitchDialog(DialogCanvas()); }
+// The layer and structure dialogs belong to a canvas: its features take the
+// command. It does not come back up to the frame.
+void SendToCanvas(CWBriselScrWindow* canvas, int id) {
+  if (!canvas) return;
+  wxCommandEvent command(wxEVT_MENU, id);
+  command.SetEventObject(canvas);
+  command.StopPropagation();
+  canvas->GetEventHandler()->ProcessEvent(command);
+}
+
+}  // namespace
+
+void CWMainFrame::OnLayers(wxCommandEvent&) { SendToCanvas(DialogCanvas(), kCmdShowLayers); }
+
+void CWMainFrame::OnHierarchy(wxCommandEvent&) { SendToCanvas(DialogCanvas(), kCmdShowHierarchy); }
+
+void CWMainFrame::OnStructures(wxCommandEvent&) { SendToCanvas(DialogCanvas(), kCmdShowStructures); }
 
 // ---- preferences
 

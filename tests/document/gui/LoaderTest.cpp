@@ -387,3 +387,32 @@ TEST(Loader, PairsOutsideTheTableGetEntriesSafely) {
 }
 
 }  // namespace
+
+// A GDSII file added to an open document, plain or gzip-compressed: its
+// structures join the library and the top list, its pairs get entries, and the
+// document stays a document of its own kind.
+class AddGdsii : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AddGdsii, StructuresAndLayersJoinTheOpenDocument) {
+  const bool gzip = GetParam();
+  TempDir dir;
+  const std::string path = WriteLayout(dir, "base.gds", ThreeCellLibrary());
+  GdsBuilder g;
+  g.Begin("ADDLIB", 0.001, 1e-9).BgnStr().StrName("EXTRA").Rect(9, 4, 0, 0, 30, 30).EndStr().EndLib();
+  const std::string added = WriteLayout(dir, gzip ? "extra.gds.gz" : "extra.gds", g.Take(), gzip);
+  ASSERT_EQ(CLoader::GetFileType(added.c_str()), gzip ? kFileGDSIIGzip : kFileGDSII);
+
+  Loaded l(path, kFileGDSII);
+  ASSERT_TRUE(l.ok);
+  l.Finish();
+  guitest::ClearLog();
+  ASSERT_TRUE(l.doc->AddLayoutFile(added))
+      << (guitest::LoggedMessages().empty() ? "" : guitest::LoggedMessages()[0].text);
+  EXPECT_EQ(l.TopNames(), (std::vector<std::string>{"A", "TOP", "LONE", "EXTRA"}));
+  ASSERT_NE(l.doc->GetLib()->FindStructure("EXTRA"), nullptr);
+  EXPECT_EQ(l.doc->GetLib()->FindStructure("EXTRA")->GetLib(), l.doc->GetLib());
+  EXPECT_NE(l.doc->GetLayerStatus(9, 4), nullptr);
+  EXPECT_EQ(l.doc->GetFileType(), kFileGDSII);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndGzip, AddGdsii, ::testing::Bool());

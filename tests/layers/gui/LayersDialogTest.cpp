@@ -84,7 +84,7 @@ class LayersDialog : public ::testing::Test {
   }
   void TearDown() override {
     // The canvas's dialog goes with the canvas.
-    wxWeakRef<CWDlgLayersSettings> dialog = canvas ? GetLayersDialog(canvas) : nullptr;
+    wxWeakRef<CWDlgLayersSettings> dialog = canvas ? canvas->GetLayers().GetDialog() : nullptr;
     manager->CloseDocuments(true);
     Flush();
     EXPECT_EQ(dialog.get(), nullptr);
@@ -113,7 +113,7 @@ class LayersDialog : public ::testing::Test {
   CWDlgLayersSettings* Open() {
     wxCommandEvent command(wxEVT_MENU, 263);
     frame->GetEventHandler()->ProcessEvent(command);
-    CWDlgLayersSettings* dialog = GetLayersDialog(canvas);
+    CWDlgLayersSettings* dialog = canvas->GetLayers().GetDialog();
     EXPECT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog && dialog->IsShown());
     return dialog;
@@ -260,7 +260,7 @@ TEST_F(LayersDialog, CancelAfterAPreviewRestoresTheLayersAndThePicture) {
   // More edits, then Cancel: back to the state when the dialog was shown.
   SendGrid(dialog, wxEVT_GRID_CELL_LEFT_CLICK, 0, kColVisible);
   Press(dialog, wxID_CANCEL);
-  EXPECT_EQ(GetLayersDialog(canvas), nullptr);
+  EXPECT_EQ(canvas->GetLayers().GetDialog(), nullptr);
   EXPECT_TRUE(DocLayer(1).IsEqual(saved1));
   EXPECT_TRUE(DocLayer(2).IsEqual(saved2));
   EXPECT_TRUE(canvas->GetOutlineOnly());
@@ -272,7 +272,7 @@ TEST_F(LayersDialog, CancelAfterAPreviewRestoresTheLayersAndThePicture) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetGrid()->GetCellValue(1, kColVisible), "1");
   Press(again, wxID_CANCEL);  // without a preview: only hidden
-  EXPECT_EQ(GetLayersDialog(canvas), again);
+  EXPECT_EQ(canvas->GetLayers().GetDialog(), again);
   EXPECT_FALSE(again->IsShown());
 }
 

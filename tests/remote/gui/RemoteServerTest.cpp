@@ -30,7 +30,6 @@
 #include "remote/RemoteHost.h"
 #include "remote/RemoteRequest.h"
 #include "remote/RemoteServer.h"
-#include "remote/XmlObj.h"
 #include "XRC_resource/DialogResources.h"
 #include "document/BriselDoc.h"
 #include "support/GdsBuilder.h"
@@ -444,60 +443,6 @@ TEST(RemoteFrame, FindViewByFileNameWalksOnToADocumentWithAView) {
 }
 
 }  // namespace
-
-TEST(RemoteXml, BoundsAreMeasuredBeforeParsing) {
-  const auto nested = [](int depth, const std::string& inner = "") {
-    std::string s;
-    for (int i = 0; i < depth; ++i) s += "<a x=\"<b>\">";
-    s += inner;
-    for (int i = 0; i < depth; ++i) s += "</a>";
-    return s;
-  };
-  const auto flat = [](size_t elements) {
-    std::string s = "<tns:ViewSetup>";
-    for (size_t i = 1; i < elements; ++i) s += "<e/>";
-    return s + "</tns:ViewSetup>";
-  };
-  const auto attributes = [](int n, const char* value) {
-    std::string s = "<tns:ViewSetup";
-    for (int i = 0; i < n; ++i) s += " a" + std::to_string(i) + "=" + value;
-    return s + "/>";
-  };
-  std::string unclosed;
-  for (int i = 0; i <= kXmlMaxNesting; ++i) unclosed += "<a>";
-  struct Case {
-    const char* what;
-    std::string text;
-    XmlBounds bounds;
-  };
-  const Case cases[] = {
-      {"at the depth limit", nested(kXmlMaxNesting), XmlBounds::kWithin},
-      {"one deeper", nested(kXmlMaxNesting + 1), XmlBounds::kTooDeep},
-      {"empty elements do not nest", std::string(100000, ' ') + nested(10, std::string(5000, 'x') + "<e/><e />"),
-       XmlBounds::kWithin},
-      {"comments, CDATA and declarations are no elements",
-       "<?xml version=\"1.0\"?><!DOCTYPE r><!-- <a><a><a> -->" + nested(1, "<![CDATA[<a><a><a>]]>"),
-       XmlBounds::kWithin},
-      {"unclosed tags count", unclosed, XmlBounds::kTooDeep},
-      {"the text ends at a zero byte", nested(2) + std::string(1, '\0') + nested(kXmlMaxNesting + 1),
-       XmlBounds::kWithin},
-      {"elements at the limit", flat(kXmlMaxElements), XmlBounds::kWithin},
-      {"one element more", flat(kXmlMaxElements + 1), XmlBounds::kTooManyElements},
-      {"markup that is no element counts as one", [] {
-         std::string s = "<r>";
-         for (size_t i = 0; i < kXmlMaxElements; ++i) s += "<1/>";
-         return s + "</r>";
-       }(), XmlBounds::kTooManyElements},
-      {"attributes at the limit", attributes(kXmlMaxAttributes, "\"=>\""), XmlBounds::kWithin},
-      {"one attribute more", attributes(kXmlMaxAttributes + 1, "'1'"), XmlBounds::kTooManyAttributes},
-      {"unquoted values count", attributes(kXmlMaxAttributes + 1, "1"), XmlBounds::kTooManyAttributes},
-      // A quote inside an unquoted value opens nothing: the attributes after
-      // it are still counted.
-      {"a stray quote hides nothing", "<r a=x\"" + attributes(kXmlMaxAttributes, "\"1\"").substr(1),
-       XmlBounds::kTooManyAttributes},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CWXmlObj::Measure(c.text), c.bounds) << c.what;
-}
 
 // The bytes of each command's request: partial up to its last byte, whole
 // at it (with the size it takes), or refused as soon as its length is known.

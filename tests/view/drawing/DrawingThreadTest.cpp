@@ -229,7 +229,7 @@ TEST_F(Drawing, ChangingTheDisplayStopsTheDrawingAndDrawsAgain) {
   ASSERT_TRUE(canvas->HasDrawingThread());
   RunFor(0.05);
   canvas->ToggleText();  // stops, drops the picture, repaints
-  EXPECT_FALSE(canvas->GetTextFlag());
+  EXPECT_FALSE(canvas->GetShowText());
   ASSERT_TRUE(RunUntil([&] { return Finished(canvas); }, 60));
   const PixelBuffer noText = canvas->GetKeptPixels();
   canvas->ToggleText();

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ class CanvasEdit : public ShellWindow {
   // A rectangle selection over the whole window, registered by a paint.
   CSelectCond* SelectAll() {
     const wxSize size = canvas->GetClientSize();
-    CSelectCond* sel = SelectOnCanvas(canvas, kSelectRect, PaintPoint{0, 0}, PaintPoint{size.x - 1, size.y - 1});
+    CSelectCond* sel = canvas->GetEdit().Select(kSelectRect, PaintPoint{0, 0}, PaintPoint{size.x - 1, size.y - 1});
     Paint();
     return sel;
   }
@@ -152,15 +153,27 @@ class CanvasEdit : public ShellWindow {
 TEST_F(CanvasEdit, PaintRegistersTheSelectionAndDeleteRemovesIt) {
   // Without elements registered the selection commands stay off and delete
   // changes nothing.
-  SelectOnCanvas(canvas, kSelectPick, PaintPoint{1, 1}, PaintPoint{1, 1});
+  canvas->GetEdit().Select(kSelectPick, PaintPoint{1, 1}, PaintPoint{1, 1});
   Paint();
-  EXPECT_FALSE(HasSelectedElements(canvas));
+  EXPECT_FALSE(canvas->GetEdit().HasSelectedElements());
+  // The context menu's items, as its update-UI through the canvas's handlers
+  // leaves them.
+  auto enabledItems = [&] {
+    std::unique_ptr<wxMenu> menu(BuildCanvasContextMenu());
+    menu->UpdateUI(canvas->GetEventHandler());
+    int on = 0;
+    for (int id : {kCmdSelObjProperties, kCmdMoveBy, kCmdScale, kCmdRotate, kCmdDeleteSelected})
+      on += menu->IsEnabled(id) ? 1 : 0;
+    return on;
+  };
+  EXPECT_EQ(enabledItems(), 0);
   MenuCommand(kCmdDeleteSelected);
   EXPECT_TRUE(canvas->HasKeptPicture());  // not redrawn
 
   CSelectCond* sel = SelectAll();
   ASSERT_NE(sel, nullptr);
-  EXPECT_TRUE(HasSelectedElements(canvas));
+  EXPECT_TRUE(canvas->GetEdit().HasSelectedElements());
+  EXPECT_EQ(enabledItems(), 5);
   std::map<CGDSElement*, int32_t> distinct;
   sel->CollectElements(distinct);
   // The three top elements, the two references, and LEAF's rectangle (placed
@@ -239,7 +252,7 @@ TEST_F(CanvasEdit, TransformDialogsRefuseBadInputAndApplyGoodInput) {
         Click(dlg, wxID_OK);
       },
       &answered);
-  EXPECT_TRUE(RunMoveByDialog(canvas));
+  EXPECT_TRUE(canvas->GetEdit().RunMoveByDialog());
   EXPECT_TRUE(answered);
   EXPECT_EQ(Points(rect)[0], before[0] + 10000);
   EXPECT_EQ(Points(rect)[1], before[1] - 5000);
@@ -250,7 +263,7 @@ TEST_F(CanvasEdit, TransformDialogsRefuseBadInputAndApplyGoodInput) {
   SelectAll();
   const std::vector<int> moved = Points(rect);
   Answer<CWDlgScaling>([&](CWDlgScaling* dlg) { Click(dlg, wxID_OK); }, &answered);
-  EXPECT_TRUE(RunScaleDialog(canvas));
+  EXPECT_TRUE(canvas->GetEdit().RunScaleDialog());
   EXPECT_EQ(Points(rect), moved);
   Paint();
   EXPECT_TRUE(canvas->HasKeptPicture());
@@ -384,7 +397,7 @@ TEST_F(CanvasEdit, InsertionRefusesCyclesAndPlacesTheChosenStructure) {
     dlg.SelectRow(rowOf(c.name));
     Click(&dlg, XRCID("dlg_insert_old_cell_name_btn"));
     EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.name;
-    EXPECT_EQ(GetPendingInsert(canvas), nullptr);
+    EXPECT_EQ(canvas->GetEdit().GetPendingInsert(), nullptr);
   }
   // An array of 0 rows is refused.
   messages.clear();
@@ -393,20 +406,20 @@ TEST_F(CanvasEdit, InsertionRefusesCyclesAndPlacesTheChosenStructure) {
   SetText(&dlg, "dlg_insert_cell_aref_rows_txt", "0");
   Click(&dlg, XRCID("dlg_insert_old_cell_name_btn"));
   EXPECT_EQ(messages, std::vector<std::string>{"Enter the number of rows!"});
-  EXPECT_EQ(GetPendingInsert(canvas), nullptr);
+  EXPECT_EQ(canvas->GetEdit().GetPendingInsert(), nullptr);
 
   // A single placement of OTHER: placement mode, then a click places it.
   dynamic_cast<wxRadioBox*>(dlg.FindWindow(XRCID("dlg_insert_cell_asref_rdbox")))->SetSelection(0);
   SetText(&dlg, "dlg_insert_cell_mag_txt", "3");
   Click(&dlg, XRCID("dlg_insert_old_cell_name_btn"));
-  InsertRequest* q = GetPendingInsert(canvas);
+  const InsertRequest* q = canvas->GetEdit().GetPendingInsert();
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->structure, Find("OTHER"));
   EXPECT_EQ(q->mag, 3.0f);
   ASSERT_EQ(q->outline.size(), 1u);
   EXPECT_NEAR(q->outline[0].x2 - q->outline[0].x1, 3, 1e-9);
   EXPECT_EQ(frame->GetMode(), 11);
-  ASSERT_TRUE(PlacePendingInsert(canvas, PaintPoint{canvas->GetClientSize().x / 2, canvas->GetClientSize().y / 2}));
+  ASSERT_TRUE(canvas->GetEdit().PlacePendingInsert(PaintPoint{canvas->GetClientSize().x / 2, canvas->GetClientSize().y / 2}));
   ASSERT_TRUE(leaf->refs);
   ASSERT_EQ(leaf->refs->size(), 1u);
   CGDSElement* placed = leaf->refs->back();
@@ -414,8 +427,8 @@ TEST_F(CanvasEdit, InsertionRefusesCyclesAndPlacesTheChosenStructure) {
   EXPECT_EQ(placed->GetMag(), 3);
   EXPECT_FALSE(canvas->HasKeptPicture());
   Paint();
-  CancelPendingInsert(canvas);
-  EXPECT_EQ(GetPendingInsert(canvas), nullptr);
+  canvas->GetEdit().CancelPendingInsert();
+  EXPECT_EQ(canvas->GetEdit().GetPendingInsert(), nullptr);
   EXPECT_EQ(frame->GetMode(), 0);
 }
 
@@ -469,7 +482,7 @@ TEST_F(CanvasEditMouse, RectangleSelectsAndDraggingTheSelectionMovesIt) {
   const wxSize size = canvas->GetClientSize();
   Drag(wxPoint(2, 2), wxPoint(size.x - 3, size.y - 3));
   Paint();
-  CSelectCond* sel = CanvasSelection(canvas);
+  CSelectCond* sel = canvas->GetEdit().GetSelection();
   ASSERT_NE(sel, nullptr);
   EXPECT_EQ(sel->mode, kSelectRect);
   EXPECT_GE(sel->GetCount(), 6);
@@ -477,7 +490,7 @@ TEST_F(CanvasEditMouse, RectangleSelectsAndDraggingTheSelectionMovesIt) {
   CGDSElement* rect = OfKind(kElemBoundary);
   const std::vector<int> before = Points(rect);
   int32_t px = 0, py = 0;
-  ASSERT_TRUE(SelectionOwnerOf(canvas)->WorldToPixel(50, 25, &px, &py));  // the middle of TOP's rectangle
+  ASSERT_TRUE(canvas->GetEdit().GetSelectionOwner()->WorldToPixel(50, 25, &px, &py));  // the middle of TOP's rectangle
   Drag(wxPoint(px, py), wxPoint(px + 40, py));
   EXPECT_GT(Points(rect)[0], before[0]);
   EXPECT_EQ(Points(rect)[1], before[1]);
@@ -485,17 +498,17 @@ TEST_F(CanvasEditMouse, RectangleSelectsAndDraggingTheSelectionMovesIt) {
   EXPECT_TRUE(canvas->HasKeptPicture());
   // A press outside the box drops the selection.
   Drag(wxPoint(size.x - 2, 1), wxPoint(size.x - 2, 1));
-  EXPECT_EQ(CanvasSelection(canvas) ? CanvasSelection(canvas)->GetCount() : 0, 0);
+  EXPECT_EQ(canvas->GetEdit().GetSelection() ? canvas->GetEdit().GetSelection()->GetCount() : 0, 0);
 }
 
 TEST_F(CanvasEditMouse, PickThenVertexDragMovesOneVertex) {
   EditTool(6);
   CGDSElement* rect = OfKind(kElemBoundary);
   int32_t px = 0, py = 0;
-  ASSERT_TRUE(SelectionOwnerOf(canvas)->WorldToPixel(100, 50, &px, &py));  // TOP's rectangle's corner
+  ASSERT_TRUE(canvas->GetEdit().GetSelectionOwner()->WorldToPixel(100, 50, &px, &py));  // TOP's rectangle's corner
   Drag(wxPoint(px, py), wxPoint(px, py));
   Paint();
-  CSelectCond* sel = CanvasSelection(canvas);
+  CSelectCond* sel = canvas->GetEdit().GetSelection();
   ASSERT_NE(sel, nullptr);
   ASSERT_EQ(sel->GetCount(), 1);
   ASSERT_EQ(sel->GetFirstElement(), rect);
@@ -508,7 +521,7 @@ TEST_F(CanvasEditMouse, PickThenVertexDragMovesOneVertex) {
 
 TEST_F(CanvasEditMouse, PlacementFollowsThePointerAndEscapeEndsIt) {
   std::unique_ptr<InsertRequest> q(new InsertRequest());
-  BeginInsertStructure(canvas, Find("OTHER"), std::move(q));
+  canvas->GetEdit().BeginInsert(Find("OTHER"), std::move(q));
   ASSERT_EQ(frame->GetMode(), 11);
   const size_t refs = Top()->refs->size();
   const wxSize size = canvas->GetClientSize();
@@ -519,7 +532,7 @@ TEST_F(CanvasEditMouse, PlacementFollowsThePointerAndEscapeEndsIt) {
   canvas->SetFocus();
   sim.Char(WXK_ESCAPE);
   Settle(100);
-  EXPECT_EQ(GetPendingInsert(canvas), nullptr);
+  EXPECT_EQ(canvas->GetEdit().GetPendingInsert(), nullptr);
   EXPECT_EQ(frame->GetMode(), 0);
 }
 

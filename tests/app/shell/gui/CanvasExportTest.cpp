@@ -80,9 +80,9 @@ class CanvasExport : public ::testing::Test {
     delete manager;
   }
   // What the frame's save-as-GDSII command runs for the canvas.
-  void SaveCommand() { SaveAsGDS(canvas); }
+  void SaveCommand() { canvas->GetCommands().SaveAsGDS(); }
   // The extraction for TOP's extent, as a region marked over it opens it.
-  void ExtractTop() { ExtractLayout(canvas, 0, 0, 100, 50); }
+  void ExtractTop() { canvas->GetCommands().ExtractLayout(0, 0, 100, 50); }
   // Sends a menu command to the canvas as the popup menu does.
   void Command(int id) {
     wxCommandEvent e(wxEVT_MENU, id);
@@ -263,7 +263,7 @@ TEST_F(CanvasExport, ExportWithoutAFileNameAsksForOneAndStaysOpen) {
 
 TEST_F(CanvasExport, ExtractLayoutWritesTheWindowAndReportsItsSize) {
   ExtractTop();
-  CWDlgExtractLayout* dlg = GetExtractDialog(canvas);
+  CWDlgExtractLayout* dlg = canvas->GetCommands().GetExtractDialog();
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(dlg->IsShown());
   EXPECT_EQ(dlg->GetTitle(), "Extract Layout in:chip.gds");
@@ -298,7 +298,7 @@ TEST_F(CanvasExport, ExtractLayoutWritesTheWindowAndReportsItsSize) {
   // The same dialog comes back for the next request; a write failure is shown.
   messages.clear();
   ExtractTop();
-  EXPECT_EQ(GetExtractDialog(canvas), dlg);
+  EXPECT_EQ(canvas->GetCommands().GetExtractDialog(), dlg);
   SetText(dlg, "extrlyt_output_fname", "/proc/no/such.gds");
   Click(dlg, wxID_OK);
   ASSERT_EQ(messages.size(), 1u);
@@ -307,14 +307,14 @@ TEST_F(CanvasExport, ExtractLayoutWritesTheWindowAndReportsItsSize) {
 
 TEST_F(CanvasExport, ExtractDialogTakenDownFirstIsForgotten) {
   ExtractTop();
-  CWDlgExtractLayout* dlg = GetExtractDialog(canvas);
+  CWDlgExtractLayout* dlg = canvas->GetCommands().GetExtractDialog();
   ASSERT_NE(dlg, nullptr);
   dlg->Destroy();  // as when the main frame goes before the canvas
   Flush();
-  EXPECT_EQ(GetExtractDialog(canvas), nullptr);
+  EXPECT_EQ(canvas->GetCommands().GetExtractDialog(), nullptr);
   ExtractTop();
-  ASSERT_NE(GetExtractDialog(canvas), nullptr);
-  EXPECT_TRUE(GetExtractDialog(canvas)->IsShown());
+  ASSERT_NE(canvas->GetCommands().GetExtractDialog(), nullptr);
+  EXPECT_TRUE(canvas->GetCommands().GetExtractDialog()->IsShown());
 }
 
 TEST_F(CanvasExport, SetRegionGivesCentreAndSize) {

@@ -239,7 +239,7 @@ TEST_F(CanvasShapes, TheRegionModeMarksTheRegionOpensTheExtractionAndReturns) {
   EXPECT_NEAR(region->x1, 20, 1);
   EXPECT_NEAR(region->y2, 40, 1);
   EXPECT_EQ(frame->GetMode(), 3);
-  CWDlgExtractLayout* extract = GetExtractDialog(canvas);
+  CWDlgExtractLayout* extract = canvas->GetCommands().GetExtractDialog();
   ASSERT_NE(extract, nullptr);
   EXPECT_TRUE(extract->IsShown());
   auto field = [&](const char* name) {
@@ -263,7 +263,7 @@ TEST_F(CanvasShapes, SelectionModesShowTheirCursorRefuseTextVerticesAndOwnTheCon
   const wxSize size = canvas->GetClientSize();
   Drag({2, 2}, {size.x - 3, size.y - 3});
   Drawn(canvas);
-  ASSERT_NE(CanvasSelection(canvas), nullptr);
+  ASSERT_NE(canvas->GetEdit().GetSelection(), nullptr);
   Move(Pixel(50, 25));
   Move(Pixel(51, 25));
   EXPECT_TRUE(canvas->GetCursor().IsSameAs(frame->GetCursorEntry(4)));
@@ -291,7 +291,7 @@ TEST_F(CanvasShapes, SelectionModesShowTheirCursorRefuseTextVerticesAndOwnTheCon
   const PaintPoint pin = Pixel(150, 25);
   Drag(pin, pin);
   Drawn(canvas);
-  CSelectCond* sel = CanvasSelection(canvas);
+  CSelectCond* sel = canvas->GetEdit().GetSelection();
   ASSERT_NE(sel, nullptr);
   ASSERT_NE(sel->GetFirstElement(), nullptr);
   CGDSElement* text = sel->GetFirstElement();

@@ -58,7 +58,7 @@ class StructureChoice : public ShellWindow {
   // The switch dialog shown, LEAF chosen in it (instant click switches to
   // it), then its OK pressed.
   void ChooseLeaf(CWBriselScrWindow* canvas) {
-    CWDlgSwitchStructures* s = GetSwitchDialog(canvas);
+    CWDlgSwitchStructures* s = canvas->GetStructureDialogs().GetSwitcher();
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->IsShown());
     // A choice while the canvas draws is refused: the drawing ends first.
@@ -178,9 +178,9 @@ TEST_F(StructureChoice, ExtractChooseFillsTheStructureField) {
   ASSERT_NE(doc, nullptr);
   CWBriselScrWindow* canvas = Canvas(doc);
   WaitDrawn(canvas);
-  ExtractLayout(canvas, 0, 0, 10, 10);
+  canvas->GetCommands().ExtractLayout(0, 0, 10, 10);
   Settle();
-  CWDlgExtractLayout* extract = GetExtractDialog(canvas);
+  CWDlgExtractLayout* extract = canvas->GetCommands().GetExtractDialog();
   ASSERT_NE(extract, nullptr);
   EXPECT_EQ(Field(extract, "extrlyt_out_struc_name"), "TOP");
   Click(extract->FindWindow(XRCID("extrlyt_out_struc_choose_btn")));

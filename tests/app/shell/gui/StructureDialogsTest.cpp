@@ -96,7 +96,7 @@ TEST_F(StructureDialogs, SwitchingChangesTitleZoomLimitsAndPicture) {
   Settle();
   wxUIActionSimulator().Char('r', wxMOD_CONTROL);
   Settle(300);
-  CWDlgSwitchStructures* d = GetSwitchDialog(canvas);
+  CWDlgSwitchStructures* d = canvas->GetStructureDialogs().GetSwitcher();
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->IsShown());
   EXPECT_EQ(d->GetTitle(), "Structure Selection:three.gds");
@@ -178,7 +178,7 @@ TEST_F(StructureDialogs, SwitchingAndApplyingLayersAreRefusedWhileTheCanvasDraws
   ASSERT_NE(doc, nullptr);
   CWBriselScrWindow* canvas = Canvas(doc);
   Command(ID_SET_STRUCTURES);
-  CWDlgSwitchStructures* d = GetSwitchDialog(canvas);
+  CWDlgSwitchStructures* d = canvas->GetStructureDialogs().GetSwitcher();
   ASSERT_NE(d, nullptr);
   for (int waited = 0; waited < 5000 && !canvas->IsDrawing(); waited += 20) {
     canvas->Refresh();
@@ -211,7 +211,7 @@ TEST_F(StructureDialogs, SwitchingAndApplyingLayersAreRefusedWhileTheCanvasDraws
 
   // The layer settings dialog: Preview and OK refuse; the edit stays.
   Command(ID_SET_LAYERS);
-  CWDlgLayersSettings* layers = GetLayersDialog(canvas);
+  CWDlgLayersSettings* layers = canvas->GetLayers().GetDialog();
   ASSERT_NE(layers, nullptr);
   Check(layers, "checkbox_inst_clk_mode", false);
   wxGrid* grid = layers->GetGrid();
@@ -229,7 +229,7 @@ TEST_F(StructureDialogs, SwitchingAndApplyingLayersAreRefusedWhileTheCanvasDraws
   EXPECT_TRUE(FindLayerStatus(doc->GetLayerSet(), 1, 0)->visible);
   // Shown again: the edit that was not applied is offered again.
   Command(ID_SET_LAYERS);
-  EXPECT_EQ(GetLayersDialog(canvas), layers);
+  EXPECT_EQ(canvas->GetLayers().GetDialog(), layers);
   EXPECT_EQ(layers->GetGrid()->GetCellValue(0, kColVisible), "");  // unticked
 
   // Once the drawing has ended, the choice switches.
@@ -251,7 +251,7 @@ TEST_F(StructureDialogs, HierarchyDialogRenamesAndRefusals) {
   });
 
   Command(ID_SET_HIERARCHY);
-  CWDlgStructures* d = GetHierarchyDialog(canvas);
+  CWDlgStructures* d = canvas->GetStructureDialogs().GetHierarchy();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetTitle(), "Structure Hierarchy:three.gds");
   EXPECT_EQ(Label(d, "hier_structs_title"), "  Structures:3 (#2)");
@@ -316,15 +316,15 @@ TEST_F(StructureDialogs, ClosingAViewTakesItsDialogsAlong) {
   CWBriselScrWindow* canvas = Canvas(Open("three.gds", ThreeTops(), "BIG"));
   ASSERT_NE(canvas, nullptr);
   WaitDrawn(canvas);
-  ShowHierarchyDialog(canvas);
-  ShowSwitchDialog(canvas);
-  ShowLayersDialog(canvas);
-  ExtractLayout(canvas, 0, 0, 10, 10);
+  canvas->GetStructureDialogs().ShowHierarchy();
+  canvas->GetStructureDialogs().ShowSwitcher();
+  canvas->GetLayers().ShowDialog();
+  canvas->GetCommands().ExtractLayout(0, 0, 10, 10);
   Settle();
-  wxWeakRef<CWDlgStructures> hierarchy = GetHierarchyDialog(canvas);
-  wxWeakRef<CWDlgSwitchStructures> switcher = GetSwitchDialog(canvas);
-  wxWeakRef<CWDlgLayersSettings> layers = GetLayersDialog(canvas);
-  wxWeakRef<CWDlgExtractLayout> extract = GetExtractDialog(canvas);
+  wxWeakRef<CWDlgStructures> hierarchy = canvas->GetStructureDialogs().GetHierarchy();
+  wxWeakRef<CWDlgSwitchStructures> switcher = canvas->GetStructureDialogs().GetSwitcher();
+  wxWeakRef<CWDlgLayersSettings> layers = canvas->GetLayers().GetDialog();
+  wxWeakRef<CWDlgExtractLayout> extract = canvas->GetCommands().GetExtractDialog();
   ASSERT_TRUE(hierarchy && switcher && layers && extract);
 
   manager->CloseDocuments(true);
@@ -339,19 +339,19 @@ TEST_F(StructureDialogs, ClosingAViewTakesItsDialogsAlong) {
     CWBriselScrWindow* next = Canvas(OpenChip());
     ASSERT_NE(next, nullptr);
     WaitDrawn(next);
-    EXPECT_EQ(GetHierarchyDialog(next), nullptr);
-    EXPECT_EQ(GetSwitchDialog(next), nullptr);
-    EXPECT_EQ(GetLayersDialog(next), nullptr);
-    EXPECT_EQ(GetExtractDialog(next), nullptr);
-    ShowSwitchDialog(next);
-    ShowLayersDialog(next);
-    ExtractLayout(next, 0, 0, 10, 10);
+    EXPECT_EQ(next->GetStructureDialogs().GetHierarchy(), nullptr);
+    EXPECT_EQ(next->GetStructureDialogs().GetSwitcher(), nullptr);
+    EXPECT_EQ(next->GetLayers().GetDialog(), nullptr);
+    EXPECT_EQ(next->GetCommands().GetExtractDialog(), nullptr);
+    next->GetStructureDialogs().ShowSwitcher();
+    next->GetLayers().ShowDialog();
+    next->GetCommands().ExtractLayout(0, 0, 10, 10);
     Settle();
-    ASSERT_NE(GetSwitchDialog(next), nullptr);
-    EXPECT_EQ(GetSwitchDialog(next)->GetTitle(), "Structure Selection:chip.gds");
-    EXPECT_NE(GetLayersDialog(next), nullptr);
-    ASSERT_NE(GetExtractDialog(next), nullptr);
-    EXPECT_EQ(GetExtractDialog(next)->GetHost(), next);
+    ASSERT_NE(next->GetStructureDialogs().GetSwitcher(), nullptr);
+    EXPECT_EQ(next->GetStructureDialogs().GetSwitcher()->GetTitle(), "Structure Selection:chip.gds");
+    EXPECT_NE(next->GetLayers().GetDialog(), nullptr);
+    ASSERT_NE(next->GetCommands().GetExtractDialog(), nullptr);
+    EXPECT_EQ(next->GetCommands().GetExtractDialog()->GetHost(), next);
     manager->CloseDocuments(true);
     Settle();
   }
@@ -366,15 +366,15 @@ TEST_F(StructureDialogs, ShowingAnOpenDialogAgainGivesItAFreshList) {
   ASSERT_NE(doc, nullptr);
   CWBriselScrWindow* canvas = Canvas(doc);
   WaitDrawn(canvas);
-  ShowHierarchyDialog(canvas);
-  ShowSwitchDialog(canvas);
+  canvas->GetStructureDialogs().ShowHierarchy();
+  canvas->GetStructureDialogs().ShowSwitcher();
   Settle();
   auto rows = [](wxWindow* d, const char* list) {
     auto* ctrl = dynamic_cast<wxListCtrl*>(d->FindWindow(XRCID(list)));
     return ctrl ? ctrl->GetItemCount() : -1;
   };
-  CWDlgStructures* hierarchy = GetHierarchyDialog(canvas);
-  CWDlgSwitchStructures* switcher = GetSwitchDialog(canvas);
+  CWDlgStructures* hierarchy = canvas->GetStructureDialogs().GetHierarchy();
+  CWDlgSwitchStructures* switcher = canvas->GetStructureDialogs().GetSwitcher();
   ASSERT_TRUE(hierarchy && switcher);
   ASSERT_TRUE(hierarchy->IsShown() && switcher->IsShown());
   const int before = rows(hierarchy, "dlg_list_strucs");
@@ -385,8 +385,8 @@ TEST_F(StructureDialogs, ShowingAnOpenDialogAgainGivesItAFreshList) {
   range.Unite(0, 0, 10, 10);
   ASSERT_TRUE(doc->CreateStructure("NEWCELL", range, &error)) << error;
   WaitDrawn(canvas);
-  ShowHierarchyDialog(canvas);
-  ShowSwitchDialog(canvas);
+  canvas->GetStructureDialogs().ShowHierarchy();
+  canvas->GetStructureDialogs().ShowSwitcher();
   Settle();
   EXPECT_EQ(rows(hierarchy, "dlg_list_strucs"), before + 1);
   EXPECT_EQ(rows(switcher, "dlg_switch_list_strucs"), before + 1);

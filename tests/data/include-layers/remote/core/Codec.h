@@ -1,0 +1,2 @@
+#include "layoutdb/Model.h"
+#include "document/Doc.h"
