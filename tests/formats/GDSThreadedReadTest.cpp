@@ -23,6 +23,7 @@
 #include "layoutdb/ModelLogCapture.h"
 #include "support/CorpusExpected.h"
 #include "support/GdsBuilder.h"
+#include "support/LibraryDump.h"
 #include "support/RecordingDocument.h"
 #include "support/ScriptedHost.h"
 #include "support/TempDir.h"
@@ -30,83 +31,6 @@
 namespace {
 
 using Bytes = GdsBuilder::Bytes;
-
-void DumpStrans(std::ostream& o, const StransInfo* s) {
-  if (!s) return;
-  o << " strans=" << (s->flagBytes ? int(s->flagBytes[0]) * 256 + s->flagBytes[1] : -1) << "," << s->mag << ","
-    << s->angle;
-}
-
-void DumpElement(std::ostream& o, const CGDSElement* e, const CGDSStructure* s) {
-  o << "  e kind=" << int(e->kind) << " l=" << e->layer << " d=" << e->datatype << " f=" << int(e->flags)
-    << " h=" << e->header << " box=" << e->xmin << "," << e->ymin << "," << e->xmax << "," << e->ymax
-    << " owner=" << (e->owner == s);
-  o << " bm=" << (e->bitmap ? e->bitmap - e->coords : -1) << " xy=";
-  if (e->coords) {
-    size_t n = e->CoordBytes();
-    for (size_t i = 0; i < n; ++i) o << std::hex << int(e->coords[i]) << std::dec << ".";
-  }
-  if (const PathInfo* p = e->GetPathInfo())
-    o << " path=" << p->width << "," << p->pathType << "," << int(p->relative) << "," << p->bgnExtn << ","
-      << p->endExtn;
-  if (const TextInfo* t = e->GetTextInfo()) {
-    o << " text=" << t->textType << "," << t->font << "," << t->vJustify << "," << t->hJustify << ",'"
-      << (t->string ? t->string : "(null)") << "'";
-    if (t->presentation) o << " pres=" << int(t->presentation[0]) * 256 + t->presentation[1];
-    DumpStrans(o, t->strans);
-  }
-  if (const RefInfo* r = e->GetRefInfo()) {
-    o << " ref=" << r->nameIndex << "," << r->cols << "," << r->rows;
-    DumpStrans(o, r->strans);
-  }
-  o << "\n";
-}
-
-// Everything a read leaves in a library, as text.
-std::string Dump(const CGDSLib& lib) {
-  std::ostringstream o;
-  o.precision(17);
-  o << "lib '" << (lib.GetLibName() ? lib.GetLibName() : "(none)") << "' " << lib.GetModDate() << " "
-    << lib.GetAccDate() << " units=" << lib.userUnits << "," << lib.meterUnits << " steps=" << lib.minStepX << ","
-    << lib.minStepY << "\n";
-  for (int i = 0; i < lib.GetNumSNames(); ++i) o << "name " << i << " '" << lib.GetSName(i) << "'\n";
-  for (const CGDSStructure* s : lib.GetStructures()) {
-    o << "str '" << (s->GetName() ? s->GetName() : "(null)") << "' ni=" << s->nameIndex << " n=" << s->elemCount
-      << " f=" << int(s->flags) << " box=" << s->x1 << "," << s->y1 << "," << s->x2 << "," << s->y2
-      << " cur=" << (s->curElem != nullptr) << "," << int(s->curFiled) << "\n";
-    if (s->stats) {
-      o << " stats " << s->stats->srefs << " " << s->stats->arefs << " " << s->stats->points << "\n";
-      for (const auto& kv : s->stats->counts)
-        if (kv.second)
-          o << " count " << kv.first << " " << kv.second->boundaries << " " << kv.second->boxes << " "
-            << kv.second->paths << " " << kv.second->texts << "\n";
-      for (const auto& kv : s->stats->boxLayers) o << " boxlayer " << kv.first << "\n";
-    }
-    std::vector<const CGDSElement*> order;
-    if (s->layerGroups)
-      for (const LayerGroup* g : *s->layerGroups) {
-        o << " group " << (g->entry ? g->entry->layer : -1) << "," << (g->entry ? g->entry->datatype : -1) << "\n";
-        for (const CGDSElement* e : g->elems) {
-          DumpElement(o, e, s);
-          order.push_back(e);
-        }
-      }
-    if (s->refs)
-      for (const CGDSElement* e : *s->refs) {
-        o << " ref\n";
-        DumpElement(o, e, s);
-        order.push_back(e);
-      }
-    if (s->repRecords)
-      for (const RepElemRecord* r : *s->repRecords) {
-        auto at = std::find(order.begin(), order.end(), r->base);
-        o << " rep base=" << (at - order.begin());
-        for (const RepOffset& off : r->offsets) o << " " << off.dx << "," << off.dy;
-        o << "\n";
-      }
-  }
-  return o.str();
-}
 
 struct ReadResult {
   std::string dump;   // of the first library, "" without one
@@ -135,7 +59,7 @@ ReadResult ReadWith(const std::string& path, int kind, unsigned threads, size_t 
   } catch (const CGDSError& e) {
     r.error = e.GetTitle() + ": " + e.GetMessage();
   }
-  if (!reader.GetLibraries().empty()) r.dump = Dump(*reader.GetLibraries().front());
+  if (!reader.GetLibraries().empty()) r.dump = librarydump::DumpLibrary(*reader.GetLibraries().front());
   for (const std::string& line : log.lines()) r.log += line + "\n";
   r.skippedNodes = reader.GetSkippedNodes();
   r.workerElements = reader.GetWorkerElements();
