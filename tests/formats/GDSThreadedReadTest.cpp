@@ -253,17 +253,18 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
                    }()});
 
   TempDir dir;
+  unsigned long long fromWorkers = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("f.gds", c.bytes);
-    const unsigned long long fromWorkers = ExpectSameRead(path, kFileGDSII);
-    // Workers take part in larger files; how much depends on the machine's
-    // load (the main run reads a part itself when no worker has started
-    // it), so only their taking part is checked.
-    if (c.bytes.size() > 4000) {
-      EXPECT_GT(fromWorkers, 0u);
-    }
+    fromWorkers += ExpectSameRead(path, kFileGDSII);
   }
+  // Workers take part; how much, and in which file, depends on the machine's
+  // load (the main run reads a part itself when no worker has started it,
+  // and a fault early in a file ends the read before workers get going: on
+  // a busy two-core machine a single file may be read by the main run
+  // alone), so only their taking part over the whole table is checked.
+  EXPECT_GT(fromWorkers, 0u);
   {
     SCOPED_TRACE("selection");
     const std::string path = dir.Write("sel.gds", cases[2].bytes);

@@ -122,7 +122,7 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
   struct Case {
     const char* name;
     Bytes bytes;
-    bool workers;  // workers must take part
+    bool workers;  // workers can take part
   };
   std::vector<Case> cases;
   {  // Blocks that go on from the one before: layers, extensions, names.
@@ -280,14 +280,17 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
   }
 
   TempDir dir;
+  uint64_t fromWorkers = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("f.oas", c.bytes);
-    const uint64_t fromWorkers = ExpectSameRead(path, kFileOASIS);
-    if (c.workers) {
-      EXPECT_GT(fromWorkers, 0u);
-    }
+    const uint64_t blocks = ExpectSameRead(path, kFileOASIS);
+    if (c.workers) fromWorkers += blocks;
   }
+  // The main run reads a block itself when no worker has started it, so on
+  // a busy machine any one file may be read without workers: their taking
+  // part is checked over the whole table.
+  EXPECT_GT(fromWorkers, 0u);
   {
     SCOPED_TRACE("selection");
     const std::string path = dir.Write("sel.oas", cases[0].bytes);
