@@ -78,7 +78,7 @@ void AddLayers(CLayerTable& layers) {
   }
 }
 
-void Render(benchmark::State& state, Layout* l, bool outlineOnly, int arrayMode, double zoom) {
+void Render(benchmark::State& state, Layout* l, bool outlineOnly, ArrayDisplayMode arrayMode, double zoom) {
   CLayerTable layers;
   AddLayers(layers);
   ViewState view;
@@ -101,14 +101,14 @@ void Render(benchmark::State& state, Layout* l, bool outlineOnly, int arrayMode,
   state.counters["visited"] = static_cast<double>(elements);
 }
 
-void BM_FlatFill(benchmark::State& s) { Render(s, Flat(), false, kArrayFill, 1); }
-void BM_FlatOutline(benchmark::State& s) { Render(s, Flat(), true, kArrayFill, 1); }
-void BM_FlatZoom8(benchmark::State& s) { Render(s, Flat(), false, kArrayFill, 8); }
-void BM_ArrayFill(benchmark::State& s) { Render(s, Arrayed(), false, kArrayFill, 1); }
-void BM_ArrayOutlineOnly(benchmark::State& s) { Render(s, Arrayed(), true, kArrayFill, 1); }
-void BM_ArrayEdges(benchmark::State& s) { Render(s, Arrayed(), false, kArrayEdges, 1); }
-void BM_ArrayCrossedBoxes(benchmark::State& s) { Render(s, Arrayed(), false, kArrayOutline, 1); }
-void BM_ArrayZoom8(benchmark::State& s) { Render(s, Arrayed(), false, kArrayFill, 8); }
+void BM_FlatFill(benchmark::State& s) { Render(s, Flat(), false, ArrayDisplayMode::kArrayFill, 1); }
+void BM_FlatOutline(benchmark::State& s) { Render(s, Flat(), true, ArrayDisplayMode::kArrayFill, 1); }
+void BM_FlatZoom8(benchmark::State& s) { Render(s, Flat(), false, ArrayDisplayMode::kArrayFill, 8); }
+void BM_ArrayFill(benchmark::State& s) { Render(s, Arrayed(), false, ArrayDisplayMode::kArrayFill, 1); }
+void BM_ArrayOutlineOnly(benchmark::State& s) { Render(s, Arrayed(), true, ArrayDisplayMode::kArrayFill, 1); }
+void BM_ArrayEdges(benchmark::State& s) { Render(s, Arrayed(), false, ArrayDisplayMode::kArrayEdges, 1); }
+void BM_ArrayCrossedBoxes(benchmark::State& s) { Render(s, Arrayed(), false, ArrayDisplayMode::kArrayOutline, 1); }
+void BM_ArrayZoom8(benchmark::State& s) { Render(s, Arrayed(), false, ArrayDisplayMode::kArrayFill, 8); }
 
 BENCHMARK(BM_FlatFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatOutline)->Unit(benchmark::kMillisecond);

@@ -129,7 +129,7 @@ void CWBriselScrWindow::InitState() {
   m_text = true;
   m_axes = true;
   m_firstDraw = true;
-  m_arrayMode = 0;
+  m_arrayMode = ArrayDisplayMode::kArrayFill;
   m_depth = 0;
   m_bgColour = wxColour(192, 192, 192);
   m_progressive = true;
@@ -328,7 +328,7 @@ bool CWBriselScrWindow::PrepareDrawing() {
 
 namespace {
 
-LayoutRenderSettings SettingsOf(int minFeature, int arrayMode, bool outlineOnly, bool text) {
+LayoutRenderSettings SettingsOf(int minFeature, ArrayDisplayMode arrayMode, bool outlineOnly, bool text) {
   LayoutRenderSettings settings;
   settings.minFeature = minFeature;
   int depth = ViewHost() ? ViewHost()->GetDepth() : 0;
@@ -457,7 +457,7 @@ bool CWBriselScrWindow::GetPictureForPage(PixelBuffer* picture) {
 
 // ------------------------------------------------------ display settings
 
-void CWBriselScrWindow::SetArrayMode(int mode) {
+void CWBriselScrWindow::SetArrayMode(ArrayDisplayMode mode) {
   StopDrawing();
   m_arrayMode = mode;
   Redraw();

@@ -36,6 +36,7 @@
 
 #include "document/core/DocumentCanvas.h"
 #include "view/CanvasFeatureHost.h"
+#include "view/core/ArrayDisplayMode.h"
 #include "view/core/CanvasDecorations.h"
 #include "view/core/InteractionMode.h"
 #include "view/core/ViewTransformer.h"
@@ -124,9 +125,9 @@ class CWBriselScrWindow : public wxScrolledWindow, public ICanvasFeatureHost, pu
 
   // ---- display settings: each stops the drawing, drops the kept picture
   // and repaints.
-  void SetArrayFillMode() { SetArrayMode(0); }
-  void SetArrayEdgesMode() { SetArrayMode(1); }
-  void SetArrayOutlineMode() { SetArrayMode(2); }
+  void SetArrayFillMode() { SetArrayMode(ArrayDisplayMode::kArrayFill); }
+  void SetArrayEdgesMode() { SetArrayMode(ArrayDisplayMode::kArrayEdges); }
+  void SetArrayOutlineMode() { SetArrayMode(ArrayDisplayMode::kArrayOutline); }
   void ToggleText();
   void ToggleOutlineMode();
   void SetDepth(int depth);
@@ -138,8 +139,8 @@ class CWBriselScrWindow : public wxScrolledWindow, public ICanvasFeatureHost, pu
   // The canvas's view became the active one: once the canvas has drawn, its
   // depth goes back to the frame's controls.
   void ActivateForDocument();
-  // Display settings the menus and tools show: 0 fill, 1 edges, 2 outline.
-  int GetArrayDisplayMode() const { return m_arrayMode; }
+  // Display settings the menus and tools show.
+  ArrayDisplayMode GetArrayDisplayMode() const { return m_arrayMode; }
   bool GetShowText() const { return m_text; }
 
   // Paints the canvas on dc: a copy of the kept picture, or a new drawing.
@@ -282,7 +283,7 @@ class CWBriselScrWindow : public wxScrolledWindow, public ICanvasFeatureHost, pu
   void ShowSelectionCount(CWBriselDoc* doc);
   // The main frame shows the hourglass while any canvas draws.
   void SetFrameBusy(bool busy);
-  void SetArrayMode(int mode);
+  void SetArrayMode(ArrayDisplayMode mode);
   void StepZoomHistory(bool forward);
   void KeepPicture(const PixelBuffer& picture);
   void BlitBackBuffer(wxDC& dc);
@@ -315,7 +316,7 @@ class CWBriselScrWindow : public wxScrolledWindow, public ICanvasFeatureHost, pu
   bool m_drawingHere = false;  // a drawing on the GUI thread is in progress
   bool m_printing = false;     // a print preview is open
   bool m_frameBusy = false;    // this canvas counts among those drawing
-  int32_t m_arrayMode = 0;
+  ArrayDisplayMode m_arrayMode = ArrayDisplayMode::kArrayFill;
   int32_t m_depth = 0;
   wxColour m_bgColour;
   ViewState m_state;

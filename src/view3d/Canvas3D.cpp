@@ -259,10 +259,9 @@ void CW3DCanvas::RebuildIfNeeded() {
   m_buildCpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
 }
 
-int CW3DCanvas::ArrayMode() const {
+ArrayDisplayMode CW3DCanvas::ArrayMode() const {
   // Without a 2D canvas every copy of an array is drawn.
-  const int mode = m_canvas2D ? m_canvas2D->GetArrayDisplayMode() : 0;
-  return mode >= 0 && mode <= 2 ? mode : 0;
+  return m_canvas2D ? m_canvas2D->GetArrayDisplayMode() : ArrayDisplayMode::kArrayFill;
 }
 
 void CW3DCanvas::ShowNotices() {

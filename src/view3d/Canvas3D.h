@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "view/core/ArrayDisplayMode.h"
 #include "view3d/View3DHost.h"
 #include "view3d/core/Camera3D.h"
 #include "view3d/core/PrismGeometry.h"
@@ -122,8 +123,8 @@ class CW3DCanvas : public wxGLCanvas {
   void DrawAxes();
   void DrawRubberBand();
   void RebuildIfNeeded();
-  // The 2D canvas's array display mode (0 fill, 1 edges, 2 outline).
-  int ArrayMode() const;
+  // The 2D canvas's array display mode.
+  ArrayDisplayMode ArrayMode() const;
   // Shows the notices of the last build, each in a box (after the paint).
   void ShowNotices();
   uint64_t SceneSignature() const;

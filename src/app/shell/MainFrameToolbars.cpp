@@ -161,10 +161,10 @@ void CWMainFrame::SyncToolStates(CWBriselScrWindow* canvas) {
   }
   if (canvas) {
     if (wxAuiToolBar* tb = m_toolbars[kTbArrView]) {
-      int mode = canvas->GetArrayDisplayMode();
-      tb->ToggleTool(ID_TOOL_ARRFILL, mode == 0);
-      tb->ToggleTool(ID_TOOL_ARREDGE, mode == 1);
-      tb->ToggleTool(ID_TOOL_ARROUTLINE, mode == 2);
+      const ArrayDisplayMode mode = canvas->GetArrayDisplayMode();
+      tb->ToggleTool(ID_TOOL_ARRFILL, mode == ArrayDisplayMode::kArrayFill);
+      tb->ToggleTool(ID_TOOL_ARREDGE, mode == ArrayDisplayMode::kArrayEdges);
+      tb->ToggleTool(ID_TOOL_ARROUTLINE, mode == ArrayDisplayMode::kArrayOutline);
       tb->Realize();
       tb->Refresh();
     }

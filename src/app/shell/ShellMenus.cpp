@@ -263,8 +263,13 @@ void CShellMenus::EnableDocMenus(bool enable, CWMainFrame* frame) {
 
 void CShellMenus::SyncViewMenus(CWBriselScrWindow* canvas) {
   if (!canvas || !m_view) return;
-  int mode = canvas->GetArrayDisplayMode();
-  if (m_array) m_array->Check(mode == 1 ? ID_ARRAY_EDGES : mode == 2 ? ID_ARRAY_OUTLINE : ID_ARRAY_FILL, true);
+  if (m_array) {
+    const ArrayDisplayMode mode = canvas->GetArrayDisplayMode();
+    int item = ID_ARRAY_FILL;
+    if (mode == ArrayDisplayMode::kArrayEdges) item = ID_ARRAY_EDGES;
+    else if (mode == ArrayDisplayMode::kArrayOutline) item = ID_ARRAY_OUTLINE;
+    m_array->Check(item, true);
+  }
   m_view->Check(ID_VIEW_FILL_MODE, canvas->GetOutlineOnly());
   m_view->Check(ID_VIEW_TEXT, canvas->GetShowText());
 }

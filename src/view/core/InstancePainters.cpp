@@ -37,7 +37,7 @@ void CLayoutRenderer::PrepareEdgesFilter(const CRefChain& chain) {
 }
 
 bool CLayoutRenderer::EdgesPass(int64_t i) const {
-  if (m_settings.arrayMode != kArrayEdges || m_edgeInner <= 1) return true;
+  if (m_settings.arrayMode != ArrayDisplayMode::kArrayEdges || m_edgeInner <= 1) return true;
   // Instance i within its innermost array: the rows of a column are
   // consecutive. Under nested arrays every copy of the innermost array
   // shows its own border.
@@ -66,7 +66,7 @@ const CPointBuf* CLayoutRenderer::ExpandInstances(CElemPaintRec& rec, bool useMa
     if (InsideVisible(box.x1, box.y1)) MarkPoint(box.x1, box.y1, useMap);
     return nullptr;
   }
-  if (m_settings.arrayMode == kArrayOutline) {
+  if (m_settings.arrayMode == ArrayDisplayMode::kArrayOutline) {
     DrawCrossBox(box, style);
     return nullptr;
   }
@@ -154,7 +154,7 @@ void CLayoutRenderer::PaintRefText(const CTextPaintRec& rec, const LayerStatus& 
     if (InsideVisible(box.x1, box.y1)) MarkPoint(box.x1, box.y1, false);
     return;
   }
-  if (m_settings.arrayMode == kArrayOutline) {
+  if (m_settings.arrayMode == ArrayDisplayMode::kArrayOutline) {
     DrawCrossBox(box, style);
     return;
   }
@@ -208,7 +208,7 @@ void CLayoutRenderer::PaintRefRepeatPolygons(CElemPaintRec& rec, const CGDSEleme
     chain->boxes = &m_flat.boxes;
     return;
   }
-  if (m_settings.arrayMode == kArrayOutline) {
+  if (m_settings.arrayMode == ArrayDisplayMode::kArrayOutline) {
     chain->ExpandInto(origin, offsets, m_flat, true);
     if (const CPointBuf* pts = chain->pcoords) {
       if (pts->copies > 0) {

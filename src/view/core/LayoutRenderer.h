@@ -23,23 +23,17 @@
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/PaintRec.h"
 #include "layoutdb/RTM.h"
+#include "view/core/ArrayDisplayMode.h"
 #include "view/core/PaintPrimitives.h"
 #include "view/core/ViewTransformer.h"
 #include "view/paint/PaintDC.h"
-
-// How elements placed through array references are shown.
-enum ArrayDisplayMode : int32_t {
-  kArrayFill = 0,     // every instance in full
-  kArrayEdges = 1,    // only the instances on the border of their array
-  kArrayOutline = 2,  // one crossed box over the extent of all instances
-};
 
 // The canvas's display settings the renderer reads; the canvas fills one for
 // every drawing.
 struct LayoutRenderSettings {
   int32_t minFeature = 0;        // smallest feature to draw in full, pixels
   int32_t drawDepth = INT32_MAX;  // deepest reference level drawn (top = 1)
-  int32_t arrayMode = kArrayFill;
+  ArrayDisplayMode arrayMode = ArrayDisplayMode::kArrayFill;
   bool outlineOnly = true;  // polygons as outlines only
   bool drawText = true;     // text elements drawn
   PaintFont textFont;       // the text font at zoom 1; scaled with the zoom

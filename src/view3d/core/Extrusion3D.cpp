@@ -202,7 +202,7 @@ void CExtruder::RefElement(CGDSElement* e, int depth, const std::vector<RepOffse
     chain.Expand(m_flat);
     if (chain.pcoords) EmitCopies(*chain.pcoords, *layer);
     chain.ReleaseBuffers(&m_flat);
-  } else if (m_settings.arrayMode == 2) {
+  } else if (m_settings.arrayMode == ArrayDisplayMode::kArrayOutline) {
     OutlineCopies(e, *offsets, *layer);
   } else {
     for (const RepOffset& o : *offsets) {
@@ -218,7 +218,7 @@ void CExtruder::RefElement(CGDSElement* e, int depth, const std::vector<RepOffse
 }
 
 void CExtruder::EmitCopies(const CPointBuf& pts, const LayerStatus& layer) {
-  const bool edges = m_settings.arrayMode == 1 && m_edgeInner > 1;
+  const bool edges = m_settings.arrayMode == ArrayDisplayMode::kArrayEdges && m_edgeInner > 1;
   for (int32_t i = 0; i < pts.copies; ++i) {
     if (edges) {
       // The rows of a column are consecutive; under nested arrays every copy

@@ -28,6 +28,7 @@
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/PaintRec.h"
 #include "layoutdb/RTM.h"
+#include "view/core/ArrayDisplayMode.h"
 
 // Receives the prisms of a walk.
 class IPrismSink {
@@ -40,7 +41,7 @@ class IPrismSink {
 
 struct ExtrusionSettings {
   int32_t drawDepth = INT32_MAX;  // deepest reference level drawn (top = 1); 0 or less: all
-  int32_t arrayMode = 0;          // 0 fill, 1 edges, 2 outline (as the 2D canvas)
+  ArrayDisplayMode arrayMode = ArrayDisplayMode::kArrayFill;  // as the 2D canvas
 };
 
 struct ExtrusionResult {

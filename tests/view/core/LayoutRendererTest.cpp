@@ -196,7 +196,7 @@ TEST(LayoutRenderer, NestedReferencesPlaceLikeArraysOfOne) {
 
 // A 10 x 10 array of 4 x 4 squares with a pitch of 8 from (10, 10).
 struct ArrayScene : Scene {
-  explicit ArrayScene(int mode) {
+  explicit ArrayScene(ArrayDisplayMode mode) {
     Layer(1, kRed);
     settings.arrayMode = mode;
     b.Struct("LEAF").Rect(1, 0, 0, 0, 4, 4).End();
@@ -212,19 +212,19 @@ struct ArrayScene : Scene {
 };
 
 TEST(LayoutRenderer, ArrayDisplayModes) {
-  EXPECT_EQ(ArrayScene(kArrayFill).FilledCentres(), 100);
-  ArrayScene edges(kArrayEdges);
+  EXPECT_EQ(ArrayScene(ArrayDisplayMode::kArrayFill).FilledCentres(), 100);
+  ArrayScene edges(ArrayDisplayMode::kArrayEdges);
   EXPECT_EQ(edges.FilledCentres(), 36);
   EXPECT_EQ(edges.At(12, 44), kRed);               // first column
   EXPECT_EQ(edges.At(44, 44), kPaintWhite);        // inside
   EXPECT_EQ(edges.At(84, 52), kRed);               // last column
-  ArrayScene outline(kArrayOutline);
+  ArrayScene outline(ArrayDisplayMode::kArrayOutline);
   // One crossed box over the whole array (10..86): its border runs through
   // the gaps between the squares, and so do its diagonals.
   EXPECT_NE(outline.At(48, 10), kPaintWhite);
   EXPECT_NE(outline.At(10, 48), kPaintWhite);
   EXPECT_NE(outline.At(47, 47), kPaintWhite);
-  EXPECT_EQ(ArrayScene(kArrayFill).At(48, 10), kPaintWhite);
+  EXPECT_EQ(ArrayScene(ArrayDisplayMode::kArrayFill).At(48, 10), kPaintWhite);
 }
 
 // 3000 x 1000 squares, more than are listed one by one: the view shows the
@@ -260,7 +260,7 @@ TEST(LayoutRenderer, AnArrayOfMillionsIsDrawnByTheBoxOfAllItsInstances) {
 TEST(LayoutRenderer, EdgesModeOfASingleReferenceDrawsIt) {
   Scene s;
   s.Layer(1, kRed);
-  s.settings.arrayMode = kArrayEdges;
+  s.settings.arrayMode = ArrayDisplayMode::kArrayEdges;
   s.b.Struct("LEAF").Rect(1, 0, 0, 0, 10, 10).End();
   s.b.Struct("TOP").SRef("LEAF", 20, 20).End();
   s.Render("TOP");
@@ -269,7 +269,8 @@ TEST(LayoutRenderer, EdgesModeOfASingleReferenceDrawsIt) {
 
 // Three equal squares in a row are filed as one repeated boundary.
 TEST(LayoutRenderer, RepeatedBoundariesAtTopAndThroughArrays) {
-  for (int mode : {kArrayFill, kArrayOutline}) {
+  for (ArrayDisplayMode mode : {ArrayDisplayMode::kArrayFill, ArrayDisplayMode::kArrayOutline}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     Scene s;
     s.Layer(1, kRed);
     s.settings.arrayMode = mode;
@@ -278,13 +279,12 @@ TEST(LayoutRenderer, RepeatedBoundariesAtTopAndThroughArrays) {
     ASSERT_NE(s.b["LEAF"]->repRecords, nullptr);
     ASSERT_NE(s.b["TOP"]->repRecords, nullptr);
     s.Render("TOP");
-    EXPECT_EQ(s.At(12, 82), kRed) << mode;  // the top's copy, always in full
+    EXPECT_EQ(s.At(12, 82), kRed);  // the top's copy, always in full
+    // Fill: each copy of each instance; outline: the corner of each copy's
+    // crossed box.
+    const int d = mode == ArrayDisplayMode::kArrayFill ? 2 : 0;
     for (int x : {10, 20, 30})
-      for (int y : {10, 30}) {
-        // Fill: each copy of each instance; outline: the corner of each
-        // copy's crossed box.
-        EXPECT_EQ(s.At(x + (mode == kArrayFill ? 2 : 0), y + (mode == kArrayFill ? 2 : 0)), kRed) << mode << x << y;
-      }
+      for (int y : {10, 30}) EXPECT_EQ(s.At(x + d, y + d), kRed) << x << y;
   }
   Scene tiny;
   tiny.Layer(1, kRed);
@@ -511,7 +511,7 @@ TEST(LayoutRenderer, WritesASceneToLookAt) {
       .SRef("CELL", 220, 160, 0, 4, true)
       .ARef("CELL", 8, 8, 20, 160, 180, 160, 20, 300)
       .End();
-  s.settings.arrayMode = kArrayEdges;
+  s.settings.arrayMode = ArrayDisplayMode::kArrayEdges;
   s.Render("TOP");
   ASSERT_TRUE(WritePng(s.pic, path));
 }

@@ -116,10 +116,10 @@ TEST(Extrusion3D, ReferencesArraysAndRepeatedCopies) {
   EXPECT_EQ(c3, (std::vector<std::pair<double, double>>{{0, 1000}, {50, 1000}, {100, 1000}, {150, 1000}}));
 
   // In edges mode the middle of the 3 x 3 array is left out.
-  s.settings.arrayMode = 1;
+  s.settings.arrayMode = ArrayDisplayMode::kArrayEdges;
   s.Run("TOP");
   EXPECT_EQ(s.sink.Count(1), 9u);
-  s.settings.arrayMode = 2;
+  s.settings.arrayMode = ArrayDisplayMode::kArrayOutline;
   s.Run("TOP");
   EXPECT_EQ(s.sink.Count(1), 10u);
 }
@@ -194,11 +194,13 @@ TEST(Extrusion3D, ArrayModesInsideReferences) {
       .ARef("REP", 1, 2, 0, 0, 100, 0, 0, 200)
       .End();
   struct Case {
-    int32_t mode;
+    ArrayDisplayMode mode;
     size_t cells, rep;
-  } cases[] = {{0, 16, 2 + 2 * 3}, {1, 12, 2 + 2 * 3}, {2, 16, 2 + 3}};
+  } cases[] = {{ArrayDisplayMode::kArrayFill, 16, 2 + 2 * 3},
+               {ArrayDisplayMode::kArrayEdges, 12, 2 + 2 * 3},
+               {ArrayDisplayMode::kArrayOutline, 16, 2 + 3}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.mode);
+    SCOPED_TRACE(static_cast<int>(k.mode));
     s.settings.arrayMode = k.mode;
     s.Run("TOP");
     EXPECT_EQ(s.sink.Count(1), k.cells);

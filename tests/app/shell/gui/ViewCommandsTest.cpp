@@ -146,7 +146,7 @@ TEST_F(ViewCommands, DisplayStyleCommandsChangeThePictureTheToolsAndTheMenus) {
     SCOPED_TRACE(r.command);
     Command(r.command);
     const PixelBuffer& picture = Drawn(canvas);
-    EXPECT_EQ(canvas->GetArrayDisplayMode(), r.arrayMode);
+    EXPECT_EQ(static_cast<int>(canvas->GetArrayDisplayMode()), r.arrayMode);
     EXPECT_EQ(canvas->GetShowText(), r.text);
     EXPECT_EQ(canvas->GetOutlineOnly(), r.outline);
     EXPECT_TRUE(ToolPressed(kTbArrView, ID_TOOL_ARRFILL + r.arrayMode));
