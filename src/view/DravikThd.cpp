@@ -20,7 +20,7 @@ std::set<CWDravikThd*>& Registry() {
 }  // namespace
 
 CWDravikThd::CWDravikThd(wxEvtHandler* owner, LayoutPictureJob job, int drawing)
-    : owner_(owner), job_(std::move(job)), drawing_(drawing) {
+    : m_owner(owner), m_job(std::move(job)), m_drawing(drawing) {
   std::lock_guard<std::mutex> lock(RegistryMutex());
   Registry().insert(this);
 }
@@ -41,118 +41,118 @@ std::function<bool()>& CreateHook() {
 void CWDravikThd::SetCreateHook(std::function<bool()> hook) { CreateHook() = std::move(hook); }
 
 bool CWDravikThd::Create() {
-  if (created_) return false;
+  if (m_created) return false;
   if (CreateHook() && !CreateHook()()) return false;
   try {
     // The picture starts as the background, made before the thread draws.
-    picture_.Resize(job_.width, job_.height, job_.background);
-    thread_ = std::thread([this] {
+    m_picture.Resize(m_job.width, m_job.height, m_job.background);
+    m_thread = std::thread([this] {
       {
-        std::unique_lock<std::mutex> lock(stateMutex_);
-        stateChanged_.wait(lock, [this] { return runGiven_ || stop_.load(); });
+        std::unique_lock<std::mutex> lock(m_stateMutex);
+        m_stateChanged.wait(lock, [this] { return m_runGiven || m_stop.load(); });
       }
-      if (stop_.load()) OnExit();
+      if (m_stop.load()) OnExit();
       else Entry();
     });
   } catch (const std::exception&) {
     return false;
   }
-  created_ = true;
+  m_created = true;
   return true;
 }
 
 bool CWDravikThd::Run() {
-  if (!created_ || started_) return false;
+  if (!m_created || m_started) return false;
   {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    runGiven_ = true;
-    stateChanged_.notify_all();
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_runGiven = true;
+    m_stateChanged.notify_all();
   }
-  started_ = true;
+  m_started = true;
   return true;
 }
 
 void CWDravikThd::Entry() {
-  pictureLock_.lock();
+  m_pictureLock.lock();
   try {
     RenderStop stop([this] { return TestDestroy(); });
-    result_ = DrawLayoutPicture(job_, picture_, &leftovers_, &stop);
-    result_.stopped = result_.stopped || stop_.load();
-    checks_ = stop.Checks();
+    m_result = DrawLayoutPicture(m_job, m_picture, &m_leftovers, &stop);
+    m_result.stopped = m_result.stopped || m_stop.load();
+    m_checks = stop.Checks();
   } catch (const std::bad_alloc&) {
-    outOfMemory_ = true;
+    m_outOfMemory = true;
   }
-  pictureLock_.unlock();
+  m_pictureLock.unlock();
   OnExit();
 }
 
 void CWDravikThd::OnExit() {
-  ended_ = true;
+  m_ended = true;
   {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    stateChanged_.notify_all();
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_stateChanged.notify_all();
   }
-  if (owner_ && !stop_.load()) {
+  if (m_owner && !m_stop.load()) {
     auto* event = new wxThreadEvent(kDrawingEndedEvent);
-    event->SetInt(drawing_);
-    wxQueueEvent(owner_, event);
+    event->SetInt(m_drawing);
+    wxQueueEvent(m_owner, event);
   }
 }
 
 bool CWDravikThd::TestDestroy() {
-  if (stop_.load()) return true;
-  if (paused_.load() || copyWanted_.load()) YieldPicture();
-  return stop_.load();
+  if (m_stop.load()) return true;
+  if (m_paused.load() || m_copyWanted.load()) YieldPicture();
+  return m_stop.load();
 }
 
 void CWDravikThd::YieldPicture() {
-  pictureLock_.unlock();
+  m_pictureLock.unlock();
   {
-    std::unique_lock<std::mutex> lock(stateMutex_);
-    stateChanged_.wait(lock, [this] { return stop_.load() || (!paused_.load() && !copyWanted_.load()); });
+    std::unique_lock<std::mutex> lock(m_stateMutex);
+    m_stateChanged.wait(lock, [this] { return m_stop.load() || (!m_paused.load() && !m_copyWanted.load()); });
   }
-  pictureLock_.lock();
+  m_pictureLock.lock();
 }
 
 void CWDravikThd::Pause() {
-  std::lock_guard<std::mutex> lock(stateMutex_);
-  paused_ = true;
+  std::lock_guard<std::mutex> lock(m_stateMutex);
+  m_paused = true;
 }
 
 void CWDravikThd::Resume() {
-  std::lock_guard<std::mutex> lock(stateMutex_);
-  paused_ = false;
-  stateChanged_.notify_all();
+  std::lock_guard<std::mutex> lock(m_stateMutex);
+  m_paused = false;
+  m_stateChanged.notify_all();
 }
 
-bool CWDravikThd::IsPaused() const { return paused_.load(); }
+bool CWDravikThd::IsPaused() const { return m_paused.load(); }
 
 void CWDravikThd::Stop() {
   {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    stop_ = true;
-    paused_ = false;
-    stateChanged_.notify_all();
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_stop = true;
+    m_paused = false;
+    m_stateChanged.notify_all();
   }
-  if (thread_.joinable()) thread_.join();
+  if (m_thread.joinable()) m_thread.join();
 }
 
 void CWDravikThd::CopyPicture(PixelBuffer* out) {
-  if (!started_ || ended_.load()) {
-    *out = picture_;
+  if (!m_started || m_ended.load()) {
+    *out = m_picture;
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    copyWanted_ = true;
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_copyWanted = true;
   }
   {
-    std::lock_guard<std::mutex> lock(pictureMutex_);
-    *out = picture_;
+    std::lock_guard<std::mutex> lock(m_pictureMutex);
+    *out = m_picture;
   }
-  std::lock_guard<std::mutex> lock(stateMutex_);
-  copyWanted_ = false;
-  stateChanged_.notify_all();
+  std::lock_guard<std::mutex> lock(m_stateMutex);
+  m_copyWanted = false;
+  m_stateChanged.notify_all();
 }
 
 void CWDravikThd::StopAll() {

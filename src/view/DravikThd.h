@@ -50,8 +50,8 @@ class CWDravikThd {
   void Resume();
   bool IsPaused() const;
   // Started and not yet ended.
-  bool IsRunning() const { return started_ && !ended_.load(); }
-  bool HasEnded() const { return ended_.load(); }
+  bool IsRunning() const { return m_started && !m_ended.load(); }
+  bool HasEnded() const { return m_ended.load(); }
   // Asks the thread to stop and waits for its end.
   void Stop();
   // True once a stop was asked (the renderer's test).
@@ -61,13 +61,13 @@ class CWDravikThd {
   void CopyPicture(PixelBuffer* out);
   // After the end: the picture, the texts left for the GUI thread, and the
   // result (stopped when it did not finish).
-  PixelBuffer& Picture() { return picture_; }
-  std::vector<PaintTextOp>& Leftovers() { return leftovers_; }
-  const LayoutRenderResult& Result() const { return result_; }
-  bool OutOfMemory() const { return outOfMemory_; }
-  int Drawing() const { return drawing_; }
-  int64_t Checks() const { return checks_; }
-  const LayoutPictureJob& Job() const { return job_; }
+  PixelBuffer& Picture() { return m_picture; }
+  std::vector<PaintTextOp>& Leftovers() { return m_leftovers; }
+  const LayoutRenderResult& Result() const { return m_result; }
+  bool OutOfMemory() const { return m_outOfMemory; }
+  int Drawing() const { return m_drawing; }
+  int64_t Checks() const { return m_checks; }
+  const LayoutPictureJob& Job() const { return m_job; }
 
   // Every drawing thread of the process still running: stopped and joined
   // (the program's end, while some canvas may not have been torn down).
@@ -82,25 +82,25 @@ class CWDravikThd {
   // Waits (picture let go) while paused or while a copy is waiting.
   void YieldPicture();
 
-  wxEvtHandler* owner_;
-  LayoutPictureJob job_;
-  const int drawing_;
-  PixelBuffer picture_;
-  std::vector<PaintTextOp> leftovers_;
-  LayoutRenderResult result_;
-  bool outOfMemory_ = false;
-  int64_t checks_ = 0;
+  wxEvtHandler* m_owner;
+  LayoutPictureJob m_job;
+  const int m_drawing;
+  PixelBuffer m_picture;
+  std::vector<PaintTextOp> m_leftovers;
+  LayoutRenderResult m_result;
+  bool m_outOfMemory = false;
+  int64_t m_checks = 0;
 
-  std::thread thread_;
-  bool created_ = false;
-  bool started_ = false;
-  bool runGiven_ = false;  // under stateMutex_
-  std::atomic<bool> ended_{false};
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> paused_{false};
-  std::atomic<bool> copyWanted_{false};
-  mutable std::mutex stateMutex_;
-  std::condition_variable stateChanged_;
-  std::mutex pictureMutex_;  // held by the thread while it draws
-  std::unique_lock<std::mutex> pictureLock_{pictureMutex_, std::defer_lock};
+  std::thread m_thread;
+  bool m_created = false;
+  bool m_started = false;
+  bool m_runGiven = false;  // under m_stateMutex
+  std::atomic<bool> m_ended{false};
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_paused{false};
+  std::atomic<bool> m_copyWanted{false};
+  mutable std::mutex m_stateMutex;
+  std::condition_variable m_stateChanged;
+  std::mutex m_pictureMutex;  // held by the thread while it draws
+  std::unique_lock<std::mutex> m_pictureLock{m_pictureMutex, std::defer_lock};
 };

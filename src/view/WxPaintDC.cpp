@@ -69,28 +69,28 @@ wxString ToWxText(const std::string& text) {
   return s;
 }
 
-WxPaintDC::WxPaintDC(wxDC& dc) : dc_(dc) {
-  SetPen(pen_);
-  SetBrush(brush_);
-  SetRop(rop_);
-  SetBackgroundMode(bkMode_);
-  SetBackgroundColour(bkColour_);
-  SetTextColour(textColour_);
+WxPaintDC::WxPaintDC(wxDC& dc) : m_dc(dc) {
+  SetPen(m_pen);
+  SetBrush(m_brush);
+  SetRop(m_rop);
+  SetBackgroundMode(m_bkMode);
+  SetBackgroundColour(m_bkColour);
+  SetTextColour(m_textColour);
 }
 
-int WxPaintDC::Width() const { return dc_.GetSize().GetWidth(); }
-int WxPaintDC::Height() const { return dc_.GetSize().GetHeight(); }
+int WxPaintDC::Width() const { return m_dc.GetSize().GetWidth(); }
+int WxPaintDC::Height() const { return m_dc.GetSize().GetHeight(); }
 
 void WxPaintDC::SetPen(const PaintPen& pen) {
   PaintDC::SetPen(pen);
   if (pen.style == PenStyle::Transparent) {
-    dc_.SetPen(*wxTRANSPARENT_PEN);
+    m_dc.SetPen(*wxTRANSPARENT_PEN);
     return;
   }
   wxPen p(ToWxColour(pen.colour), std::max(pen.width, 1), ToWxStyle(pen.style));
   p.SetCap(pen.cap == PenCap::Round ? wxCAP_ROUND : pen.cap == PenCap::Projecting ? wxCAP_PROJECTING : wxCAP_BUTT);
   p.SetJoin(pen.join == PenJoin::Round ? wxJOIN_ROUND : pen.join == PenJoin::Bevel ? wxJOIN_BEVEL : wxJOIN_MITER);
-  dc_.SetPen(p);
+  m_dc.SetPen(p);
 }
 
 void WxPaintDC::SetBrush(const PaintBrush& brush) {
@@ -99,10 +99,10 @@ void WxPaintDC::SetBrush(const PaintBrush& brush) {
 }
 
 const wxBrush& WxPaintDC::PatternBrush(int pattern, PaintColour colour) {
-  const bool opaque = bkMode_ == BackgroundMode::Opaque;
-  const auto key = std::make_tuple(pattern, colour, opaque ? 1 : 0, opaque ? bkColour_ : 0u);
-  auto it = patterns_.find(key);
-  if (it != patterns_.end()) return it->second;
+  const bool opaque = m_bkMode == BackgroundMode::Opaque;
+  const auto key = std::make_tuple(pattern, colour, opaque ? 1 : 0, opaque ? m_bkColour : 0u);
+  auto it = m_patterns.find(key);
+  if (it != m_patterns.end()) return it->second;
   // Clear bits in the colour; set bits in the background colour, or left
   // transparent through the image's alpha.
   wxImage image(kPatternSize, kPatternSize);
@@ -110,59 +110,59 @@ const wxBrush& WxPaintDC::PatternBrush(int pattern, PaintColour colour) {
   for (int y = 0; y < kPatternSize; ++y)
     for (int x = 0; x < kPatternSize; ++x) {
       const bool set = PatternBit(pattern, x, y);
-      const PaintColour c = set ? bkColour_ : colour;
+      const PaintColour c = set ? m_bkColour : colour;
       image.SetRGB(x, y, PaintRed(c), PaintGreen(c), PaintBlue(c));
       image.SetAlpha(x, y, set && !opaque ? 0 : 255);
     }
-  return patterns_.emplace(key, wxBrush(wxBitmap(image))).first->second;
+  return m_patterns.emplace(key, wxBrush(wxBitmap(image))).first->second;
 }
 
 void WxPaintDC::ApplyBrush() {
-  switch (brush_.kind) {
-    case BrushKind::Solid: dc_.SetBrush(wxBrush(ToWxColour(brush_.colour))); break;
+  switch (m_brush.kind) {
+    case BrushKind::Solid: m_dc.SetBrush(wxBrush(ToWxColour(m_brush.colour))); break;
     case BrushKind::Pattern:
-      if (brush_.pattern >= 0 && brush_.pattern < kPatternCount) {
-        dc_.SetBrush(PatternBrush(brush_.pattern, brush_.colour));
+      if (m_brush.pattern >= 0 && m_brush.pattern < kPatternCount) {
+        m_dc.SetBrush(PatternBrush(m_brush.pattern, m_brush.colour));
         break;
       }
       [[fallthrough]];
-    default: dc_.SetBrush(*wxTRANSPARENT_BRUSH); break;
+    default: m_dc.SetBrush(*wxTRANSPARENT_BRUSH); break;
   }
 }
 
 void WxPaintDC::SetRop(PaintRop rop) {
   PaintDC::SetRop(rop);
-  dc_.SetLogicalFunction(ToWxRop(rop));
+  m_dc.SetLogicalFunction(ToWxRop(rop));
 }
 
 void WxPaintDC::SetBackgroundMode(BackgroundMode mode) {
   PaintDC::SetBackgroundMode(mode);
-  dc_.SetBackgroundMode(mode == BackgroundMode::Opaque ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
-  if (brush_.kind == BrushKind::Pattern) ApplyBrush();
+  m_dc.SetBackgroundMode(mode == BackgroundMode::Opaque ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+  if (m_brush.kind == BrushKind::Pattern) ApplyBrush();
 }
 
 void WxPaintDC::SetBackgroundColour(PaintColour c) {
   PaintDC::SetBackgroundColour(c);
-  dc_.SetTextBackground(ToWxColour(c));
-  if (brush_.kind == BrushKind::Pattern) ApplyBrush();
+  m_dc.SetTextBackground(ToWxColour(c));
+  if (m_brush.kind == BrushKind::Pattern) ApplyBrush();
 }
 
 void WxPaintDC::SetTextColour(PaintColour c) {
   PaintDC::SetTextColour(c);
-  dc_.SetTextForeground(ToWxColour(c));
+  m_dc.SetTextForeground(ToWxColour(c));
 }
 
 void WxPaintDC::SetFont(const PaintFont& font) {
   PaintDC::SetFont(font);
-  dc_.SetFont(ToWxFont(font));
+  m_dc.SetFont(ToWxFont(font));
 }
 
 void WxPaintDC::SetClipRect(int x, int y, int width, int height) {
-  dc_.DestroyClippingRegion();
-  dc_.SetClippingRegion(x, y, std::max(width, 0), std::max(height, 0));
+  m_dc.DestroyClippingRegion();
+  m_dc.SetClippingRegion(x, y, std::max(width, 0), std::max(height, 0));
 }
 
-void WxPaintDC::ResetClip() { dc_.DestroyClippingRegion(); }
+void WxPaintDC::ResetClip() { m_dc.DestroyClippingRegion(); }
 
 void WxPaintDC::DrawLine(int x0, int y0, int x1, int y1) {
   const PaintPointF p[2] = {{double(x0), double(y0)}, {double(x1), double(y1)}};
@@ -184,11 +184,11 @@ void WxPaintDC::Polygon(const PaintPoint* points, int count, FillRule rule) {
 }
 
 void WxPaintDC::PolylineF(const PaintPointF* points, int count) {
-  if (!points || count < 2 || pen_.style == PenStyle::Transparent) return;
+  if (!points || count < 2 || m_pen.style == PenStyle::Transparent) return;
   const PaintRectF guard{-kWxGuard, -kWxGuard, Width() + kWxGuard, Height() + kWxGuard};
   std::vector<wxPoint> run;
   auto flush = [&] {
-    if (run.size() >= 2) dc_.DrawLines(static_cast<int>(run.size()), run.data());
+    if (run.size() >= 2) m_dc.DrawLines(static_cast<int>(run.size()), run.data());
     run.clear();
   };
   for (int i = 0; i + 1 < count; ++i) {
@@ -216,59 +216,59 @@ void WxPaintDC::PolygonF(const PaintPointF* points, int count, FillRule rule) {
   std::vector<wxPoint> pts;
   pts.reserve(clipped.size());
   for (const auto& p : clipped) pts.push_back(Round(p));
-  dc_.DrawPolygon(static_cast<int>(pts.size()), pts.data(), 0, 0,
+  m_dc.DrawPolygon(static_cast<int>(pts.size()), pts.data(), 0, 0,
                   rule == FillRule::EvenOdd ? wxODDEVEN_RULE : wxWINDING_RULE);
 }
 
 void WxPaintDC::FillRect(int x, int y, int width, int height) {
-  if (width <= 0 || height <= 0 || brush_.kind == BrushKind::None) return;
-  const wxPen pen = dc_.GetPen();
-  dc_.SetPen(*wxTRANSPARENT_PEN);
-  dc_.DrawRectangle(x, y, width, height);
-  dc_.SetPen(pen);
+  if (width <= 0 || height <= 0 || m_brush.kind == BrushKind::None) return;
+  const wxPen pen = m_dc.GetPen();
+  m_dc.SetPen(*wxTRANSPARENT_PEN);
+  m_dc.DrawRectangle(x, y, width, height);
+  m_dc.SetPen(pen);
 }
 
 void WxPaintDC::DrawPoint(int x, int y) {
-  if (pen_.style == PenStyle::Transparent) return;
-  dc_.DrawPoint(x, y);
+  if (m_pen.style == PenStyle::Transparent) return;
+  m_dc.DrawPoint(x, y);
 }
 
 void WxPaintDC::SetPixel(int x, int y, PaintColour colour) {
-  const wxPen pen = dc_.GetPen();
-  const wxRasterOperationMode rop = dc_.GetLogicalFunction();
-  dc_.SetLogicalFunction(wxCOPY);
-  dc_.SetPen(wxPen(ToWxColour(colour), 1));
-  dc_.DrawPoint(x, y);
-  dc_.SetPen(pen);
-  dc_.SetLogicalFunction(rop);
+  const wxPen pen = m_dc.GetPen();
+  const wxRasterOperationMode rop = m_dc.GetLogicalFunction();
+  m_dc.SetLogicalFunction(wxCOPY);
+  m_dc.SetPen(wxPen(ToWxColour(colour), 1));
+  m_dc.DrawPoint(x, y);
+  m_dc.SetPen(pen);
+  m_dc.SetLogicalFunction(rop);
 }
 
 void WxPaintDC::DrawText(const PaintTextOp& op) {
   if (op.text.empty()) return;
   const wxString text = ToWxText(op.text);
-  const wxFont oldFont = dc_.GetFont();
-  const wxColour oldColour = dc_.GetTextForeground();
-  const wxRasterOperationMode oldRop = dc_.GetLogicalFunction();
-  dc_.SetFont(ToWxFont(op.font));
-  dc_.SetTextForeground(ToWxColour(op.colour));
-  dc_.SetLogicalFunction(ToWxRop(op.rop));
+  const wxFont oldFont = m_dc.GetFont();
+  const wxColour oldColour = m_dc.GetTextForeground();
+  const wxRasterOperationMode oldRop = m_dc.GetLogicalFunction();
+  m_dc.SetFont(ToWxFont(op.font));
+  m_dc.SetTextForeground(ToWxColour(op.colour));
+  m_dc.SetLogicalFunction(ToWxRop(op.rop));
   int y = op.y;
   if (op.centreOnExtent) {
     wxCoord w = 0, h = 0;
-    dc_.GetTextExtent(text, &w, &h);
+    m_dc.GetTextExtent(text, &w, &h);
     y -= TextCentreShift(op.angle, w, h);
   }
-  if (op.angle == 0) dc_.DrawText(text, op.x, y);
-  else dc_.DrawRotatedText(text, op.x, y, op.angle);
-  dc_.SetLogicalFunction(oldRop);
-  dc_.SetTextForeground(oldColour);
-  dc_.SetFont(oldFont);
+  if (op.angle == 0) m_dc.DrawText(text, op.x, y);
+  else m_dc.DrawRotatedText(text, op.x, y, op.angle);
+  m_dc.SetLogicalFunction(oldRop);
+  m_dc.SetTextForeground(oldColour);
+  m_dc.SetFont(oldFont);
 }
 
 bool WxPaintDC::GetTextExtent(const std::string& text, const PaintFont& font, int* width, int* height) {
   const wxFont f = ToWxFont(font);
   wxCoord w = 0, h = 0;
-  dc_.GetTextExtent(ToWxText(text), &w, &h, nullptr, nullptr, &f);
+  m_dc.GetTextExtent(ToWxText(text), &w, &h, nullptr, nullptr, &f);
   *width = w;
   *height = h;
   return true;

@@ -55,7 +55,7 @@ class WxPaintDC : public PaintDC {
   void ApplyBrush();
   const wxBrush& PatternBrush(int pattern, PaintColour colour);
 
-  wxDC& dc_;
+  wxDC& m_dc;
   // Coloured stipples by pattern, colour, background mode and colour.
-  std::map<std::tuple<int, PaintColour, int, PaintColour>, wxBrush> patterns_;
+  std::map<std::tuple<int, PaintColour, int, PaintColour>, wxBrush> m_patterns;
 };

@@ -152,8 +152,8 @@ bool IsSteepSegment(double x0, double y0, double x1, double y1) {
 }
 
 void CRulerAxis::SetPoints(PaintPointF start, PaintPointF end) {
-  start_ = start;
-  end_ = end;
+  m_start = start;
+  m_end = end;
   vertical = IsSteepSegment(start.x, start.y, end.x, end.y) ? 1 : 0;
   const double s = vertical ? start.y : start.x, e = vertical ? end.y : end.x;
   const double d = e - s;
@@ -162,7 +162,7 @@ void CRulerAxis::SetPoints(PaintPointF start, PaintPointF end) {
 }
 
 double CRulerAxis::Length() const {
-  return vertical ? std::fabs(start_.y - end_.y) : std::fabs(start_.x - end_.x);
+  return vertical ? std::fabs(m_start.y - m_end.y) : std::fabs(m_start.x - m_end.x);
 }
 
 std::string CRulerAxis::LengthText() const {
@@ -183,7 +183,7 @@ void CRulerAxis::DrawLengthLabel(PaintDC& dc, PaintPoint at) const {
 void CRulerAxis::Draw(PaintDC& dc, const ViewState& view, const ViewDataRange& range, int band, bool preview,
                       const AxisTextMeasure& measure) {
   PaintPoint s, e;
-  if (!view.WorldToScreen(&range, start_.x, start_.y, &s) || !view.WorldToScreen(&range, end_.x, end_.y, &e)) return;
+  if (!view.WorldToScreen(&range, m_start.x, m_start.y, &s) || !view.WorldToScreen(&range, m_end.x, m_end.y, &e)) return;
   if (vertical) {
     rect = {s.x, std::min(s.y, e.y), band + 1, ClampInt(std::llabs(int64_t{e.y} - s.y) + 1)};
   } else {

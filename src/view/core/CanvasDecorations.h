@@ -85,8 +85,8 @@ class CRulerAxis : public CAxis {
   // Stores the end points and sets orientation and range (0 at the start,
   // the signed distance at the end).
   void SetPoints(PaintPointF start, PaintPointF end);
-  PaintPointF Start() const { return start_; }
-  PaintPointF End() const { return end_; }
+  PaintPointF Start() const { return m_start; }
+  PaintPointF End() const { return m_end; }
   // The measured distance and its text ("%.*g", kRulerLabelPrecision digits).
   double Length() const;
   std::string LengthText() const;
@@ -99,7 +99,7 @@ class CRulerAxis : public CAxis {
   void DrawLengthLabel(PaintDC& dc, PaintPoint at) const;
 
  private:
-  PaintPointF start_, end_;
+  PaintPointF m_start, m_end;
 };
 
 // The process-wide snap switches of the rulers (both on at start).

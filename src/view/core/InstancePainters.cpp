@@ -25,25 +25,25 @@ DBox Grown(DBox b, double v) { return {b.x1 - v, b.y1 - v, b.x2 + v, b.y2 + v}; 
 }  // namespace
 
 bool CLayoutRenderer::RecordGates(const LayerStatus* style, int depth) const {
-  return style && style->visible && top_ && top_->inUse && depth <= settings_.drawDepth;
+  return style && style->visible && m_top && m_top->inUse && depth <= m_settings.drawDepth;
 }
 
 void CLayoutRenderer::PrepareEdgesFilter(const CRefChain& chain) {
   int outer = 1, rows = 1, cols = 1;
   chain.GetArefCounts(&outer, &rows, &cols);
-  edgeCols_ = std::max(cols, 1);
-  edgeRows_ = std::max(rows, 1);
-  edgeInner_ = int64_t(edgeCols_) * edgeRows_;
+  m_edgeCols = std::max(cols, 1);
+  m_edgeRows = std::max(rows, 1);
+  m_edgeInner = int64_t(m_edgeCols) * m_edgeRows;
 }
 
 bool CLayoutRenderer::EdgesPass(int64_t i) const {
-  if (settings_.arrayMode != kArrayEdges || edgeInner_ <= 1) return true;
+  if (m_settings.arrayMode != kArrayEdges || m_edgeInner <= 1) return true;
   // Instance i within its innermost array: the rows of a column are
   // consecutive. Under nested arrays every copy of the innermost array
   // shows its own border.
-  const int64_t j = i % edgeInner_;
-  const int64_t col = j / edgeRows_, row = j % edgeRows_;
-  return col == 0 || col == edgeCols_ - 1 || row == 0 || row == edgeRows_ - 1;
+  const int64_t j = i % m_edgeInner;
+  const int64_t col = j / m_edgeRows, row = j % m_edgeRows;
+  return col == 0 || col == m_edgeCols - 1 || row == 0 || row == m_edgeRows - 1;
 }
 
 void CLayoutRenderer::DrawCrossBox(const DBox& b, const LayerStatus& style) {
@@ -51,9 +51,9 @@ void CLayoutRenderer::DrawCrossBox(const DBox& b, const LayerStatus& style) {
   const double xs[8] = {b.x1, b.x2, b.x2, b.x1, b.x1, b.x2, b.x2, b.x1};
   const double ys[8] = {b.y1, b.y1, b.y2, b.y2, b.y1, b.y2, b.y1, b.y2};
   for (int i = 0; i < 8; ++i) pts[i] = Fitted(xs[i], ys[i]);
-  CPaintPolygon poly(canvas_.pointBuffer);
+  CPaintPolygon poly(m_canvas.pointBuffer);
   poly.SetPoints(pts, 8);
-  poly.Draw(*dc_, canvas_, view_.Current(), style, 0);
+  poly.Draw(*m_dc, m_canvas, m_view.Current(), style, 0);
   poly.points = nullptr;
 }
 
@@ -66,11 +66,11 @@ const CPointBuf* CLayoutRenderer::ExpandInstances(CElemPaintRec& rec, bool useMa
     if (InsideVisible(box.x1, box.y1)) MarkPoint(box.x1, box.y1, useMap);
     return nullptr;
   }
-  if (settings_.arrayMode == kArrayOutline) {
+  if (m_settings.arrayMode == kArrayOutline) {
     DrawCrossBox(box, style);
     return nullptr;
   }
-  chain->Expand(flat_);
+  chain->Expand(m_flat);
   const CPointBuf* pts = chain->pcoords;
   if (!pts || pts->copies == 0 || !chain->boxes) return nullptr;
   PrepareEdgesFilter(*chain);
@@ -86,32 +86,32 @@ const CPointBuf* CLayoutRenderer::ExpandInstances(CElemPaintRec& rec, bool useMa
 }
 
 bool CLayoutRenderer::InstanceShows(const CRefChain& chain, int32_t i) const {
-  return EdgesPass(i) && i < chain.boxes->copies && BoxOverlaps(CopyBox(*chain.boxes, i, 4), visible_);
+  return EdgesPass(i) && i < chain.boxes->copies && BoxOverlaps(CopyBox(*chain.boxes, i, 4), m_visible);
 }
 
 void CLayoutRenderer::PaintRefPolygon(CElemPaintRec& rec) {
-  if (!rec.chain || !rec.layer || !BoxOverlaps(DBox{rec.x1, rec.y1, rec.x2, rec.y2}, visible_)) return;
-  PaintPenSaver saver(*dc_);
+  if (!rec.chain || !rec.layer || !BoxOverlaps(DBox{rec.x1, rec.y1, rec.x2, rec.y2}, m_visible)) return;
+  PaintPenSaver saver(*m_dc);
   SelectLayerPen(*rec.layer);
   const CPointBuf* pts = ExpandInstances(rec, true);
   if (!pts) return;
   const int32_t n = pts->pointsPerCopy;
   PaintPointF* fitted = FittedBuffer(static_cast<size_t>(n));
-  CPaintPolygon poly(canvas_.pointBuffer);
+  CPaintPolygon poly(m_canvas.pointBuffer);
   for (int32_t i = 0; i < pts->copies; ++i) {
     if (Poll(i)) break;
     if (!InstanceShows(*rec.chain, i)) continue;
     const DPoint* in = pts->Copy(i);
     for (int32_t k = 0; k < n; ++k) fitted[k] = Fitted(in[k].x, in[k].y);
     poly.SetPoints(fitted, static_cast<uint32_t>(n));
-    poly.Draw(*dc_, canvas_, view_.Current(), *rec.layer, TestSelection(rec.chain->element, in, n));
+    poly.Draw(*m_dc, m_canvas, m_view.Current(), *rec.layer, TestSelection(rec.chain->element, in, n));
   }
   poly.points = nullptr;
 }
 
 void CLayoutRenderer::PaintRefPath(CElemPaintRec& rec) {
-  if (!rec.chain || !rec.layer || !BoxOverlaps(DBox{rec.x1, rec.y1, rec.x2, rec.y2}, visible_)) return;
-  PaintPenSaver saver(*dc_);
+  if (!rec.chain || !rec.layer || !BoxOverlaps(DBox{rec.x1, rec.y1, rec.x2, rec.y2}, m_visible)) return;
+  PaintPenSaver saver(*m_dc);
   SelectLayerPen(*rec.layer);
   // Paths leave the pixel map alone: their marks may fall on marked pixels.
   const CPointBuf* pts = ExpandInstances(rec, false);
@@ -119,7 +119,7 @@ void CLayoutRenderer::PaintRefPath(CElemPaintRec& rec) {
   const int32_t n = pts->pointsPerCopy;
   PaintPointF* fitted = FittedBuffer(static_cast<size_t>(n));
   CPaintPath path;
-  path.width = rec.width * paintScale_;
+  path.width = rec.width * m_paintScale;
   path.pathType = rec.pathType;
   for (int32_t i = 0; i < pts->copies; ++i) {
     if (Poll(i)) break;
@@ -130,10 +130,10 @@ void CLayoutRenderer::PaintRefPath(CElemPaintRec& rec) {
       fitted[k] = Fitted(in[k].x, in[k].y);
       if (k > 0) length += std::fabs(in[k].x - in[k - 1].x) + std::fabs(in[k].y - in[k - 1].y);
     }
-    AdjustPathEnds(fitted, static_cast<uint32_t>(n), rec.pathType, rec.bgnExtn, rec.endExtn, paintScale_,
+    AdjustPathEnds(fitted, static_cast<uint32_t>(n), rec.pathType, rec.bgnExtn, rec.endExtn, m_paintScale,
                    length == 0);
     path.SetPoints(n, fitted);
-    path.DrawOnCanvas(*dc_, canvas_, *rec.layer, TestSelection(rec.chain->element, in, n));
+    path.DrawOnCanvas(*m_dc, m_canvas, *rec.layer, TestSelection(rec.chain->element, in, n));
   }
   path.points = nullptr;
 }
@@ -143,28 +143,28 @@ void CLayoutRenderer::PaintRefText(const CTextPaintRec& rec, const LayerStatus& 
   if (!chain || rec.text.empty()) return;
   int w = 0, h = 0;
   Measure(rec.text, &w, &h);
-  const double v = std::max(textHeight_, w) / view_.Current().scaleX;
+  const double v = std::max(m_textHeight, w) / m_view.Current().scaleX;
   const DBox box{rec.box.x1, rec.box.y1, rec.box.x2, rec.box.y2};
   const DBox textBox = Grown(box, v);
-  if (!BoxOverlaps(textBox, visible_)) return;
-  PaintPenSaver saver(*dc_);
+  if (!BoxOverlaps(textBox, m_visible)) return;
+  PaintPenSaver saver(*m_dc);
   SelectLayerPen(style);
   const double t = Threshold();
   if (t > BoxSize(textBox)) {
     if (InsideVisible(box.x1, box.y1)) MarkPoint(box.x1, box.y1, false);
     return;
   }
-  if (settings_.arrayMode == kArrayOutline) {
+  if (m_settings.arrayMode == kArrayOutline) {
     DrawCrossBox(box, style);
     return;
   }
-  chain->Expand(flat_);
+  chain->Expand(m_flat);
   const CPointBuf* pts = chain->pcoords;
   if (!pts || pts->copies == 0 || !chain->boxes) return;
   PrepareEdgesFilter(*chain);
   const CPointBuf& corners = *chain->boxes;
   CPaintFastText painter;
-  painter.font = &textFont_;
+  painter.font = &m_textFont;
   painter.element = chain->element;
   painter.SetAngle(rec.angle);
   for (int32_t i = 0; i < pts->copies; ++i) {
@@ -175,10 +175,10 @@ void CLayoutRenderer::PaintRefText(const CTextPaintRec& rec, const LayerStatus& 
       if (InsideVisible(p.x, p.y)) MarkPoint(p.x, p.y, false);
       continue;
     }
-    if (i >= corners.copies || !BoxOverlaps(Grown(CopyBox(corners, i, 4), v), visible_)) continue;
+    if (i >= corners.copies || !BoxOverlaps(Grown(CopyBox(corners, i, 4), v), m_visible)) continue;
     PaintPointF at = Fitted(p.x, p.y);
     painter.position = &at;
-    painter.Draw(*dc_, canvas_, rec.text, style, 0);
+    painter.Draw(*m_dc, m_canvas, rec.text, style, 0);
   }
 }
 
@@ -189,14 +189,14 @@ void CLayoutRenderer::PaintRefRepeatPolygons(CElemPaintRec& rec, const CGDSEleme
   if (!chain || !rec.layer || offsets.empty() || !base->GetFirstXY(&fx, &fy)) return;
   const LayerStatus& style = *rec.layer;
   const DBox box{rec.x1, rec.y1, rec.x2, rec.y2};
-  const DPoint origin{fx * flat_.userUnitScale, fy * flat_.userUnitScale};
-  PaintPenSaver saver(*dc_);
+  const DPoint origin{fx * m_flat.userUnitScale, fy * m_flat.userUnitScale};
+  PaintPenSaver saver(*m_dc);
   SelectLayerPen(style);
   const double t = Threshold();
   if (t > BoxSize(box)) {
     // All instances of the base lie within one pixel, so the copies of the
     // first instance stand for the copies of all of them.
-    chain->ExpandInto(origin, offsets, flat_, false);
+    chain->ExpandInto(origin, offsets, m_flat, false);
     if (const CPointBuf* pts = chain->pcoords) {
       const int32_t m = pts->copies > 0 ? pts->pointsPerCopy : 0;
       for (int32_t k = 0; k < m; ++k) {
@@ -204,12 +204,12 @@ void CLayoutRenderer::PaintRefRepeatPolygons(CElemPaintRec& rec, const CGDSEleme
         if (InsideVisible(p.x, p.y)) MarkPoint(p.x, p.y, true);
       }
     }
-    chain->ReleaseBuffers(&flat_);
-    chain->boxes = &flat_.boxes;
+    chain->ReleaseBuffers(&m_flat);
+    chain->boxes = &m_flat.boxes;
     return;
   }
-  if (settings_.arrayMode == kArrayOutline) {
-    chain->ExpandInto(origin, offsets, flat_, true);
+  if (m_settings.arrayMode == kArrayOutline) {
+    chain->ExpandInto(origin, offsets, m_flat, true);
     if (const CPointBuf* pts = chain->pcoords) {
       if (pts->copies > 0) {
         const DPoint q0 = pts->pPts[0];
@@ -219,31 +219,31 @@ void CLayoutRenderer::PaintRefRepeatPolygons(CElemPaintRec& rec, const CGDSEleme
         }
       }
     }
-    chain->ReleaseBuffers(&flat_);
-    chain->boxes = &flat_.boxes;
+    chain->ReleaseBuffers(&m_flat);
+    chain->boxes = &m_flat.boxes;
     return;
   }
-  CPaintPolygon poly(canvas_.pointBuffer);
+  CPaintPolygon poly(m_canvas.pointBuffer);
   PrepareEdgesFilter(*chain);
   for (const RepOffset& o : offsets) {
-    if (stop_ && stop_->Stopped()) break;
+    if (m_stop && m_stop->Stopped()) break;
     const int offset[2] = {o.dx, o.dy};
-    chain->ExpandAt(offset, flat_);
+    chain->ExpandAt(offset, m_flat);
     const CPointBuf* pts = chain->pcoords;
     if (pts) {
       const int32_t n = pts->pointsPerCopy;
       PaintPointF* fitted = FittedBuffer(static_cast<size_t>(n));
       for (int32_t i = 0; i < pts->copies; ++i) {
         if (Poll(i)) break;
-        if (!EdgesPass(i) || !BoxOverlaps(CopyBox(*pts, i, n), visible_)) continue;
+        if (!EdgesPass(i) || !BoxOverlaps(CopyBox(*pts, i, n), m_visible)) continue;
         const DPoint* in = pts->Copy(i);
         for (int32_t k = 0; k < n; ++k) fitted[k] = Fitted(in[k].x, in[k].y);
         poly.SetPoints(fitted, static_cast<uint32_t>(n));
-        poly.Draw(*dc_, canvas_, view_.Current(), style, 0);
+        poly.Draw(*m_dc, m_canvas, m_view.Current(), style, 0);
       }
     }
-    chain->ReleaseBuffers(&flat_);
-    chain->boxes = &flat_.boxes;
+    chain->ReleaseBuffers(&m_flat);
+    chain->boxes = &m_flat.boxes;
   }
   poly.points = nullptr;
 }

@@ -53,29 +53,29 @@ struct LayoutRenderSettings {
 // the test. The counter lives as long as the thread and is never reset.
 class RenderStop {
  public:
-  explicit RenderStop(std::function<bool()> test) : test_(std::move(test)) {}
+  explicit RenderStop(std::function<bool()> test) : m_test(std::move(test)) {}
   // True once a stop was requested.
   bool Check() {
-    if (stopped_) return true;
-    if ((counter_++ & 127) == 0 && test_ && test_()) stopped_ = true;
-    return stopped_;
+    if (m_stopped) return true;
+    if ((m_counter++ & 127) == 0 && m_test && m_test()) m_stopped = true;
+    return m_stopped;
   }
   // The instances of one element drawn one by one also ask, at instance
   // 255, 511, ... of the loop, without counting as checks: a stop or a pause
   // takes effect within a few milliseconds even in an array of millions, and
   // small loops never ask.
   bool Poll(int64_t instance) {
-    if (stopped_) return true;
-    if ((instance & 255) == 255 && test_ && test_()) stopped_ = true;
-    return stopped_;
+    if (m_stopped) return true;
+    if ((instance & 255) == 255 && m_test && m_test()) m_stopped = true;
+    return m_stopped;
   }
-  bool Stopped() const { return stopped_; }
-  int64_t Checks() const { return counter_; }
+  bool Stopped() const { return m_stopped; }
+  int64_t Checks() const { return m_counter; }
 
  private:
-  std::function<bool()> test_;
-  int64_t counter_ = 0;
-  bool stopped_ = false;
+  std::function<bool()> m_test;
+  int64_t m_counter = 0;
+  bool m_stopped = false;
 };
 
 // What one paint leaves behind for the canvas.
@@ -106,15 +106,15 @@ class CLayoutRenderer {
 
   // The selection that the elements drawn are offered to (null: none); each
   // element it takes is drawn with its highlight.
-  void SetSelection(CSelectCond* select) { select_ = select; }
+  void SetSelection(CSelectCond* select) { m_select = select; }
 
   // State a paint leaves for the rulers and the next paint.
-  const DBox& VisibleWorld() const { return visible_; }
+  const DBox& VisibleWorld() const { return m_visible; }
   // User units per database unit of the library last drawn; kUnsetBox until
   // a paint has met a library.
-  double CachedUnitSize() const { return unitSize_; }
-  const PaintFont& TextFont() const { return textFont_; }
-  int TextHeight() const { return textHeight_; }
+  double CachedUnitSize() const { return m_unitSize; }
+  const PaintFont& TextFont() const { return m_textFont; }
+  int TextHeight() const { return m_textHeight; }
 
  private:
   // ---- structure paint (LayoutRenderer.cpp)
@@ -145,7 +145,7 @@ class CLayoutRenderer {
   void PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, int depth);
   // Folded copies of a path or text under every instance of the references.
   void PaintRefCopies(CGDSElement* e, const RepElemRecord& rep, int depth);
-  // The instance corner sets of e under the stack into flat_.boxes.
+  // The instance corner sets of e under the stack into m_flat.boxes.
   enum class Corners { None, Listed, TooMany };
   Corners ExpandCorners(const CGDSElement* e, double unit);
   // The box of all instances of a box under the stack, found level by level
@@ -183,18 +183,18 @@ class CLayoutRenderer {
   int16_t TestSelection(CGDSElement* e, const DPoint* pts, int32_t n);
   bool Stop();
   // The stop poll of instance loops (see RenderStop::Poll).
-  bool Poll(int64_t instance) { return stop_ && stop_->Poll(instance); }
+  bool Poll(int64_t instance) { return m_stop && m_stop->Poll(instance); }
   double Threshold() const;
   PaintPointF Fitted(double x, double y) const {
-    return {(x - range_.x1) * paintScale_, fitHeight_ - (y - range_.y1) * paintScale_};
+    return {(x - m_range.x1) * m_paintScale, m_fitHeight - (y - m_range.y1) * m_paintScale};
   }
   bool InsideVisible(double x, double y) const {
-    return x >= visible_.x1 && x <= visible_.x2 && y >= visible_.y1 && y <= visible_.y2;
+    return x >= m_visible.x1 && x <= m_visible.x2 && y >= m_visible.y1 && y <= m_visible.y2;
   }
   // The window pixel of a user point; false when it lies outside the picture.
   bool PixelOf(double x, double y, PaintPoint* out) const;
   bool Marked(const PaintPoint& p) const {
-    return pixelMap_[static_cast<size_t>(p.y) * static_cast<size_t>(width_) + static_cast<size_t>(p.x)] != 0;
+    return m_pixelMap[static_cast<size_t>(p.y) * static_cast<size_t>(m_width) + static_cast<size_t>(p.x)] != 0;
   }
   // A one-pixel mark at a user point in the current pen: false when it lies
   // outside the picture or (with useMap) is already marked.
@@ -204,45 +204,45 @@ class CLayoutRenderer {
   // Points of one shape in fitted coordinates, for the polygon painter.
   PaintPointF* FittedBuffer(size_t n);
 
-  CLayerTable& layers_;
-  CSelectCond* select_ = nullptr;
-  const ViewState& view_;
-  const ViewDataRange& range_;
-  const LayoutRenderSettings& settings_;
+  CLayerTable& m_layers;
+  CSelectCond* m_select = nullptr;
+  const ViewState& m_view;
+  const ViewDataRange& m_range;
+  const LayoutRenderSettings& m_settings;
 
   // Per paint.
-  PaintDC* dc_ = nullptr;
-  RenderStop* stop_ = nullptr;
-  LayoutRenderResult result_;
-  CGDSStructure* top_ = nullptr;
-  double paintScale_ = 1.0;
-  double fitHeight_ = 0;
-  int width_ = 0, height_ = 0;
-  DBox visible_{0, 0, 0, 0};
-  double unitSize_ = kUnsetBox;
-  PaintFont textFont_;
-  int textHeight_ = 0;
-  std::vector<uint8_t> pixelMap_;
-  CanvasPaintState canvas_;
-  FlattenState flat_;
+  PaintDC* m_dc = nullptr;
+  RenderStop* m_stop = nullptr;
+  LayoutRenderResult m_result;
+  CGDSStructure* m_top = nullptr;
+  double m_paintScale = 1.0;
+  double m_fitHeight = 0;
+  int m_width = 0, m_height = 0;
+  DBox m_visible{0, 0, 0, 0};
+  double m_unitSize = kUnsetBox;
+  PaintFont m_textFont;
+  int m_textHeight = 0;
+  std::vector<uint8_t> m_pixelMap;
+  CanvasPaintState m_canvas;
+  FlattenState m_flat;
 
   // The reference walk: transforms of the current levels (index 0
   // outermost) and the structures on the path from the top.
-  std::vector<CRTM> stack_;
-  std::vector<const CGDSStructure*> path_;
-  bool cycleReported_ = false;
-  bool nestingReported_ = false;
-  bool hullReported_ = false;
+  std::vector<CRTM> m_stack;
+  std::vector<const CGDSStructure*> m_path;
+  bool m_cycleReported = false;
+  bool m_nestingReported = false;
+  bool m_hullReported = false;
 
   // Edges filter of the element being painted.
-  int64_t edgeInner_ = 1;
-  int32_t edgeCols_ = 1, edgeRows_ = 1;
+  int64_t m_edgeInner = 1;
+  int32_t m_edgeCols = 1, m_edgeRows = 1;
 
-  std::vector<PaintPointF> fitted_;
-  std::vector<DPoint> refPoints_;
+  std::vector<PaintPointF> m_fitted;
+  std::vector<DPoint> m_refPoints;
   // The outline pen of the layer entry last selected.
-  const LayerStatus* penStyle_ = nullptr;
-  PaintPen layerPen_;
+  const LayerStatus* m_penStyle = nullptr;
+  PaintPen m_layerPen;
 };
 
 // The ends of a path in fitted coordinates before it is drawn: with path

@@ -43,26 +43,26 @@ void ToPixels(const PaintPointF* in, size_t n, PaintPoint* out) {
 class ContextStateSaver {
  public:
   explicit ContextStateSaver(PaintDC& dc)
-      : dc_(dc), pen_(dc.GetPen()), brush_(dc.GetBrush()), text_(dc.GetTextColour()),
-        bk_(dc.GetBackgroundColour()), mode_(dc.GetBackgroundMode()), font_(dc.GetFont()) {}
+      : m_dc(dc), m_pen(dc.GetPen()), m_brush(dc.GetBrush()), m_text(dc.GetTextColour()),
+        m_bk(dc.GetBackgroundColour()), m_mode(dc.GetBackgroundMode()), m_font(dc.GetFont()) {}
   ~ContextStateSaver() {
-    dc_.SetPen(pen_);
-    dc_.SetBrush(brush_);
-    dc_.SetTextColour(text_);
-    dc_.SetBackgroundColour(bk_);
-    dc_.SetBackgroundMode(mode_);
-    dc_.SetFont(font_);
+    m_dc.SetPen(m_pen);
+    m_dc.SetBrush(m_brush);
+    m_dc.SetTextColour(m_text);
+    m_dc.SetBackgroundColour(m_bk);
+    m_dc.SetBackgroundMode(m_mode);
+    m_dc.SetFont(m_font);
   }
   ContextStateSaver(const ContextStateSaver&) = delete;
   ContextStateSaver& operator=(const ContextStateSaver&) = delete;
 
  private:
-  PaintDC& dc_;
-  PaintPen pen_;
-  PaintBrush brush_;
-  PaintColour text_, bk_;
-  BackgroundMode mode_;
-  PaintFont font_;
+  PaintDC& m_dc;
+  PaintPen m_pen;
+  PaintBrush m_brush;
+  PaintColour m_text, m_bk;
+  BackgroundMode m_mode;
+  PaintFont m_font;
 };
 
 // Open polyline through transformed points, by the integer path when every
@@ -205,7 +205,7 @@ void CPaintPath::DrawOnCanvas(PaintDC& dc, const CanvasPaintState& canvas, const
 void CPaintPolygon::SetPoints(PaintPointF* pts, uint32_t n) {
   points = pts;
   count = n;
-  buffer_.Ensure(n);
+  m_buffer.Ensure(n);
 }
 
 void CPaintPolygon::FreePoints() {
@@ -217,8 +217,8 @@ void CPaintPolygon::Draw(PaintDC& dc, const CanvasPaintState& canvas, const CVie
                          const LayerStatus& style, int16_t highlight) {
   if (!points || count == 0) return;
   const int n = static_cast<int>(std::min<uint32_t>(count, INT32_MAX));
-  buffer_.Ensure(count);
-  PaintPoint* ints = buffer_.points.get();
+  m_buffer.Ensure(count);
+  PaintPoint* ints = m_buffer.points.get();
   std::vector<PaintPointF> far;  // only when some point lies beyond the integer range
   bool safe = true;
   const bool identity = t.IsIdentity();

@@ -83,7 +83,7 @@ class CPaintPath {
 // A polygon (a boundary's points with the first repeated, or any ring).
 class CPaintPolygon {
  public:
-  explicit CPaintPolygon(PolygonPointBuffer& buffer) : buffer_(buffer) {}
+  explicit CPaintPolygon(PolygonPointBuffer& buffer) : m_buffer(buffer) {}
 
   PaintPointF* points = nullptr;
   uint32_t count = 0;
@@ -108,7 +108,7 @@ class CPaintPolygon {
                  int16_t highlight);
 
  private:
-  PolygonPointBuffer& buffer_;
+  PolygonPointBuffer& m_buffer;
 };
 
 // A text element's string at a position, rotated by an angle.

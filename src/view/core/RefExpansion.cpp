@@ -11,33 +11,33 @@
 
 void CLayoutRenderer::PaintRefStructure(CGDSStructure* s, int depth) {
   if (!s || (!s->layerGroups && !s->refs)) return;
-  if (std::find(path_.begin(), path_.end(), s) != path_.end()) {
-    if (!cycleReported_) {
-      const CGDSStructure* holder = path_.back();
+  if (std::find(m_path.begin(), m_path.end(), s) != m_path.end()) {
+    if (!m_cycleReported) {
+      const CGDSStructure* holder = m_path.back();
       ModelLog(ModelLogLevel::Message,
                "Cyclic reference: structure %s places %s, which already contains it; that reference is not drawn.",
                holder->GetName() ? holder->GetName() : "?", s->GetName() ? s->GetName() : "?");
-      cycleReported_ = true;
+      m_cycleReported = true;
     }
     return;
   }
-  if (path_.size() > static_cast<size_t>(kMaxRefNesting)) {
-    if (!nestingReported_) {
+  if (m_path.size() > static_cast<size_t>(kMaxRefNesting)) {
+    if (!m_nestingReported) {
       ModelLog(ModelLogLevel::Message, "References nested deeper than %d levels are not drawn.", kMaxRefNesting);
-      nestingReported_ = true;
+      m_nestingReported = true;
     }
     return;
   }
-  path_.push_back(s);
-  auto stopped = [this] { return stop_ && stop_->Stopped(); };
+  m_path.push_back(s);
+  auto stopped = [this] { return m_stop && m_stop->Stopped(); };
   auto follow = [&](CGDSElement* r) {
-    stack_.emplace_back();
-    if (r->kind == kElemSRef) stack_.back().SetFromSRef(r);
-    else if (r->kind == kElemARef) stack_.back().SetFromARef(r);
+    m_stack.emplace_back();
+    if (r->kind == kElemSRef) m_stack.back().SetFromSRef(r);
+    else if (r->kind == kElemARef) m_stack.back().SetFromARef(r);
     else ModelLog(ModelLogLevel::Message, "Unknown Elem type for ref. structure\n");
     CGDSStructure* target = r->GetRefStructure();
     if (target && !Stop()) PaintRefStructure(target, depth + 1);
-    stack_.pop_back();
+    m_stack.pop_back();
   };
   if (s->layerGroups) {
     for (LayerGroup* g : *s->layerGroups) {
@@ -65,22 +65,22 @@ void CLayoutRenderer::PaintRefStructure(CGDSStructure* s, int depth) {
       if (stopped()) break;
     }
   }
-  path_.pop_back();
+  m_path.pop_back();
 }
 
 LayerStatus* CLayoutRenderer::RefLayerStatus(const CGDSElement* e, bool repeated) {
   const uint16_t l = e->layer, d = e->GetDataType();
-  LayerStatus* style = layers_.Get(l, d);
+  LayerStatus* style = m_layers.Get(l, d);
   if (style) return style;
   if (repeated) ModelLog(ModelLogLevel::Message, "unidentified layer %d %d??\n", l, d);
   else ModelLog(ModelLogLevel::Message, "unidentified layer %d??\n", l);
-  return layers_.GetOrCreate(l, d, CreateDefaultLayerStatus);
+  return m_layers.GetOrCreate(l, d, CreateDefaultLayerStatus);
 }
 
 CLayoutRenderer::Corners CLayoutRenderer::ExpandCorners(const CGDSElement* e, double unit) {
-  const int32_t k = static_cast<int32_t>(stack_.size());
+  const int32_t k = static_cast<int32_t>(m_stack.size());
   bool single = k > 0;
-  for (int32_t level = 0; level < k && single; ++level) single = !stack_[static_cast<size_t>(level)].aref;
+  for (int32_t level = 0; level < k && single; ++level) single = !m_stack[static_cast<size_t>(level)].aref;
   if (single) {
     // No array on the path, as under most references: one instance, its
     // corners taken through the levels innermost first, the same steps as
@@ -88,27 +88,27 @@ CLayoutRenderer::Corners CLayoutRenderer::ExpandCorners(const CGDSElement* e, do
     DPoint lo, hi;
     if (!e->GetBBox(&lo, &hi)) return Corners::None;
     DPoint corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
-    for (int32_t level = k - 1; level >= 0; --level) stack_[static_cast<size_t>(level)].Apply(corners, 4);
-    CPointBuf& b = flat_.boxes;
+    for (int32_t level = k - 1; level >= 0; --level) m_stack[static_cast<size_t>(level)].Apply(corners, 4);
+    CPointBuf& b = m_flat.boxes;
     b.Prepare(1, 4);
     b.Append(corners);
     return Corners::Listed;
   }
-  const int64_t n = StackCopies(stack_.data(), k);
+  const int64_t n = StackCopies(m_stack.data(), k);
   DPoint lo, hi;
   if (n <= 0 || !e->GetBBox(&lo, &hi)) return Corners::None;
   // Listing every instance of a large array would take gigabytes.
   if (n > kMaxListedInstances) return Corners::TooMany;
   DPoint corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
-  CPointBuf& a = flat_.boxWork;
-  CPointBuf& b = flat_.boxes;
+  CPointBuf& a = m_flat.boxWork;
+  CPointBuf& b = m_flat.boxes;
   a.Prepare(n, 4);
   b.Prepare(n, 4);
-  stack_[static_cast<size_t>(k - 1)].Apply(corners, 4);
+  m_stack[static_cast<size_t>(k - 1)].Apply(corners, 4);
   a.Append(corners);
-  ReplicateByAref(a, b, stack_[static_cast<size_t>(k - 1)], unit);
+  ReplicateByAref(a, b, m_stack[static_cast<size_t>(k - 1)], unit);
   for (int32_t level = k - 2; level >= 0; --level) {
-    const CRTM& t = stack_[static_cast<size_t>(level)];
+    const CRTM& t = m_stack[static_cast<size_t>(level)];
     a.copies = 0;
     for (int32_t i = 0; i < b.copies; ++i) {
       a.Append(b.Copy(i));
@@ -121,8 +121,8 @@ CLayoutRenderer::Corners CLayoutRenderer::ExpandCorners(const CGDSElement* e, do
 }
 
 DBox CLayoutRenderer::PlacedHull(DBox box, double unit) const {
-  for (size_t level = stack_.size(); level-- > 0;) {
-    const CRTM& t = stack_[level];
+  for (size_t level = m_stack.size(); level-- > 0;) {
+    const CRTM& t = m_stack[level];
     DPoint c[4] = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2}};
     t.Apply(c, 4);
     CalcPointsBBox(c, 4, &box);
@@ -139,18 +139,18 @@ DBox CLayoutRenderer::PlacedHull(DBox box, double unit) const {
 }
 
 void CLayoutRenderer::PaintHull(const DBox& hull, const LayerStatus& style, bool useMap) {
-  if (!BoxOverlaps(hull, visible_)) return;
-  PaintPenSaver saver(*dc_);
+  if (!BoxOverlaps(hull, m_visible)) return;
+  PaintPenSaver saver(*m_dc);
   SelectLayerPen(style);
   if (Threshold() > std::max(hull.x2 - hull.x1, hull.y2 - hull.y1)) {
     if (InsideVisible(hull.x1, hull.y1)) MarkPoint(hull.x1, hull.y1, useMap);
     return;
   }
-  if (!hullReported_) {
+  if (!m_hullReported) {
     ModelLog(ModelLogLevel::Message,
              "An element is placed more than %lld times; it is drawn as the outline of all its places.",
              static_cast<long long>(kMaxListedInstances));
-    hullReported_ = true;
+    m_hullReported = true;
   }
   DrawCrossBox(hull, style);
 }
@@ -158,7 +158,7 @@ void CLayoutRenderer::PaintHull(const DBox& hull, const LayerStatus& style, bool
 void CLayoutRenderer::FillRecord(CElemPaintRec& rec, LayerStatus* style, int depth, const CGDSElement* e) {
   (void)e;
   DBox all = kEmptyBox;
-  const CPointBuf& b = flat_.boxes;
+  const CPointBuf& b = m_flat.boxes;
   for (int32_t i = 0; i < b.copies; ++i) {
     // The box of the copy's four corners, then the union (as CalcPointsBBox
     // and BoxUnion do it, in the same order, here without two calls a copy).
@@ -182,32 +182,32 @@ void CLayoutRenderer::FillRecord(CElemPaintRec& rec, LayerStatus* style, int dep
   }
   rec.layer = style;
   rec.level = depth;
-  rec.chain = &flat_.chain;
+  rec.chain = &m_flat.chain;
 }
 
 CRefChain& CLayoutRenderer::StartChain(CGDSElement* e) {
-  CRefChain& chain = flat_.chain;
+  CRefChain& chain = m_flat.chain;
   chain.pcoords = nullptr;
-  chain.boxes = &flat_.boxes;
-  chain.prtm = stack_.data();
-  chain.count = static_cast<int32_t>(stack_.size());
+  chain.boxes = &m_flat.boxes;
+  chain.prtm = m_stack.data();
+  chain.count = static_cast<int32_t>(m_stack.size());
   chain.element = e;
   return chain;
 }
 
 void CLayoutRenderer::EndChain() {
   // The stack and the corner sets stay the walk's: only the expanded points go.
-  flat_.chain.ReleaseBuffers(&flat_);
-  flat_.chain.prtm = nullptr;
-  flat_.chain.count = 0;
-  flat_.elemRec.chain = nullptr;
+  m_flat.chain.ReleaseBuffers(&m_flat);
+  m_flat.chain.prtm = nullptr;
+  m_flat.chain.count = 0;
+  m_flat.elemRec.chain = nullptr;
 }
 
 void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
-  if (stack_.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
-  result_.deepestLevel = std::max(result_.deepestLevel, depth);
+  if (m_stack.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  m_result.deepestLevel = std::max(m_result.deepestLevel, depth);
   LayerStatus* style = RefLayerStatus(e, false);
-  if (e->kind == kElemText && !settings_.drawText) return;
+  if (e->kind == kElemText && !m_settings.drawText) return;
   // The painters draw nothing of a hidden layer, below the drawing depth or
   // while the top structure is not in use: those instances are not expanded.
   if (!RecordGates(style, depth)) return;
@@ -220,7 +220,7 @@ void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
   }
   if (corners != Corners::Listed) return;
   CRefChain& chain = StartChain(e);
-  CElemPaintRec& rec = flat_.elemRec;
+  CElemPaintRec& rec = m_flat.elemRec;
   switch (e->kind) {
     case kElemPath:
       FillRecord(rec, style, depth, e);
@@ -259,33 +259,33 @@ void CLayoutRenderer::PaintRefCopies(CGDSElement* e, const RepElemRecord& rep, i
   const double u = e->GetUserUnits();
   for (const RepOffset& o : rep.offsets) {
     if (Stop()) return;
-    stack_.emplace_back();
-    stack_.back().dx = o.dx * u;
-    stack_.back().dy = o.dy * u;
+    m_stack.emplace_back();
+    m_stack.back().dx = o.dx * u;
+    m_stack.back().dy = o.dy * u;
     PaintRefElement(e, depth);
-    stack_.pop_back();
+    m_stack.pop_back();
   }
 }
 
 void CLayoutRenderer::PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, int depth) {
-  if (stack_.empty() || rep.offsets.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  if (m_stack.empty() || rep.offsets.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
   LayerStatus* style = RefLayerStatus(e, true);
   if (!RecordGates(style, depth)) return;
-  flat_.userUnitScale = e->GetUserUnits();
-  const Corners corners = ExpandCorners(e, flat_.userUnitScale);
+  m_flat.userUnitScale = e->GetUserUnits();
+  const Corners corners = ExpandCorners(e, m_flat.userUnitScale);
   if (corners == Corners::TooMany) {
     // The base with all its copies, under every instance.
     DPoint lo, hi;
     e->GetBBox(&lo, &hi);
     DBox group{lo.x, lo.y, hi.x, hi.y};
-    const double u = flat_.userUnitScale;
+    const double u = m_flat.userUnitScale;
     for (const RepOffset& o : rep.offsets)
       BoxUnion(group, {lo.x + o.dx * u, lo.y + o.dy * u, hi.x + o.dx * u, hi.y + o.dy * u});
     PaintHull(PlacedHull(group, u), *style, true);
   }
   if (corners != Corners::Listed) return;
   StartChain(e);
-  CElemPaintRec& rec = flat_.elemRec;
+  CElemPaintRec& rec = m_flat.elemRec;
   FillRecord(rec, style, depth, e);
   PaintRefRepeatPolygons(rec, e, rep.offsets);
   EndChain();

@@ -55,8 +55,8 @@ void CViewTransformer::WorldToWindowRect(double& x1, double& y1, double& x2, dou
 }
 
 void ZoomHistory::Reset() {
-  entries_.assign(1, CViewTransformer());
-  index_ = 0;
+  m_entries.assign(1, CViewTransformer());
+  m_index = 0;
 }
 
 void ZoomHistory::Push(const CViewTransformer& relative) {
@@ -70,19 +70,19 @@ void ZoomHistory::Push(const CViewTransformer& relative) {
 }
 
 void ZoomHistory::InsertAfterCurrent(const CViewTransformer& state) {
-  entries_.insert(entries_.begin() + index_ + 1, state);
-  ++index_;
+  m_entries.insert(m_entries.begin() + m_index + 1, state);
+  ++m_index;
 }
 
 bool ZoomHistory::Previous() {
-  if (index_ <= 0) return false;
-  --index_;
+  if (m_index <= 0) return false;
+  --m_index;
   return true;
 }
 
 bool ZoomHistory::Next() {
-  if (index_ >= Count() - 1) return false;
-  ++index_;
+  if (m_index >= Count() - 1) return false;
+  ++m_index;
   return true;
 }
 

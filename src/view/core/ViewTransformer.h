@@ -62,11 +62,11 @@ class ZoomHistory {
 
   // One identity entry, current.
   void Reset();
-  CViewTransformer& Current() { return entries_[static_cast<size_t>(index_)]; }
-  const CViewTransformer& Current() const { return entries_[static_cast<size_t>(index_)]; }
-  const CViewTransformer& At(int i) const { return entries_[static_cast<size_t>(i)]; }
-  int Index() const { return index_; }
-  int Count() const { return static_cast<int>(entries_.size()); }
+  CViewTransformer& Current() { return m_entries[static_cast<size_t>(m_index)]; }
+  const CViewTransformer& Current() const { return m_entries[static_cast<size_t>(m_index)]; }
+  const CViewTransformer& At(int i) const { return m_entries[static_cast<size_t>(i)]; }
+  int Index() const { return m_index; }
+  int Count() const { return static_cast<int>(m_entries.size()); }
 
   // Composes relative after the current state (scale = relative scale x
   // current scale, offset = relative scale x current offset + relative
@@ -77,12 +77,12 @@ class ZoomHistory {
   // Move one entry back or forward; false at the ends (nothing changes).
   bool Previous();
   bool Next();
-  bool CanPrevious() const { return index_ != 0; }
-  bool CanNext() const { return index_ != Count() - 1; }
+  bool CanPrevious() const { return m_index != 0; }
+  bool CanNext() const { return m_index != Count() - 1; }
 
  private:
-  std::vector<CViewTransformer> entries_;
-  int index_ = 0;
+  std::vector<CViewTransformer> m_entries;
+  int m_index = 0;
 };
 
 // A canvas's zoom history and fit state with the arithmetic of its zoom

@@ -53,38 +53,38 @@ bool Inside(const PaintPointF& p, const PaintRectF& r) {
 // turning the same way, so that a non-zero fill paints their union once.
 class StrokeBuilder {
  public:
-  StrokeBuilder(ScanFiller& filler, double halfWidth, int shift) : filler_(filler), hw_(halfWidth), shift_(shift) {}
+  StrokeBuilder(ScanFiller& filler, double halfWidth, int shift) : m_filler(filler), m_hw(halfWidth), m_shift(shift) {}
 
   void Contour(const PaintPointF* p, int n) {
-    fix_.resize(static_cast<size_t>(n));
+    m_fix.resize(static_cast<size_t>(n));
     __int128 area = 0;
-    for (int i = 0; i < n; ++i) fix_[i] = {std::llround(std::ldexp(p[i].x, shift_)), std::llround(std::ldexp(p[i].y, shift_))};
+    for (int i = 0; i < n; ++i) m_fix[i] = {std::llround(std::ldexp(p[i].x, m_shift)), std::llround(std::ldexp(p[i].y, m_shift))};
     for (int i = 0; i < n; ++i) {
-      const FixPoint& a = fix_[i];
-      const FixPoint& b = fix_[(i + 1) % n];
+      const FixPoint& a = m_fix[i];
+      const FixPoint& b = m_fix[(i + 1) % n];
       area += static_cast<__int128>(a.x) * b.y - static_cast<__int128>(b.x) * a.y;
     }
     if (area == 0) return;
-    if (area < 0) std::reverse(fix_.begin(), fix_.end());
-    filler_.AddContour(fix_.data(), n);
+    if (area < 0) std::reverse(m_fix.begin(), m_fix.end());
+    m_filler.AddContour(m_fix.data(), n);
   }
 
   void Disc(PaintPointF c) {
-    const int n = std::clamp(static_cast<int>(hw_ * 2) + 8, 8, 96);
-    pts_.resize(static_cast<size_t>(n));
+    const int n = std::clamp(static_cast<int>(m_hw * 2) + 8, 8, 96);
+    m_pts.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       const double t = 2 * M_PI * i / n;
-      pts_[i] = {c.x + hw_ * std::cos(t), c.y + hw_ * std::sin(t)};
+      m_pts[i] = {c.x + m_hw * std::cos(t), c.y + m_hw * std::sin(t)};
     }
-    Contour(pts_.data(), n);
+    Contour(m_pts.data(), n);
   }
 
   // Segment a-b (direction d, unit length) with its end caps where asked.
   void Segment(PaintPointF a, PaintPointF b, PaintPointF d, PenCap cap, bool capA, bool capB) {
-    const PaintPointF n{-d.y * hw_, d.x * hw_};
+    const PaintPointF n{-d.y * m_hw, d.x * m_hw};
     if (cap == PenCap::Projecting) {
-      if (capA) a = Sub(a, Mul(d, hw_));
-      if (capB) b = Add(b, Mul(d, hw_));
+      if (capA) a = Sub(a, Mul(d, m_hw));
+      if (capB) b = Add(b, Mul(d, m_hw));
     }
     const PaintPointF q[4] = {Add(a, n), Add(b, n), Sub(b, n), Sub(a, n)};
     Contour(q, 4);
@@ -99,8 +99,8 @@ class StrokeBuilder {
     if (cap == PenCap::Round) {
       Disc(c);
     } else if (cap == PenCap::Projecting) {
-      const PaintPointF q[4] = {{c.x - hw_, c.y - hw_}, {c.x + hw_, c.y - hw_}, {c.x + hw_, c.y + hw_},
-                                {c.x - hw_, c.y + hw_}};
+      const PaintPointF q[4] = {{c.x - m_hw, c.y - m_hw}, {c.x + m_hw, c.y - m_hw}, {c.x + m_hw, c.y + m_hw},
+                                {c.x - m_hw, c.y + m_hw}};
       Contour(q, 4);
     }
   }
@@ -116,13 +116,13 @@ class StrokeBuilder {
     if (cross == 0) return;
     const double s = cross > 0 ? -1.0 : 1.0;  // the outer side of the turn
     const PaintPointF n1{-d1.y * s, d1.x * s}, n2{-d2.y * s, d2.x * s};
-    const PaintPointF p1 = Add(v, Mul(n1, hw_)), p2 = Add(v, Mul(n2, hw_));
+    const PaintPointF p1 = Add(v, Mul(n1, m_hw)), p2 = Add(v, Mul(n2, m_hw));
     if (join == PenJoin::Miter) {
       const PaintPointF m = Add(n1, n2);
       const double len = std::hypot(m.x, m.y);
       const double cosHalf = len / 2;
       if (cosHalf > 0 && 1 / cosHalf <= kMiterLimit) {
-        const PaintPointF tip = Add(v, Mul(m, hw_ / (len * cosHalf)));
+        const PaintPointF tip = Add(v, Mul(m, m_hw / (len * cosHalf)));
         const PaintPointF q[4] = {v, p1, tip, p2};
         Contour(q, 4);
         return;
@@ -133,16 +133,16 @@ class StrokeBuilder {
   }
 
  private:
-  ScanFiller& filler_;
-  double hw_;
-  int shift_;
-  std::vector<FixPoint> fix_;
-  std::vector<PaintPointF> pts_;
+  ScanFiller& m_filler;
+  double m_hw;
+  int m_shift;
+  std::vector<FixPoint> m_fix;
+  std::vector<PaintPointF> m_pts;
 };
 
 }  // namespace
 
-BufferPaintDC::BufferPaintDC(PixelBuffer& buffer) : buffer_(buffer) {}
+BufferPaintDC::BufferPaintDC(PixelBuffer& buffer) : m_buffer(buffer) {}
 
 BufferPaintDC::PixelOp BufferPaintDC::MakeOp(PaintRop rop, PaintColour colour) {
   colour &= kAll;
@@ -157,91 +157,91 @@ BufferPaintDC::PixelOp BufferPaintDC::MakeOp(PaintRop rop, PaintColour colour) {
 void BufferPaintDC::SetPen(const PaintPen& pen) {
   // Every painter saves and restores the pen: the same pen again changes
   // nothing (the dash phase runs on).
-  if (pen == pen_) return;
-  dashPhase_ = 0;
+  if (pen == m_pen) return;
+  m_dashPhase = 0;
   PaintDC::SetPen(pen);
-  penDirty_ = true;
+  m_penDirty = true;
 }
 void BufferPaintDC::SetBrush(const PaintBrush& brush) {
   PaintDC::SetBrush(brush);
-  brushDirty_ = true;
+  m_brushDirty = true;
 }
 void BufferPaintDC::SetRop(PaintRop rop) {
-  if (rop == rop_) return;
+  if (rop == m_rop) return;
   PaintDC::SetRop(rop);
-  penDirty_ = brushDirty_ = true;
+  m_penDirty = m_brushDirty = true;
 }
 void BufferPaintDC::SetBackgroundMode(BackgroundMode mode) {
-  if (mode == bkMode_) return;
+  if (mode == m_bkMode) return;
   PaintDC::SetBackgroundMode(mode);
-  brushDirty_ = true;
+  m_brushDirty = true;
 }
 void BufferPaintDC::SetBackgroundColour(PaintColour c) {
   PaintDC::SetBackgroundColour(c);
-  brushDirty_ = true;
+  m_brushDirty = true;
 }
 
 void BufferPaintDC::SetClipRect(int x, int y, int width, int height) {
-  hasClip_ = true;
+  m_hasClip = true;
   const int64_t r = int64_t{x} + std::max(width, 0), b = int64_t{y} + std::max(height, 0);
-  clipRect_ = {x, y, static_cast<int>(std::min<int64_t>(r, INT32_MAX)), static_cast<int>(std::min<int64_t>(b, INT32_MAX))};
+  m_clipRect = {x, y, static_cast<int>(std::min<int64_t>(r, INT32_MAX)), static_cast<int>(std::min<int64_t>(b, INT32_MAX))};
 }
-void BufferPaintDC::ResetClip() { hasClip_ = false; }
+void BufferPaintDC::ResetClip() { m_hasClip = false; }
 
 ClipBox BufferPaintDC::Clip() const {
-  ClipBox c{0, 0, buffer_.Width(), buffer_.Height()};
-  if (hasClip_) {
-    c.left = std::max(c.left, clipRect_.left);
-    c.top = std::max(c.top, clipRect_.top);
-    c.right = std::min(c.right, clipRect_.right);
-    c.bottom = std::min(c.bottom, clipRect_.bottom);
+  ClipBox c{0, 0, m_buffer.Width(), m_buffer.Height()};
+  if (m_hasClip) {
+    c.left = std::max(c.left, m_clipRect.left);
+    c.top = std::max(c.top, m_clipRect.top);
+    c.right = std::min(c.right, m_clipRect.right);
+    c.bottom = std::min(c.bottom, m_clipRect.bottom);
   }
   return c;
 }
 
 void BufferPaintDC::UpdatePen() {
-  if (!penDirty_) return;
-  penDirty_ = false;
-  penOp_ = MakeOp(rop_, pen_.colour);
-  dashOn_.clear();
-  if (pen_.style == PenStyle::Solid) return;
-  const std::vector<int>& runs = DashRuns(pen_.style);
-  if (runs.empty() || PenPixels(pen_) > 1) return;  // wide dashes are cut by length
-  for (size_t i = 0; i < runs.size(); ++i) dashOn_.insert(dashOn_.end(), static_cast<size_t>(runs[i]), i % 2 == 0);
+  if (!m_penDirty) return;
+  m_penDirty = false;
+  m_penOp = MakeOp(m_rop, m_pen.colour);
+  m_dashOn.clear();
+  if (m_pen.style == PenStyle::Solid) return;
+  const std::vector<int>& runs = DashRuns(m_pen.style);
+  if (runs.empty() || PenPixels(m_pen) > 1) return;  // wide dashes are cut by length
+  for (size_t i = 0; i < runs.size(); ++i) m_dashOn.insert(m_dashOn.end(), static_cast<size_t>(runs[i]), i % 2 == 0);
 }
 
 void BufferPaintDC::UpdateBrush() {
-  if (!brushDirty_) return;
-  brushDirty_ = false;
-  brushPattern_ = false;
-  if (brush_.kind == BrushKind::Solid) {
-    brushOp_ = MakeOp(rop_, brush_.colour);
-  } else if (brush_.kind == BrushKind::Pattern && brush_.pattern >= 0 && brush_.pattern < kPatternCount) {
-    brushPattern_ = true;
-    const PatternKey key{brush_.pattern, brush_.colour, rop_, bkMode_, bkColour_};
-    if (key == patternKey_) return;
-    patternKey_ = key;
-    const PixelOp fg = MakeOp(rop_, brush_.colour);
-    const PixelOp bg = bkMode_ == BackgroundMode::Opaque ? MakeOp(rop_, bkColour_) : PixelOp{};
+  if (!m_brushDirty) return;
+  m_brushDirty = false;
+  m_brushPattern = false;
+  if (m_brush.kind == BrushKind::Solid) {
+    m_brushOp = MakeOp(m_rop, m_brush.colour);
+  } else if (m_brush.kind == BrushKind::Pattern && m_brush.pattern >= 0 && m_brush.pattern < kPatternCount) {
+    m_brushPattern = true;
+    const PatternKey key{m_brush.pattern, m_brush.colour, m_rop, m_bkMode, m_bkColour};
+    if (key == m_patternKey) return;
+    m_patternKey = key;
+    const PixelOp fg = MakeOp(m_rop, m_brush.colour);
+    const PixelOp bg = m_bkMode == BackgroundMode::Opaque ? MakeOp(m_rop, m_bkColour) : PixelOp{};
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 32; ++x) {
-        const PixelOp& o = PatternBit(brush_.pattern, x, y) ? bg : fg;
-        patternA_[y][x] = o.a;
-        patternX_[y][x] = o.x;
+        const PixelOp& o = PatternBit(m_brush.pattern, x, y) ? bg : fg;
+        m_patternA[y][x] = o.a;
+        m_patternX[y][x] = o.x;
       }
   } else {
-    brushOp_ = PixelOp{};  // no brush, or a pattern that does not exist
+    m_brushOp = PixelOp{};  // no brush, or a pattern that does not exist
   }
 }
 
 void BufferPaintDC::FillSpan(int y, int x0, int x1) {
-  uint32_t* row = buffer_.Row(y);
-  if (!brushPattern_) {
-    ApplySpan(row + x0, x1 - x0, brushOp_.a, brushOp_.x);
+  uint32_t* row = m_buffer.Row(y);
+  if (!m_brushPattern) {
+    ApplySpan(row + x0, x1 - x0, m_brushOp.a, m_brushOp.x);
     return;
   }
-  const uint32_t* a = patternA_[y & 15];
-  const uint32_t* x = patternX_[y & 15];
+  const uint32_t* a = m_patternA[y & 15];
+  const uint32_t* x = m_patternX[y & 15];
   for (int start = x0; start < x1; start += 16) {
     const int n = std::min(16, x1 - start);
     uint32_t* p = row + start;
@@ -257,10 +257,10 @@ void BufferPaintDC::FillRectClipped(const ClipBox& box) {
 
 void BufferPaintDC::ThinLine(int x0, int y0, int x1, int y1, bool includeLast) {
   const int64_t total = LinePixelCount(x0, y0, x1, y1, includeLast);
-  const int64_t period = static_cast<int64_t>(dashOn_.size());
+  const int64_t period = static_cast<int64_t>(m_dashOn.size());
   if (period == 0 && (x0 == x1) != (y0 == y1)) {
     // Axis-parallel solid line: a run of one row or one column.
-    if (penOp_.Noop()) return;
+    if (m_penOp.Noop()) return;
     const ClipBox clip = Clip();
     const bool horizontal = y0 == y1;
     const int64_t a = horizontal ? x0 : y0, b = horizontal ? x1 : y1;
@@ -271,26 +271,26 @@ void BufferPaintDC::ThinLine(int x0, int y0, int x1, int y1, bool includeLast) {
       if (fixed < clip.top || fixed >= clip.bottom) return;
       lo = std::max<int64_t>(lo, clip.left);
       hi = std::min<int64_t>(hi, clip.right);
-      if (lo < hi) ApplySpan(buffer_.Row(fixed) + lo, static_cast<int>(hi - lo), penOp_.a, penOp_.x);
+      if (lo < hi) ApplySpan(m_buffer.Row(fixed) + lo, static_cast<int>(hi - lo), m_penOp.a, m_penOp.x);
     } else {
       if (fixed < clip.left || fixed >= clip.right) return;
       lo = std::max<int64_t>(lo, clip.top);
       hi = std::min<int64_t>(hi, clip.bottom);
       for (int64_t y = lo; y < hi; ++y) {
-        uint32_t& p = buffer_.Row(static_cast<int>(y))[fixed];
-        p = (p & penOp_.a) ^ penOp_.x;
+        uint32_t& p = m_buffer.Row(static_cast<int>(y))[fixed];
+        p = (p & m_penOp.a) ^ m_penOp.x;
       }
     }
     return;
   }
   LineWalk w;
-  if (!penOp_.Noop() && ComputeLineWalk(x0, y0, x1, y1, includeLast, Clip(), &w)) {
-    uint32_t* base = buffer_.Data();
-    const int64_t stride = buffer_.Width();
+  if (!m_penOp.Noop() && ComputeLineWalk(x0, y0, x1, y1, includeLast, Clip(), &w)) {
+    uint32_t* base = m_buffer.Data();
+    const int64_t stride = m_buffer.Width();
     int64_t idx = int64_t{w.y} * stride + w.x;
     const int64_t majorD = w.xMajor ? w.majorStep : w.majorStep * stride;
     const int64_t minorD = w.xMajor ? w.minorStep * stride : w.minorStep;
-    const uint32_t a = penOp_.a, x = penOp_.x;
+    const uint32_t a = m_penOp.a, x = m_penOp.x;
     if (period == 0) {
       for (int64_t c = 0; c < w.count; ++c) {
         base[idx] = (base[idx] & a) ^ x;
@@ -302,9 +302,9 @@ void BufferPaintDC::ThinLine(int x0, int y0, int x1, int y1, bool includeLast) {
         idx += majorD;
       }
     } else {
-      int64_t phase = (dashPhase_ + w.first % period) % period;
+      int64_t phase = (m_dashPhase + w.first % period) % period;
       for (int64_t c = 0; c < w.count; ++c) {
-        if (dashOn_[phase]) base[idx] = (base[idx] & a) ^ x;
+        if (m_dashOn[phase]) base[idx] = (base[idx] & a) ^ x;
         if (++phase == period) phase = 0;
         w.err += w.inc;
         if (w.err >= w.limit) {
@@ -315,14 +315,14 @@ void BufferPaintDC::ThinLine(int x0, int y0, int x1, int y1, bool includeLast) {
       }
     }
   }
-  if (period) dashPhase_ = (dashPhase_ + total % period) % period;
+  if (period) m_dashPhase = (m_dashPhase + total % period) % period;
 }
 
 void BufferPaintDC::ThinLineF(PaintPointF a, PaintPointF b) {
   // Fixed point with 16 bits of fraction after clipping to the box grown by a
   // pixel, so the cut ends lie on the true line.
   constexpr int kShift = 16;
-  const int64_t period = static_cast<int64_t>(dashOn_.size());
+  const int64_t period = static_cast<int64_t>(m_dashOn.size());
   const bool xMajor = std::fabs(b.x - a.x) >= std::fabs(b.y - a.y);
   const double startMajor = std::ceil(xMajor ? a.x : a.y);
   const double pixels = std::fabs(std::ceil(xMajor ? b.x : b.y) - startMajor);
@@ -330,7 +330,7 @@ void BufferPaintDC::ThinLineF(PaintPointF a, PaintPointF b) {
   PaintPointF ca = a, cb = b;
   const PaintRectF box{clip.left - 1.0, clip.top - 1.0, clip.right + 1.0, clip.bottom + 1.0};
   LineWalk w;
-  if (!penOp_.Noop() && !clip.Empty() && ClipSegmentF(ca, cb, box)) {
+  if (!m_penOp.Noop() && !clip.Empty() && ClipSegmentF(ca, cb, box)) {
     const FixPoint fa{std::llround(std::ldexp(ca.x, kShift)), std::llround(std::ldexp(ca.y, kShift))};
     const FixPoint fb{std::llround(std::ldexp(cb.x, kShift)), std::llround(std::ldexp(cb.y, kShift))};
     if (ComputeLineWalkFix(fa, fb, kShift, clip, &w)) {
@@ -339,11 +339,11 @@ void BufferPaintDC::ThinLineF(PaintPointF a, PaintPointF b) {
       int& minor = w.xMajor ? y : x;
       const int lo = w.xMajor ? clip.top : clip.left, hi = w.xMajor ? clip.bottom : clip.right;
       int64_t phase = 0;
-      if (period) phase = (dashPhase_ + static_cast<int64_t>(std::fmod(std::fabs(major - startMajor), period))) % period;
+      if (period) phase = (m_dashPhase + static_cast<int64_t>(std::fmod(std::fabs(major - startMajor), period))) % period;
       for (int64_t c = 0; c < w.count; ++c) {
-        if (minor >= lo && minor < hi && (!period || dashOn_[phase])) {
-          uint32_t& p = buffer_.At(x, y);
-          p = (p & penOp_.a) ^ penOp_.x;
+        if (minor >= lo && minor < hi && (!period || m_dashOn[phase])) {
+          uint32_t& p = m_buffer.At(x, y);
+          p = (p & m_penOp.a) ^ m_penOp.x;
         }
         if (period && ++phase == period) phase = 0;
         w.err += w.inc;
@@ -355,43 +355,43 @@ void BufferPaintDC::ThinLineF(PaintPointF a, PaintPointF b) {
       }
     }
   }
-  if (period) dashPhase_ = (dashPhase_ + static_cast<int64_t>(std::fmod(pixels, period))) % period;
+  if (period) m_dashPhase = (m_dashPhase + static_cast<int64_t>(std::fmod(pixels, period))) % period;
 }
 
 void BufferPaintDC::StrokePath(const PaintPoint* points, int count, bool closed) {
-  scratchF_.resize(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) scratchF_[i] = {double(points[i].x), double(points[i].y)};
-  StrokePathF(scratchF_.data(), count, closed);
+  m_scratchF.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) m_scratchF[i] = {double(points[i].x), double(points[i].y)};
+  StrokePathF(m_scratchF.data(), count, closed);
 }
 
 void BufferPaintDC::StrokePathF(const PaintPointF* points, int count, bool closed) {
   auto same = [](const PaintPointF& a, const PaintPointF& b) { return a.x == b.x && a.y == b.y; };
-  stroke_.clear();
+  m_stroke.clear();
   for (int i = 0; i < count; ++i) {
     if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return;
-    if (stroke_.empty() || !same(points[i], stroke_.back())) stroke_.push_back(points[i]);
+    if (m_stroke.empty() || !same(points[i], m_stroke.back())) m_stroke.push_back(points[i]);
   }
-  if (closed && stroke_.size() > 1 && same(stroke_.back(), stroke_.front())) stroke_.pop_back();
-  if (stroke_.empty()) return;
+  if (closed && m_stroke.size() > 1 && same(m_stroke.back(), m_stroke.front())) m_stroke.pop_back();
+  if (m_stroke.empty()) return;
   const ClipBox clip = Clip();
-  if (clip.Empty() || penOp_.Noop()) return;
+  if (clip.Empty() || m_penOp.Noop()) return;
   constexpr int kShift = 8;
-  const double hw = PenPixels(pen_) * 0.5;
+  const double hw = PenPixels(m_pen) * 0.5;
   const PaintRectF guard{clip.left - hw - 2, clip.top - hw - 2, clip.right + hw + 2, clip.bottom + hw + 2};
-  filler_.Begin(clip, kShift);
-  StrokeBuilder sb(filler_, hw, kShift);
-  const int m = static_cast<int>(stroke_.size());
+  m_filler.Begin(clip, kShift);
+  StrokeBuilder sb(m_filler, hw, kShift);
+  const int m = static_cast<int>(m_stroke.size());
   if (m == 1) {
-    if (Inside(stroke_[0], guard)) sb.Dot(stroke_[0], pen_.cap);
+    if (Inside(m_stroke[0], guard)) sb.Dot(m_stroke[0], m_pen.cap);
   } else {
     const int segments = closed ? m : m - 1;
-    const std::vector<int>& runs = DashRuns(pen_.style);
+    const std::vector<int>& runs = DashRuns(m_pen.style);
     double runLen[8] = {};
     double period = 0;
     for (size_t i = 0; i < runs.size() && i < 8; ++i) period += runLen[i] = runs[i] * 2 * hw;
     double phase = 0;  // length into the dash period at the segment's start
     for (int s = 0; s < segments; ++s) {
-      const PaintPointF a = stroke_[s], b = stroke_[(s + 1) % m];
+      const PaintPointF a = m_stroke[s], b = m_stroke[(s + 1) % m];
       const PaintPointF v = Sub(b, a);
       const double len = std::hypot(v.x, v.y);
       if (!std::isfinite(len)) continue;
@@ -402,7 +402,7 @@ void BufferPaintDC::StrokePathF(const PaintPointF* points, int count, bool close
         if (visible) {
           const bool capA = !closed && s == 0 && same(ca, a);
           const bool capB = !closed && s == segments - 1 && same(cb, b);
-          sb.Segment(ca, cb, d, pen_.cap, capA, capB);
+          sb.Segment(ca, cb, d, m_pen.cap, capA, capB);
         }
       } else if (visible) {
         // Dashes that fall inside the guard, each with its own caps, walked
@@ -415,7 +415,7 @@ void BufferPaintDC::StrokePathF(const PaintPointF* points, int count, bool close
         if (run == runs.size()) run = 0, pos = 0;
         for (double u = 0; u < length;) {
           const double end = std::min(length, u + runLen[run] - pos);
-          if (run % 2 == 0) sb.Segment(Add(ca, Mul(d, u)), Add(ca, Mul(d, end)), d, pen_.cap, true, true);
+          if (run % 2 == 0) sb.Segment(Add(ca, Mul(d, u)), Add(ca, Mul(d, end)), d, m_pen.cap, true, true);
           u = end;
           pos = 0;
           if (++run == runs.size()) run = 0;
@@ -426,23 +426,23 @@ void BufferPaintDC::StrokePathF(const PaintPointF* points, int count, bool close
     if (period == 0) {
       const int first = closed ? 0 : 1, last = closed ? m : m - 1;
       for (int i = first; i < last; ++i) {
-        const PaintPointF v = stroke_[i];
+        const PaintPointF v = m_stroke[i];
         if (!Inside(v, guard)) continue;
-        const PaintPointF p = stroke_[(i + m - 1) % m], n = stroke_[(i + 1) % m];
+        const PaintPointF p = m_stroke[(i + m - 1) % m], n = m_stroke[(i + 1) % m];
         const PaintPointF d1 = Sub(v, p), d2 = Sub(n, v);
         const double l1 = std::hypot(d1.x, d1.y), l2 = std::hypot(d2.x, d2.y);
-        sb.Join(v, {d1.x / l1, d1.y / l1}, {d2.x / l2, d2.y / l2}, pen_.join);
+        sb.Join(v, {d1.x / l1, d1.y / l1}, {d2.x / l2, d2.y / l2}, m_pen.join);
       }
     }
   }
-  const uint32_t a = penOp_.a, x = penOp_.x;
-  filler_.Fill(FillRule::NonZero, [&](int y, int x0, int x1) { ApplySpan(buffer_.Row(y) + x0, x1 - x0, a, x); });
+  const uint32_t a = m_penOp.a, x = m_penOp.x;
+  m_filler.Fill(FillRule::NonZero, [&](int y, int x0, int x1) { ApplySpan(m_buffer.Row(y) + x0, x1 - x0, a, x); });
 }
 
 void BufferPaintDC::DrawLine(int x0, int y0, int x1, int y1) {
-  if (pen_.style == PenStyle::Transparent) return;
+  if (m_pen.style == PenStyle::Transparent) return;
   UpdatePen();
-  if (PenPixels(pen_) <= 1) {
+  if (PenPixels(m_pen) <= 1) {
     ThinLine(x0, y0, x1, y1, false);
   } else {
     const PaintPoint p[2] = {{x0, y0}, {x1, y1}};
@@ -451,9 +451,9 @@ void BufferPaintDC::DrawLine(int x0, int y0, int x1, int y1) {
 }
 
 void BufferPaintDC::Polyline(const PaintPoint* points, int count) {
-  if (!points || count < 2 || pen_.style == PenStyle::Transparent) return;
+  if (!points || count < 2 || m_pen.style == PenStyle::Transparent) return;
   UpdatePen();
-  if (PenPixels(pen_) <= 1) {
+  if (PenPixels(m_pen) <= 1) {
     for (int i = 0; i + 1 < count; ++i) ThinLine(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, false);
   } else {
     StrokePath(points, count, false);
@@ -464,9 +464,9 @@ void BufferPaintDC::Polygon(const PaintPoint* points, int count, FillRule rule) 
   if (!points || count < 2) return;
   const ClipBox clip = Clip();
   if (clip.Empty()) return;
-  if (brush_.kind != BrushKind::None) {
+  if (m_brush.kind != BrushKind::None) {
     UpdateBrush();
-    if (brushPattern_ || !brushOp_.Noop()) {
+    if (m_brushPattern || !m_brushOp.Noop()) {
       const PaintPoint* p = points;
       const bool rect4 = count == 4 || (count == 5 && p[4] == p[0]);
       if (rect4 && ((p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y) ||
@@ -480,17 +480,17 @@ void BufferPaintDC::Polygon(const PaintPoint* points, int count, FillRule rule) 
         r.bottom = std::min(r.bottom, clip.bottom);
         if (!r.Empty()) FillRectClipped(r);
       } else {
-        filler_.Begin(clip);
-        fix_.resize(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) fix_[i] = {points[i].x, points[i].y};
-        filler_.AddContour(fix_.data(), count);
-        filler_.Fill(rule, [this](int y, int x0, int x1) { FillSpan(y, x0, x1); });
+        m_filler.Begin(clip);
+        m_fix.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) m_fix[i] = {points[i].x, points[i].y};
+        m_filler.AddContour(m_fix.data(), count);
+        m_filler.Fill(rule, [this](int y, int x0, int x1) { FillSpan(y, x0, x1); });
       }
     }
   }
-  if (pen_.style == PenStyle::Transparent) return;
+  if (m_pen.style == PenStyle::Transparent) return;
   UpdatePen();
-  if (PenPixels(pen_) <= 1) {
+  if (PenPixels(m_pen) <= 1) {
     for (int i = 0; i < count; ++i) {
       const PaintPoint& a = points[i];
       const PaintPoint& b = points[i + 1 < count ? i + 1 : 0];
@@ -502,9 +502,9 @@ void BufferPaintDC::Polygon(const PaintPoint* points, int count, FillRule rule) 
 }
 
 void BufferPaintDC::OutlineF(const PaintPointF* points, int count, bool closed) {
-  if (pen_.style == PenStyle::Transparent) return;
+  if (m_pen.style == PenStyle::Transparent) return;
   UpdatePen();
-  if (PenPixels(pen_) <= 1) {
+  if (PenPixels(m_pen) <= 1) {
     const int segments = closed ? count : count - 1;
     for (int i = 0; i < segments; ++i) ThinLineF(points[i], points[i + 1 < count ? i + 1 : 0]);
   } else {
@@ -531,29 +531,29 @@ void BufferPaintDC::PolygonF(const PaintPointF* points, int count, FillRule rule
   for (int i = 0; i < count; ++i) {
     if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return;
     if (!Inside(points[i], reach)) {
-      ClipPolygonF(points, count, reach, clipped_);
-      pts = clipped_.data();
-      n = static_cast<int>(clipped_.size());
+      ClipPolygonF(points, count, reach, m_clipped);
+      pts = m_clipped.data();
+      n = static_cast<int>(m_clipped.size());
       break;
     }
   }
   if (n < 2) return;
-  if (brush_.kind != BrushKind::None) {
+  if (m_brush.kind != BrushKind::None) {
     UpdateBrush();
-    if (brushPattern_ || !brushOp_.Noop()) {
-      filler_.Begin(clip, kShift);
-      fix_.resize(static_cast<size_t>(n));
+    if (m_brushPattern || !m_brushOp.Noop()) {
+      m_filler.Begin(clip, kShift);
+      m_fix.resize(static_cast<size_t>(n));
       for (int i = 0; i < n; ++i)
-        fix_[i] = {std::llround(std::ldexp(pts[i].x, kShift)), std::llround(std::ldexp(pts[i].y, kShift))};
-      filler_.AddContour(fix_.data(), n);
-      filler_.Fill(rule, [this](int y, int x0, int x1) { FillSpan(y, x0, x1); });
+        m_fix[i] = {std::llround(std::ldexp(pts[i].x, kShift)), std::llround(std::ldexp(pts[i].y, kShift))};
+      m_filler.AddContour(m_fix.data(), n);
+      m_filler.Fill(rule, [this](int y, int x0, int x1) { FillSpan(y, x0, x1); });
     }
   }
   OutlineF(pts, n, true);
 }
 
 void BufferPaintDC::FillRect(int x, int y, int width, int height) {
-  if (width <= 0 || height <= 0 || brush_.kind == BrushKind::None) return;
+  if (width <= 0 || height <= 0 || m_brush.kind == BrushKind::None) return;
   const ClipBox clip = Clip();
   ClipBox r{std::max(x, clip.left), std::max(y, clip.top),
             static_cast<int>(std::min<int64_t>(int64_t{x} + width, clip.right)),
@@ -564,18 +564,18 @@ void BufferPaintDC::FillRect(int x, int y, int width, int height) {
 }
 
 void BufferPaintDC::DrawPoint(int x, int y) {
-  if (pen_.style == PenStyle::Transparent) return;
+  if (m_pen.style == PenStyle::Transparent) return;
   const ClipBox clip = Clip();
   if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
   UpdatePen();
-  uint32_t& p = buffer_.At(x, y);
-  p = (p & penOp_.a) ^ penOp_.x;
+  uint32_t& p = m_buffer.At(x, y);
+  p = (p & m_penOp.a) ^ m_penOp.x;
 }
 
 void BufferPaintDC::SetPixel(int x, int y, PaintColour colour) {
   const ClipBox clip = Clip();
   if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
-  buffer_.At(x, y) = colour & kAll;
+  m_buffer.At(x, y) = colour & kAll;
 }
 
 bool BufferPaintDC::DrawFromAtlas(const std::string& text, int x, int64_t y, double angle, PaintColour colour,
@@ -584,30 +584,30 @@ bool BufferPaintDC::DrawFromAtlas(const std::string& text, int x, int64_t y, dou
   // of it; only a text to be centred is measured first.
   int w = 0, h = 0;
   if (centreOnExtent) {
-    if (!atlas_->Measure(text, &w, &h)) return false;
+    if (!m_atlas->Measure(text, &w, &h)) return false;
     y -= TextCentreShift(angle, w, h);
   }
   const PixelOp pixel = MakeOp(rop, colour);
-  if (pixel.Noop()) return centreOnExtent || atlas_->Measure(text, &w, &h);
-  auto plot = [&](int row, int x0, int x1) { ApplySpan(buffer_.Row(row) + x0, x1 - x0, pixel.a, pixel.x); };
+  if (pixel.Noop()) return centreOnExtent || m_atlas->Measure(text, &w, &h);
+  auto plot = [&](int row, int x0, int x1) { ApplySpan(m_buffer.Row(row) + x0, x1 - x0, pixel.a, pixel.x); };
   // Glyph by glyph where a pixel done twice stays the same.
   if (rop != PaintRop::Xor && QuarterTurns(angle) == 0) {
     if (pixel.x == 0) {
       // AND, as every layout text is drawn: glyph runs are a few pixels long.
-      return atlas_->AndUpright(text, x, y, Clip(), buffer_.Data(), static_cast<size_t>(buffer_.Width()), pixel.a);
+      return m_atlas->AndUpright(text, x, y, Clip(), m_buffer.Data(), static_cast<size_t>(m_buffer.Width()), pixel.a);
     }
-    return atlas_->ComposeUpright(text, x, y, Clip(), plot);
+    return m_atlas->ComposeUpright(text, x, y, Clip(), plot);
   }
-  return atlas_->Compose(text, x, y, angle, Clip(), plot);
+  return m_atlas->Compose(text, x, y, angle, Clip(), plot);
 }
 
 void BufferPaintDC::DrawText(const PaintTextOp& op) {
   if (op.text.empty()) return;
-  if (atlas_ && op.font == atlas_->Font() && DrawFromAtlas(op.text, op.x, op.y, op.angle, op.colour, op.rop, op.centreOnExtent))
+  if (m_atlas && op.font == m_atlas->Font() && DrawFromAtlas(op.text, op.x, op.y, op.angle, op.colour, op.rop, op.centreOnExtent))
     return;
   int w = 0, h = 0;
-  texts_.push_back(op);
-  PaintTextOp& t = texts_.back();
+  m_texts.push_back(op);
+  PaintTextOp& t = m_texts.back();
   if (t.centreOnExtent && GetTextExtent(t.text, t.font, &w, &h)) {
     const int64_t yy = int64_t{t.y} - TextCentreShift(t.angle, w, h);
     t.y = static_cast<int32_t>(std::clamp<int64_t>(yy, INT32_MIN, INT32_MAX));
@@ -617,17 +617,17 @@ void BufferPaintDC::DrawText(const PaintTextOp& op) {
 
 void BufferPaintDC::DrawTextAt(const std::string& text, int x, int y, double angle, bool centreOnExtent) {
   if (text.empty()) return;
-  if (atlas_ && font_ == atlas_->Font() && DrawFromAtlas(text, x, y, angle, textColour_, rop_, centreOnExtent)) return;
+  if (m_atlas && m_font == m_atlas->Font() && DrawFromAtlas(text, x, y, angle, m_textColour, m_rop, centreOnExtent)) return;
   PaintDC::DrawTextAt(text, x, y, angle, centreOnExtent);
 }
 
 bool BufferPaintDC::GetTextExtent(const std::string& text, const PaintFont& font, int* width, int* height) {
-  if (atlas_ && font == atlas_->Font() && atlas_->Measure(text, width, height)) return true;
-  return measurer_ && measurer_(text, font, width, height);
+  if (m_atlas && font == m_atlas->Font() && m_atlas->Measure(text, width, height)) return true;
+  return m_measurer && m_measurer(text, font, width, height);
 }
 
 std::vector<PaintTextOp> BufferPaintDC::TakeRecordedTexts() {
   std::vector<PaintTextOp> out;
-  out.swap(texts_);
+  out.swap(m_texts);
   return out;
 }

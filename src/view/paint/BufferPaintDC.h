@@ -18,9 +18,9 @@ class BufferPaintDC : public PaintDC {
   // The buffer must outlive the context; its size is read at every operation.
   explicit BufferPaintDC(PixelBuffer& buffer);
 
-  int Width() const override { return buffer_.Width(); }
-  int Height() const override { return buffer_.Height(); }
-  PixelBuffer& Buffer() { return buffer_; }
+  int Width() const override { return m_buffer.Width(); }
+  int Height() const override { return m_buffer.Height(); }
+  PixelBuffer& Buffer() { return m_buffer; }
 
   void SetPen(const PaintPen& pen) override;
   void SetBrush(const PaintBrush& brush) override;
@@ -50,12 +50,12 @@ class BufferPaintDC : public PaintDC {
   // left to the renderer of the records. Only give one that is safe on the
   // thread that draws.
   using TextMeasurer = std::function<bool(const std::string&, const PaintFont&, int*, int*)>;
-  void SetTextMeasurer(TextMeasurer measurer) { measurer_ = std::move(measurer); }
+  void SetTextMeasurer(TextMeasurer measurer) { m_measurer = std::move(measurer); }
   // The glyphs texts in the atlas's font are drawn and measured with; null
   // for none. The atlas must outlive the context's drawing.
-  void SetTextAtlas(const TextAtlas* atlas) { atlas_ = atlas; }
+  void SetTextAtlas(const TextAtlas* atlas) { m_atlas = atlas; }
 
-  const std::vector<PaintTextOp>& RecordedTexts() const { return texts_; }
+  const std::vector<PaintTextOp>& RecordedTexts() const { return m_texts; }
   std::vector<PaintTextOp> TakeRecordedTexts();
 
  private:
@@ -81,22 +81,22 @@ class BufferPaintDC : public PaintDC {
   bool DrawFromAtlas(const std::string& text, int x, int64_t y, double angle, PaintColour colour, PaintRop rop,
                      bool centreOnExtent);
 
-  PixelBuffer& buffer_;
-  bool hasClip_ = false;
-  ClipBox clipRect_;
+  PixelBuffer& m_buffer;
+  bool m_hasClip = false;
+  ClipBox m_clipRect;
 
-  bool penDirty_ = true;
-  PixelOp penOp_;
-  std::vector<uint8_t> dashOn_;  // one entry per pixel of the dash period; empty = solid
-  int64_t dashPhase_ = 0;        // carried from line to line
+  bool m_penDirty = true;
+  PixelOp m_penOp;
+  std::vector<uint8_t> m_dashOn;  // one entry per pixel of the dash period; empty = solid
+  int64_t m_dashPhase = 0;         // carried from line to line
 
-  bool brushDirty_ = true;
-  PixelOp brushOp_;              // solid brush
-  bool brushPattern_ = false;
+  bool m_brushDirty = true;
+  PixelOp m_brushOp;               // solid brush
+  bool m_brushPattern = false;
   // A pattern brush's operations by row and column, each row twice over so
   // that 16 columns from any start lie side by side.
-  uint32_t patternA_[16][32];
-  uint32_t patternX_[16][32];
+  uint32_t m_patternA[16][32];
+  uint32_t m_patternX[16][32];
   // What the pattern tables were built for, so switching between a pattern and a
   // solid brush does not rebuild it.
   struct PatternKey {
@@ -109,15 +109,15 @@ class BufferPaintDC : public PaintDC {
       return pattern == o.pattern && colour == o.colour && rop == o.rop && mode == o.mode &&
              background == o.background;
     }
-  } patternKey_;
+  } m_patternKey;
 
-  ScanFiller filler_;
-  std::vector<FixPoint> fix_;
-  std::vector<PaintPointF> stroke_;
-  std::vector<PaintPointF> scratchF_;
-  std::vector<PaintPointF> clipped_;
+  ScanFiller m_filler;
+  std::vector<FixPoint> m_fix;
+  std::vector<PaintPointF> m_stroke;
+  std::vector<PaintPointF> m_scratchF;
+  std::vector<PaintPointF> m_clipped;
 
-  TextMeasurer measurer_;
-  const TextAtlas* atlas_ = nullptr;
-  std::vector<PaintTextOp> texts_;
+  TextMeasurer m_measurer;
+  const TextAtlas* m_atlas = nullptr;
+  std::vector<PaintTextOp> m_texts;
 };

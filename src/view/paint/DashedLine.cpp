@@ -25,61 +25,61 @@ int MakeDashPattern(bool dotted, int unit, int type, int runs[8]) {
 }
 
 void CWDashedLine::SetPattern(const int* runs, int count) {
-  count_ = runs ? std::clamp(count, 0, 8) : 0;
-  for (int i = 0; i < count_; ++i) runs_[i] = runs[i];
-  index_ = 0;
-  left_ = count_ ? runs_[0] : 0;
+  m_count = runs ? std::clamp(count, 0, 8) : 0;
+  for (int i = 0; i < m_count; ++i) m_runs[i] = runs[i];
+  m_index = 0;
+  m_left = m_count ? m_runs[0] : 0;
 }
 
 void CWDashedLine::SetTarget(PaintDC* dc) {
-  if (dc) dc_ = dc;
+  if (dc) m_dc = dc;
 }
 
 void CWDashedLine::MoveTo(int x, int y) {
-  current_ = {x, y};
-  index_ = 0;
-  left_ = count_ ? runs_[0] : 0;
+  m_current = {x, y};
+  m_index = 0;
+  m_left = m_count ? m_runs[0] : 0;
 }
 
 void CWDashedLine::LineTo(int x, int y) {
-  if (!dc_) {
-    current_ = {x, y};
+  if (!m_dc) {
+    m_current = {x, y};
     return;
   }
   int64_t period = 0;
-  for (int i = 0; i < count_; ++i) period += std::max(runs_[i], 0);
+  for (int i = 0; i < m_count; ++i) period += std::max(m_runs[i], 0);
   if (period == 0) {
-    dc_->MoveTo(current_.x, current_.y);
-    dc_->LineTo(x, y);
+    m_dc->MoveTo(m_current.x, m_current.y);
+    m_dc->LineTo(x, y);
   } else {
     DashTo(x, y);
   }
-  current_ = {x, y};
+  m_current = {x, y};
 }
 
 void CWDashedLine::DashTo(int x, int y) {
   // The segment's pixels from its start up to (not including) its end, which
   // the next segment starts with. Step only through the pixels near the
   // picture; the pattern advances by the pixels skipped before them.
-  const ClipBox near{-1, -1, dc_->Width() + 1, dc_->Height() + 1};
+  const ClipBox near{-1, -1, m_dc->Width() + 1, m_dc->Height() + 1};
   LineWalk w;
-  const int64_t total = LinePixelCount(current_.x, current_.y, x, y, false);
+  const int64_t total = LinePixelCount(m_current.x, m_current.y, x, y, false);
   auto advance = [&](int64_t pixels) {
     int64_t period = 0;
-    for (int i = 0; i < count_; ++i) period += std::max(runs_[i], 0);
+    for (int i = 0; i < m_count; ++i) period += std::max(m_runs[i], 0);
     pixels %= period;
     while (pixels > 0) {
-      if (left_ <= 0) {
-        index_ = (index_ + 1) % count_;
-        left_ = runs_[index_];
+      if (m_left <= 0) {
+        m_index = (m_index + 1) % m_count;
+        m_left = m_runs[m_index];
         continue;
       }
-      const int64_t step = std::min<int64_t>(pixels, left_);
-      left_ -= static_cast<int>(step);
+      const int64_t step = std::min<int64_t>(pixels, m_left);
+      m_left -= static_cast<int>(step);
       pixels -= step;
     }
   };
-  if (!ComputeLineWalk(current_.x, current_.y, x, y, false, near, &w)) {
+  if (!ComputeLineWalk(m_current.x, m_current.y, x, y, false, near, &w)) {
     advance(total);
     return;
   }
@@ -88,18 +88,18 @@ void CWDashedLine::DashTo(int x, int y) {
   bool open = false;
   PaintPoint begin;
   for (int64_t c = 0; c < w.count; ++c) {
-    while (left_ <= 0) {  // zero-length runs are passed over
-      index_ = (index_ + 1) % count_;
-      left_ = runs_[index_];
+    while (m_left <= 0) {  // zero-length runs are passed over
+      m_index = (m_index + 1) % m_count;
+      m_left = m_runs[m_index];
     }
-    const bool drawn = index_ % 2 == 0;
+    const bool drawn = m_index % 2 == 0;
     if (drawn && !open) {
       open = true;
       begin = {px, py};
     }
-    if (--left_ == 0 && open) {
-      dc_->MoveTo(begin.x, begin.y);
-      dc_->LineTo(px, py);
+    if (--m_left == 0 && open) {
+      m_dc->MoveTo(begin.x, begin.y);
+      m_dc->LineTo(px, py);
       open = false;
     }
     if (c + 1 < w.count) {
@@ -112,8 +112,8 @@ void CWDashedLine::DashTo(int x, int y) {
     }
   }
   if (open) {
-    dc_->MoveTo(begin.x, begin.y);
-    dc_->LineTo(x, y);
+    m_dc->MoveTo(begin.x, begin.y);
+    m_dc->LineTo(x, y);
   }
   advance(total - w.first - w.count);
 }

@@ -30,10 +30,10 @@ class CWDashedLine {
  private:
   void DashTo(int x, int y);
 
-  PaintDC* dc_ = nullptr;
-  int runs_[8] = {};
-  int count_ = 0;
-  int index_ = 0;   // current run
-  int left_ = 0;    // pixels left in it
-  PaintPoint current_;
+  PaintDC* m_dc = nullptr;
+  int m_runs[8] = {};
+  int m_count = 0;
+  int m_index = 0;  // current run
+  int m_left = 0;   // pixels left in it
+  PaintPoint m_current;
 };

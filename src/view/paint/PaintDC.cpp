@@ -6,9 +6,9 @@ void PaintDC::DrawTextAt(const std::string& text, int x, int y, double angle, bo
   op.x = x;
   op.y = y;
   op.angle = angle;
-  op.colour = textColour_;
-  op.font = font_;
-  op.rop = rop_;
+  op.colour = m_textColour;
+  op.font = m_font;
+  op.rop = m_rop;
   op.centreOnExtent = centreOnExtent;
   DrawText(op);
 }

@@ -17,33 +17,33 @@ class PaintDC {
   virtual int Width() const = 0;
   virtual int Height() const = 0;
 
-  virtual void SetPen(const PaintPen& pen) { pen_ = pen; }
-  const PaintPen& GetPen() const { return pen_; }
-  virtual void SetBrush(const PaintBrush& brush) { brush_ = brush; }
-  const PaintBrush& GetBrush() const { return brush_; }
-  virtual void SetRop(PaintRop rop) { rop_ = rop; }
-  PaintRop GetRop() const { return rop_; }
-  virtual void SetBackgroundMode(BackgroundMode mode) { bkMode_ = mode; }
-  BackgroundMode GetBackgroundMode() const { return bkMode_; }
-  virtual void SetBackgroundColour(PaintColour c) { bkColour_ = c; }
-  PaintColour GetBackgroundColour() const { return bkColour_; }
-  virtual void SetTextColour(PaintColour c) { textColour_ = c; }
-  PaintColour GetTextColour() const { return textColour_; }
-  virtual void SetFont(const PaintFont& font) { font_ = font; }
-  const PaintFont& GetFont() const { return font_; }
+  virtual void SetPen(const PaintPen& pen) { m_pen = pen; }
+  const PaintPen& GetPen() const { return m_pen; }
+  virtual void SetBrush(const PaintBrush& brush) { m_brush = brush; }
+  const PaintBrush& GetBrush() const { return m_brush; }
+  virtual void SetRop(PaintRop rop) { m_rop = rop; }
+  PaintRop GetRop() const { return m_rop; }
+  virtual void SetBackgroundMode(BackgroundMode mode) { m_bkMode = mode; }
+  BackgroundMode GetBackgroundMode() const { return m_bkMode; }
+  virtual void SetBackgroundColour(PaintColour c) { m_bkColour = c; }
+  PaintColour GetBackgroundColour() const { return m_bkColour; }
+  virtual void SetTextColour(PaintColour c) { m_textColour = c; }
+  PaintColour GetTextColour() const { return m_textColour; }
+  virtual void SetFont(const PaintFont& font) { m_font = font; }
+  const PaintFont& GetFont() const { return m_font; }
 
   // Limits drawing to a rectangle inside the picture (width or height <= 0
   // clips everything away); ResetClip goes back to the whole picture.
   virtual void SetClipRect(int x, int y, int width, int height) = 0;
   virtual void ResetClip() = 0;
 
-  void MoveTo(int x, int y) { current_ = {x, y}; }
-  PaintPoint GetCurrentPoint() const { return current_; }
+  void MoveTo(int x, int y) { m_current = {x, y}; }
+  PaintPoint GetCurrentPoint() const { return m_current; }
   // Line from the current point to (x, y) in the pen; the end pixel is left
   // out and (x, y) becomes the current point.
   void LineTo(int x, int y) {
-    DrawLine(current_.x, current_.y, x, y);
-    current_ = {x, y};
+    DrawLine(m_current.x, m_current.y, x, y);
+    m_current = {x, y};
   }
   // Line in the pen from (x0, y0) to (x1, y1), end pixel left out.
   virtual void DrawLine(int x0, int y0, int x1, int y1) = 0;
@@ -76,26 +76,26 @@ class PaintDC {
   }
 
  protected:
-  PaintPen pen_;
-  PaintBrush brush_ = PaintBrush::Solid(kPaintWhite);
-  PaintRop rop_ = PaintRop::Copy;
-  BackgroundMode bkMode_ = BackgroundMode::Opaque;
-  PaintColour bkColour_ = kPaintWhite;
-  PaintColour textColour_ = kPaintBlack;
-  PaintFont font_;
-  PaintPoint current_;
+  PaintPen m_pen;
+  PaintBrush m_brush = PaintBrush::Solid(kPaintWhite);
+  PaintRop m_rop = PaintRop::Copy;
+  BackgroundMode m_bkMode = BackgroundMode::Opaque;
+  PaintColour m_bkColour = kPaintWhite;
+  PaintColour m_textColour = kPaintBlack;
+  PaintFont m_font;
+  PaintPoint m_current;
 };
 
 // Saves a context's pen (and optionally brush) and puts it back when it goes
 // out of scope.
 class PaintPenSaver {
  public:
-  explicit PaintPenSaver(PaintDC& dc) : dc_(dc), pen_(dc.GetPen()) {}
-  ~PaintPenSaver() { dc_.SetPen(pen_); }
+  explicit PaintPenSaver(PaintDC& dc) : m_dc(dc), m_pen(dc.GetPen()) {}
+  ~PaintPenSaver() { m_dc.SetPen(m_pen); }
   PaintPenSaver(const PaintPenSaver&) = delete;
   PaintPenSaver& operator=(const PaintPenSaver&) = delete;
 
  private:
-  PaintDC& dc_;
-  PaintPen pen_;
+  PaintDC& m_dc;
+  PaintPen m_pen;
 };

@@ -15,26 +15,26 @@ class PixelBuffer {
   void Resize(int width, int height, PaintColour fill = kPaintWhite);
   void Fill(PaintColour colour);
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  bool Empty() const { return pixels_.empty(); }
-  bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  bool Empty() const { return m_pixels.empty(); }
+  bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
 
   // Pixel (x, y); the caller keeps it inside the picture.
-  PaintColour At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
-  PaintColour& At(int x, int y) { return pixels_[static_cast<size_t>(y) * width_ + x]; }
-  uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
-  const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
-  uint32_t* Data() { return pixels_.data(); }
-  const uint32_t* Data() const { return pixels_.data(); }
+  PaintColour At(int x, int y) const { return m_pixels[static_cast<size_t>(y) * m_width + x]; }
+  PaintColour& At(int x, int y) { return m_pixels[static_cast<size_t>(y) * m_width + x]; }
+  uint32_t* Row(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+  const uint32_t* Row(int y) const { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+  uint32_t* Data() { return m_pixels.data(); }
+  const uint32_t* Data() const { return m_pixels.data(); }
 
   bool operator==(const PixelBuffer& o) const {
-    return width_ == o.width_ && height_ == o.height_ && pixels_ == o.pixels_;
+    return m_width == o.m_width && m_height == o.m_height && m_pixels == o.m_pixels;
   }
   bool operator!=(const PixelBuffer& o) const { return !(*this == o); }
 
  private:
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<uint32_t> pixels_;
+  int m_width = 0;
+  int m_height = 0;
+  std::vector<uint32_t> m_pixels;
 };

@@ -153,19 +153,19 @@ bool ComputeLineWalkFix(const FixPoint& a, const FixPoint& b, int shift, const C
 }
 
 void ScanFiller::Begin(const ClipBox& clip, int shift) {
-  clip_ = clip;
-  shift_ = shift;
-  edges_.clear();
+  m_clip = clip;
+  m_shift = shift;
+  m_edges.clear();
 }
 
 void ScanFiller::AddEdge(const FixPoint& a, const FixPoint& b) {
-  if (a.y == b.y || clip_.Empty()) return;
+  if (a.y == b.y || m_clip.Empty()) return;
   const bool down = a.y < b.y;
   const FixPoint& u = down ? a : b;
   const FixPoint& l = down ? b : a;
-  const int64_t one = int64_t{1} << shift_;
-  const int64_t j0 = std::max<int64_t>(CeilDiv64(u.y, one), clip_.top);
-  const int64_t j1 = std::min<int64_t>(CeilDiv64(l.y, one), clip_.bottom);
+  const int64_t one = int64_t{1} << m_shift;
+  const int64_t j0 = std::max<int64_t>(CeilDiv64(u.y, one), m_clip.top);
+  const int64_t j1 = std::min<int64_t>(CeilDiv64(l.y, one), m_clip.bottom);
   if (j0 >= j1) return;
   const int64_t dx = l.x - u.x, dy = l.y - u.y;
   const int64_t d = dy * one;
@@ -195,7 +195,7 @@ void ScanFiller::AddEdge(const FixPoint& a, const FixPoint& b) {
     e.sq = static_cast<int64_t>(FloorDiv(step, d));
   }
   e.sr = step - e.sq * d;
-  edges_.push_back(e);
+  m_edges.push_back(e);
 }
 
 void ScanFiller::AddContour(const FixPoint* points, int count) {
@@ -204,5 +204,5 @@ void ScanFiller::AddContour(const FixPoint* points, int count) {
 }
 
 void ScanFiller::SortEdges() {
-  std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.j0 < b.j0; });
+  std::sort(m_edges.begin(), m_edges.end(), [](const Edge& a, const Edge& b) { return a.j0 < b.j0; });
 }

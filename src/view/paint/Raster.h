@@ -64,7 +64,7 @@ class ScanFiller {
   // Edge from a to b; |coordinates| << (16 - shift) must stay below 2^47.
   void AddEdge(const FixPoint& a, const FixPoint& b);
   void AddContour(const FixPoint* points, int count);
-  bool HasEdges() const { return !edges_.empty(); }
+  bool HasEdges() const { return !m_edges.empty(); }
 
   template <class Span>
   void Fill(FillRule rule, Span span);
@@ -81,64 +81,64 @@ class ScanFiller {
   };
   void SortEdges();
 
-  ClipBox clip_;
-  int shift_ = 0;
-  std::vector<Edge> edges_;
-  std::vector<int> active_;
+  ClipBox m_clip;
+  int m_shift = 0;
+  std::vector<Edge> m_edges;
+  std::vector<int> m_active;
 };
 
 template <class Span>
 void ScanFiller::Fill(FillRule rule, Span span) {
-  if (edges_.empty()) return;
+  if (m_edges.empty()) return;
   SortEdges();
-  active_.clear();
-  const size_t n = edges_.size();
+  m_active.clear();
+  const size_t n = m_edges.size();
   size_t next = 0;
-  int32_t j = edges_[0].j0;
+  int32_t j = m_edges[0].j0;
   while (true) {
     // Drop the edges that ended above this row, take in the ones that start.
     size_t keep = 0;
-    for (size_t k = 0; k < active_.size(); ++k) {
-      if (edges_[active_[k]].j1 > j) active_[keep++] = active_[k];
+    for (size_t k = 0; k < m_active.size(); ++k) {
+      if (m_edges[m_active[k]].j1 > j) m_active[keep++] = m_active[k];
     }
-    active_.resize(keep);
-    if (active_.empty()) {
+    m_active.resize(keep);
+    if (m_active.empty()) {
       if (next >= n) break;
-      if (edges_[next].j0 > j) j = edges_[next].j0;
+      if (m_edges[next].j0 > j) j = m_edges[next].j0;
     }
-    while (next < n && edges_[next].j0 == j) active_.push_back(static_cast<int>(next++));
+    while (next < n && m_edges[next].j0 == j) m_active.push_back(static_cast<int>(next++));
     // Insertion sort by x: the order changes little from row to row.
-    for (size_t k = 1; k < active_.size(); ++k) {
-      const int e = active_[k];
-      const int64_t q = edges_[e].q;
+    for (size_t k = 1; k < m_active.size(); ++k) {
+      const int e = m_active[k];
+      const int64_t q = m_edges[e].q;
       size_t m = k;
-      while (m > 0 && edges_[active_[m - 1]].q > q) {
-        active_[m] = active_[m - 1];
+      while (m > 0 && m_edges[m_active[m - 1]].q > q) {
+        m_active[m] = m_active[m - 1];
         --m;
       }
-      active_[m] = e;
+      m_active[m] = e;
     }
-    const int64_t left = clip_.left, right = clip_.right;
+    const int64_t left = m_clip.left, right = m_clip.right;
     auto emit = [&](int64_t a, int64_t b) {
       if (a < left) a = left;
       if (b > right) b = right;
       if (a < b) span(j, static_cast<int>(a), static_cast<int>(b));
     };
     if (rule == FillRule::EvenOdd) {
-      for (size_t k = 0; k + 1 < active_.size(); k += 2) emit(edges_[active_[k]].q, edges_[active_[k + 1]].q);
+      for (size_t k = 0; k + 1 < m_active.size(); k += 2) emit(m_edges[m_active[k]].q, m_edges[m_active[k + 1]].q);
     } else {
       int wind = 0;
       int64_t start = 0;
-      for (size_t k = 0; k < active_.size(); ++k) {
-        const Edge& e = edges_[active_[k]];
+      for (size_t k = 0; k < m_active.size(); ++k) {
+        const Edge& e = m_edges[m_active[k]];
         const int before = wind;
         wind += e.wind;
         if (before == 0 && wind != 0) start = e.q;
         else if (before != 0 && wind == 0) emit(start, e.q);
       }
     }
-    for (int idx : active_) {
-      Edge& e = edges_[idx];
+    for (int idx : m_active) {
+      Edge& e = m_edges[idx];
       e.r -= e.sr;
       if (e.r < 0) {
         e.r += e.d;

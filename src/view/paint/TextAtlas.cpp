@@ -17,17 +17,17 @@ int QuarterTurns(double angle) {
 void TextAtlas::AddGlyph(uint32_t codePoint, int advance, int left, int top, int width, int height,
                          const uint8_t* bits) {
   if (codePoint > 255) return;
-  Glyph& g = glyphs_[codePoint];
+  Glyph& g = m_glyphs[codePoint];
   g.present = true;
   g.advance = std::max(0, advance);
   g.left = left;
   g.top = top;
   g.width = bits ? std::max(0, width) : 0;
   g.height = bits ? std::max(0, height) : 0;
-  g.offset = static_cast<uint32_t>(pool_.size());
+  g.offset = static_cast<uint32_t>(m_pool.size());
   const size_t n = static_cast<size_t>(g.width) * static_cast<size_t>(g.height);
-  if (n) pool_.insert(pool_.end(), bits, bits + n);
-  g.firstRun = static_cast<uint32_t>(runs_.size());
+  if (n) m_pool.insert(m_pool.end(), bits, bits + n);
+  g.firstRun = static_cast<uint32_t>(m_runs.size());
   for (int y = 0; y < g.height; ++y) {
     const uint8_t* row = bits + static_cast<size_t>(y) * g.width;
     for (int x = 0; x < g.width;) {
@@ -37,14 +37,14 @@ void TextAtlas::AddGlyph(uint32_t codePoint, int advance, int left, int top, int
       }
       int e = x;
       while (e < g.width && row[e]) ++e;
-      runs_.push_back({static_cast<int16_t>(top + y), static_cast<int16_t>(left + x), static_cast<int16_t>(left + e)});
+      m_runs.push_back({static_cast<int16_t>(top + y), static_cast<int16_t>(left + x), static_cast<int16_t>(left + e)});
       x = e;
     }
   }
-  g.runCount = static_cast<uint32_t>(runs_.size()) - g.firstRun;
+  g.runCount = static_cast<uint32_t>(m_runs.size()) - g.firstRun;
   g.inkLeft = g.inkRight = g.inkTop = g.inkBottom = 0;
   for (uint32_t k = 0; k < g.runCount; ++k) {
-    const Run& r = runs_[g.firstRun + k];
+    const Run& r = m_runs[g.firstRun + k];
     if (k == 0) {
       g.inkLeft = r.x0, g.inkRight = r.x1, g.inkTop = r.row, g.inkBottom = r.row + 1;
       continue;
@@ -55,12 +55,12 @@ void TextAtlas::AddGlyph(uint32_t codePoint, int advance, int left, int top, int
     g.inkBottom = std::max<int>(g.inkBottom, r.row + 1);
   }
   g.masked = g.runCount > 0 && g.inkRight - g.inkLeft <= 64;
-  g.firstMask = static_cast<uint32_t>(masks_.size());
+  g.firstMask = static_cast<uint32_t>(m_masks.size());
   if (g.masked) {
-    masks_.resize(masks_.size() + static_cast<size_t>(g.inkBottom - g.inkTop), 0);
+    m_masks.resize(m_masks.size() + static_cast<size_t>(g.inkBottom - g.inkTop), 0);
     for (uint32_t k = 0; k < g.runCount; ++k) {
-      const Run& r = runs_[g.firstRun + k];
-      uint64_t& m = masks_[g.firstMask + static_cast<uint32_t>(r.row - g.inkTop)];
+      const Run& r = m_runs[g.firstRun + k];
+      uint64_t& m = m_masks[g.firstMask + static_cast<uint32_t>(r.row - g.inkTop)];
       for (int c = r.x0; c < r.x1; ++c) m |= uint64_t{1} << (c - g.inkLeft);
     }
   }
@@ -70,7 +70,7 @@ bool TextAtlas::Measure(const std::string& text, int* width, int* height) const 
   int64_t w = 0;
   if (!ForEachGlyph(text, [&](const Glyph& g) { w += g.advance; })) return false;
   *width = static_cast<int>(std::min<int64_t>(w, INT32_MAX));
-  *height = lineHeight_;
+  *height = m_lineHeight;
   return true;
 }
 
@@ -80,12 +80,12 @@ bool TextAtlas::Layout(const std::string& text, std::vector<uint8_t>* mask, int*
   // Longer than any picture could show: nothing of it is drawn.
   if (w > (1 << 20)) w = 0;
   *width = static_cast<int>(w);
-  const int h = lineHeight_;
+  const int h = m_lineHeight;
   mask->assign(static_cast<size_t>(w) * static_cast<size_t>(std::max(h, 0)), 0);
   if (w == 0 || h <= 0) return true;
   int64_t pen = 0;
   ForEachGlyph(text, [&](const Glyph& g) {
-    const uint8_t* bits = pool_.data() + g.offset;
+    const uint8_t* bits = m_pool.data() + g.offset;
     for (int gy = 0; gy < g.height; ++gy) {
       const int64_t v = g.top + gy;
       if (v < 0 || v >= h) continue;
@@ -109,11 +109,11 @@ bool TextAtlas::AndUpright(const std::string& text, int64_t x, int64_t y, const 
         y + g.inkBottom <= clip.bottom) {
       // Inside the clip: row by row through the bits of the ink box.
       uint32_t* row = base + static_cast<size_t>(y + g.inkTop) * stride + static_cast<size_t>(pen + g.inkLeft);
-      const uint64_t* mask = masks_.data() + g.firstMask;
+      const uint64_t* mask = m_masks.data() + g.firstMask;
       for (int r = g.inkTop; r < g.inkBottom; ++r, ++mask, row += stride)
         for (uint64_t m = *mask; m; m &= m - 1) row[__builtin_ctzll(m)] &= a;
     } else {
-      const Run* run = runs_.data() + g.firstRun;
+      const Run* run = m_runs.data() + g.firstRun;
       for (uint32_t k = 0; k < g.runCount; ++k, ++run) {
         const int64_t py = y + run->row;
         if (py < clip.top || py >= clip.bottom) continue;

@@ -46,14 +46,14 @@ class TextAtlas {
   // texts are few); they go through the toolkit.
   static constexpr int kMaxPointSize = 72;
 
-  explicit TextAtlas(const PaintFont& font) : font_(font) {}
+  explicit TextAtlas(const PaintFont& font) : m_font(font) {}
 
-  const PaintFont& Font() const { return font_; }
-  int LineHeight() const { return lineHeight_; }
-  void SetLineHeight(int h) { lineHeight_ = h; }
+  const PaintFont& Font() const { return m_font; }
+  int LineHeight() const { return m_lineHeight; }
+  void SetLineHeight(int h) { m_lineHeight = h; }
   // Adds a glyph: bits holds width x height bytes, non-zero where it is inked.
   void AddGlyph(uint32_t codePoint, int advance, int left, int top, int width, int height, const uint8_t* bits);
-  const Glyph& GlyphOf(uint32_t codePoint) const { return glyphs_[codePoint & 0xFF]; }
+  const Glyph& GlyphOf(uint32_t codePoint) const { return m_glyphs[codePoint & 0xFF]; }
 
   // Calls f(glyph) for each character of the text in order; false (and
   // nothing called) when one of them is not in the atlas.
@@ -84,12 +84,12 @@ class TextAtlas {
   // not covered.
   bool Layout(const std::string& text, std::vector<uint8_t>* mask, int* width) const;
 
-  PaintFont font_;
-  int lineHeight_ = 0;
-  std::array<Glyph, 256> glyphs_{};
-  std::vector<uint8_t> pool_;
-  std::vector<Run> runs_;
-  std::vector<uint64_t> masks_;
+  PaintFont m_font;
+  int m_lineHeight = 0;
+  std::array<Glyph, 256> m_glyphs{};
+  std::vector<uint8_t> m_pool;
+  std::vector<Run> m_runs;
+  std::vector<uint64_t> m_masks;
 };
 
 // The code points of a text: UTF-8, or one per byte when the bytes are no
@@ -146,16 +146,16 @@ bool TextAtlas::ForEachGlyph(const std::string& text, F&& f) const {
       ascii = false;
       break;
     }
-    if (!glyphs_[c].present) return false;
+    if (!m_glyphs[c].present) return false;
   }
   if (ascii) {
-    for (const char ch : text) f(glyphs_[static_cast<unsigned char>(ch)]);
+    for (const char ch : text) f(m_glyphs[static_cast<unsigned char>(ch)]);
     return true;
   }
-  bool covered = ForEachCodePoint(text, [&](uint32_t cp) { return cp < 256 && glyphs_[cp].present; });
+  bool covered = ForEachCodePoint(text, [&](uint32_t cp) { return cp < 256 && m_glyphs[cp].present; });
   if (!covered) return false;
   ForEachCodePoint(text, [&](uint32_t cp) {
-    f(glyphs_[cp]);
+    f(m_glyphs[cp]);
     return true;
   });
   return true;
@@ -187,7 +187,7 @@ bool TextAtlas::ComposeUpright(const std::string& text, int64_t x, int64_t y, co
                                Plot&& plot) const {
   int64_t pen = x;
   return ForEachGlyph(text, [&](const Glyph& g) {
-    const Run* run = runs_.data() + g.firstRun;
+    const Run* run = m_runs.data() + g.firstRun;
     if (pen + g.inkLeft >= clip.left && pen + g.inkRight <= clip.right && y + g.inkTop >= clip.top &&
         y + g.inkBottom <= clip.bottom) {
       // The whole glyph inside: no run needs cutting.
@@ -213,7 +213,7 @@ bool TextAtlas::Compose(const std::string& text, int64_t x, int64_t y, double an
   std::vector<uint8_t> mask;
   int w = 0;
   if (!Layout(text, &mask, &w)) return false;
-  const int h = lineHeight_;
+  const int h = m_lineHeight;
   if (w <= 0 || h <= 0 || clip.Empty()) return true;
   const int turns = QuarterTurns(angle);
   // Upright pixel (u, v) lands on: 0: (x+u, y+v); 1 (90 ccw): (x+v, y-1-u);

@@ -63,7 +63,7 @@ std::string UnidentifiedLayerText(int64_t layer, int64_t datatype, bool repeated
 
 class CExtruder {
  public:
-  CExtruder(CLayerTable& layers, const ExtrusionSettings& settings) : layers_(layers), settings_(settings) {}
+  CExtruder(CLayerTable& layers, const ExtrusionSettings& settings) : m_layers(layers), m_settings(settings) {}
   CExtruder(const CExtruder&) = delete;
   CExtruder& operator=(const CExtruder&) = delete;
 
@@ -87,18 +87,18 @@ class CExtruder {
   void Notice(std::string text);
   void Emit(const DPoint* pts, int32_t n, const LayerStatus& layer);
 
-  CLayerTable& layers_;
-  const ExtrusionSettings& settings_;
-  IPrismSink* sink_ = nullptr;
-  CGDSStructure* top_ = nullptr;
-  ExtrusionResult result_;
-  FlattenState flat_;
-  std::vector<CRTM> stack_;
-  std::vector<const CGDSStructure*> path_;
-  std::vector<DPoint> points_;
+  CLayerTable& m_layers;
+  const ExtrusionSettings& m_settings;
+  IPrismSink* m_sink = nullptr;
+  CGDSStructure* m_top = nullptr;
+  ExtrusionResult m_result;
+  FlattenState m_flat;
+  std::vector<CRTM> m_stack;
+  std::vector<const CGDSStructure*> m_path;
+  std::vector<DPoint> m_points;
   // Edges filter of the element being drawn: copies of the innermost array.
-  int64_t edgeInner_ = 1;
-  int32_t edgeCols_ = 1, edgeRows_ = 1;
+  int64_t m_edgeInner = 1;
+  int32_t m_edgeCols = 1, m_edgeRows = 1;
 };
 
 // Deepest reference nesting the walk enters.

@@ -37,8 +37,8 @@ class CWTessPoly {
                      std::vector<Vertex>& out);
 
   // Polygons dropped for an error so far, and the text of the last error.
-  int64_t Errors() const { return errors_; }
-  const std::string& LastError() const { return lastError_; }
+  int64_t Errors() const { return m_errors; }
+  const std::string& LastError() const { return m_lastError; }
 
  private:
   bool Run(std::vector<Vertex>& out);
@@ -48,11 +48,11 @@ class CWTessPoly {
   static void OnCombine(GLdouble coords[3], void* data[4], GLfloat weight[4], void** outData, void* self);
   static void OnError(GLenum error, void* self);
 
-  GLUtesselator* tess_ = nullptr;
-  std::vector<Vertex> contour_;  // the vertices handed to GLU (fixed during a polygon)
-  std::deque<Vertex> combined_;  // vertices made at crossings, freed after each polygon
-  std::vector<Vertex>* out_ = nullptr;
-  bool failed_ = false;
-  int64_t errors_ = 0;
-  std::string lastError_;
+  GLUtesselator* m_tess = nullptr;
+  std::vector<Vertex> m_contour;  // the vertices handed to GLU (fixed during a polygon)
+  std::deque<Vertex> m_combined;  // vertices made at crossings, freed after each polygon
+  std::vector<Vertex>* m_out = nullptr;
+  bool m_failed = false;
+  int64_t m_errors = 0;
+  std::string m_lastError;
 };
