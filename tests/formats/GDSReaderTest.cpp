@@ -1,5 +1,7 @@
 #include "formats/GDSReader.h"
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -448,6 +450,37 @@ TEST(GDSReader, ProgressStepFollowsTheFileSize) {
   EXPECT_DOUBLE_EQ(CReadProgress::StepFor(10000), 0.01);
   EXPECT_DOUBLE_EQ(CReadProgress::StepFor(25600000), 0.005);
   EXPECT_DOUBLE_EQ(CReadProgress::StepFor(0), 0.01);
+}
+
+TEST(GDSReader, CpuQuotaLimitsTheProcessors) {
+  const struct {
+    const char* text;
+    unsigned cpus;
+  } cases[] = {
+      {"max 100000\n", 0}, {"200000 100000\n", 2}, {"150000 100000", 2}, {"50000 100000", 1},
+      {"400000 200000", 2}, {"300000", 3},       {"0 100000", 1},      {"5 0", 0},
+      {"", 0},              {"junk", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CpusOfCpuMax(c.text), c.cpus) << c.text;
+}
+
+TEST(GDSReader, DefaultThreadsFollowTheAffinityMask) {
+  // A process held to one processor reads on one thread, whatever the
+  // machine has.
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned usable = UsableCpus(), threads = DefaultReadThreads();
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(usable, 1u);
+  EXPECT_EQ(threads, 1u);
+  EXPECT_GE(DefaultReadThreads(), 1u);
+  EXPECT_LE(DefaultReadThreads(), kMaxDefaultReadThreads);
 }
 
 }  // namespace
