@@ -149,5 +149,9 @@ unsigned UsableCpus() {
 }
 
 unsigned DefaultReadThreads() {
-  return std::clamp(UsableCpus(), 1u, kMaxDefaultReadThreads);
+  // With one worker the main run mostly waits for the part that worker is
+  // building; a few workers keep parts ready ahead of it even on two
+  // processors.
+  const unsigned cpus = UsableCpus();
+  return cpus <= 1 ? 1u : std::clamp(cpus, kMinSharedReadThreads, kMaxDefaultReadThreads);
 }

@@ -21,9 +21,10 @@ unsigned UsableCpus();
 // allows, rounded up; 0 when it sets no limit or cannot be read.
 unsigned CpusOfCpuMax(const char* text);
 
-// Threads a layout read uses by default: the usable processors, at most
-// kMaxDefaultReadThreads (more workers than that only crowd one another's
-// page faults).
+// Threads a layout read uses by default: 1 on one usable processor, else
+// the usable processors, at least kMinSharedReadThreads (one worker leaves
+// the main run waiting for it) and at most kMaxDefaultReadThreads.
+constexpr unsigned kMinSharedReadThreads = 4;
 constexpr unsigned kMaxDefaultReadThreads = 8;
 unsigned DefaultReadThreads();
 

@@ -465,21 +465,31 @@ TEST(GDSReader, CpuQuotaLimitsTheProcessors) {
 }
 
 TEST(GDSReader, DefaultThreadsFollowTheAffinityMask) {
-  // A process held to one processor reads on one thread, whatever the
-  // machine has.
+  // A process held to one processor reads on one thread, one held to two
+  // has a few workers, whatever the machine has.
   cpu_set_t saved;
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-  int first = 0;
-  while (!CPU_ISSET(first, &saved)) ++first;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(first, &one);
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  const unsigned usable = UsableCpus(), threads = DefaultReadThreads();
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c)
+    if (CPU_ISSET(c, &saved)) cpus.push_back(c);
+  ASSERT_FALSE(cpus.empty());
+  struct {
+    unsigned usable, threads;
+  } seen[2] = {};
+  for (size_t k = 0; k < cpus.size(); ++k) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t j = 0; j <= k; ++j) CPU_SET(cpus[j], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    seen[k] = {UsableCpus(), DefaultReadThreads()};
+  }
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
-  EXPECT_EQ(usable, 1u);
-  EXPECT_EQ(threads, 1u);
-  EXPECT_GE(DefaultReadThreads(), 1u);
+  EXPECT_EQ(seen[0].usable, 1u);
+  EXPECT_EQ(seen[0].threads, 1u);
+  if (cpus.size() == 2) {
+    EXPECT_EQ(seen[1].usable, 2u);
+    EXPECT_EQ(seen[1].threads, kMinSharedReadThreads);
+  }
   EXPECT_LE(DefaultReadThreads(), kMaxDefaultReadThreads);
 }
 
