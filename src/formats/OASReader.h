@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/LayoutError.h"
+#include "formats/FileType.h"
 #include "formats/GDSScanLib.h"
 #include "formats/GDSSelection.h"
 #include "formats/OASReadPipeline.h"
@@ -83,16 +84,13 @@ struct OASChunkState {
 
 class COASReader : public ILayerEntrySource {
  public:
-  // File kinds the reader opens.
-  enum { kKindOASIS = 2, kKindOASISGzip = 4 };
-
   COASReader();
   ~COASReader() override;
   COASReader(const COASReader&) = delete;
   COASReader& operator=(const COASReader&) = delete;
 
   void SetDocument(ILayoutOwner* doc) { m_doc = doc; }
-  void SetFileKind(int kind) { m_fileKind = kind; }
+  void SetFileKind(FileType kind) { m_fileKind = kind; }
   // Stored; the selection decides what is read.
   void SetTopStrName(const char* name);
   // The names of the cells to read (null: every cell). A cell opened by a
@@ -311,7 +309,7 @@ class COASReader : public ILayerEntrySource {
 
   // ---- state ----
   ILayoutOwner* m_doc = nullptr;
-  int m_fileKind = 0;
+  FileType m_fileKind = FileType::kFileUnknown;
   CGDSLib* m_lib = nullptr;          // library being built
   bool m_haveCell = false;           // a CELL of m_lib has been opened
   bool m_skipCell = false;           // the open cell is not in the selection

@@ -34,7 +34,7 @@ struct ReadResult {
   uint64_t workerBlocks = 0;
 };
 
-ReadResult ReadWith(const std::string& path, int kind, unsigned threads, const StrNameSet* selection = nullptr,
+ReadResult ReadWith(const std::string& path, FileType kind, unsigned threads, const StrNameSet* selection = nullptr,
                     uint64_t budget = 0, uint64_t readAhead = 0) {
   ReadResult r;
   ModelLogCapture log;
@@ -61,7 +61,7 @@ ReadResult ReadWith(const std::string& path, int kind, unsigned threads, const S
 
 // Every threaded read of path must equal the single-threaded one; returns the
 // blocks workers read in all of them.
-uint64_t ExpectSameRead(const std::string& path, int kind, const StrNameSet* selection = nullptr,
+uint64_t ExpectSameRead(const std::string& path, FileType kind, const StrNameSet* selection = nullptr,
                         uint64_t budget = 0) {
   const ReadResult one = ReadWith(path, kind, 1, selection, budget);
   EXPECT_EQ(one.workerBlocks, 0u);
@@ -88,8 +88,8 @@ TEST(OASThreadedRead, EveryCorpusFileReadsAsOnOneThread) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(CorpusRoot())) {
     if (!entry.is_regular_file()) continue;
     const std::string path = entry.path().string();
-    const int kind = GetFileType(path.c_str(), nullptr);
-    if (kind != kFileOASIS && kind != kFileOASISGzip) continue;
+    const FileType kind = GetFileType(path.c_str(), nullptr);
+    if (kind != FileType::kFileOASIS && kind != FileType::kFileOASISGzip) continue;
     SCOPED_TRACE(path);
     ExpectSameRead(path, kind);
     ++compared;
@@ -307,7 +307,7 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("f.oas", c.bytes);
-    const uint64_t blocks = ExpectSameRead(path, kFileOASIS);
+    const uint64_t blocks = ExpectSameRead(path, FileType::kFileOASIS);
     if (c.workers) fromWorkers += blocks;
   }
   // The main run reads a block itself when no worker has started it, so on
@@ -318,12 +318,12 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
     SCOPED_TRACE("selection");
     const std::string path = dir.Write("sel.oas", cases[0].bytes);
     for (const StrNameSet& selection : {StrNameSet{"B"}, StrNameSet{"A", "LATE"}, StrNameSet{"C", "NUMBERED"}})
-      ExpectSameRead(path, kFileOASIS, &selection);
+      ExpectSameRead(path, FileType::kFileOASIS, &selection);
   }
   {
     SCOPED_TRACE("memory budget");
     const std::string path = dir.Write("budget.oas", cases[0].bytes);
-    for (uint64_t budget : {uint64_t(2000), uint64_t(9000), uint64_t(20000)}) ExpectSameRead(path, kFileOASIS, nullptr, budget);
+    for (uint64_t budget : {uint64_t(2000), uint64_t(9000), uint64_t(20000)}) ExpectSameRead(path, FileType::kFileOASIS, nullptr, budget);
   }
 }
 
@@ -339,18 +339,18 @@ TEST(OASThreadedRead, CancelStopsTheWorkers) {
     ScopedHost use(&frame);
     frame.updateAnswers = {true, false};
     frame.resumeAnswers = {true};
-    const ReadResult r = ReadWith(path, kFileOASIS, 4);
+    const ReadResult r = ReadWith(path, FileType::kFileOASIS, 4);
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(frame.Count("QueryResume"), 1);
     EXPECT_EQ(frame.calls.front().op, "OpenProgress");
-    EXPECT_EQ(r.dump, ReadWith(path, kFileOASIS, 1).dump);
+    EXPECT_EQ(r.dump, ReadWith(path, FileType::kFileOASIS, 1).dump);
   }
   {  // Cancel, then no: the read stops with the cancel, nothing left running.
     ScriptedHost frame;
     ScopedHost use(&frame);
     frame.updateAnswers = {true, true, false};
     frame.resumeAnswers = {false};
-    const ReadResult r = ReadWith(path, kFileOASIS, 4);
+    const ReadResult r = ReadWith(path, FileType::kFileOASIS, 4);
     EXPECT_EQ(r.error, "File Read Error: Canceled scanning!");
     EXPECT_EQ(r.dump, "");
   }
