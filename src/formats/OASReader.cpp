@@ -115,6 +115,7 @@ void COASReader::ParseFile(const char* path) {
       pipeline = std::make_unique<COASReadPipeline>(
           threads - 1, [&workers](unsigned w, OASChunk& chunk) { workers[w]->PrepareChunk(chunk); });
       pipeline->SetWaitForWorkers(m_waitForWorkers);
+      if (m_readAhead) pipeline->SetReadAheadBytes(m_readAhead);
       if (!pipeline->Open(path)) pipeline.reset();
     }
     struct Forget {

@@ -111,6 +111,9 @@ class COASReader : public ILayerEntrySource {
   // The main run waits for the workers rather than reading a block none has
   // started (for tests).
   void SetWaitForWorkers(bool wait) { m_waitForWorkers = wait; }
+  // The uncompressed bytes of blocks read ahead of the main run (0: the
+  // pipeline's default).
+  void SetReadAheadBytes(uint64_t bytes) { m_readAhead = bytes; }
   // CBLOCKs the workers read and the last read took (for tests and figures).
   uint64_t GetWorkerBlocks() const { return m_workerBlocks; }
 
@@ -284,9 +287,12 @@ class COASReader : public ILayerEntrySource {
   unsigned m_threads = 0;
   uint64_t m_threadedFrom = 0;
   bool m_waitForWorkers = false;
+  uint64_t m_readAhead = 0;
   uint64_t m_workerBlocks = 0;
   COASReadPipeline* m_pipeline = nullptr;  // during a several-thread read
   OASChunk* m_chunk = nullptr;             // a worker: the block being read
+  std::unique_ptr<COASFileRangeStream> m_blockSource;  // a worker: the block's bytes in the file
+  std::unique_ptr<COASInflateStream> m_block;          // a worker: and inflated
   uint32_t m_known = kKnownAll;
   // Modal variables the current record takes from the state the block
   // started with (bits as in m_known: layer numbers, path extensions): its

@@ -1,5 +1,7 @@
 #include "formats/GDSReader.h"
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -448,6 +450,47 @@ TEST(GDSReader, ProgressStepFollowsTheFileSize) {
   EXPECT_DOUBLE_EQ(CReadProgress::StepFor(10000), 0.01);
   EXPECT_DOUBLE_EQ(CReadProgress::StepFor(25600000), 0.005);
   EXPECT_DOUBLE_EQ(CReadProgress::StepFor(0), 0.01);
+}
+
+TEST(GDSReader, CpuQuotaLimitsTheProcessors) {
+  const struct {
+    const char* text;
+    unsigned cpus;
+  } cases[] = {
+      {"max 100000\n", 0}, {"200000 100000\n", 2}, {"150000 100000", 2}, {"50000 100000", 1},
+      {"400000 200000", 2}, {"300000", 3},       {"0 100000", 1},      {"5 0", 0},
+      {"", 0},              {"junk", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CpusOfCpuMax(c.text), c.cpus) << c.text;
+}
+
+TEST(GDSReader, DefaultThreadsFollowTheAffinityMask) {
+  // A process held to one processor reads on one thread, one held to two
+  // has a few workers, whatever the machine has.
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c)
+    if (CPU_ISSET(c, &saved)) cpus.push_back(c);
+  ASSERT_FALSE(cpus.empty());
+  struct {
+    unsigned usable, threads;
+  } seen[2] = {};
+  for (size_t k = 0; k < cpus.size(); ++k) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t j = 0; j <= k; ++j) CPU_SET(cpus[j], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    seen[k] = {UsableCpus(), DefaultReadThreads()};
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(seen[0].usable, 1u);
+  EXPECT_EQ(seen[0].threads, 1u);
+  if (cpus.size() == 2) {
+    EXPECT_EQ(seen[1].usable, 2u);
+    EXPECT_EQ(seen[1].threads, kMinSharedReadThreads);
+  }
+  EXPECT_LE(DefaultReadThreads(), kMaxDefaultReadThreads);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct ReadResult {
 };
 
 ReadResult ReadWith(const std::string& path, FileType kind, unsigned threads, const StrNameSet* selection = nullptr,
-                    uint64_t budget = 0) {
+                    uint64_t budget = 0, uint64_t readAhead = 0) {
   ReadResult r;
   ModelLogCapture log;
   RecordingDocument doc;
@@ -47,6 +47,7 @@ ReadResult ReadWith(const std::string& path, FileType kind, unsigned threads, co
   reader.SetWaitForWorkers(true);
   if (selection) reader.SetSelection(selection);
   if (budget) reader.SetMemoryBudget(budget);
+  reader.SetReadAheadBytes(readAhead);
   try {
     reader.ReadFile(path.c_str());
   } catch (const CLayoutErrorBase& e) {
@@ -65,9 +66,14 @@ uint64_t ExpectSameRead(const std::string& path, FileType kind, const StrNameSet
   const ReadResult one = ReadWith(path, kind, 1, selection, budget);
   EXPECT_EQ(one.workerBlocks, 0u);
   uint64_t fromWorkers = 0;
-  for (unsigned threads : {2u, 5u}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    const ReadResult many = ReadWith(path, kind, threads, selection, budget);
+  // The last: one block read ahead at a time.
+  const struct {
+    unsigned threads;
+    uint64_t readAhead;
+  } runs[] = {{2, 0}, {5, 0}, {3, 1}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE("threads " + std::to_string(run.threads) + " read ahead " + std::to_string(run.readAhead));
+    const ReadResult many = ReadWith(path, kind, run.threads, selection, budget, run.readAhead);
     EXPECT_EQ(many.error, one.error);
     EXPECT_EQ(many.dump, one.dump);
     EXPECT_EQ(many.log, one.log);
@@ -177,9 +183,26 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
     f.Cell("B").CBlock(Block([](OasisBuilder& b) { Rects(b, 25, 1, 0); }));
     f.CBlock(Block([](OasisBuilder& b) { Rects(b, 25, 2, 0); }));
     f.TextString("GND", 0).CellName("NUMBERED", 1).Cell(1);
-    f.CBlock(Block([](OasisBuilder& b) { Rects(b, 15, 1, 0); }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 15, 1, 0);
+      Rect(b, 1, 3, 2, 0, 0);  // the file's smallest steps, in a block's last stretch
+    }));
     f.End();
     cases.push_back({"blocks going on from the block before", f.bytes(), true});
+  }
+  {  // Blocks larger than the main run's file buffer: it seeks past them.
+    OasisBuilder f;
+    f.Magic().Start(1000).Cell("A");
+    for (int k = 0; k < 3; ++k)
+      f.CBlock(Block([k](OasisBuilder& b) {
+        uint32_t r = 12345u + static_cast<uint32_t>(k);
+        for (int i = 0; i < 40000; ++i) {
+          r = r * 1103515245u + 12345u;
+          Rect(b, k, 1 + (r >> 20), 1 + ((r >> 8) & 0xFFF), r >> 4, i);
+        }
+      }));
+    f.End();
+    cases.push_back({"blocks larger than the file buffer", f.bytes(), true});
   }
   {  // An undefined layer: the first fault in file order stops the read.
     OasisBuilder f;
