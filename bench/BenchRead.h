@@ -23,10 +23,10 @@ struct BenchLayout {
 
 // The kind of PATH as the viewer decides it; *message explains a kind that is
 // not a layout.
-inline int BenchFileKind(const char* path, std::string* message) {
+inline FileType BenchFileKind(const char* path, std::string* message) {
   std::string text;
-  int kind = GetFileType(path, [&](const std::string& t) { text = t; });
-  if (kind < kFileGDSII || kind > kFileOASISGzip) *message = text.empty() ? "file kind not recognised" : text;
+  FileType kind = GetFileType(path, [&](const std::string& t) { text = t; });
+  if (!IsGdsKind(kind) && !IsOasisKind(kind)) *message = text.empty() ? "file kind not recognised" : text;
   return kind;
 }
 
@@ -34,11 +34,11 @@ inline int BenchFileKind(const char* path, std::string* message) {
 // one is given (an OASIS read judges cells opened by number by the scan's
 // CELL_NAMES). THREADS as the readers take them (0: the viewer's default).
 // Reading faults are thrown as the readers throw them.
-inline BenchLayout ReadBenchLayout(const char* path, int kind, ILayoutOwner* doc,
+inline BenchLayout ReadBenchLayout(const char* path, FileType kind, ILayoutOwner* doc,
                                    const StrNameSet* selection = nullptr,
                                    std::unordered_map<uint64_t, std::string> cellNames = {}, unsigned threads = 0) {
   BenchLayout out;
-  if (kind == kFileGDSII || kind == kFileGDSIIGzip) {
+  if (IsGdsKind(kind)) {
     out.gds = std::make_unique<CGDSReader>();
     out.gds->SetThreads(threads);
     out.gds->SetDocument(doc);
@@ -50,7 +50,7 @@ inline BenchLayout ReadBenchLayout(const char* path, int kind, ILayoutOwner* doc
     out.gds->ReadFile(path);
     out.libs = out.gds->GetLibraries();
     if (out.libs.empty()) out.libs.push_back(out.gds->GetLib());  // throws when there is none
-  } else if (kind == kFileOASIS || kind == kFileOASISGzip) {
+  } else if (IsOasisKind(kind)) {
     out.oas = std::make_unique<COASReader>();
     out.oas->SetThreads(threads);
     out.oas->SetDocument(doc);

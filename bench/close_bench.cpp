@@ -43,7 +43,7 @@ double RssMb() {
 }
 
 // Reads the file and runs the passes the document runs after a read.
-void OpenAndClose(const char* path, int kind, double* openMb, std::chrono::steady_clock::time_point* closing) {
+void OpenAndClose(const char* path, FileType kind, double* openMb, std::chrono::steady_clock::time_point* closing) {
   CUnitsDocument doc;
   BenchLayout layout = ReadBenchLayout(path, kind, &doc);
   const std::vector<CGDSLib*>& libs = layout.libs;
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   SetModelLogSink(&QuietLog);
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   std::string kindMessage;
-  int kind = BenchFileKind(argv[1], &kindMessage);
+  FileType kind = BenchFileKind(argv[1], &kindMessage);
   if (!kindMessage.empty()) {
     std::printf("error: %s\n", kindMessage.c_str());
     return 1;

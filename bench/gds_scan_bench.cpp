@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
   std::string plain = dir.Write("bench.gds", bytes);
   std::string zipped = WriteGzipBytes(dir.Path("bench.gds.gz"), bytes);
   std::printf("%zu elements, %.1f MB\n", elements, double(bytes.size()) / 1e6);
-  for (int kind : {1, 3}) {
-    const std::string& path = kind == 1 ? plain : zipped;
+  for (FileType kind : {FileType::kFileGDSII, FileType::kFileGDSIIGzip}) {
+    const std::string& path = IsGzipKind(kind) ? zipped : plain;
     double scan = Best(3, [&] {
       CUnitsDocument doc;
       CGDSScanner s;
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       r.SetFileKind(kind);
       r.ReadFile(path.c_str());
     });
-    std::printf("%s: scan %.3f s (%.1f ns/element), read %.3f s (%.1f ns/element)\n", kind == 1 ? "plain" : "gzip",
+    std::printf("%s: scan %.3f s (%.1f ns/element), read %.3f s (%.1f ns/element)\n", IsGzipKind(kind) ? "gzip" : "plain",
                 scan, scan * 1e9 / double(elements), read, read * 1e9 / double(elements));
   }
   return 0;

@@ -36,7 +36,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 
 int Run(const char* in, const char* out) {
   std::string kindMessage;
-  int kind = BenchFileKind(in, &kindMessage);
+  FileType kind = BenchFileKind(in, &kindMessage);
   if (!kindMessage.empty()) return Fail(kindMessage);
   VisibleLayersDocument doc;
   auto start = std::chrono::steady_clock::now();

@@ -81,7 +81,7 @@ struct BenchScan {
 };
 
 template <class Scanner>
-std::unique_ptr<Scanner> ScanWith(const char* path, int kind, CUnitsDocument* doc) {
+std::unique_ptr<Scanner> ScanWith(const char* path, FileType kind, CUnitsDocument* doc) {
   auto scanner = std::make_unique<Scanner>();
   scanner->SetDocument(doc);
   scanner->SetFileKind(kind);
@@ -90,14 +90,14 @@ std::unique_ptr<Scanner> ScanWith(const char* path, int kind, CUnitsDocument* do
 }
 
 // Empty for a kind without a scanner.
-BenchScan Scan(const char* path, int kind, CUnitsDocument* doc) {
+BenchScan Scan(const char* path, FileType kind, CUnitsDocument* doc) {
   BenchScan scan;
-  if (kind == kFileGDSII || kind == kFileGDSIIGzip) scan.gds = ScanWith<CGDSScanner>(path, kind, doc);
-  if (kind == kFileOASIS || kind == kFileOASISGzip) scan.oas = ScanWith<COASScanner>(path, kind, doc);
+  if (IsGdsKind(kind)) scan.gds = ScanWith<CGDSScanner>(path, kind, doc);
+  if (IsOasisKind(kind)) scan.oas = ScanWith<COASScanner>(path, kind, doc);
   return scan;
 }
 
-int RunScan(const char* path, int kind) {
+int RunScan(const char* path, FileType kind) {
   CUnitsDocument doc;
   auto start = std::chrono::steady_clock::now();
   BenchScan scanner = Scan(path, kind, &doc);
@@ -125,7 +125,7 @@ int RunScan(const char* path, int kind) {
 
 int Run(const char* path, const char* only, unsigned threads) {
   std::string kindMessage;
-  int kind = GetFileType(path, [&](const std::string& text) { kindMessage = text; });
+  FileType kind = GetFileType(path, [&](const std::string& text) { kindMessage = text; });
   CUnitsDocument doc;
   // With a chosen structure: the scan stages as the loader runs them.
   StrNameSet selection;
@@ -146,7 +146,7 @@ int Run(const char* path, const char* only, unsigned threads) {
     scanner = BenchScan();  // the end of the collection
     std::printf("selected=%zu scan_seconds=%.3f ", selection.size(), SecondsSince(scanStart));
   }
-  if (kind < kFileGDSII || kind > kFileOASISGzip)
+  if (!IsGdsKind(kind) && !IsOasisKind(kind))
     return Fail(kindMessage.empty() ? "file kind not recognised" : kindMessage);
   auto start = std::chrono::steady_clock::now();
   BenchLayout layout = ReadBenchLayout(path, kind, &doc, only ? &selection : nullptr, std::move(cellNames), threads);

@@ -167,13 +167,13 @@ void Report(const char* what, double seconds, size_t shapes, size_t bytes) {
               static_cast<double>(bytes) / seconds / 1e6, bytes);
 }
 
-void ReadOasis(const std::string& path, int kind) {
+void ReadOasis(const std::string& path, FileType kind) {
   COASReader r;
   r.SetFileKind(kind);
   r.ReadFile(path.c_str());
 }
 
-void ReadGds(const std::string& path, int kind) {
+void ReadGds(const std::string& path, FileType kind) {
   CGDSReader r;
   r.SetFileKind(kind);
   r.ReadFile(path.c_str());
@@ -199,10 +199,10 @@ int main(int argc, char** argv) {
   const int runs = 5;
   std::printf("%zu shapes in %zu cells\n", shapes, layout.size());
   try {
-    Report("OASIS", BestSeconds(runs, [&] { ReadOasis(oasPath, COASReader::kKindOASIS); }), shapes, oas.size());
-    Report("OASIS gzip", BestSeconds(runs, [&] { ReadOasis(gzPath, COASReader::kKindOASISGzip); }), shapes, oas.size());
-    Report("GDSII", BestSeconds(runs, [&] { ReadGds(gdsPath, 1); }), shapes, gds.size());
-    Report("GDSII gzip", BestSeconds(1, [&] { ReadGds(gdsGzPath, 3); }), shapes, gds.size());
+    Report("OASIS", BestSeconds(runs, [&] { ReadOasis(oasPath, FileType::kFileOASIS); }), shapes, oas.size());
+    Report("OASIS gzip", BestSeconds(runs, [&] { ReadOasis(gzPath, FileType::kFileOASISGzip); }), shapes, oas.size());
+    Report("GDSII", BestSeconds(runs, [&] { ReadGds(gdsPath, FileType::kFileGDSII); }), shapes, gds.size());
+    Report("GDSII gzip", BestSeconds(1, [&] { ReadGds(gdsGzPath, FileType::kFileGDSIIGzip); }), shapes, gds.size());
   } catch (const CLayoutErrorBase& e) {
     std::fprintf(stderr, "read failed: %s\n", e.GetMessage().c_str());
     return 1;

@@ -58,7 +58,7 @@ void CWBriselDoc::Init() {
   m_activeTopIndex = -1;
   m_overlayIndex = -1;
   m_dataRanges.clear();
-  m_fileType = kFileUnknown;
+  m_fileType = FileType::kFileUnknown;
   m_loaded = false;
   m_view3DFrame = nullptr;
   m_userUnits = m_meterUnits = kDocUnset;
@@ -552,8 +552,8 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
   };
   Host().SetStatusLine(("Scanning " + path).c_str(), 0);
   FileType kind = CLoader::GetFileType(path.c_str());
-  if (kind < kFileGDSII || kind > kFileOASISGzip) {
-    wxLogMessage("Unsupported file type %d", kind);
+  if (!IsGdsKind(kind) && !IsOasisKind(kind)) {
+    wxLogMessage("Unsupported file type %d", FileTypeNumber(kind));
     return fail();
   }
   if (!m_loader->LoadFile(this, path.c_str(), kind)) return fail();

@@ -284,7 +284,7 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   int m_activeTopIndex = -1;
   int m_overlayIndex = -1;
   bool m_loaded = false;
-  FileType m_fileType = kFileUnknown;
+  FileType m_fileType = FileType::kFileUnknown;
   wxFrame* m_view3DFrame = nullptr;
   ScanNameMap m_scanNames;
   std::set<std::string, std::less<>> m_refNames;

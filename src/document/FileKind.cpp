@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include "formats/GDSStream.h"
 #include "formats/GZip.h"
@@ -29,15 +30,15 @@ int64_t RegularFileLength(const char* path) {
   return regular ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-// Kind of a gzip-compressed file, or -1 when the file has no gzip header.
-FileType GzipKind(const char* path) {
+// Kind of a gzip-compressed file; nothing when the file has no gzip header.
+std::optional<FileType> GzipKind(const char* path) {
   zlib::CGZip gz;
-  if (!gz.Open(path, zlib::CZipper::ModeRead) || !gz.IsZipped()) return -1;
+  if (!gz.Open(path, zlib::CZipper::ModeRead) || !gz.IsZipped()) return std::nullopt;
   unsigned char head[14];
-  if (gz.Read(head, sizeof head) != static_cast<long>(sizeof head)) return kFileUnknown;
-  if (std::memcmp(head, kGdsHeader, sizeof kGdsHeader) == 0) return kFileGDSIIGzip;
-  if (std::memcmp(head, kOasisMagic, sizeof kOasisMagic) == 0) return kFileOASISGzip;
-  return kFileUnknown;
+  if (gz.Read(head, sizeof head) != static_cast<long>(sizeof head)) return FileType::kFileUnknown;
+  if (std::memcmp(head, kGdsHeader, sizeof kGdsHeader) == 0) return FileType::kFileGDSIIGzip;
+  if (std::memcmp(head, kOasisMagic, sizeof kOasisMagic) == 0) return FileType::kFileOASISGzip;
+  return FileType::kFileUnknown;
 }
 
 // A HEADER record type at offset 2 and a non-zero stream version at 4-5; the
@@ -63,19 +64,18 @@ bool IsPlainOasis(const char* path) {
 }  // namespace
 
 FileType GetFileType(const char* path, const LoadMessageSink& report) {
-  if (!path) return kFileUnknown;
+  if (!path) return FileType::kFileUnknown;
   int64_t length = RegularFileLength(path);
   if (length < 0) {
     Report(report, "Failed to open file:", path);
-    return kFileUnknown;
+    return FileType::kFileUnknown;
   }
   if (length == 0) {
     Report(report, "Empty file:", path);
-    return kFileUnknown;
+    return FileType::kFileUnknown;
   }
-  FileType zipped = GzipKind(path);
-  if (zipped >= 0) return zipped;
-  if (length > 6 && IsPlainGds(path)) return kFileGDSII;
-  if (length > 15 && IsPlainOasis(path)) return kFileOASIS;
-  return kFileUnknown;
+  if (std::optional<FileType> zipped = GzipKind(path)) return *zipped;
+  if (length > 6 && IsPlainGds(path)) return FileType::kFileGDSII;
+  if (length > 15 && IsPlainOasis(path)) return FileType::kFileOASIS;
+  return FileType::kFileUnknown;
 }

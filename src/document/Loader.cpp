@@ -35,9 +35,6 @@ std::string AddInMemoryText(const char* path) {
 
 void ReportReadError(const char* message) { LogLoadMessage(wxString::Format("Error:%s\n", wxString::FromUTF8(message))); }
 
-bool IsGdsKind(FileType kind) { return kind == kFileGDSII || kind == kFileGDSIIGzip; }
-bool IsOasKind(FileType kind) { return kind == kFileOASIS || kind == kFileOASISGzip; }
-
 template <class Reader>
 Reader* Find(const std::map<std::string, std::unique_ptr<Reader>>& readers, const char* path) {
   if (!path) return nullptr;
@@ -95,7 +92,7 @@ bool CLoader::LoadFile(ILoadingDocument* document, const char* path, FileType ki
   if (!document || !path || !FileExists(path)) return false;
   DocumentHost().ShowBusyCursor();
   if (IsGdsKind(kind)) return Load(m_gdsReaders, m_gdsScanners, document, path, kind);
-  if (IsOasKind(kind)) return Load(m_oasReaders, m_oasScanners, document, path, kind);
+  if (IsOasisKind(kind)) return Load(m_oasReaders, m_oasScanners, document, path, kind);
   return false;
 }
 
@@ -240,7 +237,7 @@ bool CLoader::ReadLayoutFile(ReaderMap<Reader>& readers, ILoadingDocument* docum
 
 const std::vector<CGDSLib*>* CLoader::LibrariesFor(const char* path, FileType kind) const {
   if (IsGdsKind(kind)) return LibrariesOf(GetGDSReader(path));
-  if (IsOasKind(kind)) return LibrariesOf(GetOASReader(path));
+  if (IsOasisKind(kind)) return LibrariesOf(GetOASReader(path));
   return nullptr;
 }
 
@@ -250,8 +247,8 @@ const std::vector<CGDSLib*>* CLoader::LibrariesFor(const char* path) const {
 }
 
 void CLoader::GetTopStructures(const char* path, std::vector<CGDSStructure*>& out, FileType kind) const {
-  if (!IsGdsKind(kind) && !IsOasKind(kind)) {
-    LogLoadMessage(wxString::Format("Unsupported file type:%d", kind));
+  if (!IsGdsKind(kind) && !IsOasisKind(kind)) {
+    LogLoadMessage(wxString::Format("Unsupported file type:%d", FileTypeNumber(kind)));
     return;
   }
   if (const std::vector<CGDSLib*>* libs = LibrariesFor(path, kind)) {
@@ -287,8 +284,8 @@ void CLoader::ComputeDataRanges(ILoadingDocument* document, const char* path,
                                 const std::vector<CGDSStructure*>& structures) {
   if (!document) return;
   FileType kind = document->GetFileType();
-  if (!IsGdsKind(kind) && !IsOasKind(kind)) {
-    LogLoadMessage(wxString::Format("CLoader Unsupported file type:%d", kind));
+  if (!IsGdsKind(kind) && !IsOasisKind(kind)) {
+    LogLoadMessage(wxString::Format("CLoader Unsupported file type:%d", FileTypeNumber(kind)));
     return;
   }
   if (LibrariesFor(path, kind)) CGDSReader::ComputeDataRanges(document, structures);

@@ -67,7 +67,7 @@ void CGDSReadPipeline::ReleaseUntaken(GdsReadPart& part) {
 // main run meets the fault itself.
 void CGDSReadPipeline::ReadFile() {
   pthread_setname_np(pthread_self(), "gds-read");
-  std::vector<unsigned char> carry;
+  GdsPartBytes carry;
   uint64_t pos = 0;
   bool walk = true, eof = false, failed = false;
   try {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "formats/GDSStream.h"
@@ -43,10 +44,32 @@ struct GdsPreparedElement {
   bool ambiguous;  // more than one recent boundary it is a copy of
 };
 
+// Bytes read from the file: growing the buffer leaves the new bytes
+// unwritten (the read fills them) instead of clearing them first.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using GdsPartBytes = std::vector<unsigned char, UninitializedAllocator<unsigned char>>;
+
 // One part of the file.
 struct GdsReadPart {
   uint64_t start = 0;  // file byte of data[0]
-  std::vector<unsigned char> data;
+  GdsPartBytes data;
   bool walk = true;  // records start at data[0] (false after a header the reading thread could not walk)
   std::vector<GdsPreparedElement> prepared;  // in file order
   std::vector<char> names;                   // zero-terminated SNAME texts

@@ -174,12 +174,12 @@ void CGDSReader::ParseFile(const char* path) {
       false,
   };
   uint64_t fileSize = FileSizeOf(path);
-  int64_t need = static_cast<int64_t>(fileSize) * (m_fileKind == 3 ? 4 : 1);
+  int64_t need = static_cast<int64_t>(fileSize) * (IsGzipKind(m_fileKind) ? 4 : 1);
   if (!AskLoadBigFile(need)) throw CGDSError("User canceled reading file.", kGdsError, 0);
   m_skippedNodes = 0;
   m_workerElements = 0;
   m_ended = false;
-  if (m_fileKind != 1 && m_fileKind != 3)
+  if (!IsGdsKind(m_fileKind))
     throw CGDSError::Format(kFileError, "CGDSReader::ParseFile file %s unknown type!", path);
   const unsigned threads = m_threads ? m_threads : DefaultReadThreads();
   const size_t partBytes = m_partBytes ? m_partBytes : kDefaultPartBytes;
@@ -193,11 +193,12 @@ void CGDSReader::ParseFile(const char* path) {
     }
   } stopTracking{this};
   std::unique_ptr<FILE, FileCloser> file;
-  if (threads > 1 && m_fileKind == 1 && fileSize / 2 >= partBytes) file.reset(std::fopen(path, "rb"));
+  if (threads > 1 && m_fileKind == FileType::kFileGDSII && fileSize / 2 >= partBytes)
+    file.reset(std::fopen(path, "rb"));
   if (file) {
     ReadWithWorkers(path, file.get(), fileSize, threads - 1, partBytes, kTexts);
   } else {
-    RunFile(path, m_fileKind == 3, fileSize, kTexts);
+    RunFile(path, IsGzipKind(m_fileKind), fileSize, kTexts);
   }
   if (m_skippedNodes)
     ModelLog(ModelLogLevel::Message, "Skipped %llu NODE element(s) of file %s: nodes are not drawn.",

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/GDSRecordLoop.h"
+#include "formats/FileType.h"
 #include "formats/GDSSelection.h"
 #include "layoutdb/LayoutTypes.h"
 
@@ -35,7 +36,7 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   void SetDocument(ILayoutOwner* doc) {
     if (doc) m_doc = doc;
   }
-  void SetFileKind(int kind) { m_fileKind = kind; }
+  void SetFileKind(FileType kind) { m_fileKind = kind; }
   void SetLoaderOption(unsigned char option) { m_loaderOption = option; }
   void SetTopStrName(const char* name) {
     if (name) m_topStrName = name;
@@ -129,7 +130,7 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   CGDSElement* m_curElem = nullptr;
   uint64_t m_skippedNodes = 0;
   uint64_t m_workerElements = 0;
-  int m_fileKind = 0;
+  FileType m_fileKind = FileType::kFileUnknown;
   unsigned char m_loaderOption = 0;
   bool m_skipStructure = false;
   bool m_ended = false;        // ENDLIB seen

@@ -23,9 +23,10 @@ void CGDSScanner::ScanFile(const char* path) {
       true,
   };
   if (!path) return;
-  if (m_fileKind != 1 && m_fileKind != 3)
-    throw CGDSError::Format(kScanError, "CGDSScanner::ScanFile file %s unknown type %d!", path, m_fileKind);
-  RunFile(path, m_fileKind == 3, FileSizeOf(path), kTexts);
+  if (!IsGdsKind(m_fileKind))
+    throw CGDSError::Format(kScanError, "CGDSScanner::ScanFile file %s unknown type %d!", path,
+                            FileTypeNumber(m_fileKind));
+  RunFile(path, IsGzipKind(m_fileKind), FileSizeOf(path), kTexts);
 }
 
 void CGDSScanner::GetTopStructures(std::vector<CGDSScanStructure*>& out) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/GDSRecordLoop.h"
+#include "formats/FileType.h"
 #include "formats/GDSScanLib.h"
 
 class ILayoutOwner;
@@ -21,8 +22,8 @@ class CGDSScanner : public CGDSRecordLoop {
   void SetDocument(ILayoutOwner* doc) {
     if (doc) m_doc = doc;
   }
-  // 1 plain GDSII, 3 gzip-compressed GDSII.
-  void SetFileKind(int kind) { m_fileKind = kind; }
+  // Plain or gzip-compressed GDSII.
+  void SetFileKind(FileType kind) { m_fileKind = kind; }
 
   // Scans the file; nothing for a null path. Throws CGDSError.
   void ScanFile(const char* path);
@@ -42,5 +43,5 @@ class CGDSScanner : public CGDSRecordLoop {
   ILayoutOwner* m_doc = nullptr;
   std::unique_ptr<CGDSScanLib> m_lib;  // being filled, until ENDLIB
   std::vector<std::unique_ptr<CGDSScanLib>> m_libs;
-  int m_fileKind = 0;
+  FileType m_fileKind = FileType::kFileUnknown;
 };

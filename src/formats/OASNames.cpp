@@ -131,17 +131,17 @@ void COASReader::ParseCell(bool byNumber) {
   if (m_chunk) {
     // The main run opens the cell when it files the block.
     OASChunkItem item;
-    item.kind = OASChunkItem::kCell;
-    item.extra = static_cast<int32_t>(m_chunk->extras.size());
+    item.flags = OASChunkItem::kCell | OASChunkItem::kExtra;
     OASChunkExtra extra;
     extra.cellByNumber = byNumber;
     extra.number = number;
-    if (m_chunk->texts.size() + name.size() >= UINT32_MAX || m_chunk->extras.size() >= INT32_MAX) throw UnknownState();
+    if (m_chunk->texts.size() + name.size() >= UINT32_MAX) throw UnknownState();
     extra.text = static_cast<uint32_t>(m_chunk->texts.size());
     m_chunk->extras.push_back(extra);
     m_chunk->texts.insert(m_chunk->texts.end(), name.begin(), name.end());
     m_chunk->texts.push_back('\0');
     m_chunk->items.push_back(item);
+    m_chunk->runs.emplace_back();
     m_known = kKnownAll;
     m_chunkReset = true;
     return;

@@ -7,15 +7,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 
 #include "formats/OASReader.h"
 #include "layoutdb/GDSElement.h"
+#include "layoutdb/OsVirtualMemory.h"
 #include "layoutdb/PrivateHeap.h"
 
 namespace {
 
 // A block whose compressed data exceed this is read by the main run (its
-// bytes would be held whole while a worker reads it).
+// items would be held whole until it is filed).
 constexpr uint64_t kMaxChunkBytes = uint64_t(64) << 20;
 
 // Reads the file at increasing offsets through a small buffer of its own.
@@ -75,19 +78,30 @@ class CPositionedReader {
   size_t m_len = 0;
 };
 
-bool ReadAt(int fd, uint64_t pos, uint64_t n, std::vector<unsigned char>& out) {
-  out.resize(static_cast<size_t>(n));
-  uint64_t done = 0;
-  while (done < n) {
-    ssize_t got = ::pread(fd, out.data() + done, static_cast<size_t>(n - done), static_cast<off_t>(pos + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<uint64_t>(got);
+}  // namespace
+
+// Large arrays are mapped; the bytes of a mapping are rounded up to pages.
+constexpr size_t kMappedChunkStorage = size_t(1) << 20;
+
+void* AllocateChunkStorage(size_t bytes) {
+  if (bytes < kMappedChunkStorage) {
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
   }
-  return true;
+  const size_t page = osvm::PageSize();
+  if (bytes > SIZE_MAX - page) throw std::bad_alloc();
+  void* p = osvm::ReserveCommit((bytes + page - 1) & ~(page - 1), false);
+  if (!p) throw std::bad_alloc();
+  return p;
 }
 
-}  // namespace
+void ReleaseChunkStorage(void* p, size_t bytes) {
+  if (!p) return;
+  if (bytes < kMappedChunkStorage) return std::free(p);
+  const size_t page = osvm::PageSize();
+  osvm::Release(p, (bytes + page - 1) & ~(page - 1));
+}
 
 OASChunk::OASChunk() = default;
 
@@ -102,6 +116,7 @@ void OASChunk::Release() {
   }
   items.clear();
   extras.clear();
+  runs.clear();
   copies.clear();
   texts.clear();
 }
@@ -197,6 +212,7 @@ bool COASReadPipeline::WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCe
         if (kind != 0 || compressed == 0 || compressed > kMaxChunkBytes || uncompressed / compressed >= 256)
           return false;
         auto chunk = std::make_shared<OASChunk>();
+        chunk->fd = m_fd;
         chunk->dataStart = in.Position();
         chunk->compressed = compressed;
         chunk->uncompressed = uncompressed;
@@ -223,7 +239,9 @@ void COASReadPipeline::Scout() {
     bool fresh;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
-      m_scoutCv.wait(lock, [this] { return m_stop || (m_exploring && m_chunks.size() < m_maxChunks); });
+      m_scoutCv.wait(lock, [this] {
+        return m_stop || (m_exploring && (m_chunks.empty() || (m_chunks.size() < m_maxChunks && m_aheadBytes < m_aheadLimit)));
+      });
       if (m_stop) return;
       pos = m_explorePos;
       xyMode = m_exploreXyMode;
@@ -249,6 +267,7 @@ void COASReadPipeline::Scout() {
         m_exploreXyMode = xyMode;
         m_exploreFresh = fresh;
         m_chunks.push_back(chunk);
+        m_aheadBytes += chunk->uncompressed;
         m_work.push_back(chunk);
       }
     }
@@ -273,12 +292,11 @@ void COASReadPipeline::Work(unsigned worker) {
       }
     }
     try {
-      if (ReadAt(m_fd, chunk->dataStart, chunk->compressed, chunk->data)) m_prepare(worker, *chunk);
+      m_prepare(worker, *chunk);
     } catch (...) {
       chunk->ok = false;
     }
     if (!chunk->ok) chunk->Release();
-    chunk->data = {};
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       chunk->ready = true;
@@ -292,6 +310,7 @@ void COASReadPipeline::DropAll() {
   // it go (its elements with it).
   m_work.clear();
   m_chunks.clear();
+  m_aheadBytes = 0;
 }
 
 std::shared_ptr<OASChunk> COASReadPipeline::Take(uint64_t dataStart) {
@@ -307,6 +326,7 @@ std::shared_ptr<OASChunk> COASReadPipeline::Take(uint64_t dataStart) {
   while (!m_chunks.empty() && m_chunks.front()->dataStart <= dataStart) {
     std::shared_ptr<OASChunk> front = m_chunks.front();
     m_chunks.pop_front();
+    m_aheadBytes -= front->uncompressed;
     auto queued = m_waitForWorkers ? m_work.end() : std::find(m_work.begin(), m_work.end(), front);
     if (queued != m_work.end()) {
       // No worker has started it: the main run reads it rather than wait.

@@ -26,24 +26,37 @@
 class CGDSElement;
 struct OASChunkState;
 
-// One filing of a prepared block, in file order.
+// One filing of a prepared block, in file order: an element or a CELL.
+// Sixteen bytes: a block holds one per element while it waits to be filed.
+// What fewer items need is in the block's extras and copies, taken in item
+// order by the items that have them.
 struct OASChunkItem {
-  enum Kind : uint8_t { kElement, kCell };
+  enum Flag : uint8_t {
+    kCell = 1,     // a CELL record (its name in the next extra)
+    kLayered = 2,  // filed under (layer, datatype); else a reference
+    kExtra = 4,    // takes the next extra
+    kCopies = 8,   // takes the next folded copies
+  };
   enum Name : uint8_t { kNoName, kRefByString, kRefByNumber, kTextByNumber };
   CGDSElement* elem = nullptr;  // owned until taken
-  uint32_t spendBytes = 0;      // what the read's memory budget takes for it
-  uint32_t spendElements = 0;
-  int32_t minStepX = INT32_MAX;  // smallest non-zero steps between its points
-  int32_t minStepY = INT32_MAX;
-  int32_t copies = -1;  // index of its folded copies, -1 without
-  int32_t extra = -1;   // index of its OASChunkExtra, -1 without
   uint16_t layer = 0;
   uint16_t datatype = 0;
   uint16_t entryUse = 0;  // modal variables taken from the main run's state
-  uint8_t kind = kElement;
-  uint8_t name = kNoName;  // placements and texts: the name the main run sets
-  bool layered = false;    // filed under (layer, datatype); else a reference
-  uint8_t record = 0;      // type of the record that made it
+  uint8_t flags = 0;
+  uint8_t record : 6;  // type of the record that made it
+  uint8_t name : 2;    // placements and texts: the name the main run sets
+  OASChunkItem() : record(0), name(kNoName) {}
+};
+static_assert(sizeof(OASChunkItem) == 16, "a block's items stay small");
+
+// What the elements of one stretch of a block between CELL records cost
+// the read's memory budget, and their smallest non-zero steps between points
+// (the first stretch starts with the block, each CELL starts the next).
+struct OASChunkRun {
+  uint64_t spendBytes = 0;
+  uint64_t spendElements = 0;
+  int32_t minStepX = INT32_MAX;
+  int32_t minStepY = INT32_MAX;
 };
 
 // What fewer items need: names, and what a path left to the main run.
@@ -55,6 +68,31 @@ struct OASChunkExtra {
   bool cellByNumber = false;
 };
 
+// Storage for a block's items: large arrays in mappings of their own, given
+// back to the system when freed (a freed array would otherwise stay in the
+// worker thread's part of the general heap for the rest of the read).
+void* AllocateChunkStorage(size_t bytes);
+void ReleaseChunkStorage(void* p, size_t bytes);
+
+template <class T>
+struct ChunkAllocator {
+  using value_type = T;
+  ChunkAllocator() = default;
+  template <class U>
+  ChunkAllocator(const ChunkAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateChunkStorage(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { ReleaseChunkStorage(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const ChunkAllocator<U>&) const {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const ChunkAllocator<U>&) const {
+    return false;
+  }
+};
+using OASChunkItems = std::vector<OASChunkItem, ChunkAllocator<OASChunkItem>>;
+
 // One CBLOCK: where its data lie, what the scout knew of the state it
 // starts with, and what a worker made of it.
 struct OASChunk {
@@ -64,14 +102,15 @@ struct OASChunk {
   bool freshCell = false;  // a CELL record stands right before it: modal state reset
   int xyMode = 1;          // the XY mode assumed while the block has not set one
 
-  std::vector<unsigned char> data;  // its compressed bytes while a worker reads them
+  int fd = -1;  // the file, read with pread by the worker
 
   // The worker's result.
   bool ready = false;
   bool ok = false;
-  std::vector<OASChunkItem> items;
+  OASChunkItems items;
   std::vector<OASChunkExtra> extras;
   std::vector<std::vector<RepOffset>> copies;
+  std::vector<OASChunkRun> runs;
   std::vector<char> texts;
   std::unique_ptr<OASChunkState> state;  // modal state and budget, read by the reader
 
@@ -110,6 +149,13 @@ class COASReadPipeline {
   // again for later blocks (warm pages rather than fresh ones).
   void Recycle(std::shared_ptr<OASChunk> chunk);
 
+  // The uncompressed bytes of the blocks found ahead of the main run and not
+  // taken yet: the scout walks on while they are fewer than this (at least
+  // one block is always ahead). What a block holds while it waits grows with
+  // them.
+  void SetReadAheadBytes(uint64_t bytes) { m_aheadLimit = bytes; }
+  static constexpr uint64_t kDefaultReadAheadBytes = uint64_t(3) << 20;
+
   // Blocks the workers prepared and the main run took (for tests and figures).
   uint64_t TakenBlocks() const { return m_taken; }
 
@@ -141,6 +187,8 @@ class COASReadPipeline {
   bool m_stop = false;
   bool m_waitForWorkers = false;
   uint64_t m_taken = 0;
-  std::vector<std::vector<OASChunkItem>> m_spareItems;  // emptied, with their capacity
+  uint64_t m_aheadBytes = 0;  // uncompressed bytes of m_chunks
+  uint64_t m_aheadLimit = kDefaultReadAheadBytes;
+  std::vector<OASChunkItems> m_spareItems;  // emptied, with their capacity
   std::vector<std::thread> m_threads;
 };

@@ -28,25 +28,24 @@ void COASReader::EmitElement(LayerEntry* entry, std::vector<RepOffset>* copies) 
     m_chunk->items.push_back(item);  // owned by the block from here on
   }
   OASChunkItem& item = m_chunk->items.back();
-  item.name = name;
+  item.name = name & 3;
   if (entry) {
-    item.layered = true;
+    item.flags |= OASChunkItem::kLayered;
     item.layer = static_cast<uint16_t>(entry->layer);
     item.datatype = static_cast<uint16_t>(entry->datatype);
   }
-  if (m_pendingBytes > UINT32_MAX || m_pendingElements > UINT32_MAX) throw UnknownState();
-  item.spendBytes = static_cast<uint32_t>(m_pendingBytes);
-  item.spendElements = static_cast<uint32_t>(m_pendingElements);
+  OASChunkRun& run = m_chunk->runs.back();
+  run.spendBytes += m_pendingBytes;
+  run.spendElements += m_pendingElements;
   m_pendingBytes = m_pendingElements = 0;
-  item.minStepX = m_lib->minStepX;
-  item.minStepY = m_lib->minStepY;
+  run.minStepX = std::min(run.minStepX, m_lib->minStepX);
+  run.minStepY = std::min(run.minStepY, m_lib->minStepY);
   m_lib->minStepX = m_lib->minStepY = INT32_MAX;
   item.entryUse = static_cast<uint16_t>(m_entryUse);
-  item.record = static_cast<uint8_t>(m_recType);
+  item.record = static_cast<uint8_t>(m_recType & 63);
   const uint32_t extUse = m_entryUse & (kKnownStartExt | kKnownEndExt);
   const bool oneEnd = extUse && extUse != (kKnownStartExt | kKnownEndExt);
   if (name != OASChunkItem::kNoName || oneEnd) {
-    if (m_chunk->extras.size() >= INT32_MAX) throw UnknownState();
     OASChunkExtra extra;
     extra.number = m_emitNumber;
     extra.startExt = m_modal.pathStartExt;
@@ -57,12 +56,12 @@ void COASReader::EmitElement(LayerEntry* entry, std::vector<RepOffset>* copies) 
       m_chunk->texts.insert(m_chunk->texts.end(), m_emitString->begin(), m_emitString->end());
       m_chunk->texts.push_back('\0');
     }
-    item.extra = static_cast<int32_t>(m_chunk->extras.size());
+    item.flags |= OASChunkItem::kExtra;
     m_chunk->extras.push_back(extra);
   }
   m_emitString = nullptr;
   if (copies && !copies->empty()) {
-    item.copies = static_cast<int32_t>(m_chunk->copies.size());
+    item.flags |= OASChunkItem::kCopies;
     m_chunk->copies.push_back(std::move(*copies));
   }
   // What filing would do to it first, done here on the worker's time.
@@ -81,9 +80,16 @@ void COASReader::PrepareChunk(OASChunk& chunk) {
   } reset{*this};
   chunk.ok = false;
   m_chunk = &chunk;
-  COASMemStream source(std::move(chunk.data));
-  chunk.data = {};
-  COASInflateStream block(source, chunk.uncompressed, chunk.compressed);
+  // The streams stay with the worker from block to block.
+  if (!m_blockSource) {
+    m_blockSource = std::make_unique<COASFileRangeStream>(chunk.fd, chunk.dataStart, chunk.compressed);
+    m_block = std::make_unique<COASInflateStream>(*m_blockSource, chunk.uncompressed, chunk.compressed);
+  } else {
+    m_blockSource->Reset(chunk.fd, chunk.dataStart, chunk.compressed);
+    m_block->Restart(chunk.uncompressed, chunk.compressed);
+  }
+  COASFileRangeStream& source = *m_blockSource;
+  COASInflateStream& block = *m_block;
   m_in = m_file = &block;
   m_cblockDepth = 1;  // END and nested blocks are faults here as in the main run
   m_nextProgressCheck = UINT64_MAX;
@@ -108,6 +114,7 @@ void COASReader::PrepareChunk(OASChunk& chunk) {
   m_emitString = nullptr;
   m_lib->minStepX = m_lib->minStepY = INT32_MAX;
   m_lastElement = nullptr;
+  chunk.runs.emplace_back();
 
   while (!block.AtEnd()) ParseNextRecord();
   block.Finish();
@@ -169,13 +176,25 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
   if (st.needBytes > BudgetLeft() || st.needElements > kMaxReadElements - m_elements) return false;
 
   m_in->SkipBytes(chunk.compressed);
+  size_t nextExtra = 0, nextCopies = 0, nextRun = 0;
+  // A stretch between CELL records is built or skipped as a whole: its
+  // budget and steps count when it is built.
+  auto endRun = [&]() {
+    const OASChunkRun& run = chunk.runs.at(nextRun++);
+    if (!Building()) return;
+    m_spent += run.spendBytes;
+    m_elements += run.spendElements;
+    m_lib->minStepX = std::min(m_lib->minStepX, run.minStepX);
+    m_lib->minStepY = std::min(m_lib->minStepY, run.minStepY);
+  };
   for (OASChunkItem& item : chunk.items) {
-    if (item.kind == OASChunkItem::kCell) {
-      const OASChunkExtra& x = chunk.extras[item.extra];
-      OpenCell(x.cellByNumber, x.number, x.cellByNumber ? std::string() : std::string(&chunk.texts[x.text]));
+    const OASChunkExtra* x = (item.flags & OASChunkItem::kExtra) ? &chunk.extras.at(nextExtra++) : nullptr;
+    std::vector<RepOffset>* copies = (item.flags & OASChunkItem::kCopies) ? &chunk.copies.at(nextCopies++) : nullptr;
+    if (item.flags & OASChunkItem::kCell) {
+      endRun();
+      OpenCell(x->cellByNumber, x->number, x->cellByNumber ? std::string() : std::string(&chunk.texts[x->text]));
       continue;
     }
-    const OASChunkExtra* x = item.extra >= 0 ? &chunk.extras[item.extra] : nullptr;
     if (item.entryUse) {
       // Layer numbers of the state the block started with: this run's. An
       // undefined one stops the read here, as it would have at its record.
@@ -197,10 +216,6 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
       PrivateHeapFree(e);
       continue;
     }
-    m_spent += item.spendBytes;
-    m_elements += item.spendElements;
-    m_lib->minStepX = std::min(m_lib->minStepX, item.minStepX);
-    m_lib->minStepY = std::min(m_lib->minStepY, item.minStepY);
     m_lib->GetCurStructure()->AdoptElement(e);
     if (item.entryUse & (kKnownLayer | kKnownDatatype)) {
       if (item.entryUse & kKnownLayer) m_lib->SetLayer(static_cast<int>(m_modal.layer));
@@ -254,9 +269,9 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
       default:
         break;
     }
-    LayerEntry* entry = item.layered ? GetLayerEntry(item.layer, item.datatype) : nullptr;
-    if (item.copies >= 0)
-      m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(chunk.copies[item.copies]));
+    LayerEntry* entry = (item.flags & OASChunkItem::kLayered) ? GetLayerEntry(item.layer, item.datatype) : nullptr;
+    if (copies)
+      m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(*copies));
     else
       m_lastElement = m_lib->EndElement(m_lastElement, entry);
     if (pending && m_lastElement) {
@@ -266,6 +281,7 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
         m_pendingRefs.emplace_back(m_lastElement, x->number);
     }
   }
+  endRun();
   MergeModal(st);
   return true;
 }

@@ -95,13 +95,13 @@ void COASReader::ParseFile(const char* path) {
   if (m_scanning) return ScanOpenedFile(path);
   if (!ec) {
     // A gzip file may need several times its size in memory.
-    uint64_t need = m_fileKind == kKindOASISGzip ? m_fileSize * 4 : m_fileSize;
+    uint64_t need = m_fileKind == FileType::kFileOASISGzip ? m_fileSize * 4 : m_fileSize;
     if (!AskLoadBigFile(static_cast<int64_t>(need))) throw CGDSError("User canceled reading file.", "GDSError", 0);
   }
   if (m_fileSize < 15)
     throw COASError::Format("OASParser: File Error", "file %s size (%ld bytes) is too small!", path,
                             static_cast<long>(m_fileSize));
-  if (m_fileKind == kKindOASIS) {
+  if (m_fileKind == FileType::kFileOASIS) {
     COASfstream in;
     if (!in.Open(path)) throw COASError::Format("OASParser: File Error", "Cannot open file %s!", path);
     // Workers read the CBLOCKs of a larger plain file beside the main run.
@@ -115,6 +115,7 @@ void COASReader::ParseFile(const char* path) {
       pipeline = std::make_unique<COASReadPipeline>(
           threads - 1, [&workers](unsigned w, OASChunk& chunk) { workers[w]->PrepareChunk(chunk); });
       pipeline->SetWaitForWorkers(m_waitForWorkers);
+      if (m_readAhead) pipeline->SetReadAheadBytes(m_readAhead);
       if (!pipeline->Open(path)) pipeline.reset();
     }
     struct Forget {
@@ -123,7 +124,7 @@ void COASReader::ParseFile(const char* path) {
     } forget{&m_pipeline};
     m_pipeline = pipeline.get();
     ParseRecords(in, path);
-  } else if (m_fileKind == kKindOASISGzip) {
+  } else if (m_fileKind == FileType::kFileOASISGzip) {
     CGZipOAS in;
     if (!in.Open(path)) throw CGDSError::Format("COASReader: File Error", "Could not open file %s\n", path);
     if (!in.IsZipped())
@@ -146,11 +147,11 @@ void COASReader::ParseFile(const char* path) {
 // and leaves a short file to the read of the magic.
 void COASReader::ScanOpenedFile(const char* path) {
   constexpr const char* kScanFileTitle = "COASScanner: File Error";
-  if (m_fileKind == kKindOASIS) {
+  if (m_fileKind == FileType::kFileOASIS) {
     COASfstream in;
     if (!in.Open(path)) throw COASError::Format(kScanFileTitle, "Cannot open file %s!", path);
     ParseRecords(in, path);
-  } else if (m_fileKind == kKindOASISGzip) {
+  } else if (m_fileKind == FileType::kFileOASISGzip) {
     CGZipOAS in;
     if (!in.Open(path)) throw COASError::Format(kScanFileTitle, "Could not open file %s\n", path);
     if (!in.IsZipped()) throw COASError::Format(kScanFileTitle, "COASScanner::ScanFile file %s is not zipped!", path);
@@ -162,7 +163,8 @@ void COASReader::ScanOpenedFile(const char* path) {
     }
     if (!in.ReadToEnd()) throw COASError::Format("Driver Error", CGZipGDS::kDamagedMessage, path);
   } else {
-    throw COASError::Format("ZAVIzezor: File Error", "OASParser::ScanFile file %s unknown type %d!", path, m_fileKind);
+    throw COASError::Format("ZAVIzezor: File Error", "OASParser::ScanFile file %s unknown type %d!", path,
+                            FileTypeNumber(m_fileKind));
   }
 }
 
@@ -178,7 +180,7 @@ void COASReader::ParseRecords(COASStream& in, const char* path) {
                       (m_scanning ? " (Stage 1)" : " (Stage 4)");
   m_progress = CReadProgress();
   m_progress.Open(title, "Wait until the process terminates or press [Cancel]", m_fileSize);
-  m_progress.SetCapAtOne(m_fileKind != kKindOASISGzip);
+  m_progress.SetCapAtOne(m_fileKind != FileType::kFileOASISGzip);
   m_running = true;
   m_nextProgressCheck = 0;
 

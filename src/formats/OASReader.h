@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/LayoutError.h"
+#include "formats/FileType.h"
 #include "formats/GDSScanLib.h"
 #include "formats/GDSSelection.h"
 #include "formats/OASReadPipeline.h"
@@ -83,16 +84,13 @@ struct OASChunkState {
 
 class COASReader : public ILayerEntrySource {
  public:
-  // File kinds the reader opens.
-  enum { kKindOASIS = 2, kKindOASISGzip = 4 };
-
   COASReader();
   ~COASReader() override;
   COASReader(const COASReader&) = delete;
   COASReader& operator=(const COASReader&) = delete;
 
   void SetDocument(ILayoutOwner* doc) { m_doc = doc; }
-  void SetFileKind(int kind) { m_fileKind = kind; }
+  void SetFileKind(FileType kind) { m_fileKind = kind; }
   // Stored; the selection decides what is read.
   void SetTopStrName(const char* name);
   // The names of the cells to read (null: every cell). A cell opened by a
@@ -113,6 +111,9 @@ class COASReader : public ILayerEntrySource {
   // The main run waits for the workers rather than reading a block none has
   // started (for tests).
   void SetWaitForWorkers(bool wait) { m_waitForWorkers = wait; }
+  // The uncompressed bytes of blocks read ahead of the main run (0: the
+  // pipeline's default).
+  void SetReadAheadBytes(uint64_t bytes) { m_readAhead = bytes; }
   // CBLOCKs the workers read and the last read took (for tests and figures).
   uint64_t GetWorkerBlocks() const { return m_workerBlocks; }
 
@@ -286,9 +287,12 @@ class COASReader : public ILayerEntrySource {
   unsigned m_threads = 0;
   uint64_t m_threadedFrom = 0;
   bool m_waitForWorkers = false;
+  uint64_t m_readAhead = 0;
   uint64_t m_workerBlocks = 0;
   COASReadPipeline* m_pipeline = nullptr;  // during a several-thread read
   OASChunk* m_chunk = nullptr;             // a worker: the block being read
+  std::unique_ptr<COASFileRangeStream> m_blockSource;  // a worker: the block's bytes in the file
+  std::unique_ptr<COASInflateStream> m_block;          // a worker: and inflated
   uint32_t m_known = kKnownAll;
   // Modal variables the current record takes from the state the block
   // started with (bits as in m_known: layer numbers, path extensions): its
@@ -305,7 +309,7 @@ class COASReader : public ILayerEntrySource {
 
   // ---- state ----
   ILayoutOwner* m_doc = nullptr;
-  int m_fileKind = 0;
+  FileType m_fileKind = FileType::kFileUnknown;
   CGDSLib* m_lib = nullptr;          // library being built
   bool m_haveCell = false;           // a CELL of m_lib has been opened
   bool m_skipCell = false;           // the open cell is not in the selection

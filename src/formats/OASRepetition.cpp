@@ -1,5 +1,6 @@
 #include "formats/OASRepetition.h"
 
+#include <algorithm>
 #include <cinttypes>
 
 #include "formats/OASStream.h"
@@ -61,6 +62,7 @@ void ReadSpaces(COASStream& in, COASRepetition& r, bool alongY, bool withGrid, u
   uint64_t n = ListedPositions(in.ReadUnsigned(), r.type, maxListed);
   uint64_t grid = withGrid ? Checked(in.ReadUnsigned(), r.type) : 1;
   if (grid == 0) grid = 1;  // a zero grid places every copy at the origin
+  r.offsets.reserve(static_cast<size_t>(std::min<uint64_t>(n, 4096)));
   r.offsets.push_back({0, 0});
   for (uint64_t i = 1; i < n; ++i) {
     uint64_t space = in.ReadUnsigned();
@@ -75,6 +77,7 @@ void ReadDisplacements(COASStream& in, COASRepetition& r, bool withGrid, uint64_
   uint64_t n = ListedPositions(in.ReadUnsigned(), r.type, maxListed);
   uint64_t grid = withGrid ? Checked(in.ReadUnsigned(), r.type) : 1;
   if (grid == 0) grid = 1;
+  r.offsets.reserve(static_cast<size_t>(std::min<uint64_t>(n, 4096)));
   r.offsets.push_back({0, 0});
   for (uint64_t i = 1; i < n; ++i) AddOffset(r.offsets, ReadDisplacement(in, r.type, grid), r.type);
 }
@@ -131,9 +134,13 @@ void ParseOASRepetition(COASStream& in, COASRepetition& modal, uint64_t maxListe
     if (modal.type < 1) throw COASError::Format(kTitle, "rpt type %d is not implemented", 0);
     return;
   }
+  // The positions go where the last listed ones were: one record after
+  // another reuses the storage instead of growing a new list each time.
+  COASRepetition r;
+  r.offsets.swap(modal.offsets);
+  r.offsets.clear();
   modal.Reset();
   if (type > 11) throw COASError::Format(kTitle, "rpt type %" PRIu64 " is not implemented", type);
-  COASRepetition r;
   r.type = static_cast<int>(type);
   switch (r.type) {
     case 1: {

@@ -35,7 +35,7 @@ class COASScanner {
     if (doc) m_reader.SetDocument(doc);
   }
   // 2 plain OASIS, 4 gzip-compressed OASIS.
-  void SetFileKind(int kind) { m_reader.SetFileKind(kind); }
+  void SetFileKind(FileType kind) { m_reader.SetFileKind(kind); }
   void SetMemoryBudget(uint64_t bytes) { m_reader.SetMemoryBudget(bytes); }
 
   // Scans the file; nothing for a null path. Throws COASError or CGDSError.

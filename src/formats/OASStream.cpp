@@ -1,8 +1,11 @@
 #include "formats/OASStream.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -202,7 +205,36 @@ bool COASfstream::Open(const char* path) {
   if (m_file || !path) return false;
   m_file = std::fopen(path, "rb");
   m_source.SetFile(m_file);
+  struct stat st;
+  m_source.SetSize(m_file && ::fstat(::fileno(m_file), &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0);
   return m_file != nullptr;
+}
+
+size_t COASfstream::Source::Pass(size_t n) {
+  // Only over stretches that lie inside the file: the end of the file inside
+  // one is found by reading, as without the seek.
+  FILE* f = GetFile();
+  if (!f || n < 4096) return 0;
+  const off_t at = ::ftello(f);
+  if (at < 0 || static_cast<uint64_t>(at) >= m_size || n > m_size - static_cast<uint64_t>(at)) return 0;
+  if (::fseeko(f, static_cast<off_t>(n), SEEK_CUR) != 0) return 0;
+  return n;
+}
+
+COASFileRangeStream::COASFileRangeStream(int fd, uint64_t start, uint64_t length)
+    : COASStream(&m_source), m_source(fd, start, length) {}
+
+long COASFileRangeStream::Source::Fill(unsigned char* buf, size_t cap) {
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(cap, m_left));
+  if (want == 0) return 0;
+  ssize_t got;
+  do {
+    got = ::pread(m_fd, buf, want, static_cast<off_t>(m_next));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return -1;
+  m_next += static_cast<uint64_t>(got);
+  m_left -= static_cast<uint64_t>(got);
+  return static_cast<long>(got);
 }
 
 void COASfstream::Close() {
@@ -234,6 +266,22 @@ COASInflateStream::Source::Source(COASStream& parent, uint64_t uncompressed, uin
     : m_parent(parent), m_expected(uncompressed), m_compLeft(compressed), m_impl(new Impl) {
   // Raw DEFLATE data: no zlib or gzip header.
   if (inflateInit2(&m_impl->z, -MAX_WBITS) == Z_OK) m_impl->ready = true;
+}
+
+void COASInflateStream::Source::Restart(uint64_t uncompressed, uint64_t compressed) {
+  ResetBuffer();
+  m_expected = uncompressed;
+  m_compLeft = compressed;
+  m_produced = 0;
+  m_streamEnd = false;
+  m_message = "CBLOCK: corrupt compressed data";
+  Impl& s = *m_impl;
+  s.z.next_in = nullptr;
+  s.z.avail_in = 0;
+  if (s.ready && inflateReset(&s.z) != Z_OK) {
+    inflateEnd(&s.z);
+    s.ready = false;
+  }
 }
 
 COASInflateStream::Source::~Source() {

@@ -154,7 +154,8 @@ class COASStream {
   CGDSByteSource* m_src;
 };
 
-// A plain OASIS file.
+// A plain OASIS file. Skipping more than its buffer holds seeks (a CBLOCK
+// another thread has read is passed over, not read through).
 class COASfstream : public COASStream {
  public:
   COASfstream() : COASStream(&m_source) {}
@@ -168,8 +169,50 @@ class COASfstream : public COASStream {
   uint64_t BytesRead() const { return Position(); }
 
  private:
+  class Source : public CGDSfile {
+   public:
+    void SetSize(uint64_t size) { m_size = size; }
+
+   protected:
+    size_t Pass(size_t n) override;
+
+   private:
+    uint64_t m_size = 0;
+  };
   FILE* m_file = nullptr;
-  CGDSfile m_source;
+  Source m_source;
+};
+
+// The bytes [start, start + length) of an open file descriptor, read with
+// pread (several threads may read one descriptor at once). Position()
+// counts from start.
+class COASFileRangeStream : public COASStream {
+ public:
+  COASFileRangeStream(int fd, uint64_t start, uint64_t length);
+  // Reads another range, keeping the buffer.
+  void Reset(int fd, uint64_t start, uint64_t length) { m_source.Reset(fd, start, length); }
+
+ private:
+  class Source : public CGDSByteSource {
+   public:
+    Source(int fd, uint64_t start, uint64_t length) : m_fd(fd), m_next(start), m_left(length) {}
+    uint64_t ProgressPosition() const override { return Position(); }
+    void Reset(int fd, uint64_t start, uint64_t length) {
+      ResetBuffer();
+      m_fd = fd;
+      m_next = start;
+      m_left = length;
+    }
+
+   protected:
+    long Fill(unsigned char* buf, size_t cap) override;
+
+   private:
+    int m_fd;
+    uint64_t m_next;
+    uint64_t m_left;
+  };
+  Source m_source;
 };
 
 // A gzip-compressed OASIS file (zlib passes a plain file through unchanged;
@@ -222,6 +265,9 @@ class COASInflateStream : public COASStream {
   // Throws unless the data inflated to exactly the announced byte count;
   // skips compressed bytes that the DEFLATE stream did not use.
   void Finish();
+  // Starts on the next block of the same parent, keeping the buffers and
+  // the decompressor.
+  void Restart(uint64_t uncompressedBytes, uint64_t compressedBytes) { m_source.Restart(uncompressedBytes, compressedBytes); }
 
  protected:
   const char* FailureMessage() const override { return m_source.Message(); }
@@ -239,6 +285,7 @@ class COASInflateStream : public COASStream {
     uint64_t CompressedLeft() const { return m_compLeft; }
     bool StreamEnded() const { return m_streamEnd; }
     COASStream& Parent() const { return m_parent; }
+    void Restart(uint64_t uncompressed, uint64_t compressed);
 
    protected:
     long Fill(unsigned char* buf, size_t cap) override;

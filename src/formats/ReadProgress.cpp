@@ -1,9 +1,12 @@
 #include "formats/ReadProgress.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "base/Host.h"
@@ -78,7 +81,77 @@ uint64_t DefaultReadMemoryBudget() {
   return std::max(available / 2, kFloor);
 }
 
+unsigned CpusOfCpuMax(const char* text) {
+  if (!text) return 0;
+  char* end = nullptr;
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text < '0' || *text > '9') return 0;  // "max" or anything unreadable: no limit
+  const unsigned long long quota = std::strtoull(text, &end, 10);
+  if (end == text) return 0;
+  unsigned long long period = 100000;  // what the kernel takes when the period is left out
+  const char* rest = end;
+  while (*rest == ' ' || *rest == '\t') ++rest;
+  if (*rest >= '0' && *rest <= '9') {
+    period = std::strtoull(rest, &end, 10);
+    if (period == 0) return 0;
+  }
+  if (quota == 0) return 1;
+  const unsigned long long cpus = quota / period + (quota % period != 0);
+  return cpus > 4096 ? 4096u : static_cast<unsigned>(cpus);
+}
+
+namespace {
+
+// The smallest cpu.max limit on the way from this process's cgroup (v2) up
+// to the root; 0 without one.
+unsigned CgroupCpuLimit() {
+  std::string path;
+  if (FILE* f = std::fopen("/proc/self/cgroup", "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, f)) {
+      if (line[0] != '0' || line[1] != ':' || line[2] != ':') continue;
+      path = line + 3;
+      while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+      break;
+    }
+    std::fclose(f);
+  }
+  if (path.empty() || path[0] != '/') return 0;
+  unsigned limit = 0;
+  for (;;) {
+    const std::string file = "/sys/fs/cgroup" + (path == "/" ? std::string() : path) + "/cpu.max";
+    if (FILE* f = std::fopen(file.c_str(), "r")) {
+      char text[128];
+      if (std::fgets(text, sizeof text, f)) {
+        const unsigned cpus = CpusOfCpuMax(text);
+        if (cpus && (limit == 0 || cpus < limit)) limit = cpus;
+      }
+      std::fclose(f);
+    }
+    if (path == "/") break;
+    const size_t slash = path.rfind('/');
+    path.resize(slash == 0 ? 1 : slash);
+  }
+  return limit;
+}
+
+}  // namespace
+
+unsigned UsableCpus() {
+  unsigned n = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = static_cast<unsigned>(CPU_COUNT(&set));
+  if (n == 0) n = std::thread::hardware_concurrency();
+  const unsigned limit = CgroupCpuLimit();
+  if (limit && limit < n) n = limit;
+  return std::max(n, 1u);
+}
+
 unsigned DefaultReadThreads() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return std::clamp(n, 1u, 8u);
+  // With one worker the main run mostly waits for the part that worker is
+  // building; a few workers keep parts ready ahead of it even on two
+  // processors.
+  const unsigned cpus = UsableCpus();
+  return cpus <= 1 ? 1u : std::clamp(cpus, kMinSharedReadThreads, kMaxDefaultReadThreads);
 }

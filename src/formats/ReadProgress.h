@@ -14,7 +14,18 @@
 // allocation somewhere.
 uint64_t DefaultReadMemoryBudget();
 
-// Threads a layout read uses by default: the processor's cores, at most 8.
+// Processors this process may run on: those of its affinity mask, fewer
+// when a cgroup (v2) cpu.max quota allows less time; at least 1.
+unsigned UsableCpus();
+// The processors a cgroup v2 cpu.max text ("QUOTA PERIOD", "max PERIOD")
+// allows, rounded up; 0 when it sets no limit or cannot be read.
+unsigned CpusOfCpuMax(const char* text);
+
+// Threads a layout read uses by default: 1 on one usable processor, else
+// the usable processors, at least kMinSharedReadThreads (one worker leaves
+// the main run waiting for it) and at most kMaxDefaultReadThreads.
+constexpr unsigned kMinSharedReadThreads = 4;
+constexpr unsigned kMaxDefaultReadThreads = 8;
 unsigned DefaultReadThreads();
 
 class CReadProgress {

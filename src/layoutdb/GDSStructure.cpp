@@ -82,26 +82,99 @@ uint64_t SatAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX
 }  // namespace
 
 namespace {
-constexpr size_t kLargeStorage = size_t(1) << 20;
+// Group arrays from this size on have mappings of their own, whole large
+// pages on large-page boundaries: growing then moves them whole, and the
+// pages they add are large ones.
+constexpr size_t kMappedStorage = size_t(1) << 20;
 constexpr size_t kLargePage = size_t(2) << 20;
-size_t LargeStorageBytes(size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
+constexpr size_t kMaxGroupElements = (SIZE_MAX >> 1) / sizeof(CGDSElement*);
+size_t MappedBytes(size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
 }  // namespace
 
-void* AllocateGroupStorage(size_t bytes) {
-  if (bytes < kLargeStorage) return ::operator new(bytes);
-  if (bytes > SIZE_MAX - kLargePage) throw std::bad_alloc();
-  void* p = osvm::ReserveCommitAligned(LargeStorageBytes(bytes), kLargePage);
-  if (!p) throw std::bad_alloc();
-  return p;
+GroupElements::GroupElements(const GroupElements& other) {
+  if (other.m_size == 0) return;
+  Grow(other.m_size);
+  std::memcpy(m_data, other.m_data, other.m_size * sizeof(CGDSElement*));
+  m_size = other.m_size;
 }
 
-void ReleaseGroupStorage(void* p, size_t bytes) {
-  if (!p) return;
-  if (bytes < kLargeStorage) {
-    ::operator delete(p);
+GroupElements::GroupElements(GroupElements&& other) noexcept
+    : m_data(other.m_data), m_size(other.m_size), m_cap(other.m_cap) {
+  other.m_data = nullptr;
+  other.m_size = other.m_cap = 0;
+}
+
+GroupElements& GroupElements::operator=(const GroupElements& other) {
+  if (this == &other) return *this;
+  m_size = 0;
+  reserve(other.m_size);
+  if (other.m_size) std::memcpy(m_data, other.m_data, other.m_size * sizeof(CGDSElement*));
+  m_size = other.m_size;
+  return *this;
+}
+
+GroupElements& GroupElements::operator=(GroupElements&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  m_data = other.m_data;
+  m_size = other.m_size;
+  m_cap = other.m_cap;
+  other.m_data = nullptr;
+  other.m_size = other.m_cap = 0;
+  return *this;
+}
+
+GroupElements::~GroupElements() { Release(); }
+
+void GroupElements::Release() {
+  if (!m_data) return;
+  const size_t bytes = m_cap * sizeof(CGDSElement*);
+  if (bytes < kMappedStorage)
+    ::operator delete(m_data);
+  else
+    osvm::Release(m_data, bytes);
+  m_data = nullptr;
+  m_size = m_cap = 0;
+}
+
+GroupElements::iterator GroupElements::erase(const_iterator pos) { return erase(pos, pos + 1); }
+
+GroupElements::iterator GroupElements::erase(const_iterator first, const_iterator last) {
+  const size_t from = static_cast<size_t>(first - m_data), to = static_cast<size_t>(last - m_data);
+  if (to > from) {
+    std::memmove(m_data + from, m_data + to, (m_size - to) * sizeof(CGDSElement*));
+    m_size -= to - from;
+  }
+  return m_data + from;
+}
+
+void GroupElements::Grow(size_t need) {
+  if (need > kMaxGroupElements) throw std::bad_alloc();
+  size_t cap = m_cap < 8 ? 8 : m_cap;
+  while (cap < need) cap = cap > kMaxGroupElements / 2 ? kMaxGroupElements : cap * 2;
+  size_t bytes = cap * sizeof(CGDSElement*);
+  const size_t oldBytes = m_cap * sizeof(CGDSElement*);
+  if (bytes < kMappedStorage) {
+    auto* grown = static_cast<CGDSElement**>(::operator new(bytes));
+    if (m_size) std::memcpy(grown, m_data, m_size * sizeof(CGDSElement*));
+    if (m_data) ::operator delete(m_data);
+    m_data = grown;
+    m_cap = cap;
     return;
   }
-  osvm::Release(p, LargeStorageBytes(bytes));
+  bytes = MappedBytes(bytes);
+  void* grown = nullptr;
+  if (m_data && oldBytes >= kMappedStorage) grown = osvm::GrowAligned(m_data, oldBytes, bytes, kLargePage);
+  if (!grown) {
+    grown = osvm::ReserveCommitAligned(bytes, kLargePage);
+    if (!grown) throw std::bad_alloc();
+    if (m_size) std::memcpy(grown, m_data, m_size * sizeof(CGDSElement*));
+    const size_t keep = m_size;
+    Release();
+    m_size = keep;
+  }
+  m_data = static_cast<CGDSElement**>(grown);
+  m_cap = bytes / sizeof(CGDSElement*);
 }
 
 StructStats* NewStructStats() { return new StructStats{{}, {}, 0, 0, 0, 0, nullptr}; }

@@ -13,35 +13,64 @@
 class ILayoutOwner;
 class CHistModif;
 
-// Storage of layer groups: small ones from the general heap, large ones
-// (a flat structure's groups reach tens of megabytes) in mappings of their
-// own on large pages, where growing costs a fault per large page rather
-// than one per small page.
-void* AllocateGroupStorage(size_t bytes);
-void ReleaseGroupStorage(void* p, size_t bytes);
+// The elements of a layer group, in filing order: a plain array of element
+// pointers. Small arrays come from the general heap; large ones (a flat
+// structure's groups reach tens of megabytes) live in mappings of their own
+// on large pages and grow by remapping, so the pages already filled move
+// instead of being copied into fresh ones the system clears first.
+class GroupElements {
+ public:
+  using value_type = CGDSElement*;
+  using size_type = size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = CGDSElement*&;
+  using const_reference = CGDSElement* const&;
+  using iterator = CGDSElement**;
+  using const_iterator = CGDSElement* const*;
 
-template <class T>
-struct GroupAllocator {
-  using value_type = T;
-  GroupAllocator() = default;
-  template <class U>
-  GroupAllocator(const GroupAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(AllocateGroupStorage(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { ReleaseGroupStorage(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const GroupAllocator<U>&) const {
-    return true;
-  }
-  template <class U>
-  bool operator!=(const GroupAllocator<U>&) const {
-    return false;
-  }
-};
+  GroupElements() = default;
+  GroupElements(const GroupElements& other);
+  GroupElements(GroupElements&& other) noexcept;
+  GroupElements& operator=(const GroupElements& other);
+  GroupElements& operator=(GroupElements&& other) noexcept;
+  ~GroupElements();
 
-// A group's elements; copies into a plain vector where one is wanted.
-struct GroupElements : std::vector<CGDSElement*, GroupAllocator<CGDSElement*>> {
-  using std::vector<CGDSElement*, GroupAllocator<CGDSElement*>>::vector;
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  size_t capacity() const { return m_cap; }
+  CGDSElement** data() { return m_data; }
+  CGDSElement* const* data() const { return m_data; }
+  iterator begin() { return m_data; }
+  iterator end() { return m_data + m_size; }
+  const_iterator begin() const { return m_data; }
+  const_iterator end() const { return m_data + m_size; }
+  CGDSElement*& operator[](size_t i) { return m_data[i]; }
+  CGDSElement* const& operator[](size_t i) const { return m_data[i]; }
+  CGDSElement*& front() { return m_data[0]; }
+  CGDSElement* const& front() const { return m_data[0]; }
+  CGDSElement*& back() { return m_data[m_size - 1]; }
+  CGDSElement* const& back() const { return m_data[m_size - 1]; }
+
+  void push_back(CGDSElement* e) {
+    if (m_size == m_cap) Grow(m_size + 1);
+    m_data[m_size++] = e;
+  }
+  void pop_back() { --m_size; }
+  iterator erase(const_iterator pos);
+  iterator erase(const_iterator first, const_iterator last);
+  void clear() { m_size = 0; }
+  void reserve(size_t n) {
+    if (n > m_cap) Grow(n);
+  }
+  // A copy as a plain vector, where one is wanted.
   operator std::vector<CGDSElement*>() const { return std::vector<CGDSElement*>(begin(), end()); }
+
+ private:
+  void Grow(size_t need);
+  void Release();
+  CGDSElement** m_data = nullptr;
+  size_t m_size = 0;
+  size_t m_cap = 0;
 };
 
 // The non-reference elements of one layer entry, in filing order.

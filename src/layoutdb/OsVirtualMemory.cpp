@@ -54,6 +54,23 @@ void* ReserveCommitAligned(size_t size, size_t alignment) {
 
 bool Release(void* base, size_t size) { return munmap(base, size) == 0; }
 
+void* GrowAligned(void* base, size_t oldSize, size_t newSize, size_t alignment) {
+  if (!base || newSize <= oldSize || newSize % PageSize() != 0) return nullptr;
+  // An aligned place is taken first; the old pages then move over it.
+  void* target = ReserveCommitAligned(newSize, alignment);
+  if (!target) return nullptr;
+  void* moved = mremap(base, oldSize, newSize, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+  if (moved == MAP_FAILED) {
+    munmap(target, newSize);
+    return nullptr;
+  }
+#ifdef MADV_HUGEPAGE
+  // The moved range keeps the old one's advice, which a small range lacked.
+  if (newSize >= kHugePage && alignment >= kHugePage) madvise(moved, newSize, MADV_HUGEPAGE);
+#endif
+  return moved;
+}
+
 void AdviseLargePages(void* base, size_t size) {
 #ifdef MADV_HUGEPAGE
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);

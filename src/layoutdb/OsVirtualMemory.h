@@ -20,6 +20,13 @@ void* ReserveCommitAligned(size_t size, size_t alignment);
 // system refused; the memory then stays with the process.
 bool Release(void* base, size_t size);
 
+// Makes a range from ReserveCommitAligned(oldSize, alignment) newSize bytes
+// long (newSize > oldSize, whole pages) at an address that is a multiple of
+// alignment: the pages already there move with their contents rather than
+// being copied, the new ones read as zero. Returns the new base, or null
+// when the system refused (the old range is then unchanged).
+void* GrowAligned(void* base, size_t oldSize, size_t newSize, size_t alignment);
+
 // Tells the system the contents of these whole pages are no longer needed: the
 // pages stay mapped and read as zero when touched again.
 void Discard(void* base, size_t size);

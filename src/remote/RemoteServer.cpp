@@ -79,15 +79,15 @@ CWBriselScrWindow* FirstCanvas(CWBriselDoc* doc) {
 
 }  // namespace
 
-CRemoteServer::CRemoteServer(IRemoteHost& host) : m_host(host), m_timer(this) {
-  Bind(wxEVT_SOCKET, &CRemoteServer::OnServerEvent, this, kServerEventId);
-  Bind(wxEVT_SOCKET, &CRemoteServer::OnSocketEvent, this, kSocketEventId);
-  Bind(wxEVT_TIMER, &CRemoteServer::OnTimer, this, m_timer.GetId());
+CWRemoteServer::CWRemoteServer(IRemoteHost& host) : m_host(host), m_timer(this) {
+  Bind(wxEVT_SOCKET, &CWRemoteServer::OnServerEvent, this, kServerEventId);
+  Bind(wxEVT_SOCKET, &CWRemoteServer::OnSocketEvent, this, kSocketEventId);
+  Bind(wxEVT_TIMER, &CWRemoteServer::OnTimer, this, m_timer.GetId());
 }
 
-CRemoteServer::~CRemoteServer() { Stop(); }
+CWRemoteServer::~CWRemoteServer() { Stop(); }
 
-bool CRemoteServer::Start(int port) {
+bool CWRemoteServer::Start(int port) {
   Stop();
   wxIPV4address address;
   address.Hostname("127.0.0.1");
@@ -109,7 +109,7 @@ bool CRemoteServer::Start(int port) {
   return true;
 }
 
-void CRemoteServer::Stop() {
+void CWRemoteServer::Stop() {
   m_timer.Stop();
   m_queue.clear();
   for (auto& c : m_clients) {
@@ -126,27 +126,27 @@ void CRemoteServer::Stop() {
   m_xml.reset();
 }
 
-bool CRemoteServer::IsListening() const { return m_server && m_server->IsOk(); }
+bool CWRemoteServer::IsListening() const { return m_server && m_server->IsOk(); }
 
-int CRemoteServer::GetPort() const {
+int CWRemoteServer::GetPort() const {
   wxIPV4address local;
   if (!IsListening() || !m_server->GetLocal(local)) return 0;
   return local.Service();
 }
 
-std::string CRemoteServer::GetAddress() const {
+std::string CWRemoteServer::GetAddress() const {
   wxIPV4address local;
   if (!IsListening() || !m_server->GetLocal(local)) return std::string();
   return local.IPAddress().utf8_string();
 }
 
-CRemoteServer::Client* CRemoteServer::Find(wxSocketBase* socket) {
+CWRemoteServer::Client* CWRemoteServer::Find(wxSocketBase* socket) {
   for (auto& c : m_clients)
     if (c->socket == socket) return c.get();
   return nullptr;
 }
 
-void CRemoteServer::OnServerEvent(wxSocketEvent&) {
+void CWRemoteServer::OnServerEvent(wxSocketEvent&) {
   // Every connection that is pending.
   while (m_server) {
     wxSocketBase* socket = m_server->Accept(false);
@@ -162,7 +162,7 @@ void CRemoteServer::OnServerEvent(wxSocketEvent&) {
   }
 }
 
-void CRemoteServer::OnSocketEvent(wxSocketEvent& event) {
+void CWRemoteServer::OnSocketEvent(wxSocketEvent& event) {
   Client* client = Find(event.GetSocket());
   if (!client || m_exiting) return;
   switch (event.GetSocketEvent()) {
@@ -175,9 +175,9 @@ void CRemoteServer::OnSocketEvent(wxSocketEvent& event) {
   }
 }
 
-void CRemoteServer::OnTimer(wxTimerEvent&) { WatchDeadlines(); }
+void CWRemoteServer::OnTimer(wxTimerEvent&) { WatchDeadlines(); }
 
-void CRemoteServer::WatchDeadlines() {
+void CWRemoteServer::WatchDeadlines() {
   // Replies first (flushing may take a client's next request, or drop it).
   std::vector<Client*> writing;
   for (auto& c : m_clients)
@@ -202,7 +202,7 @@ void CRemoteServer::WatchDeadlines() {
   if (!watching && m_timer.IsRunning()) m_timer.Stop();
 }
 
-void CRemoteServer::Receive(Client* c) {
+void CWRemoteServer::Receive(Client* c) {
   // One request at a time per connection: the next is taken once this one
   // has run and its reply has gone.
   if (c->queued || c->lost || c->outDone < c->out.size()) return;
@@ -259,7 +259,7 @@ void CRemoteServer::Receive(Client* c) {
   }
 }
 
-void CRemoteServer::Reply(Client* c, const void* bytes, size_t n) {
+void CWRemoteServer::Reply(Client* c, const void* bytes, size_t n) {
   if (n == 0 || c->lost) return;
   if (c->outDone == c->out.size()) {
     Empty(&c->out);
@@ -269,7 +269,7 @@ void CRemoteServer::Reply(Client* c, const void* bytes, size_t n) {
   c->out.append(static_cast<const char*>(bytes), n);
 }
 
-void CRemoteServer::Flush(Client* c) {
+void CWRemoteServer::Flush(Client* c) {
   while (c->outDone < c->out.size() && !c->lost) {
     c->socket->Write(c->out.data() + c->outDone, static_cast<wxUint32>(std::min<size_t>(c->out.size() - c->outDone, 1u << 30)));
     const size_t put = c->socket->LastWriteCount();
@@ -288,7 +288,7 @@ void CRemoteServer::Flush(Client* c) {
   if (!c->queued && c->socket) Receive(c);
 }
 
-void CRemoteServer::RunQueue() {
+void CWRemoteServer::RunQueue() {
   // One command at a time: requests that become whole while a command runs
   // (in a box or dialog it opened) wait for it to end.
   if (m_dispatching) return;
@@ -318,7 +318,7 @@ void CRemoteServer::RunQueue() {
   m_dispatching = false;
 }
 
-void CRemoteServer::Drop(Client* c) {
+void CWRemoteServer::Drop(Client* c) {
   if (c == m_running) {
     // Released once its command has ended.
     c->lost = true;
@@ -337,7 +337,7 @@ void CRemoteServer::Drop(Client* c) {
   if (large) malloc_trim(0);
 }
 
-bool CRemoteServer::RunCommand(Client* c, const RemoteRequest& r) {
+bool CWRemoteServer::RunCommand(Client* c, const RemoteRequest& r) {
   const uint8_t flag = r.flag;
   auto replyByte = [this, c](bool b) {
     const char v = b ? 1 : 0;
@@ -404,7 +404,7 @@ bool CRemoteServer::RunCommand(Client* c, const RemoteRequest& r) {
   }
 }
 
-bool CRemoteServer::OnSockLoadFile(Client* c, const RemoteRequest& r, bool interactive) {
+bool CWRemoteServer::OnSockLoadFile(Client* c, const RemoteRequest& r, bool interactive) {
   const std::string& path = r.text;
   const std::string nothing = Le32(0);
   if (r.empty) return Reply(c, nothing.data(), nothing.size()), true;
@@ -420,7 +420,7 @@ bool CRemoteServer::OnSockLoadFile(Client* c, const RemoteRequest& r, bool inter
   return true;
 }
 
-bool CRemoteServer::OnSockFileCommand(Client* c, const RemoteRequest& r) {
+bool CWRemoteServer::OnSockFileCommand(Client* c, const RemoteRequest& r) {
   const uint8_t code = r.code;
   const std::string& text = r.text;
   const bool replies = code != kRemoteCloseView && code != kRemoteSetLayers;
@@ -494,7 +494,7 @@ bool CRemoteServer::OnSockFileCommand(Client* c, const RemoteRequest& r) {
   return send();
 }
 
-bool CRemoteServer::OnSockSetPreferences(Client*, const RemoteRequest& r) {
+bool CWRemoteServer::OnSockSetPreferences(Client*, const RemoteRequest& r) {
   RemoteViewSettings settings;
   if (r.empty || !m_xml || !m_host.GetViewSettings(&settings)) return true;
   bool changed = false;
@@ -503,7 +503,7 @@ bool CRemoteServer::OnSockSetPreferences(Client*, const RemoteRequest& r) {
   return true;
 }
 
-bool CRemoteServer::OnSockGetPreferences(Client* c) {
+bool CWRemoteServer::OnSockGetPreferences(Client* c) {
   RemoteViewSettings settings;
   std::string text;
   std::string reply = Le32(0);

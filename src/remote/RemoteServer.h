@@ -38,12 +38,12 @@ class wxSocketServer;
 // within which a client must go on taking its reply.
 constexpr int kRemoteRequestSeconds = 10;
 
-class CRemoteServer : public wxEvtHandler {
+class CWRemoteServer : public wxEvtHandler {
  public:
-  explicit CRemoteServer(IRemoteHost& host);
-  ~CRemoteServer() override;
-  CRemoteServer(const CRemoteServer&) = delete;
-  CRemoteServer& operator=(const CRemoteServer&) = delete;
+  explicit CWRemoteServer(IRemoteHost& host);
+  ~CWRemoteServer() override;
+  CWRemoteServer(const CWRemoteServer&) = delete;
+  CWRemoteServer& operator=(const CWRemoteServer&) = delete;
 
   // Listens on 127.0.0.1 at the low 16 bits of port (0: any free port);
   // false when it cannot listen (the viewer then runs without remote control).

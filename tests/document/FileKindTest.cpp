@@ -75,33 +75,33 @@ TEST(FileKind, DetectedByContentAlone) {
   const Bytes gdsLib = Cat(kGdsHead, B({0x00, 0x1C, 0x01, 0x02, 0, 1, 0, 2}));
   const Bytes oasis = Cat(kOasisMagic, Text("1.0\x01\x02\x03"));
   const Case cases[] = {
-      {"plain.gds", gdsLib, false, kFileGDSII},
-      {"plain-named.oas", gdsLib, false, kFileGDSII},
-      {"head-only.gds", kGdsHead, false, kFileUnknown},  // 6 bytes are not enough
-      {"head-plus-one.gds", Cat(kGdsHead, B({0})), false, kFileGDSII},
+      {"plain.gds", gdsLib, false, FileType::kFileGDSII},
+      {"plain-named.oas", gdsLib, false, FileType::kFileGDSII},
+      {"head-only.gds", kGdsHead, false, FileType::kFileUnknown},  // 6 bytes are not enough
+      {"head-plus-one.gds", Cat(kGdsHead, B({0})), false, FileType::kFileGDSII},
       // Bytes 0, 1 and 3 are not compared; bytes 4-5 must not be 0.
-      {"lenient.gds", B({0xFF, 0xEE, 0x00, 0x77, 0x00, 0x01, 0xAB}), false, kFileGDSII},
-      {"no-version.gds", B({0x00, 0x06, 0x00, 0x02, 0x00, 0x00, 0x00}), false, kFileUnknown},
-      {"not-header.gds", B({0x00, 0x06, 0x01, 0x02, 0x00, 0x03, 0x00}), false, kFileUnknown},
-      {"plain.oas", oasis, false, kFileOASIS},
-      {"plain-named.gds", oasis, false, kFileOASIS},
-      {"any-13th.oas", Cat(Text("%SEMI-OASIS\rX"), Text("123")), false, kFileOASIS},
-      {"fifteen.oas", Cat(Text("%SEMI-OASIS\r\n"), Text("12")), false, kFileUnknown},
-      {"oasis-typo.oas", Text("%SEMI-OASIS\n\n1.0\x01\x02\x03"), false, kFileUnknown},
-      {"one-byte.gds", B({0x1F}), false, kFileUnknown},
-      {"text.txt", Text("just some words in a text file\n"), false, kFileUnknown},
-      {"zipped.gds.gz", gdsLib, true, kFileGDSIIGzip},
-      {"zipped-named.oas", gdsLib, true, kFileGDSIIGzip},
-      {"zipped.oas.gz", oasis, true, kFileOASISGzip},
-      {"zipped-named.gds", oasis, true, kFileOASISGzip},
+      {"lenient.gds", B({0xFF, 0xEE, 0x00, 0x77, 0x00, 0x01, 0xAB}), false, FileType::kFileGDSII},
+      {"no-version.gds", B({0x00, 0x06, 0x00, 0x02, 0x00, 0x00, 0x00}), false, FileType::kFileUnknown},
+      {"not-header.gds", B({0x00, 0x06, 0x01, 0x02, 0x00, 0x03, 0x00}), false, FileType::kFileUnknown},
+      {"plain.oas", oasis, false, FileType::kFileOASIS},
+      {"plain-named.gds", oasis, false, FileType::kFileOASIS},
+      {"any-13th.oas", Cat(Text("%SEMI-OASIS\rX"), Text("123")), false, FileType::kFileOASIS},
+      {"fifteen.oas", Cat(Text("%SEMI-OASIS\r\n"), Text("12")), false, FileType::kFileUnknown},
+      {"oasis-typo.oas", Text("%SEMI-OASIS\n\n1.0\x01\x02\x03"), false, FileType::kFileUnknown},
+      {"one-byte.gds", B({0x1F}), false, FileType::kFileUnknown},
+      {"text.txt", Text("just some words in a text file\n"), false, FileType::kFileUnknown},
+      {"zipped.gds.gz", gdsLib, true, FileType::kFileGDSIIGzip},
+      {"zipped-named.oas", gdsLib, true, FileType::kFileGDSIIGzip},
+      {"zipped.oas.gz", oasis, true, FileType::kFileOASISGzip},
+      {"zipped-named.gds", oasis, true, FileType::kFileOASISGzip},
       // The gzip test wants the exact HEADER record.
-      {"zipped-lenient.gds", B({0x00, 0x06, 0x00, 0x03, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}), true, kFileUnknown},
+      {"zipped-lenient.gds", B({0x00, 0x06, 0x00, 0x03, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}), true, FileType::kFileUnknown},
       // Fewer than 14 decompressed bytes, even with a valid head.
-      {"zipped-short-gds.gz", B({0x00, 0x06, 0x00, 0x02, 0, 3, 0, 0, 0, 0, 0, 0, 0}), true, kFileUnknown},
-      {"zipped-short-oas.gz", kOasisMagic, true, kFileUnknown},
-      {"zipped-exact.gz", B({0x00, 0x06, 0x00, 0x02, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}), true, kFileGDSIIGzip},
-      {"zipped-text.gz", Text("a compressed text file, nothing more\n"), true, kFileUnknown},
-      {"zipped-empty.gz", Bytes(), true, kFileUnknown},
+      {"zipped-short-gds.gz", B({0x00, 0x06, 0x00, 0x02, 0, 3, 0, 0, 0, 0, 0, 0, 0}), true, FileType::kFileUnknown},
+      {"zipped-short-oas.gz", kOasisMagic, true, FileType::kFileUnknown},
+      {"zipped-exact.gz", B({0x00, 0x06, 0x00, 0x02, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}), true, FileType::kFileGDSIIGzip},
+      {"zipped-text.gz", Text("a compressed text file, nothing more\n"), true, FileType::kFileUnknown},
+      {"zipped-empty.gz", Bytes(), true, FileType::kFileUnknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +132,7 @@ TEST(FileKind, BrokenGzipStreamsGiveZero) {
   for (const Broken& b : broken) {
     SCOPED_TRACE(b.name);
     Detection d = Detect(dir.Write(b.name, b.bytes));
-    EXPECT_EQ(d.kind, kFileUnknown);
+    EXPECT_EQ(d.kind, FileType::kFileUnknown);
     EXPECT_TRUE(d.messages.empty());
   }
 }
@@ -161,7 +161,7 @@ TEST(FileKind, FilesThatCannotBeReadGiveOneMessage) {
   for (const Expect& e : expects) {
     SCOPED_TRACE(e.path);
     Detection d = Detect(e.path);
-    EXPECT_EQ(d.kind, kFileUnknown);
+    EXPECT_EQ(d.kind, FileType::kFileUnknown);
     ASSERT_EQ(d.messages.size(), 1u);
     EXPECT_EQ(d.messages[0], e.message);
   }
@@ -169,9 +169,9 @@ TEST(FileKind, FilesThatCannotBeReadGiveOneMessage) {
   // No path: no message; no sink: no message and no crash.
   Detection none;
   none.kind = GetFileType(nullptr, [&](const std::string& m) { none.messages.push_back(m); });
-  EXPECT_EQ(none.kind, kFileUnknown);
+  EXPECT_EQ(none.kind, FileType::kFileUnknown);
   EXPECT_TRUE(none.messages.empty());
-  EXPECT_EQ(GetFileType(missing.c_str(), nullptr), kFileUnknown);
+  EXPECT_EQ(GetFileType(missing.c_str(), nullptr), FileType::kFileUnknown);
 }
 
 TEST(FileKind, UnreadableFileGivesOneMessage) {
@@ -180,7 +180,7 @@ TEST(FileKind, UnreadableFileGivesOneMessage) {
   std::string path = dir.Write("locked.gds", Cat(kGdsHead, B({0})));
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   Detection d = Detect(path);
-  EXPECT_EQ(d.kind, kFileUnknown);
+  EXPECT_EQ(d.kind, FileType::kFileUnknown);
   ASSERT_EQ(d.messages.size(), 1u);
   EXPECT_EQ(d.messages[0], "Failed to open file:" + path);
 }
@@ -193,7 +193,7 @@ TEST(FileKind, LengthIsTakenInFull) {
   std::filesystem::resize_file(path, uint64_t(1) << 32, ec);
   if (ec) GTEST_SKIP() << "no sparse files here: " << ec.message();
   Detection d = Detect(path);
-  EXPECT_EQ(d.kind, kFileGDSII);
+  EXPECT_EQ(d.kind, FileType::kFileGDSII);
   EXPECT_TRUE(d.messages.empty());
 }
 
@@ -213,17 +213,17 @@ TEST(FileKind, CorpusFilesAreRecognised) {
     SCOPED_TRACE(file);
     Bytes head = ReadAll(path);
     head.resize(std::min<size_t>(head.size(), 4));
-    FileType want = kFileUnknown;
-    if (head.size() == 4 && head[0] == 0x1F && head[1] == 0x8B) {
-      want = -1;  // 3 or 4, by the compressed content
-    } else if (head == B({0x00, 0x06, 0x00, 0x02})) {
-      want = kFileGDSII;
+    FileType want = FileType::kFileUnknown;
+    // A gzip file is of either gzip kind, by its compressed content.
+    const bool zipped = head.size() == 4 && head[0] == 0x1F && head[1] == 0x8B;
+    if (head == B({0x00, 0x06, 0x00, 0x02})) {
+      want = FileType::kFileGDSII;
     } else if (head == Text("%SEM")) {
-      want = kFileOASIS;
+      want = FileType::kFileOASIS;
     }
     Detection d = Detect(path);
-    if (want == -1) {
-      EXPECT_TRUE(d.kind == kFileGDSIIGzip || d.kind == kFileOASISGzip) << d.kind;
+    if (zipped) {
+      EXPECT_TRUE(IsGzipKind(d.kind)) << FileTypeNumber(d.kind);
     } else {
       EXPECT_EQ(d.kind, want);
     }

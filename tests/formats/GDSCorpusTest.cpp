@@ -22,8 +22,8 @@ TEST(GDSCorpus, EveryGdsFileReadsAsExpected) {
   int checked = 0;
   for (const CorpusEntry& e : LoadCorpusExpected()) {
     std::string path = CorpusRoot() + "/" + e.file;
-    int kind = GetFileType(path.c_str(), nullptr);
-    if (kind != kFileGDSII && kind != kFileGDSIIGzip) continue;
+    FileType kind = GetFileType(path.c_str(), nullptr);
+    if (kind != FileType::kFileGDSII && kind != FileType::kFileGDSIIGzip) continue;
     SCOPED_TRACE(e.file);
     RecordingDocument doc;
     CGDSReader reader;

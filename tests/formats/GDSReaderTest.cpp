@@ -1,5 +1,7 @@
 #include "formats/GDSReader.h"
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -36,16 +38,16 @@ struct Fixture {
   CGDSLib* Read(const Bytes& bytes, bool gzip = false) {
     std::string p = Write(bytes, gzip);
     reader.SetDocument(&doc);
-    reader.SetFileKind(gzip ? 3 : 1);
+    reader.SetFileKind(gzip ? FileType::kFileGDSIIGzip : FileType::kFileGDSII);
     reader.ReadFile(p.c_str());
     return reader.GetLib();
   }
 };
 
 // The message of the CGDSError that reading bytes raises ("" when none).
-std::string ReadError(const Bytes& bytes, int kind = 1) {
+std::string ReadError(const Bytes& bytes, FileType kind = FileType::kFileGDSII) {
   Fixture f;
-  std::string p = f.Write(bytes, kind == 3);
+  std::string p = f.Write(bytes, IsGzipKind(kind));
   f.reader.SetDocument(&f.doc);
   f.reader.SetFileKind(kind);
   try {
@@ -153,7 +155,7 @@ TEST(GDSReader, GzipTrailerIsChecked) {
   Fixture f;
   Bytes gz = GzipBytes(good);
   std::string whole = f.dir.Write("whole.gds.gz", gz);
-  f.reader.SetFileKind(3);
+  f.reader.SetFileKind(FileType::kFileGDSIIGzip);
   EXPECT_NO_THROW(f.reader.ReadFile(whole.c_str()));
   for (const auto& [what, bytes] : DamagedGzipTrailers(gz)) {
     SCOPED_TRACE(what);
@@ -161,8 +163,8 @@ TEST(GDSReader, GzipTrailerIsChecked) {
     std::string expected = "The gzip file " + path + " is damaged: its data are cut short or fail their check (CRC or length).";
     CGDSReader reader;
     CGDSScanner scanner;
-    reader.SetFileKind(3);
-    scanner.SetFileKind(3);
+    reader.SetFileKind(FileType::kFileGDSIIGzip);
+    scanner.SetFileKind(FileType::kFileGDSIIGzip);
     for (const std::function<void()>& run : {std::function<void()>([&] { reader.ReadFile(path.c_str()); }),
                                               std::function<void()>([&] { scanner.ScanFile(path.c_str()); })}) {
       try {
@@ -179,16 +181,16 @@ TEST(GDSReader, OpeningErrors) {
   Fixture f;
   std::string plain = f.Write(OneStructure([](GdsBuilder&) {}));
   struct Case {
-    int kind;
+    FileType kind;
     std::string path;
     std::string message;
     std::string title;
   } cases[] = {
-      {1, f.dir.Path("none.gds"), "CGDSReader::ParseFile cannot open file " + f.dir.Path("none.gds") + "!",
+      {FileType::kFileGDSII, f.dir.Path("none.gds"), "CGDSReader::ParseFile cannot open file " + f.dir.Path("none.gds") + "!",
        "GDSReader: File Error"},
-      {3, f.dir.Path("none.gds"), "Could not open file " + f.dir.Path("none.gds") + "\n", "ZAVIzezor: File Error"},
-      {3, plain, "CGDSReader::ScanFile file " + plain + " is not zipped!", "ZAVIzezor: File Error"},
-      {2, plain, "CGDSReader::ParseFile file " + plain + " unknown type!", "ZAVIzezor: File Error"},
+      {FileType::kFileGDSIIGzip, f.dir.Path("none.gds"), "Could not open file " + f.dir.Path("none.gds") + "\n", "ZAVIzezor: File Error"},
+      {FileType::kFileGDSIIGzip, plain, "CGDSReader::ScanFile file " + plain + " is not zipped!", "ZAVIzezor: File Error"},
+      {FileType::kFileOASIS, plain, "CGDSReader::ParseFile file " + plain + " unknown type!", "ZAVIzezor: File Error"},
   };
   for (const auto& c : cases) {
     CGDSReader r;
@@ -233,7 +235,7 @@ TEST(GDSReader, SelectionSkipsOtherStructures) {
   Fixture f;
   std::string p = f.Write(bytes);
   f.reader.SetDocument(&f.doc);
-  f.reader.SetFileKind(1);
+  f.reader.SetFileKind(FileType::kFileGDSII);
   f.reader.SetSelection(&selection);
   f.reader.ReadFile(p.c_str());
   CGDSLib* lib = f.reader.GetLib();
@@ -246,7 +248,7 @@ TEST(GDSReader, SelectionSkipsOtherStructures) {
   // Ignoring the selection builds everything (and so meets the bad record).
   Fixture all;
   p = all.Write(bytes);
-  all.reader.SetFileKind(1);
+  all.reader.SetFileKind(FileType::kFileGDSII);
   all.reader.SetDocument(&all.doc);
   all.reader.SetSelection(&selection);
   all.reader.SetIgnoreSelection(true);
@@ -378,7 +380,7 @@ TEST(GDSReader, ReadBeyondItsMemoryBudgetStopsWithAMessage) {
   Fixture f;
   const std::string path = f.Write(bytes);
   f.reader.SetDocument(&f.doc);
-  f.reader.SetFileKind(1);
+  f.reader.SetFileKind(FileType::kFileGDSII);
   f.reader.SetMemoryBudget(1 << 20);
   std::string error;
   try {
@@ -391,7 +393,7 @@ TEST(GDSReader, ReadBeyondItsMemoryBudgetStopsWithAMessage) {
 
   CGDSReader again;
   again.SetDocument(&f.doc);
-  again.SetFileKind(1);
+  again.SetFileKind(FileType::kFileGDSII);
   again.SetMemoryBudget(64 << 20);
   again.ReadFile(path.c_str());
   LayoutCounts c;
@@ -433,7 +435,7 @@ TEST(GDSReader, CancelThenResumeOrRefuse) {
     frame.resumeAnswers = {false};
     Fixture f;
     std::string p = f.Write(bytes);
-    f.reader.SetFileKind(1);
+    f.reader.SetFileKind(FileType::kFileGDSII);
     try {
       f.reader.ReadFile(p.c_str());
       ADD_FAILURE() << "no cancel";
@@ -448,6 +450,47 @@ TEST(GDSReader, ProgressStepFollowsTheFileSize) {
   EXPECT_DOUBLE_EQ(CReadProgress::StepFor(10000), 0.01);
   EXPECT_DOUBLE_EQ(CReadProgress::StepFor(25600000), 0.005);
   EXPECT_DOUBLE_EQ(CReadProgress::StepFor(0), 0.01);
+}
+
+TEST(GDSReader, CpuQuotaLimitsTheProcessors) {
+  const struct {
+    const char* text;
+    unsigned cpus;
+  } cases[] = {
+      {"max 100000\n", 0}, {"200000 100000\n", 2}, {"150000 100000", 2}, {"50000 100000", 1},
+      {"400000 200000", 2}, {"300000", 3},       {"0 100000", 1},      {"5 0", 0},
+      {"", 0},              {"junk", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CpusOfCpuMax(c.text), c.cpus) << c.text;
+}
+
+TEST(GDSReader, DefaultThreadsFollowTheAffinityMask) {
+  // A process held to one processor reads on one thread, one held to two
+  // has a few workers, whatever the machine has.
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c)
+    if (CPU_ISSET(c, &saved)) cpus.push_back(c);
+  ASSERT_FALSE(cpus.empty());
+  struct {
+    unsigned usable, threads;
+  } seen[2] = {};
+  for (size_t k = 0; k < cpus.size(); ++k) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t j = 0; j <= k; ++j) CPU_SET(cpus[j], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    seen[k] = {UsableCpus(), DefaultReadThreads()};
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(seen[0].usable, 1u);
+  EXPECT_EQ(seen[0].threads, 1u);
+  if (cpus.size() == 2) {
+    EXPECT_EQ(seen[1].usable, 2u);
+    EXPECT_EQ(seen[1].threads, kMinSharedReadThreads);
+  }
+  EXPECT_LE(DefaultReadThreads(), kMaxDefaultReadThreads);
 }
 
 }  // namespace

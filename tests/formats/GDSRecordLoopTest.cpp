@@ -32,7 +32,7 @@ using Pairs = std::vector<std::pair<int, int>>;
 struct ReaderRun {
   RecordingDocument doc;
   CGDSReader reader;
-  void Run(const std::string& path, int kind) {
+  void Run(const std::string& path, FileType kind) {
     reader.SetDocument(&doc);
     reader.SetFileKind(kind);
     reader.ReadFile(path.c_str());
@@ -52,7 +52,7 @@ struct ReaderRun {
 struct ScannerRun {
   RecordingDocument doc;
   CGDSScanner scanner;
-  void Run(const std::string& path, int kind) {
+  void Run(const std::string& path, FileType kind) {
     scanner.SetDocument(&doc);
     scanner.SetFileKind(kind);
     scanner.ScanFile(path.c_str());
@@ -85,8 +85,8 @@ class GDSRecordLoopTest : public ::testing::Test {
     return gzip ? WriteGzipBytes(dir.Path("f.gds.gz"), bytes) : dir.Write("f.gds", bytes);
   }
   // The message of the CGDSError the run raises ("" when none).
-  std::string Error(const Bytes& bytes, int kind = 1) {
-    std::string path = Write(bytes, kind == 3);
+  std::string Error(const Bytes& bytes, FileType kind = FileType::kFileGDSII) {
+    std::string path = Write(bytes, IsGzipKind(kind));
     Runner fresh;
     try {
       fresh.Run(path, kind);
@@ -95,7 +95,7 @@ class GDSRecordLoopTest : public ::testing::Test {
     }
     return "";
   }
-  void Go(const Bytes& bytes) { run.Run(Write(bytes), 1); }
+  void Go(const Bytes& bytes) { run.Run(Write(bytes), FileType::kFileGDSII); }
 };
 
 using Runs = ::testing::Types<ReaderRun, ScannerRun>;
@@ -150,7 +150,7 @@ TYPED_TEST(GDSRecordLoopTest, BrokenFilesAreClearErrors) {
   EXPECT_EQ(this->Error(noEnd), "Unexpected end of GDSII-file!");
   EXPECT_EQ(this->Error(halfHeader), "Unexpected end of GDSII-file!");
   EXPECT_NE(this->Error(inPayload).find("Unexpected end of GDSII-file"), std::string::npos);
-  EXPECT_EQ(this->Error(noEnd, 3), "Unexpected end of GDSII-file!");
+  EXPECT_EQ(this->Error(noEnd, FileType::kFileGDSIIGzip), "Unexpected end of GDSII-file!");
   EXPECT_EQ(this->Error(Bytes()), "Unexpected end of GDSII-file!");
 
   // A record length below the header size.
@@ -164,7 +164,7 @@ TYPED_TEST(GDSRecordLoopTest, BrokenFilesAreClearErrors) {
   Bytes zipped((std::istreambuf_iterator<char>(in)), {});
   std::string cut =
       this->dir.Write("cut.gz", Bytes(zipped.begin(), zipped.begin() + static_cast<long>(zipped.size() / 2)));
-  EXPECT_THROW(this->run.Run(cut, 3), CGDSError);
+  EXPECT_THROW(this->run.Run(cut, FileType::kFileGDSIIGzip), CGDSError);
 }
 
 // The reader passes over records of unknown type; the scanner refuses the

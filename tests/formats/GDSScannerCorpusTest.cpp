@@ -29,8 +29,8 @@ TEST(GDSScannerCorpus, ScanAgreesWithTheReader) {
   for (const CorpusEntry& entry : LoadCorpusExpected()) {
     const std::string& file = entry.file;
     std::string path = CorpusRoot() + "/" + file;
-    int kind = GetFileType(path.c_str(), nullptr);
-    if (kind != kFileGDSII && kind != kFileGDSIIGzip) continue;
+    FileType kind = GetFileType(path.c_str(), nullptr);
+    if (kind != FileType::kFileGDSII && kind != FileType::kFileGDSIIGzip) continue;
     SCOPED_TRACE(file);
 
     RecordingDocument scanDoc;

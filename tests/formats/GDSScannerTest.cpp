@@ -31,7 +31,7 @@ struct Fixture {
   std::vector<CGDSScanStructure*> Scan(const Bytes& bytes, bool gzip = false) {
     std::string p = Write(bytes, gzip);
     scanner.SetDocument(&doc);
-    scanner.SetFileKind(gzip ? 3 : 1);
+    scanner.SetFileKind(gzip ? FileType::kFileGDSIIGzip : FileType::kFileGDSII);
     scanner.ScanFile(p.c_str());
     std::vector<CGDSScanStructure*> out;
     scanner.GetTopStructures(out);
@@ -40,9 +40,9 @@ struct Fixture {
 };
 
 // The CGDSError that scanning bytes raises (empty message and title when none).
-CGDSError ScanError(const Bytes& bytes, int kind = 1) {
+CGDSError ScanError(const Bytes& bytes, FileType kind = FileType::kFileGDSII) {
   Fixture f;
-  std::string p = f.Write(bytes, kind == 3);
+  std::string p = f.Write(bytes, IsGzipKind(kind));
   f.scanner.SetDocument(&f.doc);
   f.scanner.SetFileKind(kind);
   try {
@@ -139,7 +139,7 @@ TEST(GDSScanner, CountsEveryStructurePlainAndGzip) {
   // Without a document the library is not kept at ENDLIB.
   Fixture f;
   std::string p = f.Write(SampleLibrary());
-  f.scanner.SetFileKind(1);
+  f.scanner.SetFileKind(FileType::kFileGDSII);
   f.scanner.ScanFile(p.c_str());
   std::vector<CGDSScanStructure*> none;
   f.scanner.GetTopStructures(none);
@@ -152,14 +152,14 @@ TEST(GDSScanner, OpeningErrors) {
   std::string plain = f.Write(OneStructure([](GdsBuilder&) {}));
   std::string none = f.dir.Path("none.gds");
   struct Case {
-    int kind;
+    FileType kind;
     std::string path;
     std::string message;
   } cases[] = {
-      {1, none, "CGDSScanner::ScanFile cannot open file " + none + "!"},
-      {3, none, "Could not open file " + none + "\n"},
-      {3, plain, "CGDSScanner::ScanFile file " + plain + " is not zipped!"},
-      {2, plain, "CGDSScanner::ScanFile file " + plain + " unknown type 2!"},
+      {FileType::kFileGDSII, none, "CGDSScanner::ScanFile cannot open file " + none + "!"},
+      {FileType::kFileGDSIIGzip, none, "Could not open file " + none + "\n"},
+      {FileType::kFileGDSIIGzip, plain, "CGDSScanner::ScanFile file " + plain + " is not zipped!"},
+      {FileType::kFileOASIS, plain, "CGDSScanner::ScanFile file " + plain + " unknown type 2!"},
   };
   for (const auto& c : cases) {
     CGDSScanner s;
@@ -180,10 +180,10 @@ TEST(GDSScanner, RecordTypeAbove69FailsTheScanPlainAndGzip) {
       g.Rect(1, 0, 0, 0, 1, 1);
       g.Record(type, GdsBuilder::kInt16, Bytes(2, 0));
     });
-    for (int kind : {1, 3}) {
+    for (FileType kind : {FileType::kFileGDSII, FileType::kFileGDSIIGzip}) {
       CGDSError e = ScanError(bytes, kind);
       EXPECT_EQ(e.GetMessage(), "CGDSScanner found unsupported record type " + std::to_string(type) + "\n");
-      EXPECT_EQ(e.GetTitle(), kind == 1 ? "CGDSScanner: File Error" : "CGDSScanner: unzipped File Error");
+      EXPECT_EQ(e.GetTitle(), kind == FileType::kFileGDSII ? "CGDSScanner: File Error" : "CGDSScanner: unzipped File Error");
     }
   }
 }
@@ -247,7 +247,7 @@ TEST(GDSScanner, CollectedSelectionKeepsWhatTheChosenStructureNeeds) {
   RecordingDocument doc;
   CGDSReader reader;
   reader.SetDocument(&doc);
-  reader.SetFileKind(1);
+  reader.SetFileKind(FileType::kFileGDSII);
   reader.SetSelection(&selection);
   reader.ReadFile(p.c_str());
   std::vector<std::string> built;

@@ -40,7 +40,7 @@ struct ReadResult {
   unsigned long long workerElements = 0;
 };
 
-ReadResult ReadWith(const std::string& path, int kind, unsigned threads, size_t partBytes,
+ReadResult ReadWith(const std::string& path, FileType kind, unsigned threads, size_t partBytes,
                     const StrNameSet* selection = nullptr) {
   ReadResult r;
   ModelLogCapture log;
@@ -71,7 +71,7 @@ ReadResult ReadWith(const std::string& path, int kind, unsigned threads, size_t 
 // itself; larger parts hold several whole elements for the workers); every
 // threaded read must equal the single-threaded one. Returns the elements
 // workers built in all those reads.
-unsigned long long ExpectSameRead(const std::string& path, int kind, const StrNameSet* selection = nullptr,
+unsigned long long ExpectSameRead(const std::string& path, FileType kind, const StrNameSet* selection = nullptr,
                                   bool quick = false) {
   const ReadResult one = ReadWith(path, kind, 1, 0, selection);
   unsigned long long fromWorkers = 0;
@@ -96,8 +96,8 @@ TEST(GDSThreadedRead, EveryCorpusFileReadsAsOnOneThread) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(CorpusRoot())) {
     if (!entry.is_regular_file()) continue;
     const std::string path = entry.path().string();
-    const int kind = GetFileType(path.c_str(), nullptr);
-    if (kind != kFileGDSII && kind != kFileGDSIIGzip) continue;
+    const FileType kind = GetFileType(path.c_str(), nullptr);
+    if (kind != FileType::kFileGDSII && kind != FileType::kFileGDSIIGzip) continue;
     SCOPED_TRACE(path);
     ExpectSameRead(path, kind, nullptr, true);
     ++compared;
@@ -257,7 +257,7 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("f.gds", c.bytes);
-    fromWorkers += ExpectSameRead(path, kFileGDSII);
+    fromWorkers += ExpectSameRead(path, FileType::kFileGDSII);
   }
   // Workers take part; how much, and in which file, depends on the machine's
   // load (the main run reads a part itself when no worker has started it,
@@ -269,7 +269,7 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
     SCOPED_TRACE("selection");
     const std::string path = dir.Write("sel.gds", cases[2].bytes);
     StrNameSet selection{"A", "LEAF"};
-    ExpectSameRead(path, kFileGDSII, &selection);
+    ExpectSameRead(path, FileType::kFileGDSII, &selection);
   }
 }
 
@@ -285,18 +285,18 @@ TEST(GDSThreadedRead, CancelStopsTheWorkers) {
     ScopedHost use(&frame);
     frame.updateAnswers = {true, false};
     frame.resumeAnswers = {true};
-    const ReadResult r = ReadWith(path, kFileGDSII, 4, 64);
+    const ReadResult r = ReadWith(path, FileType::kFileGDSII, 4, 64);
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(frame.Count("QueryResume"), 1);
     EXPECT_EQ(frame.calls.front().op, "OpenProgress");
-    EXPECT_EQ(r.dump, ReadWith(path, kFileGDSII, 1, 0).dump);
+    EXPECT_EQ(r.dump, ReadWith(path, FileType::kFileGDSII, 1, 0).dump);
   }
   {  // Cancel, then no: "Canceled reading!", and nothing is left running.
     ScriptedHost frame;
     ScopedHost use(&frame);
     frame.updateAnswers = {true, true, false};
     frame.resumeAnswers = {false};
-    const ReadResult r = ReadWith(path, kFileGDSII, 4, 64);
+    const ReadResult r = ReadWith(path, FileType::kFileGDSII, 4, 64);
     EXPECT_EQ(r.error, "ZAVIzezor: File Error: Canceled reading!");
   }
 }

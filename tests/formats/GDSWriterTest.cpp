@@ -354,8 +354,8 @@ TEST(GDSWriter, CorpusRoundTripsKeepStructuresElementsAndPoints) {
   int checked = 0;
   for (const CorpusEntry& entry : LoadCorpusExpected()) {
     std::string path = CorpusRoot() + "/" + entry.file;
-    int kind = GetFileType(path.c_str(), nullptr);
-    if (kind != kFileGDSII && kind != kFileGDSIIGzip) continue;
+    FileType kind = GetFileType(path.c_str(), nullptr);
+    if (kind != FileType::kFileGDSII && kind != FileType::kFileGDSIIGzip) continue;
     SCOPED_TRACE(entry.file);
     std::unique_ptr<ReadLayout> first;
     try {
@@ -389,7 +389,7 @@ TEST(GDSWriter, FoldedTextAndPathCopiesAreWrittenAsElements) {
   COASReader oas;
   VisibleLayersDocument doc;
   oas.SetDocument(&doc);
-  oas.SetFileKind(COASReader::kKindOASIS);
+  oas.SetFileKind(FileType::kFileOASIS);
   oas.ReadFile(dir.Write("in.oas", file.bytes()).c_str());
   CGDSLib* lib = oas.GetLibs().at(0);
   ASSERT_NE(lib->FindStructure("TOP")->repRecords, nullptr);

@@ -18,7 +18,7 @@ using B = OasisBuilder;
 B InCell(const B& body) { return B().Magic().Start().Cell("A").Raw(body.bytes()).End(); }
 
 OasRead ReadWithBudget(const B& body, uint64_t budget) {
-  return ReadOasisBytes(InCell(body).bytes(), COASReader::kKindOASIS, nullptr, false,
+  return ReadOasisBytes(InCell(body).bytes(), FileType::kFileOASIS, nullptr, false,
                         [budget](COASReader& r) { r.SetMemoryBudget(budget); });
 }
 

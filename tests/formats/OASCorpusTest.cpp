@@ -46,8 +46,8 @@ TEST(OASCorpus, EveryOasisFileReadsAsExpected) {
   int files = 0;
   for (const CorpusEntry& e : LoadCorpusExpected()) {
     std::string path = CorpusRoot() + "/" + e.file;
-    int kind = GetFileType(path.c_str(), nullptr);
-    if (kind != kFileOASIS && kind != kFileOASISGzip) continue;
+    FileType kind = GetFileType(path.c_str(), nullptr);
+    if (kind != FileType::kFileOASIS && kind != FileType::kFileOASISGzip) continue;
     ++files;
     COASReader reader;
     reader.SetFileKind(kind);

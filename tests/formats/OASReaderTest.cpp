@@ -33,7 +33,7 @@ TEST(OASReader, StartSetsTheUnitsOfLibraryAndDocument) {
   for (auto& c : cases) {
     TestDocument doc;
     OasRead r = ReadOasis(B().Magic().U(B::START).Str("1.0").Raw(c.unit.bytes()).StartOffsets(false).End(),
-                          COASReader::kKindOASIS, &doc);
+                          FileType::kFileOASIS, &doc);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_DOUBLE_EQ(r.Lib()->userUnits, c.userUnits);
     EXPECT_DOUBLE_EQ(r.Lib()->meterUnits, c.userUnits * 1e-6);
@@ -223,7 +223,7 @@ TEST(OASReader, CBlockRecordsAreReadAsIfInTheFile) {
 }
 
 TEST(OASReader, GzipTrailerIsChecked) {
-  const int gzip = COASReader::kKindOASISGzip;
+  const FileType gzip = FileType::kFileOASISGzip;
   std::vector<unsigned char> gz = GzipBytes(File(B().Cell("A").Rect(1, 0, 5, 5, 0, 0)).bytes());
   OasRead whole = ReadOasisBytes(gz, gzip, nullptr, true);
   ASSERT_TRUE(whole.ok) << whole.error;
@@ -309,19 +309,19 @@ TEST(OASReader, FileErrors) {
   struct Case {
     const char* name;
     B::Bytes bytes;
-    int kind;
+    FileType kind;
     const char* message;  // prefix
   } cases[] = {
-      {"magic", B().Raw(std::string("%SEMI-OASIZ\r\n")).Start().End().bytes(), 2, "Invalid start of OASIS-file!"},
-      {"no END", B().Magic().Start().Cell("A").bytes(), 2, "Unexpected end of OASIS-file!"},
-      {"no START", B().Magic().Cell("A").End().bytes(), 2, "END record without a START record"},
-      {"cut in a record", B().Magic().Start().U(B::CELL_N).U(10).Raw(std::string("ABC")).bytes(), 2, "Unexpected end of file"},
-      {"not zipped", good.bytes(), 4, "COASReader::ParseFile file "},
-      {"unknown kind", good.bytes(), 7, "COASReader::ParseFile file "},
+      {"magic", B().Raw(std::string("%SEMI-OASIZ\r\n")).Start().End().bytes(), FileType::kFileOASIS, "Invalid start of OASIS-file!"},
+      {"no END", B().Magic().Start().Cell("A").bytes(), FileType::kFileOASIS, "Unexpected end of OASIS-file!"},
+      {"no START", B().Magic().Cell("A").End().bytes(), FileType::kFileOASIS, "END record without a START record"},
+      {"cut in a record", B().Magic().Start().U(B::CELL_N).U(10).Raw(std::string("ABC")).bytes(), FileType::kFileOASIS, "Unexpected end of file"},
+      {"not zipped", good.bytes(), FileType::kFileOASISGzip, "COASReader::ParseFile file "},
+      {"unknown kind", good.bytes(), static_cast<FileType>(7), "COASReader::ParseFile file "},
   };
   for (auto& c : cases) {
     // Written plain, read as the case's kind.
-    OasRead written = ReadOasisBytes(c.bytes, COASReader::kKindOASIS);
+    OasRead written = ReadOasisBytes(c.bytes, FileType::kFileOASIS);
     COASReader reader;
     reader.SetFileKind(c.kind);
     std::string message;
@@ -343,7 +343,7 @@ TEST(OASReader, FileErrors) {
   B::Bytes loose = B().Raw(std::string("%SEMI-OASIS\r?")).Start().Cell("A").End().Raw(std::string("junk")).bytes();
   EXPECT_TRUE(ReadOasisBytes(loose).ok);
   // The same file gzip-compressed.
-  OasRead z = ReadOasis(good, COASReader::kKindOASISGzip);
+  OasRead z = ReadOasis(good, FileType::kFileOASISGzip);
   ASSERT_TRUE(z.ok) << z.error;
   EXPECT_NE(z.Cell("A"), nullptr);
 }

@@ -32,9 +32,9 @@ TEST(OASRepetition, EveryTypeGivesItsPositions) {
       {OasisBuilder().U(10).U(1).GDeltaXY(1, 2).GDeltaXY(3, 4), {{0, 0}, {1, 2}, {4, 6}}},
       {OasisBuilder().U(11).U(0).U(5).GDeltaDir(2, 2), {{0, 0}, {-10, 0}}},
   };
+  COASRepetition r;  // one for all: each replaces the one before, as a record's does
   for (auto& c : cases) {
     COASMemStream in(c.bytes.bytes());
-    COASRepetition r;
     ParseOASRepetition(in, r);
     EXPECT_EQ(Offsets(r), c.expected) << "type " << r.type;
     EXPECT_TRUE(in.AtEnd());

@@ -61,7 +61,7 @@ void ScanBytes(const Bytes& bytes, Scanned* out) {
   const std::string name = "scan" + std::to_string(++serial) + ".oas";
   dir.Write(name, bytes);
   out->scanner.SetDocument(&out->doc);
-  out->scanner.SetFileKind(COASReader::kKindOASIS);
+  out->scanner.SetFileKind(FileType::kFileOASIS);
   try {
     out->scanner.ScanFile(dir.Path(name).c_str());
   } catch (const CLayoutErrorBase& e) {
@@ -138,7 +138,7 @@ TEST(OASScanner, ReadKeepsOnlyTheCollectedStructures) {
   // With the scan's names the read also passes over UNUSED, whose name
   // comes after its cell; without them it cannot judge that cell.
   for (bool hints : {true, false}) {
-    OasRead r = ReadOasisBytes(Fixture(), COASReader::kKindOASIS, nullptr, false, [&](COASReader& reader) {
+    OasRead r = ReadOasisBytes(Fixture(), FileType::kFileOASIS, nullptr, false, [&](COASReader& reader) {
       reader.SetSelection(&selection);
       if (hints) reader.SetCellNameHints(s.scanner.GetCellNames());
     });
@@ -226,7 +226,7 @@ TEST(OASScanner, ScanEdgeCasesTextsAndTitles) {
     static TempDir dir;
     dir.Write("edge.oas", c.bytes);
     s.scanner.SetDocument(&s.doc);
-    s.scanner.SetFileKind(COASReader::kKindOASIS);
+    s.scanner.SetFileKind(FileType::kFileOASIS);
     try {
       s.scanner.ScanFile(dir.Path("edge.oas").c_str());
     } catch (const CLayoutErrorBase& e) {
@@ -261,14 +261,14 @@ TEST(OASScanner, OpeningErrorsCarryTheScannersTexts) {
   const std::string none = dir.Path("none.oas");
   const std::string plain = dir.Write("plain.oas", Fixture());
   struct Case {
-    int kind;
+    FileType kind;
     std::string path, message, title;
   } cases[] = {
-      {COASReader::kKindOASIS, none, "Cannot open file " + none + "!", "COASScanner: File Error"},
-      {COASReader::kKindOASISGzip, none, "Could not open file " + none + "\n", "COASScanner: File Error"},
-      {COASReader::kKindOASISGzip, plain, "COASScanner::ScanFile file " + plain + " is not zipped!",
+      {FileType::kFileOASIS, none, "Cannot open file " + none + "!", "COASScanner: File Error"},
+      {FileType::kFileOASISGzip, none, "Could not open file " + none + "\n", "COASScanner: File Error"},
+      {FileType::kFileOASISGzip, plain, "COASScanner::ScanFile file " + plain + " is not zipped!",
        "COASScanner: File Error"},
-      {1, plain, "OASParser::ScanFile file " + plain + " unknown type 1!", "ZAVIzezor: File Error"},
+      {FileType::kFileGDSII, plain, "OASParser::ScanFile file " + plain + " unknown type 1!", "ZAVIzezor: File Error"},
   };
   for (const Case& c : cases) {
     COASScanner scanner;
@@ -291,8 +291,8 @@ TEST(OASScanner, OnlyReadsOfTheCorpusMatchTheWholeRead) {
   int checked = 0;
   for (const CorpusEntry& e : LoadCorpusExpected()) {
     const std::string path = CorpusRoot() + "/" + e.file;
-    const int kind = GetFileType(path.c_str(), nullptr);
-    if (kind != kFileOASIS && kind != kFileOASISGzip) continue;
+    const FileType kind = GetFileType(path.c_str(), nullptr);
+    if (kind != FileType::kFileOASIS && kind != FileType::kFileOASISGzip) continue;
     CUnitsDocument doc;
     COASReader whole;
     whole.SetDocument(&doc);

@@ -1,8 +1,11 @@
 #include "formats/OASStream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -343,6 +346,90 @@ TEST(OASStream, InflateStreamReadsACBlockPayload) {
     COASInflateStream in(parent, 100, junk.size());
     EXPECT_EQ(Thrown([&] { in.SkipBytes(100); }).GetMessage(), "CBLOCK: corrupt compressed data");
   }
+}
+
+// Skips past the buffer seek in a plain file: the bytes after them, the
+// position and the end of the file inside a skip are those of reading through.
+TEST(OASStream, PlainFileSkipsLikeReadingThrough) {
+  TempDir dir;
+  Bytes data(3 * CGDSByteSource::kBufferSize + 1234);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>((i * 7919) >> 5);
+  const std::string path = dir.Write("big.oas", data);
+  struct Case {
+    uint64_t first, skip;  // bytes read, then skipped
+    bool fits;
+  } cases[] = {
+      {1, CGDSByteSource::kBufferSize + 5000, true},
+      {100, 2 * CGDSByteSource::kBufferSize, true},
+      {7, data.size() - 8, true},  // to the last byte
+      {7, data.size() - 7, true},  // to the end
+      {7, data.size() - 6, false},  // one byte past it
+      {CGDSByteSource::kBufferSize - 3, CGDSByteSource::kBufferSize + 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.skip));
+    COASfstream in;
+    ASSERT_TRUE(in.Open(path.c_str()));
+    for (uint64_t i = 0; i < c.first; ++i) ASSERT_EQ(in.ReadByte(), data[i]);
+    if (!c.fits) {
+      EXPECT_EQ(Thrown([&] { in.SkipBytes(c.skip); }).GetMessage(), "Unexpected end of file");
+      continue;
+    }
+    in.SkipBytes(c.skip);
+    const uint64_t at = c.first + c.skip;
+    EXPECT_EQ(in.BytesRead(), at);
+    if (at == data.size()) {
+      EXPECT_TRUE(in.AtEnd());
+      continue;
+    }
+    for (uint64_t i = at; i < std::min<uint64_t>(at + 2, data.size()); ++i) EXPECT_EQ(in.ReadByte(), data[i]);
+  }
+}
+
+// A worker's streams: a range of a file, inflated, then the next range with
+// the same streams, also after a block that failed.
+TEST(OASStream, FileRangeInflatesBlockAfterBlock) {
+  const Bytes a = OasisBuilder().U(111).Str("FIRST").bytes();
+  const Bytes b = OasisBuilder().U(222).Str("SECOND").bytes();
+  const Bytes pa = OasisBuilder::Deflate(a), pb = OasisBuilder::Deflate(b);
+  Bytes junk(40, 0xFF);
+  Bytes file{0x01, 0x02};
+  const uint64_t atA = file.size();
+  file.insert(file.end(), pa.begin(), pa.end());
+  const uint64_t atJunk = file.size();
+  file.insert(file.end(), junk.begin(), junk.end());
+  const uint64_t atB = file.size();
+  file.insert(file.end(), pb.begin(), pb.end());
+  TempDir dir;
+  const std::string path = dir.Write("blocks.bin", file);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  COASFileRangeStream source(fd, atA, pa.size());
+  COASInflateStream in(source, a.size(), pa.size());
+  EXPECT_EQ(in.ReadUnsigned(), 111u);
+  EXPECT_EQ(in.ParseNString(), "FIRST");
+  in.Finish();
+  EXPECT_EQ(source.Position(), pa.size());
+  EXPECT_TRUE(source.AtEnd());
+
+  source.Reset(fd, atJunk, junk.size());
+  in.Restart(100, junk.size());
+  EXPECT_EQ(Thrown([&] { in.SkipBytes(100); }).GetMessage(), "CBLOCK: corrupt compressed data");
+
+  source.Reset(fd, atB, pb.size());
+  in.Restart(b.size(), pb.size());
+  EXPECT_EQ(in.ReadUnsigned(), 222u);
+  EXPECT_EQ(in.ParseNString(), "SECOND");
+  in.Finish();
+  EXPECT_EQ(source.Position(), pb.size());
+
+  // A range that runs past the end of the file ends where the file does.
+  source.Reset(fd, atB, pb.size() + 10);
+  in.Restart(b.size(), pb.size() + 10);
+  EXPECT_EQ(in.ReadUnsigned(), 222u);
+  EXPECT_EQ(in.ParseNString(), "SECOND");
+  EXPECT_EQ(Thrown([&] { in.Finish(); }).GetMessage(), "Unexpected end of file");
+  ::close(fd);
 }
 
 }  // namespace

@@ -39,14 +39,14 @@ inline void WriteGzipFile(const std::string& path, const std::vector<unsigned ch
 // Writes the bytes to a file (gzip-compressed for kind 4 unless they are
 // already) and reads it.
 // setup runs on the reader before the read.
-inline OasRead ReadOasisBytes(const std::vector<unsigned char>& bytes, int kind = COASReader::kKindOASIS,
+inline OasRead ReadOasisBytes(const std::vector<unsigned char>& bytes, FileType kind = FileType::kFileOASIS,
                               ILayoutOwner* doc = nullptr, bool alreadyGzipped = false,
                               const std::function<void(COASReader&)>& setup = {}) {
   static TempDir dir;
   static int serial = 0;
   OasRead r;
   r.path = dir.Path("fixture" + std::to_string(++serial) + ".oas");
-  if (kind == COASReader::kKindOASISGzip && !alreadyGzipped)
+  if (kind == FileType::kFileOASISGzip && !alreadyGzipped)
     WriteGzipFile(r.path, bytes);
   else
     dir.Write(r.path.substr(dir.Root().size() + 1), bytes);
@@ -67,7 +67,7 @@ inline OasRead ReadOasisBytes(const std::vector<unsigned char>& bytes, int kind 
   return r;
 }
 
-inline OasRead ReadOasis(const OasisBuilder& b, int kind = COASReader::kKindOASIS, ILayoutOwner* doc = nullptr) {
+inline OasRead ReadOasis(const OasisBuilder& b, FileType kind = FileType::kFileOASIS, ILayoutOwner* doc = nullptr) {
   return ReadOasisBytes(b.bytes(), kind, doc);
 }
 

@@ -34,8 +34,8 @@ struct ReadResult {
   uint64_t workerBlocks = 0;
 };
 
-ReadResult ReadWith(const std::string& path, int kind, unsigned threads, const StrNameSet* selection = nullptr,
-                    uint64_t budget = 0) {
+ReadResult ReadWith(const std::string& path, FileType kind, unsigned threads, const StrNameSet* selection = nullptr,
+                    uint64_t budget = 0, uint64_t readAhead = 0) {
   ReadResult r;
   ModelLogCapture log;
   RecordingDocument doc;
@@ -47,6 +47,7 @@ ReadResult ReadWith(const std::string& path, int kind, unsigned threads, const S
   reader.SetWaitForWorkers(true);
   if (selection) reader.SetSelection(selection);
   if (budget) reader.SetMemoryBudget(budget);
+  reader.SetReadAheadBytes(readAhead);
   try {
     reader.ReadFile(path.c_str());
   } catch (const CLayoutErrorBase& e) {
@@ -60,14 +61,19 @@ ReadResult ReadWith(const std::string& path, int kind, unsigned threads, const S
 
 // Every threaded read of path must equal the single-threaded one; returns the
 // blocks workers read in all of them.
-uint64_t ExpectSameRead(const std::string& path, int kind, const StrNameSet* selection = nullptr,
+uint64_t ExpectSameRead(const std::string& path, FileType kind, const StrNameSet* selection = nullptr,
                         uint64_t budget = 0) {
   const ReadResult one = ReadWith(path, kind, 1, selection, budget);
   EXPECT_EQ(one.workerBlocks, 0u);
   uint64_t fromWorkers = 0;
-  for (unsigned threads : {2u, 5u}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    const ReadResult many = ReadWith(path, kind, threads, selection, budget);
+  // The last: one block read ahead at a time.
+  const struct {
+    unsigned threads;
+    uint64_t readAhead;
+  } runs[] = {{2, 0}, {5, 0}, {3, 1}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE("threads " + std::to_string(run.threads) + " read ahead " + std::to_string(run.readAhead));
+    const ReadResult many = ReadWith(path, kind, run.threads, selection, budget, run.readAhead);
     EXPECT_EQ(many.error, one.error);
     EXPECT_EQ(many.dump, one.dump);
     EXPECT_EQ(many.log, one.log);
@@ -82,8 +88,8 @@ TEST(OASThreadedRead, EveryCorpusFileReadsAsOnOneThread) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(CorpusRoot())) {
     if (!entry.is_regular_file()) continue;
     const std::string path = entry.path().string();
-    const int kind = GetFileType(path.c_str(), nullptr);
-    if (kind != kFileOASIS && kind != kFileOASISGzip) continue;
+    const FileType kind = GetFileType(path.c_str(), nullptr);
+    if (kind != FileType::kFileOASIS && kind != FileType::kFileOASISGzip) continue;
     SCOPED_TRACE(path);
     ExpectSameRead(path, kind);
     ++compared;
@@ -177,9 +183,26 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
     f.Cell("B").CBlock(Block([](OasisBuilder& b) { Rects(b, 25, 1, 0); }));
     f.CBlock(Block([](OasisBuilder& b) { Rects(b, 25, 2, 0); }));
     f.TextString("GND", 0).CellName("NUMBERED", 1).Cell(1);
-    f.CBlock(Block([](OasisBuilder& b) { Rects(b, 15, 1, 0); }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 15, 1, 0);
+      Rect(b, 1, 3, 2, 0, 0);  // the file's smallest steps, in a block's last stretch
+    }));
     f.End();
     cases.push_back({"blocks going on from the block before", f.bytes(), true});
+  }
+  {  // Blocks larger than the main run's file buffer: it seeks past them.
+    OasisBuilder f;
+    f.Magic().Start(1000).Cell("A");
+    for (int k = 0; k < 3; ++k)
+      f.CBlock(Block([k](OasisBuilder& b) {
+        uint32_t r = 12345u + static_cast<uint32_t>(k);
+        for (int i = 0; i < 40000; ++i) {
+          r = r * 1103515245u + 12345u;
+          Rect(b, k, 1 + (r >> 20), 1 + ((r >> 8) & 0xFFF), r >> 4, i);
+        }
+      }));
+    f.End();
+    cases.push_back({"blocks larger than the file buffer", f.bytes(), true});
   }
   {  // An undefined layer: the first fault in file order stops the read.
     OasisBuilder f;
@@ -284,7 +307,7 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("f.oas", c.bytes);
-    const uint64_t blocks = ExpectSameRead(path, kFileOASIS);
+    const uint64_t blocks = ExpectSameRead(path, FileType::kFileOASIS);
     if (c.workers) fromWorkers += blocks;
   }
   // The main run reads a block itself when no worker has started it, so on
@@ -295,12 +318,12 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
     SCOPED_TRACE("selection");
     const std::string path = dir.Write("sel.oas", cases[0].bytes);
     for (const StrNameSet& selection : {StrNameSet{"B"}, StrNameSet{"A", "LATE"}, StrNameSet{"C", "NUMBERED"}})
-      ExpectSameRead(path, kFileOASIS, &selection);
+      ExpectSameRead(path, FileType::kFileOASIS, &selection);
   }
   {
     SCOPED_TRACE("memory budget");
     const std::string path = dir.Write("budget.oas", cases[0].bytes);
-    for (uint64_t budget : {uint64_t(2000), uint64_t(9000), uint64_t(20000)}) ExpectSameRead(path, kFileOASIS, nullptr, budget);
+    for (uint64_t budget : {uint64_t(2000), uint64_t(9000), uint64_t(20000)}) ExpectSameRead(path, FileType::kFileOASIS, nullptr, budget);
   }
 }
 
@@ -316,18 +339,18 @@ TEST(OASThreadedRead, CancelStopsTheWorkers) {
     ScopedHost use(&frame);
     frame.updateAnswers = {true, false};
     frame.resumeAnswers = {true};
-    const ReadResult r = ReadWith(path, kFileOASIS, 4);
+    const ReadResult r = ReadWith(path, FileType::kFileOASIS, 4);
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(frame.Count("QueryResume"), 1);
     EXPECT_EQ(frame.calls.front().op, "OpenProgress");
-    EXPECT_EQ(r.dump, ReadWith(path, kFileOASIS, 1).dump);
+    EXPECT_EQ(r.dump, ReadWith(path, FileType::kFileOASIS, 1).dump);
   }
   {  // Cancel, then no: the read stops with the cancel, nothing left running.
     ScriptedHost frame;
     ScopedHost use(&frame);
     frame.updateAnswers = {true, true, false};
     frame.resumeAnswers = {false};
-    const ReadResult r = ReadWith(path, kFileOASIS, 4);
+    const ReadResult r = ReadWith(path, FileType::kFileOASIS, 4);
     EXPECT_EQ(r.error, "File Read Error: Canceled scanning!");
     EXPECT_EQ(r.dump, "");
   }

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CUnitsDocument doc;
   CGDSReader reader;
   reader.SetDocument(&doc);
-  reader.SetFileKind(fuzz::Gzipped(data, size) ? 3 : 1);
+  reader.SetFileKind(fuzz::Gzipped(data, size) ? FileType::kFileGDSIIGzip : FileType::kFileGDSII);
   try {
     reader.ReadFile(path);
     for (CGDSLib* lib : reader.GetLibraries())

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CUnitsDocument doc;
   CGDSScanner scanner;
   scanner.SetDocument(&doc);
-  scanner.SetFileKind(fuzz::Gzipped(data, size) ? 3 : 1);
+  scanner.SetFileKind(fuzz::Gzipped(data, size) ? FileType::kFileGDSIIGzip : FileType::kFileGDSII);
   try {
     scanner.ScanFile(path);
     std::vector<CGDSScanStructure*> tops;

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CUnitsDocument doc;
   COASReader reader;
   reader.SetDocument(&doc);
-  reader.SetFileKind(fuzz::Gzipped(data, size) ? COASReader::kKindOASISGzip : COASReader::kKindOASIS);
+  reader.SetFileKind(fuzz::Gzipped(data, size) ? FileType::kFileOASISGzip : FileType::kFileOASIS);
   try {
     reader.ReadFile(path);
     for (CGDSLib* lib : reader.GetLibs())

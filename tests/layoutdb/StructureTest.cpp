@@ -17,6 +17,42 @@ const LayerCount* Counts(CGDSStructure* s, int layer, int datatype) {
   return it == s->stats->counts.end() ? nullptr : it->second;
 }
 
+TEST(Structure, GroupArraysKeepTheirElementsThroughGrowth) {
+  // Past a mebibyte the array moves to mappings of its own and grows by
+  // moving its pages: every pointer stays in order through each step, and
+  // copies, moves and erasing work on both kinds of storage.
+  auto fake = [](size_t i) { return reinterpret_cast<CGDSElement*>(uintptr_t(i + 1) * 8); };
+  GroupElements g;
+  const size_t n = (size_t(5) << 20) / sizeof(CGDSElement*);  // several remaps
+  size_t largeSteps = 0, lastCap = 0;
+  for (size_t i = 0; i < n; ++i) {
+    g.push_back(fake(i));
+    if (g.capacity() != lastCap && g.capacity() * sizeof(CGDSElement*) >= (size_t(1) << 20)) ++largeSteps;
+    lastCap = g.capacity();
+  }
+  EXPECT_GE(largeSteps, 2u);
+  ASSERT_EQ(g.size(), n);
+  bool inOrder = true;
+  for (size_t i = 0; i < n; ++i) inOrder = inOrder && g[i] == fake(i);
+  EXPECT_TRUE(inOrder);
+  GroupElements copy(g);
+  g.erase(g.begin() + 1, g.begin() + 3);
+  EXPECT_EQ(g.size(), n - 2);
+  EXPECT_EQ(g[1], fake(3));
+  EXPECT_EQ(g.back(), fake(n - 1));
+  EXPECT_EQ(copy.size(), n);
+  EXPECT_EQ(copy[2], fake(2));
+  GroupElements small;
+  for (size_t i = 0; i < 5; ++i) small.push_back(fake(i));
+  small.erase(small.begin());
+  std::vector<CGDSElement*> plain = small;
+  EXPECT_EQ(plain, (std::vector<CGDSElement*>{fake(1), fake(2), fake(3), fake(4)}));
+  small = std::move(copy);
+  EXPECT_EQ(small.size(), n);
+  EXPECT_TRUE(copy.empty());
+  EXPECT_EQ(small[n - 1], fake(n - 1));
+}
+
 TEST(Structure, NewRecord) {
   auto* s = static_cast<CGDSStructure*>(PrivateHeapAlloc(sizeof(CGDSStructure)));
   s->Init();

@@ -24,7 +24,7 @@
 #include "view/BriselView.h"
 #include "view3d/View3DHost.h"
 
-class CRemoteServer;
+class CWRemoteServer;
 class CWBriselDoc;
 class CWBriselScrWindow;
 class wxComboBox;
@@ -252,7 +252,7 @@ class CWMainFrame : public wxDocMDIParentFrame,
   // message). StopServer closes its connections and the server.
   void StartServer();
   void StopServer();
-  CRemoteServer* GetRemoteServer() const { return m_server.get(); }
+  CWRemoteServer* GetRemoteServer() const { return m_server.get(); }
   // What the remote commands ask of the window.
   bool HasStatusBar() const override;
   bool IsStatusBarShown() const override;
@@ -404,7 +404,7 @@ class CWMainFrame : public wxDocMDIParentFrame,
   wxColour m_3dAxisColour, m_3dBgColour;
   wxProgressDialog* m_progress = nullptr;
   int m_serverPort = -1;
-  std::unique_ptr<CRemoteServer> m_server;
+  std::unique_ptr<CWRemoteServer> m_server;
   // Retries the end of the program while a dialog's loop still runs.
   wxTimer m_exitTimer;
   static constexpr int kExitRetryMs = 100;

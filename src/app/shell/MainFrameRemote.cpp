@@ -18,7 +18,7 @@
 void CWMainFrame::StartServer() {
   // One server per run.
   if (m_server) return;
-  m_server = std::make_unique<CRemoteServer>(*this);
+  m_server = std::make_unique<CWRemoteServer>(*this);
   if (!m_server->Start(m_serverPort)) m_server.reset();
 }
 

@@ -19,7 +19,7 @@ struct WrittenLayout {
     w.SetDocument(&vis);
     w.WriteFile(path.c_str());
     reader.SetDocument(&readDoc);
-    reader.SetFileKind(1);
+    reader.SetFileKind(FileType::kFileGDSII);
     reader.ReadFile(path.c_str());
   }
   // A structure of the library read back, or null.

@@ -21,7 +21,7 @@ TEST(Document, StartsEmpty) {
   EXPECT_EQ(doc.GetFilePath(), nullptr);
   EXPECT_EQ(doc.GetActiveTopIndex(), -1);
   EXPECT_FALSE(doc.IsLoaded());
-  EXPECT_EQ(doc.GetFileType(), 0);
+  EXPECT_EQ(doc.GetFileType(), FileType::kFileUnknown);
   EXPECT_EQ(doc.GetUserUnits(), kFltMax);
   EXPECT_EQ(doc.GetMeterUnits(), kFltMax);
   EXPECT_EQ(doc.GetUserUnitInMeters(), 1.0);
@@ -193,7 +193,7 @@ TEST(Document, TitlesReachTheFirstView) {
   auto* doc = new CWBriselDoc;
   auto* view = new TitleView;
   view->SetDocument(doc);
-  ASSERT_TRUE(doc->GetLoader()->LoadFile(doc, path.c_str(), kFileGDSII));
+  ASSERT_TRUE(doc->GetLoader()->LoadFile(doc, path.c_str(), FileType::kFileGDSII));
   doc->BuildTopList(doc->GetLoader(), doc->GetFilePath());
   CGDSStructure* top = doc->GetTopList()[1].structure;
 

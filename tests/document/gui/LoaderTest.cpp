@@ -45,7 +45,7 @@ TEST_P(LoadGdsii, ReadsLibraryLayersUnitsRangesAndTopList) {
   const bool gzip = GetParam();
   TempDir dir;
   std::string path = WriteLayout(dir, gzip ? "chip.gds.gz" : "chip.gds", ThreeCellLibrary(), gzip);
-  const FileType kind = gzip ? kFileGDSIIGzip : kFileGDSII;
+  const FileType kind = gzip ? FileType::kFileGDSIIGzip : FileType::kFileGDSII;
   ASSERT_EQ(CLoader::GetFileType(path.c_str()), kind);
 
   Loaded l(path, kind);
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndGzip, LoadGdsii, ::testing::Bool(),
 TEST(Loader, ResolvingEveryStructureRegistersAllRanges) {
   TempDir dir;
   std::string path = WriteLayout(dir, "all.gds", ThreeCellLibrary());
-  Loaded l(path, kFileGDSII);
+  Loaded l(path, FileType::kFileGDSII);
   ASSERT_TRUE(l.ok);
   l.Finish();
   l.loader().ResolveReferences(l.doc.get(), path.c_str());
@@ -165,7 +165,7 @@ TEST(Loader, LoadsOasisThroughTheSameRoad) {
   b.Magic().Start(1000).Cell("CHILD").Rect(4, 1, 10, 20, 0, 0).Cell("MAIN").Rect(3, 0, 5, 5, 100, 100).End();
   for (bool gzip : {false, true}) {
     std::string path = WriteLayout(dir, gzip ? "x.oas.gz" : "x.oas", b.bytes(), gzip);
-    FileType kind = gzip ? kFileOASISGzip : kFileOASIS;
+    FileType kind = gzip ? FileType::kFileOASISGzip : FileType::kFileOASIS;
     ASSERT_EQ(CLoader::GetFileType(path.c_str()), kind);
     Loaded l(path, kind);
     ASSERT_TRUE(l.ok) << guitest::LoggedMessages().size();
@@ -202,14 +202,14 @@ TEST(Loader, FailedReadsAreReportedAndLeaveNothingRegistered) {
   for (auto& c : cases) {
     guitest::ClearLog();
     std::string path = WriteLayout(dir, c.name, c.bytes);
-    Loaded l(path, kFileGDSII);
+    Loaded l(path, FileType::kFileGDSII);
     EXPECT_FALSE(l.ok) << c.name;
     EXPECT_TRUE(guitest::LogContains(c.message)) << c.name;
     EXPECT_EQ(l.loader().GetGDSReader(path.c_str()), nullptr);
     EXPECT_EQ(l.doc->GetLib(), nullptr);
     // The path and kind were recorded before the read.
     EXPECT_STREQ(l.doc->GetFilePath(), path.c_str());
-    EXPECT_EQ(l.doc->GetFileType(), kFileGDSII);
+    EXPECT_EQ(l.doc->GetFileType(), FileType::kFileGDSII);
     l.Finish();
     EXPECT_TRUE(l.doc->GetTopList().empty());
     EXPECT_TRUE(l.doc->GetLayerSet().empty());
@@ -217,7 +217,7 @@ TEST(Loader, FailedReadsAreReportedAndLeaveNothingRegistered) {
   // An OASIS file read as one: the reader's error, reported the same way.
   guitest::ClearLog();
   std::string notOasis = WriteLayout(dir, "fake.oas", std::vector<unsigned char>(64, 'x'));
-  Loaded l(notOasis, kFileOASIS);
+  Loaded l(notOasis, FileType::kFileOASIS);
   EXPECT_FALSE(l.ok);
   EXPECT_TRUE(guitest::LogContains("Error:Invalid start of OASIS-file!\n"));
   EXPECT_EQ(l.loader().GetOASReader(notOasis.c_str()), nullptr);
@@ -230,7 +230,7 @@ TEST(Loader, CancelledReadIsReportedAsAnError) {
   frame.updateAnswers = {false};  // Cancel; the resume question is refused
   ScopedDocumentHost use(&frame);
   CWBriselDoc doc;
-  EXPECT_FALSE(doc.GetLoader()->LoadFile(&doc, path.c_str(), kFileGDSII));
+  EXPECT_FALSE(doc.GetLoader()->LoadFile(&doc, path.c_str(), FileType::kFileGDSII));
   EXPECT_EQ(frame.Count("QueryResume"), 1);
   EXPECT_TRUE(guitest::LogContains("Error:Canceled reading!\n"));
   EXPECT_EQ(doc.GetLoader()->GetGDSReader(path.c_str()), nullptr);
@@ -253,7 +253,7 @@ TEST(Loader, AddInReadOutOfMemoryEndsThatReadOnly) {
   } frame;
   ScopedDocumentHost use(&frame);
   CWBriselDoc doc;
-  ASSERT_TRUE(doc.GetLoader()->LoadFile(&doc, path.c_str(), kFileGDSII));
+  ASSERT_TRUE(doc.GetLoader()->LoadFile(&doc, path.c_str(), FileType::kFileGDSII));
   const size_t before = doc.GetLib()->GetStructures().size();
   frame.starve = true;
   guitest::ClearLog();
@@ -272,7 +272,7 @@ TEST(Loader, FileWithoutLayersIsNotLoaded) {
   g.Begin().BgnStr().StrName("LEAF").EndStr();
   g.BgnStr().StrName("TOP").SRef().SName("LEAF").XY({{0, 0}}).EndEl().EndStr().EndLib();
   std::string path = WriteLayout(dir, "refs.gds", g.Take());
-  Loaded l(path, kFileGDSII);
+  Loaded l(path, FileType::kFileGDSII);
   EXPECT_FALSE(l.ok);
   EXPECT_TRUE(guitest::LogContains("No layers have been loaded for file:" + path + "!"));
   // The reader stays registered and goes with the loader.
@@ -283,14 +283,14 @@ TEST(Loader, FileWithoutLayersIsNotLoaded) {
 TEST(Loader, SecondLoadOfAPathIsRefused) {
   TempDir dir;
   std::string path = WriteLayout(dir, "twice.gds", ThreeCellLibrary());
-  Loaded l(path, kFileGDSII);
+  Loaded l(path, FileType::kFileGDSII);
   ASSERT_TRUE(l.ok);
-  EXPECT_FALSE(l.loader().LoadFile(l.doc.get(), path.c_str(), kFileGDSII));
+  EXPECT_FALSE(l.loader().LoadFile(l.doc.get(), path.c_str(), FileType::kFileGDSII));
   EXPECT_TRUE(guitest::LogContains("file:" + path + " has been already loaded!"));
   // Another spelling of the same file is another path.
   std::string other = dir.Root() + "/./twice.gds";
   guitest::ClearLog();
-  EXPECT_TRUE(l.loader().LoadFile(l.doc.get(), other.c_str(), kFileGDSII));
+  EXPECT_TRUE(l.loader().LoadFile(l.doc.get(), other.c_str(), FileType::kFileGDSII));
   EXPECT_NE(l.loader().GetGDSReader(other.c_str()), nullptr);
 }
 
@@ -301,11 +301,11 @@ TEST(Loader, RefusesWithoutReportWhenSomethingIsMissing) {
   CWBriselDoc doc;
   CLoader loader;
   ScopedDocumentHost use(&frame);
-  EXPECT_FALSE(loader.LoadFile(nullptr, path.c_str(), kFileGDSII));
-  EXPECT_FALSE(loader.LoadFile(&doc, nullptr, kFileGDSII));
-  EXPECT_FALSE(loader.LoadFile(&doc, dir.Path("missing.gds").c_str(), kFileGDSII));
-  EXPECT_FALSE(loader.LoadFile(&doc, path.c_str(), kFileUnknown));
-  EXPECT_FALSE(loader.LoadFile(&doc, path.c_str(), 5));
+  EXPECT_FALSE(loader.LoadFile(nullptr, path.c_str(), FileType::kFileGDSII));
+  EXPECT_FALSE(loader.LoadFile(&doc, nullptr, FileType::kFileGDSII));
+  EXPECT_FALSE(loader.LoadFile(&doc, dir.Path("missing.gds").c_str(), FileType::kFileGDSII));
+  EXPECT_FALSE(loader.LoadFile(&doc, path.c_str(), FileType::kFileUnknown));
+  EXPECT_FALSE(loader.LoadFile(&doc, path.c_str(), static_cast<FileType>(5)));
   EXPECT_TRUE(guitest::LoggedMessages().empty());
   EXPECT_EQ(doc.GetFilePath(), nullptr);
 }
@@ -315,33 +315,33 @@ TEST(Loader, LoadsWithoutAnApplication) {
   std::string path = WriteLayout(dir, "bare.gds", ThreeCellLibrary());
   CWBriselDoc doc;
   ASSERT_FALSE(DocumentHostInstalled());
-  EXPECT_TRUE(doc.GetLoader()->LoadFile(&doc, path.c_str(), kFileGDSII));
+  EXPECT_TRUE(doc.GetLoader()->LoadFile(&doc, path.c_str(), FileType::kFileGDSII));
   ASSERT_NE(doc.GetLib(), nullptr);
 }
 
 TEST(Loader, KindsOutsideTheFourAreReported) {
   TempDir dir;
   std::string path = WriteLayout(dir, "k.gds", ThreeCellLibrary());
-  Loaded l(path, kFileGDSII);
+  Loaded l(path, FileType::kFileGDSII);
   ASSERT_TRUE(l.ok);
   std::vector<CGDSStructure*> tops;
-  l.loader().GetTopStructures(path.c_str(), tops, kFileUnknown);
+  l.loader().GetTopStructures(path.c_str(), tops, FileType::kFileUnknown);
   EXPECT_TRUE(tops.empty());
   EXPECT_TRUE(guitest::LogContains("Unsupported file type:0"));
-  l.loader().GetTopStructures(path.c_str(), tops, kFileOASIS);  // no OASIS reader for it
+  l.loader().GetTopStructures(path.c_str(), tops, FileType::kFileOASIS);  // no OASIS reader for it
   EXPECT_TRUE(tops.empty());
-  l.doc->SetFileType(kFileUnknown);
+  l.doc->SetFileType(FileType::kFileUnknown);
   l.loader().ComputeDataRanges(l.doc.get(), path.c_str(), {});
   EXPECT_TRUE(guitest::LogContains("CLoader Unsupported file type:0"));
   guitest::ClearLog();
-  EXPECT_EQ(CLoader::GetFileType(dir.Path("none.gds").c_str()), kFileUnknown);
+  EXPECT_EQ(CLoader::GetFileType(dir.Path("none.gds").c_str()), FileType::kFileUnknown);
   EXPECT_TRUE(guitest::LogContains("Failed to open file:" + dir.Path("none.gds")));
 }
 
 TEST(Loader, ExistingEntriesKeepTheirLookButAreShown) {
   TempDir dir;
   std::string path = WriteLayout(dir, "keep.gds", ThreeCellLibrary());
-  Loaded l(path, kFileGDSII);
+  Loaded l(path, FileType::kFileGDSII);
   ASSERT_TRUE(l.ok);
   l.frame.layerHeight = 0.5f;
   LayerStatus* mine = CreateDefaultLayerStatus(1, 5);
@@ -373,7 +373,7 @@ TEST(Loader, PairsOutsideTheTableGetEntriesSafely) {
   g.Rect(300, 0, 0, 0, 1, 1).Rect(65534, 400, 0, 0, 1, 1).Rect(0, 257, 0, 0, 1, 1).Rect(1, 0, 0, 0, 1, 1);
   g.EndStr().EndLib();
   std::string path = WriteLayout(dir, "wide.gds", g.Take());
-  Loaded l(path, kFileGDSII);
+  Loaded l(path, FileType::kFileGDSII);
   ASSERT_TRUE(l.ok);
   l.Finish();
   EXPECT_EQ(l.doc->GetLayerSet().size(), 4u);
@@ -400,9 +400,9 @@ TEST_P(AddGdsii, StructuresAndLayersJoinTheOpenDocument) {
   GdsBuilder g;
   g.Begin("ADDLIB", 0.001, 1e-9).BgnStr().StrName("EXTRA").Rect(9, 4, 0, 0, 30, 30).EndStr().EndLib();
   const std::string added = WriteLayout(dir, gzip ? "extra.gds.gz" : "extra.gds", g.Take(), gzip);
-  ASSERT_EQ(CLoader::GetFileType(added.c_str()), gzip ? kFileGDSIIGzip : kFileGDSII);
+  ASSERT_EQ(CLoader::GetFileType(added.c_str()), gzip ? FileType::kFileGDSIIGzip : FileType::kFileGDSII);
 
-  Loaded l(path, kFileGDSII);
+  Loaded l(path, FileType::kFileGDSII);
   ASSERT_TRUE(l.ok);
   l.Finish();
   guitest::ClearLog();
@@ -412,7 +412,7 @@ TEST_P(AddGdsii, StructuresAndLayersJoinTheOpenDocument) {
   ASSERT_NE(l.doc->GetLib()->FindStructure("EXTRA"), nullptr);
   EXPECT_EQ(l.doc->GetLib()->FindStructure("EXTRA")->GetLib(), l.doc->GetLib());
   EXPECT_NE(l.doc->GetLayerStatus(9, 4), nullptr);
-  EXPECT_EQ(l.doc->GetFileType(), kFileGDSII);
+  EXPECT_EQ(l.doc->GetFileType(), FileType::kFileGDSII);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndGzip, AddGdsii, ::testing::Bool());

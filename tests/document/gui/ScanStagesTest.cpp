@@ -51,7 +51,7 @@ class ScanStages : public ::testing::Test {
     RegisterDialogResources();
     frame.skipScan = false;
   }
-  bool Load(const std::string& path, FileType kind = kFileGDSII) {
+  bool Load(const std::string& path, FileType kind = FileType::kFileGDSII) {
     return doc->GetLoader()->LoadFile(doc.get(), path.c_str(), kind);
   }
   CLoader& loader() { return *doc->GetLoader(); }
@@ -206,7 +206,7 @@ TEST_F(ScanStages, OasisFilesAreScannedAndOnlyTheChosenTreeIsRead) {
       Press(d, wxID_OK);
     });
     doc = std::make_unique<CWBriselDoc>();
-    ASSERT_TRUE(Load(path, gzip ? kFileOASISGzip : kFileOASIS)) << path;
+    ASSERT_TRUE(Load(path, gzip ? FileType::kFileOASISGzip : FileType::kFileOASIS)) << path;
     EXPECT_EQ(answers.titles.back(), gzip ? "Read Selection: tree.oas.gz" : "Read Selection: tree.oas");
     EXPECT_NE(scannerDuringChoice, nullptr);
     EXPECT_EQ(rows, (std::vector<std::string>{"TOP", "LEAF", "OTHER"}));

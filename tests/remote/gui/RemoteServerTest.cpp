@@ -154,12 +154,12 @@ class FakeHost : public IRemoteHost {
 class Remote : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = std::make_unique<CRemoteServer>(host);
+    server = std::make_unique<CWRemoteServer>(host);
     ASSERT_TRUE(server->Start(0));
     port = server->GetPort();
     ASSERT_GT(port, 0);
   }
-  std::unique_ptr<CRemoteServer> server;
+  std::unique_ptr<CWRemoteServer> server;
   FakeHost host;
   int port = 0;
 };
@@ -367,7 +367,7 @@ TEST_F(Remote, ServesTheCommandsOfEveryClientInOrder) {
 
 TEST_F(Remote, ListensOnLoopbackOnlyAndAPortInUseStartsNothing) {
   EXPECT_EQ(server->GetAddress(), "127.0.0.1");
-  CRemoteServer second(host);
+  CWRemoteServer second(host);
   EXPECT_FALSE(second.Start(port));
   EXPECT_FALSE(second.IsListening());
   EXPECT_EQ(second.GetPort(), 0);

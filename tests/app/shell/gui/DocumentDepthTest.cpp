@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/shell/MenuIds.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "document/core/DocumentCanvas.h"
 

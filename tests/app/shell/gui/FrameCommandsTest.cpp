@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/shell/MenuIds.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"

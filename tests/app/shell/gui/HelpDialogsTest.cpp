@@ -18,7 +18,7 @@
 
 #include "app/shell/HelpDialogs.h"
 #include "app/shell/MenuIds.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "view/CanvasCommands.h"
 
 namespace {

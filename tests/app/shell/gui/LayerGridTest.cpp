@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/shell/LayerGridPanel.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "support/GuiTest.h"
 

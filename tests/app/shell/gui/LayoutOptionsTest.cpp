@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/shell/DlgLayoutOptions.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSLib.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"

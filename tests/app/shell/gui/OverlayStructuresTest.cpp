@@ -12,7 +12,7 @@
 
 #include "app/shell/DlgOvlStructures.h"
 #include "app/shell/MenuIds.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "layoutdb/GDSStructure.h"
 

@@ -16,7 +16,7 @@
 
 #include "app/shell/MenuIds.h"
 #include "app/shell/PreferencesSheet.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 
 namespace {
 

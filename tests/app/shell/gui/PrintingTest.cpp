@@ -29,7 +29,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "support/GdsBuilder.h"
 #include "support/GuiTest.h"

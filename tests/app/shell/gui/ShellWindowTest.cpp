@@ -24,7 +24,7 @@
 #include "app/shell/MenuBar.h"
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "resources/Resources.h"
 #include "view/BriselScrWindow.h"

@@ -14,7 +14,7 @@
 
 #include "app/shell/MenuIds.h"
 #include "app/shell/PreferencesSheet.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "document/DlgStructures.h"
 #include "view/CanvasCommands.h"

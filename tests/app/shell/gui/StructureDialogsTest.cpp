@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/shell/MenuIds.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 #include "document/DlgStructures.h"
 #include "layers/DlgLayersSettings.h"

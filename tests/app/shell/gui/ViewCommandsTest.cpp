@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/shell/MenuIds.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "document/BriselDoc.h"
 
 namespace {

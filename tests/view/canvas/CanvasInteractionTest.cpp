@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "app/shell/MenuIds.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "view/ViewDialogs.h"
 #include "view/paint/BufferPaintDC.h"
 

@@ -31,7 +31,7 @@
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
-#include "app/shell/gui/ShellWindowFixture.h"
+#include "support/ShellWindowFixture.h"
 #include "support/GdsBuilder.h"
 #include "support/GuiTest.h"
 #include "support/TempDir.h"
