@@ -112,8 +112,8 @@ inline int LargestClassWithin(size_t rem, size_t* classSize) {
 class SpinLock {
  public:
   void lock() {
-    for (int spins = 0; flag_.exchange(true, std::memory_order_acquire); ++spins) {
-      while (flag_.load(std::memory_order_relaxed)) {
+    for (int spins = 0; m_flag.exchange(true, std::memory_order_acquire); ++spins) {
+      while (m_flag.load(std::memory_order_relaxed)) {
         if (++spins > 64) {
           std::this_thread::yield();
           spins = 0;
@@ -123,10 +123,10 @@ class SpinLock {
       }
     }
   }
-  void unlock() { flag_.store(false, std::memory_order_release); }
+  void unlock() { m_flag.store(false, std::memory_order_release); }
 
  private:
-  std::atomic<bool> flag_{false};
+  std::atomic<bool> m_flag{false};
 };
 
 // The record at the start of each segment, kept under its arena's lock.
