@@ -129,18 +129,22 @@ void COASReader::ParseFile(const char* path) {
     if (!in.Open(path)) throw CGDSError::Format("COASReader: File Error", "Could not open file %s\n", path);
     if (!in.IsZipped())
       throw CGDSError::Format("ZAVIzezor: File Error", "COASReader::ParseFile file %s is not zipped!", path);
-    // A damaged member may lose the last data before the damage: whatever
-    // went wrong then is told as the damage.
-    try {
-      ParseRecords(in, path);
-    } catch (const COASError&) {
-      if (!in.Failed()) throw;
-      in.ReadToEnd();
-    }
-    if (!in.ReadToEnd()) throw COASError::Format("Driver Error", CGZipGDS::kDamagedMessage, path);
+    ParseGzipRecords(in, path);
   } else {
     throw COASError::Format("COASReader: File Error", "COASReader::ParseFile file %s unknown type!", path);
   }
+}
+
+// A damaged gzip member may lose the last data before the damage: whatever
+// went wrong then is told as the damage.
+void COASReader::ParseGzipRecords(CGZipOAS& in, const char* path) {
+  try {
+    ParseRecords(in, path);
+  } catch (const COASError&) {
+    if (!in.Failed()) throw;
+    in.ReadToEnd();
+  }
+  if (!in.ReadToEnd()) throw COASError::Format("Driver Error", CGZipGDS::kDamagedMessage, path);
 }
 
 // The scan opens the file with texts of its own, asks nothing about its size
@@ -155,13 +159,7 @@ void COASReader::ScanOpenedFile(const char* path) {
     CGZipOAS in;
     if (!in.Open(path)) throw COASError::Format(kScanFileTitle, "Could not open file %s\n", path);
     if (!in.IsZipped()) throw COASError::Format(kScanFileTitle, "COASScanner::ScanFile file %s is not zipped!", path);
-    try {
-      ParseRecords(in, path);
-    } catch (const COASError&) {
-      if (!in.Failed()) throw;
-      in.ReadToEnd();
-    }
-    if (!in.ReadToEnd()) throw COASError::Format("Driver Error", CGZipGDS::kDamagedMessage, path);
+    ParseGzipRecords(in, path);
   } else {
     throw COASError::Format("ZAVIzezor: File Error", "OASParser::ScanFile file %s unknown type %d!", path,
                             FileTypeNumber(m_fileKind));

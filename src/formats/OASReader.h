@@ -153,6 +153,7 @@ class COASReader : public ILayerEntrySource {
   void ParseFile(const char* path);
   void ScanOpenedFile(const char* path);
   void ParseRecords(COASStream& in, const char* path);
+  void ParseGzipRecords(CGZipOAS& in, const char* path);
   void ParseNextRecord();
   void UpdateProgress();
   void Dispatch(unsigned type);
