@@ -18,9 +18,10 @@ void ReleasePreparedElement(CGDSElement* e) {
 CGDSReadPipeline::CGDSReadPipeline(FILE* file, unsigned workers, size_t partBytes, Prepare prepare)
     : m_file(file), m_partBytes(std::max<size_t>(partBytes, 1)), m_prepare(std::move(prepare)) {
   workers = std::max(workers, 1u);
-  // Parts read ahead of the main run: enough to keep every worker busy, few
+  // Parts read ahead of the main run: enough to keep every worker busy and
+  // to leave the main run parts of its own when the workers fall behind, few
   // enough that the file's bytes add little to what the read builds.
-  m_maxParts = size_t(workers) + 2;
+  m_maxParts = 2 * size_t(workers) + 4;
   m_threads.reserve(workers + 1);
   try {
     m_threads.emplace_back([this] { ReadFile(); });
@@ -166,8 +167,11 @@ void CGDSReadPipeline::Work(unsigned worker) {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_workReady.wait(lock, [this] { return m_stop || !m_work.empty(); });
       if (m_stop) return;
-      part = m_work.front();
-      m_work.pop_front();
+      // The newest part first: the main run reads the oldest ones no worker
+      // has started itself, rather than wait for a worker on the part it
+      // needs next (fewer processors than threads).
+      part = m_work.back();
+      m_work.pop_back();
     }
     try {
       m_prepare(worker, *part);
