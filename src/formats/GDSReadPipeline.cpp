@@ -21,7 +21,7 @@ CGDSReadPipeline::CGDSReadPipeline(FILE* file, unsigned workers, size_t partByte
   // Parts read ahead of the main run: enough to keep every worker busy and
   // to leave the main run parts of its own when the workers fall behind, few
   // enough that the file's bytes add little to what the read builds.
-  m_maxParts = 2 * size_t(workers) + 4;
+  m_maxParts = size_t(workers) + 4;
   m_threads.reserve(workers + 1);
   try {
     m_threads.emplace_back([this] { ReadFile(); });
@@ -151,10 +151,14 @@ void CGDSReadPipeline::ReadFile() {
   } catch (...) {
     failed = true;  // out of memory: the main run stops at a read error
   }
+  // No part is read again: the spare buffers go now rather than with the
+  // pipeline, so that they do not add to the read's peak.
+  std::vector<std::shared_ptr<GdsReadPart>> spare;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_readDone = true;
     m_readFailed = failed;
+    spare.swap(m_spare);
   }
   m_mainCv.notify_one();
 }
@@ -207,7 +211,7 @@ void CGDSReadPipeline::ReleaseBefore(uint64_t position, std::unique_lock<std::mu
     m_parts.pop_front();
     if (m_takePart == part) m_takePart.reset();
     ReleaseUntaken(*part);
-    m_spare.push_back(std::move(part));
+    if (!m_readDone) m_spare.push_back(std::move(part));
     released = true;
   }
   if (released) m_space.notify_one();
