@@ -107,7 +107,6 @@ void CGDSElement::Init() {
   xmax = ymax = INT32_MIN;
   owner = nullptr;
   coords = nullptr;
-  bitmap = nullptr;
   ext = nullptr;
   header = 0;
   layer = 0;
@@ -146,33 +145,59 @@ void CGDSElement::SetElemType(int t) {
 }
 
 void CGDSElement::Clear() {
+  // Whether the blocks lie in the record's chunk is read before either goes.
+  const bool extInline = ExtInline();
+  FreeCoordBlock();
   if (ext) {
     switch (kind) {
-      case kElemPath: HeapDelete(static_cast<PathInfo*>(ext)); break;
       case kElemText: {
         TextInfo* t = static_cast<TextInfo*>(ext);
         PrivateHeapFree(t->presentation);
         PrivateHeapFree(t->string);
         FreeStrans(t->strans);
-        HeapDelete(t);
         break;
       }
       case kElemSRef:
-      case kElemARef: {
-        RefInfo* r = static_cast<RefInfo*>(ext);
-        FreeStrans(r->strans);
-        HeapDelete(r);
-        break;
-      }
+      case kElemARef: FreeStrans(static_cast<RefInfo*>(ext)->strans); break;
       default: break;
     }
+    if (!extInline) PrivateHeapFree(ext);  // plain records: nothing to destroy
   }
   ext = nullptr;
-  PrivateHeapFree(coords);  // the bitmap lives in the same block
   coords = nullptr;
-  bitmap = nullptr;
   header = 0;
   flags = 0;
+}
+
+size_t CGDSElement::ExtBytes(uint8_t k) {
+  switch (k) {
+    case kElemPath: return sizeof(PathInfo);
+    case kElemText: return sizeof(TextInfo);
+    case kElemSRef:
+    case kElemARef: return sizeof(RefInfo);
+    default: return 0;
+  }
+}
+
+// A compact element's extension starts right after the record and its
+// coordinate block right after that. A block of its own can never start at
+// either place: the chunk holding the record covers both addresses (up to its
+// end at the latest, where the next chunk's size word lies).
+bool CGDSElement::ExtInline() const {
+  return (flags & kElemCompact) && ext && ext == static_cast<const void*>(this + 1);
+}
+
+bool CGDSElement::CoordsInline() const {
+  if (!(flags & kElemCompact) || !coords) return false;
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(this + 1);
+  if (ExtInline()) at += ExtBytes(kind);
+  return coords == at;
+}
+
+void CGDSElement::FreeCoordBlock() {
+  if (!CoordsInline()) PrivateHeapFree(coords);
+  coords = nullptr;
+  flags &= static_cast<uint8_t>(~kElemManhattan);
 }
 
 RefInfo* CGDSElement::GetRefInfo() const {
@@ -186,9 +211,7 @@ PathInfo* CGDSElement::GetPathInfo() const { return kind == kElemPath ? static_c
 void CGDSElement::AllocXY(int n) {
   if (n < 0 || static_cast<uint32_t>(n) > kMaxElementPoints)
     throw CGDSError::Format("GDSError", "CGDSElement::AllocXY bad number of points %d", n);
-  PrivateHeapFree(coords);
-  coords = nullptr;
-  bitmap = nullptr;
+  FreeCoordBlock();
   header = 2u * static_cast<uint32_t>(n);
   coords = static_cast<unsigned char*>(PrivateHeapCalloc(static_cast<size_t>(n), 8));
   if (!coords) throw std::bad_alloc();

@@ -457,6 +457,12 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
       return callerLast;
     }
   }
+  // The element settles in one chunk with its extension and points (packed
+  // when compression is on) before anything points at it; a reader's worker
+  // may have settled it already.
+  if (!e->IsRef()) e->EnsureBBox();
+  e = CompactElement(e, IntCompress != 0);
+  curElem = e;
   if (e->IsRef()) {
     if (!refs) refs = new std::vector<CGDSElement*>();
     refs->push_back(e);
@@ -467,7 +473,6 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
   ++elemCount;
   if (lib && e->kind == kElemBoundary) lib->Recent().Push(e);
   if (!e->IsRef()) {
-    e->EnsureBBox();
     if (BuildBox* b = lib ? lib->Build(this) : nullptr) {
       ++b->inGroups;
       if (group->entry) {
@@ -476,7 +481,6 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
       }
     }
   }
-  if (IntCompress && e->GetDeltaWidth() == 0 && !e->bitmap) e->PackXY();  // a reader's worker may have packed it
   CountElement(e);
   return e;
 }
@@ -695,12 +699,12 @@ void CGDSStructure::PromoteRepetitionBase(CGDSElement* base) {
   auto* copy = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
   if (!copy) ThrowOutOfMemory();
   *copy = *base;
+  copy->flags &= static_cast<uint8_t>(~kElemCompact);  // its blocks are its own
   copy->ext = CopyExtension(*base);
   size_t bytes = base->CoordBytes();
   copy->coords = static_cast<unsigned char*>(PrivateHeapAlloc(bytes));
   if (!copy->coords) throw std::bad_alloc();
   std::memcpy(copy->coords, base->coords, bytes);
-  if (base->bitmap) copy->bitmap = copy->coords + (base->bitmap - base->coords);
   // Every storage form keeps the first point plainly.
   int32_t p0[2];
   std::memcpy(p0, copy->coords, 8);
