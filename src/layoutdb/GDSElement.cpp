@@ -98,7 +98,92 @@ void AddCap(Box64& b, int64_t x, int64_t y, int64_t ox, int64_t oy, int pathType
   }
 }
 
+// The blocks elements left behind on this thread, for its next element.
+struct BuildSpares {
+  CGDSElement* record = nullptr;
+  void* ext[3] = {};  // path, text and reference extensions
+  unsigned char* coords = nullptr;
+  size_t coordBytes = 0;  // coords holds at least this many bytes
+  ~BuildSpares() {
+    PrivateHeapFree(record);
+    for (void* x : ext) PrivateHeapFree(x);
+    PrivateHeapFree(coords);
+  }
+};
+
+thread_local BuildSpares t_spares;
+
+int ExtSlot(uint8_t kind) {
+  switch (kind) {
+    case kElemPath: return 0;
+    case kElemText: return 1;
+    case kElemSRef:
+    case kElemARef: return 2;
+    default: return -1;
+  }
+}
+
+// An extension record of the kind's slot, spare or new.
+template <class T>
+T* NewExt(uint8_t kind, const T& value) {
+  void*& spare = t_spares.ext[ExtSlot(kind)];
+  void* p = spare;
+  spare = nullptr;
+  if (!p && !(p = PrivateHeapAlloc(sizeof(T)))) throw std::bad_alloc();
+  return new (p) T(value);
+}
+
+// n zeroed bytes for points, from the spare block when it is large enough.
+unsigned char* NewCoordBlock(size_t n) {
+  BuildSpares& s = t_spares;
+  if (s.coords && s.coordBytes >= n) {
+    unsigned char* p = s.coords;
+    s.coords = nullptr;
+    s.coordBytes = 0;
+    std::memset(p, 0, n);
+    return p;
+  }
+  void* p = PrivateHeapCalloc(n, 1);
+  if (!p) throw std::bad_alloc();
+  return static_cast<unsigned char*>(p);
+}
+
 }  // namespace
+
+// Keeps the separate blocks of e (not compact; its extension's own blocks
+// already gone or handed on) for this thread's next element, or frees them.
+void KeepBuildBlocks(CGDSElement* e) {
+  BuildSpares& s = t_spares;
+  if (e->ext) {
+    int k = ExtSlot(e->kind);
+    if (k >= 0 && !s.ext[k])
+      s.ext[k] = e->ext;
+    else
+      PrivateHeapFree(e->ext);
+  }
+  if (e->coords) {
+    size_t n = e->CoordBytes();
+    if (!s.coords || n > s.coordBytes) {
+      PrivateHeapFree(s.coords);
+      s.coords = e->coords;
+      s.coordBytes = n;
+    } else {
+      PrivateHeapFree(e->coords);
+    }
+  }
+  if (!s.record)
+    s.record = e;
+  else
+    PrivateHeapFree(e);
+}
+
+CGDSElement* NewElementRecord() {
+  CGDSElement* e = t_spares.record;
+  t_spares.record = nullptr;
+  if (!e && !(e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement))))) ThrowOutOfMemory();
+  e->Init();
+  return e;
+}
 
 // ---------------------------------------------------------------- life cycle
 
@@ -124,18 +209,18 @@ void CGDSElement::SetElemType(int t) {
     case kRecBoundary: kind = kElemBoundary; break;
     case kRecBox: kind = kElemBox; break;
     case kRecPath:
-      ext = HeapNew(PathInfo{0, 0, 1, 0, 0});
+      ext = NewExt(kElemPath, PathInfo{0, 0, 1, 0, 0});
       datatype = 0;
       kind = kElemPath;
       break;
     case kRecText:
-      ext = HeapNew(TextInfo{0, nullptr, 0, 0, 0, nullptr, nullptr});
+      ext = NewExt(kElemText, TextInfo{0, nullptr, 0, 0, 0, nullptr, nullptr});
       datatype = 0;
       kind = kElemText;
       break;
     case kRecSRef:
     case kRecARef:
-      ext = HeapNew(RefInfo{-1, 0, 0, nullptr, nullptr});
+      ext = NewExt(kElemSRef, RefInfo{-1, 0, 0, nullptr, nullptr});
       flags |= kElemIsRef;
       kind = t == kRecSRef ? kElemSRef : kElemARef;
       break;
@@ -148,25 +233,44 @@ void CGDSElement::Clear() {
   // Whether the blocks lie in the record's chunk is read before either goes.
   const bool extInline = ExtInline();
   FreeCoordBlock();
-  if (ext) {
-    switch (kind) {
-      case kElemText: {
-        TextInfo* t = static_cast<TextInfo*>(ext);
-        PrivateHeapFree(t->presentation);
-        PrivateHeapFree(t->string);
-        FreeStrans(t->strans);
-        break;
-      }
-      case kElemSRef:
-      case kElemARef: FreeStrans(static_cast<RefInfo*>(ext)->strans); break;
-      default: break;
-    }
-    if (!extInline) PrivateHeapFree(ext);  // plain records: nothing to destroy
-  }
+  FreeExtParts();
+  if (!extInline) PrivateHeapFree(ext);  // plain records: nothing to destroy
   ext = nullptr;
   coords = nullptr;
   header = 0;
   flags = 0;
+}
+
+void CGDSElement::FreeExtParts() {
+  if (!ext) return;
+  switch (kind) {
+    case kElemText: {
+      TextInfo* t = static_cast<TextInfo*>(ext);
+      PrivateHeapFree(t->presentation);
+      PrivateHeapFree(t->string);
+      FreeStrans(t->strans);
+      t->presentation = nullptr;
+      t->string = nullptr;
+      t->strans = nullptr;
+      break;
+    }
+    case kElemSRef:
+    case kElemARef:
+      FreeStrans(static_cast<RefInfo*>(ext)->strans);
+      static_cast<RefInfo*>(ext)->strans = nullptr;
+      break;
+    default: break;
+  }
+}
+
+void CGDSElement::Release() {
+  if (flags & kElemCompact) {
+    Clear();
+    PrivateHeapFree(this);
+    return;
+  }
+  FreeExtParts();
+  KeepBuildBlocks(this);
 }
 
 size_t CGDSElement::ExtBytes(uint8_t k) {
@@ -212,9 +316,9 @@ void CGDSElement::AllocXY(int n) {
   if (n < 0 || static_cast<uint32_t>(n) > kMaxElementPoints)
     throw CGDSError::Format("GDSError", "CGDSElement::AllocXY bad number of points %d", n);
   FreeCoordBlock();
+  header = 0;
+  coords = NewCoordBlock(8 * static_cast<size_t>(n));
   header = 2u * static_cast<uint32_t>(n);
-  coords = static_cast<unsigned char*>(PrivateHeapCalloc(static_cast<size_t>(n), 8));
-  if (!coords) throw std::bad_alloc();
 }
 
 void CGDSElement::SetXY(unsigned i, int x, int y) {

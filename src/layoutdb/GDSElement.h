@@ -109,6 +109,10 @@ class CGDSElement {
   void SetStructure(CGDSStructure* s);
   void SetElemType(int gdsRecordType);
   void Clear();
+  // Releases the element with everything it holds, its record too. The
+  // blocks of an element that was never compacted serve this thread's next
+  // element (see NewElementRecord).
+  void Release();
   RefInfo* GetRefInfo() const;
   TextInfo* GetTextInfo() const;
   PathInfo* GetPathInfo() const;
@@ -217,6 +221,7 @@ class CGDSElement {
   StransInfo* EnsureStrans();
   void ReplacePoints(const int32_t* xy, unsigned n);
   void FreeCoordBlock();
+  void FreeExtParts();
 };
 
 static_assert(sizeof(CGDSElement) == 56, "the element record stays 56 bytes");
@@ -229,6 +234,12 @@ static_assert(sizeof(CGDSElement) == 56, "the element record stays 56 bytes");
 // they are). An element already compact comes back as it is. Throws
 // std::bad_alloc without memory, e left untouched.
 CGDSElement* CompactElement(CGDSElement* e, bool pack);
+
+// A new element record (Init done). A reader builds millions of elements one
+// after the other: the record, extension and point blocks an element leaves
+// when it is compacted or dropped are kept for the next one on this thread
+// instead of going back to the heap. Throws the library's out-of-memory error.
+CGDSElement* NewElementRecord();
 
 // Delta encoding of the packed form.
 int16_t PackedWidth(int d);

@@ -35,9 +35,7 @@ uint16_t LayerNumber(int v, const char* what) {
 }
 
 void ReleaseElement(CGDSElement* e) {
-  if (!e) return;
-  e->Clear();
-  PrivateHeapFree(e);
+  if (e) e->Release();
 }
 
 void ReleaseNode(CGDSStructure* node) {
@@ -314,9 +312,7 @@ CGDSElement* CGDSStructure::NewElement() {
   // An element that was begun and never filed (a reader that stopped in the
   // middle of it) is released here rather than lost.
   ReleaseCurrentIfUnfiled();
-  auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
-  if (!e) ThrowOutOfMemory();
-  e->Init();
+  CGDSElement* e = NewElementRecord();
   curElem = e;
   curFiled = 0;
   return e;

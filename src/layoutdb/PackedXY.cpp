@@ -15,6 +15,8 @@
 #include "layoutdb/ModelLog.h"
 #include "layoutdb/PrivateHeap.h"
 
+void KeepBuildBlocks(CGDSElement* e);  // GDSElement.cpp
+
 namespace {
 
 // A decode buffer of one thread: grows to the largest element, never shrinks.
@@ -322,10 +324,9 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack) {
     c->coords = at;
   }
   c->flags |= kElemCompact;
-  // The old blocks go; what the extension points at now belongs to c.
-  if (extBytes) PrivateHeapFree(e->ext);
-  PrivateHeapFree(e->coords);
-  PrivateHeapFree(e);
+  // The old blocks serve the next element; what the extension points at now
+  // belongs to c.
+  KeepBuildBlocks(e);
   return c;
 }
 

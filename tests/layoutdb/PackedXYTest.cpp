@@ -387,3 +387,22 @@ TEST(CompactElement, EditsAfterCompaction) {
   EXPECT_EQ(Unpacked(t), (Pts{4, 6}));
   Release(t);
 }
+
+// The blocks a compacted element leaves serve the next element built on the
+// thread: they come back as fresh ones would, the points zeroed and the
+// extension set up anew.
+TEST(CompactElement, LeftBlocksServeTheNextElementClean) {
+  CGDSElement* first = Make(9, {9, 9, 9, 99, 99, 99, 99, 9, 9, 9});
+  Decorate(first);
+  Release(CompactElement(first, true));
+  CGDSElement* next = NewElementRecord();
+  EXPECT_EQ(next->kind, kElemNone);
+  EXPECT_EQ(next->ext, nullptr);
+  EXPECT_EQ(next->flags, 0);
+  next->SetElemType(kRecPath);
+  EXPECT_EQ(next->GetWidth(), 0.0);
+  EXPECT_EQ(next->GetBgnExtnUU(), 0.0);
+  next->AllocXY(3);
+  EXPECT_EQ(Unpacked(next), (Pts{0, 0, 0, 0, 0, 0}));
+  Release(next);
+}
