@@ -3,6 +3,7 @@
 #include <new>
 #include <cmath>
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -36,6 +37,22 @@ uint16_t LayerNumber(int v, const char* what) {
 
 void ReleaseElement(CGDSElement* e) {
   if (e) e->Release();
+}
+
+// Releases n elements. Their chunks lie all over the heap by now and each
+// release first waits for its chunk to come from memory: the chunks a few
+// elements ahead are fetched meanwhile (the size word before the record and
+// the record's kind and flags).
+void ReleaseElements(CGDSElement* const* elems, size_t n) {
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const char* ahead = reinterpret_cast<const char*>(elems[i + kAhead]);
+      __builtin_prefetch(ahead - 8, 1);
+      __builtin_prefetch(ahead + offsetof(CGDSElement, kind), 1);
+    }
+    ReleaseElement(elems[i]);
+  }
 }
 
 void ReleaseNode(CGDSStructure* node) {
@@ -224,14 +241,14 @@ void CGDSStructure::Free() {
   ownName = nullptr;
   if (layerGroups) {
     for (LayerGroup* g : *layerGroups) {
-      for (CGDSElement* e : g->elems) ReleaseElement(e);
+      ReleaseElements(g->elems.data(), g->elems.size());
       delete g;
     }
     delete layerGroups;
     layerGroups = nullptr;
   }
   if (refs) {
-    for (CGDSElement* e : *refs) ReleaseElement(e);
+    ReleaseElements(refs->data(), refs->size());
     delete refs;
     refs = nullptr;
   }
