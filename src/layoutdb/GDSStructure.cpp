@@ -131,7 +131,7 @@ void GroupElements::Release() {
   if (!m_data) return;
   const size_t bytes = m_cap * sizeof(CGDSElement*);
   if (bytes < kMappedStorage)
-    ::operator delete(m_data);
+    std::free(m_data);
   else
     osvm::Release(m_data, bytes);
   m_data = nullptr;
@@ -156,9 +156,9 @@ void GroupElements::Grow(size_t need) {
   size_t bytes = cap * sizeof(CGDSElement*);
   const size_t oldBytes = m_cap * sizeof(CGDSElement*);
   if (bytes < kMappedStorage) {
-    auto* grown = static_cast<CGDSElement**>(::operator new(bytes));
-    if (m_size) std::memcpy(grown, m_data, m_size * sizeof(CGDSElement*));
-    if (m_data) ::operator delete(m_data);
+    // realloc: grown in place where the heap has room behind the array.
+    auto* grown = static_cast<CGDSElement**>(std::realloc(m_data, bytes));
+    if (!grown) throw std::bad_alloc();
     m_data = grown;
     m_cap = cap;
     return;
