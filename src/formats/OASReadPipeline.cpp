@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
+#include "formats/GzipRing.h"
 #include "formats/OASReader.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/OsVirtualMemory.h"
@@ -21,10 +23,12 @@ namespace {
 // items would be held whole until it is filed).
 constexpr uint64_t kMaxChunkBytes = uint64_t(64) << 20;
 
-// Reads the file at increasing offsets through a small buffer of its own.
+// Reads the file (or a gzip file's inflated data) at increasing offsets
+// through a small buffer of its own.
 class CPositionedReader {
  public:
   CPositionedReader(int fd, uint64_t size, uint64_t pos) : m_fd(fd), m_size(size), m_pos(pos) {}
+  CPositionedReader(CGzipRing* ring, uint64_t pos) : m_ring(ring), m_size(UINT64_MAX), m_pos(pos) {}
   uint64_t Position() const { return m_pos; }
   bool Byte(unsigned char& b) {
     if (m_at == m_len && !Fill()) return false;
@@ -57,9 +61,29 @@ class CPositionedReader {
     uint64_t n;
     return Unsigned(n) && Skip(n);
   }
+  // Copies the next n bytes to out.
+  bool Bytes(uint64_t n, std::vector<unsigned char>& out) {
+    out.resize(static_cast<size_t>(n));
+    size_t done = 0;
+    while (done < n) {
+      if (m_at == m_len && !Fill()) return false;
+      const size_t take = std::min(static_cast<size_t>(n) - done, m_len - m_at);
+      std::memcpy(out.data() + done, m_buf + m_at, take);
+      m_at += take;
+      m_pos += take;
+      done += take;
+    }
+    return true;
+  }
 
  private:
   bool Fill() {
+    if (m_ring) {
+      const size_t got = m_ring->ReadAhead(m_pos, m_buf, sizeof m_buf);
+      m_at = 0;
+      m_len = got;
+      return got > 0;
+    }
     if (m_pos >= m_size) return false;
     ssize_t got;
     do {
@@ -70,7 +94,8 @@ class CPositionedReader {
     m_len = static_cast<size_t>(got);
     return true;
   }
-  int m_fd;
+  int m_fd = -1;
+  CGzipRing* m_ring = nullptr;
   uint64_t m_size;
   uint64_t m_pos;
   unsigned char m_buf[4096];
@@ -143,6 +168,16 @@ bool COASReadPipeline::Open(const char* path) {
     return false;
   }
   m_fileSize = static_cast<uint64_t>(st.st_size);
+  StartThreads();
+  return true;
+}
+
+void COASReadPipeline::OpenRing(CGzipRing& ring) {
+  m_ring = &ring;
+  StartThreads();
+}
+
+void COASReadPipeline::StartThreads() {
   m_threads.reserve(m_workerCount + 1);
   try {
     m_threads.emplace_back([this] { Scout(); });
@@ -151,7 +186,6 @@ bool COASReadPipeline::Open(const char* path) {
     StopThreads();
     throw;
   }
-  return true;
 }
 
 COASReadPipeline::~COASReadPipeline() {
@@ -166,6 +200,7 @@ void COASReadPipeline::StopThreads() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stop = true;
   }
+  if (m_ring) m_ring->Interrupt();  // a scout waiting for inflated data
   m_scoutCv.notify_all();
   m_workCv.notify_all();
   m_mainCv.notify_all();
@@ -175,7 +210,7 @@ void COASReadPipeline::StopThreads() {
 
 // The records the scout walks: everything else stops it.
 bool COASReadPipeline::WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCell, std::shared_ptr<OASChunk>& out) {
-  CPositionedReader in(m_fd, m_fileSize, pos);
+  CPositionedReader in = m_ring ? CPositionedReader(m_ring, pos) : CPositionedReader(m_fd, m_fileSize, pos);
   for (;;) {
     unsigned char type;
     if (!in.Byte(type)) return false;
@@ -213,7 +248,10 @@ bool COASReadPipeline::WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCe
         uint64_t kind, uncompressed, compressed;
         if (!in.Unsigned(kind) || !in.Unsigned(uncompressed) || !in.Unsigned(compressed)) return false;
         // What the main run refuses (or would hold whole) it meets itself.
-        if (kind != 0 || compressed == 0 || compressed > kMaxChunkBytes || uncompressed / compressed >= 256)
+        // A gzip file's block the scout copies out of the ring of inflated
+        // data, which holds only so much ahead of the main run.
+        const uint64_t maxCompressed = m_ring ? m_ring->Capacity() / 4 : kMaxChunkBytes;
+        if (kind != 0 || compressed == 0 || compressed > maxCompressed || uncompressed / compressed >= 256)
           return false;
         auto chunk = std::make_shared<OASChunk>();
         chunk->fd = m_fd;
@@ -222,7 +260,7 @@ bool COASReadPipeline::WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCe
         chunk->uncompressed = uncompressed;
         chunk->freshCell = freshCell;
         chunk->xyMode = xyMode;
-        if (!in.Skip(compressed)) return false;
+        if (m_ring ? !in.Bytes(compressed, chunk->bytes) : !in.Skip(compressed)) return false;
         pos = in.Position();
         freshCell = false;
         out = std::move(chunk);
@@ -304,6 +342,7 @@ void COASReadPipeline::Work(unsigned worker) {
     } catch (...) {
       chunk->ok = false;
     }
+    std::vector<unsigned char>().swap(chunk->bytes);
     if (!chunk->ok) chunk->Release();
     {
       std::lock_guard<std::mutex> lock(m_mutex);

@@ -24,6 +24,7 @@
 #include "layoutdb/GDSStructure.h"
 
 class CGDSElement;
+class CGzipRing;
 struct OASChunkState;
 
 // One filing of a prepared block, in file order: an element or a CELL.
@@ -103,6 +104,9 @@ struct OASChunk {
   int xyMode = 1;          // the XY mode assumed while the block has not set one
 
   int fd = -1;  // the file, read with pread by the worker
+  // Without a file (a gzip file's inflated data): the compressed bytes,
+  // copied out by the scout.
+  std::vector<unsigned char> bytes;
 
   // The worker's result.
   bool ready = false;
@@ -128,12 +132,15 @@ class COASReadPipeline {
   using Prepare = std::function<void(unsigned worker, OASChunk& chunk)>;
 
   // Reads ahead of the main run with `workers` workers calling prepare, once
-  // Open has opened the file (a plain OASIS file; false when it cannot).
+  // Open has opened the file (a plain OASIS file; false when it cannot), or
+  // once OpenRing has been given a gzip file's inflated data (the ring,
+  // the caller's, outlives this).
   COASReadPipeline(unsigned workers, Prepare prepare);
   ~COASReadPipeline();
   COASReadPipeline(const COASReadPipeline&) = delete;
   COASReadPipeline& operator=(const COASReadPipeline&) = delete;
   bool Open(const char* path);
+  void OpenRing(CGzipRing& ring);
 
   // The block whose compressed data start at file offset dataStart, when a
   // worker prepared it (the caller owns it then); null when the main run
@@ -169,10 +176,12 @@ class COASReadPipeline {
   // when the walk stops. Without the lock.
   bool WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCell, std::shared_ptr<OASChunk>& out);
   void DropAll();
+  void StartThreads();
   void StopThreads();
 
   int m_fd = -1;
   uint64_t m_fileSize = 0;
+  CGzipRing* m_ring = nullptr;
   unsigned m_workerCount;
   size_t m_maxChunks;
   Prepare m_prepare;

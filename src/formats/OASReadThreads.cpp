@@ -93,6 +93,7 @@ void COASReader::PrepareChunk(OASChunk& chunk) {
     m_blockSource->Reset(chunk.fd, chunk.dataStart, chunk.compressed);
     m_block->Restart(chunk.uncompressed, chunk.compressed);
   }
+  if (chunk.fd < 0) m_blockSource->ResetMemory(chunk.bytes.data(), chunk.bytes.size());
   COASFileRangeStream& source = *m_blockSource;
   COASInflateStream& block = *m_block;
   m_in = m_file = &block;

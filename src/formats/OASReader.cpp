@@ -101,30 +101,42 @@ void COASReader::ParseFile(const char* path) {
   if (m_fileSize < 15)
     throw COASError::Format("OASParser: File Error", "file %s size (%ld bytes) is too small!", path,
                             static_cast<long>(m_fileSize));
+  // Workers read the CBLOCKs of a larger file beside the main run. The
+  // pipeline goes (its threads joined) before the workers' readers and the
+  // ring of a gzip file's inflated data.
+  struct Forget {
+    COASReadPipeline** p;
+    ~Forget() { *p = nullptr; }
+  } forget{&m_pipeline};
   if (m_fileKind == FileType::kFileOASIS) {
     COASfstream in;
     if (!in.Open(path)) throw COASError::Format("OASParser: File Error", "Cannot open file %s!", path);
-    // Workers read the CBLOCKs of a larger plain file beside the main run.
-    // The pipeline goes (its threads joined) before the workers' readers.
     std::vector<std::unique_ptr<COASReader>> workers;
-    std::unique_ptr<COASReadPipeline> pipeline;
-    const unsigned threads = m_threads ? m_threads : DefaultReadThreads();
-    m_workerBlocks = 0;
-    if (!m_scanning && threads > 1 && m_fileSize >= (m_threadedFrom ? m_threadedFrom : kMinThreadedBytes)) {
-      for (unsigned w = 1; w < threads; ++w) workers.push_back(MakeWorker());
-      pipeline = std::make_unique<COASReadPipeline>(
-          threads - 1, [&workers](unsigned w, OASChunk& chunk) { workers[w]->PrepareChunk(chunk); });
-      pipeline->SetWaitForWorkers(m_waitForWorkers);
-      if (m_readAhead) pipeline->SetReadAheadBytes(m_readAhead);
-      if (!pipeline->Open(path)) pipeline.reset();
-    }
-    struct Forget {
-      COASReadPipeline** p;
-      ~Forget() { *p = nullptr; }
-    } forget{&m_pipeline};
+    std::unique_ptr<COASReadPipeline> pipeline = MakePipeline(workers);
+    if (pipeline && !pipeline->Open(path)) pipeline.reset();
     m_pipeline = pipeline.get();
     ParseRecords(in, path);
   } else if (m_fileKind == FileType::kFileOASISGzip) {
+    // A gzip file is inflated once, by a thread of its own, into a ring of
+    // slices that the main run and the pipeline's scout read.
+    std::unique_ptr<CGzipRing> ring;
+    std::vector<std::unique_ptr<COASReader>> workers;
+    std::unique_ptr<COASReadPipeline> pipeline = MakePipeline(workers);
+    if (pipeline) {
+      ring = std::make_unique<CGzipRing>(m_gzipSlice ? m_gzipSlice : CGzipRing::kDefaultSliceBytes);
+      if (ring->Open(path)) {
+        pipeline->OpenRing(*ring);
+      } else {
+        pipeline.reset();
+        ring.reset();
+      }
+    }
+    if (ring) {
+      COASRingStream in(*ring);
+      m_pipeline = pipeline.get();
+      ParseGzipRecords(in, path);
+      return;
+    }
     CGZipOAS in;
     if (!in.Open(path)) throw CGDSError::Format("COASReader: File Error", "Could not open file %s\n", path);
     if (!in.IsZipped())
@@ -135,16 +147,28 @@ void COASReader::ParseFile(const char* path) {
   }
 }
 
+std::unique_ptr<COASReadPipeline> COASReader::MakePipeline(std::vector<std::unique_ptr<COASReader>>& workers) {
+  const unsigned threads = m_threads ? m_threads : DefaultReadThreads();
+  m_workerBlocks = 0;
+  if (m_scanning || threads < 2 || m_fileSize < (m_threadedFrom ? m_threadedFrom : kMinThreadedBytes)) return nullptr;
+  for (unsigned w = 1; w < threads; ++w) workers.push_back(MakeWorker());
+  auto pipeline = std::make_unique<COASReadPipeline>(
+      threads - 1, [&workers](unsigned w, OASChunk& chunk) { workers[w]->PrepareChunk(chunk); });
+  pipeline->SetWaitForWorkers(m_waitForWorkers);
+  if (m_readAhead) pipeline->SetReadAheadBytes(m_readAhead);
+  return pipeline;
+}
+
 // A damaged gzip member may lose the last data before the damage: whatever
 // went wrong then is told as the damage.
-void COASReader::ParseGzipRecords(CGZipOAS& in, const char* path) {
+void COASReader::ParseGzipRecords(COASStream& in, const char* path) {
   try {
     ParseRecords(in, path);
   } catch (const COASError&) {
     if (!in.Failed()) throw;
-    in.ReadToEnd();
+    in.Source()->ReadToEnd();
   }
-  if (!in.ReadToEnd()) throw COASError::Format("Driver Error", CGZipGDS::kDamagedMessage, path);
+  if (!in.Source()->ReadToEnd()) throw COASError::Format("Driver Error", CGZipGDS::kDamagedMessage, path);
 }
 
 // The scan opens the file with texts of its own, asks nothing about its size

@@ -101,13 +101,17 @@ class COASReader : public ILayerEntrySource {
 
   // Reads the file; nothing for a null path. Throws COASError or CGDSError.
   void ReadFile(const char* path);
-  // Threads of a read of a plain file: 1 reads on the calling thread alone;
-  // more has workers read CBLOCKs beside it (the library is the same); 0 (the
-  // default) takes DefaultReadThreads(). A file under 256 KiB, a gzip file
-  // and the scan pass are read on one thread.
+  // Threads of a read: 1 reads on the calling thread alone; more has workers
+  // read CBLOCKs beside it (the library is the same; a gzip file is inflated
+  // by a thread of its own); 0 (the default) takes DefaultReadThreads(). A
+  // file under 256 KiB and the scan pass are read on one thread.
   void SetThreads(unsigned threads) { m_threads = threads; }
-  // The smallest plain file read on several threads (0: 256 KiB).
+  // The smallest file read on several threads (0: 256 KiB; for gzip, its
+  // compressed size).
   void SetThreadedFromBytes(uint64_t bytes) { m_threadedFrom = bytes; }
+  // The slices of the ring a gzip file is inflated into (0: the ring's
+  // default; for tests, small slices turn it over many times).
+  void SetGzipSliceBytes(size_t bytes) { m_gzipSlice = bytes; }
   // The main run waits for the workers rather than reading a block none has
   // started (for tests).
   void SetWaitForWorkers(bool wait) { m_waitForWorkers = wait; }
@@ -153,7 +157,10 @@ class COASReader : public ILayerEntrySource {
   void ParseFile(const char* path);
   void ScanOpenedFile(const char* path);
   void ParseRecords(COASStream& in, const char* path);
-  void ParseGzipRecords(CGZipOAS& in, const char* path);
+  void ParseGzipRecords(COASStream& in, const char* path);
+  // The pipeline of a threaded read (not yet opened) with its workers; null
+  // when the read runs on one thread.
+  std::unique_ptr<COASReadPipeline> MakePipeline(std::vector<std::unique_ptr<COASReader>>& workers);
   void ParseNextRecord();
   void UpdateProgress();
   void Dispatch(unsigned type);
@@ -289,6 +296,7 @@ class COASReader : public ILayerEntrySource {
   uint64_t m_threadedFrom = 0;
   bool m_waitForWorkers = false;
   uint64_t m_readAhead = 0;
+  size_t m_gzipSlice = 0;
   uint64_t m_workerBlocks = 0;
   COASReadPipeline* m_pipeline = nullptr;  // during a several-thread read
   OASChunk* m_chunk = nullptr;             // a worker: the block being read

@@ -227,6 +227,12 @@ COASFileRangeStream::COASFileRangeStream(int fd, uint64_t start, uint64_t length
 long COASFileRangeStream::Source::Fill(unsigned char* buf, size_t cap) {
   const size_t want = static_cast<size_t>(std::min<uint64_t>(cap, m_left));
   if (want == 0) return 0;
+  if (m_memory) {
+    std::memcpy(buf, m_memory + m_next, want);
+    m_next += want;
+    m_left -= want;
+    return static_cast<long>(want);
+  }
   ssize_t got;
   do {
     got = ::pread(m_fd, buf, want, static_cast<off_t>(m_next));

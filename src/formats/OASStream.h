@@ -19,6 +19,7 @@
 
 #include "base/LayoutError.h"
 #include "formats/GDSStream.h"
+#include "formats/GzipRing.h"
 
 // One g-delta as read: form 0 is the octangular form (direction code in bits,
 // magnitude in m1), form 1 the two-integer form (bit 0 of bits: x negative,
@@ -191,6 +192,12 @@ class COASFileRangeStream : public COASStream {
   COASFileRangeStream(int fd, uint64_t start, uint64_t length);
   // Reads another range, keeping the buffer.
   void Reset(int fd, uint64_t start, uint64_t length) { m_source.Reset(fd, start, length); }
+  // Reads length bytes held in memory instead (a range copied out of a gzip
+  // file's inflated data).
+  void ResetMemory(const unsigned char* data, uint64_t length) {
+    m_source.Reset(-1, 0, length);
+    m_source.SetMemory(data);
+  }
 
  private:
   class Source : public CGDSByteSource {
@@ -202,12 +209,15 @@ class COASFileRangeStream : public COASStream {
       m_fd = fd;
       m_next = start;
       m_left = length;
+      m_memory = nullptr;
     }
+    void SetMemory(const unsigned char* data) { m_memory = data; }
 
    protected:
     long Fill(unsigned char* buf, size_t cap) override;
 
    private:
+    const unsigned char* m_memory = nullptr;
     int m_fd;
     uint64_t m_next;
     uint64_t m_left;
@@ -230,6 +240,16 @@ class CGZipOAS : public COASStream {
 
  private:
   CGZipGDS m_zip;
+};
+
+// A gzip-compressed OASIS file inflated by a thread of its own into a ring
+// that readers ahead of this one (a scout) read too.
+class COASRingStream : public COASStream {
+ public:
+  explicit COASRingStream(CGzipRing& ring) : COASStream(&m_source), m_source(ring) {}
+
+ private:
+  CGzipRingSource m_source;
 };
 
 // Bytes held in memory (copied at construction).

@@ -4,7 +4,9 @@
 // where the two could part: blocks that take layers, path extensions, the XY
 // mode or other modal state from the block before them, names defined after
 // their use, cells opened inside a block, selections, the memory budget and
-// faults at several places of a file.
+// faults at several places of a file. Gzip files too: one thread inflates
+// them into a ring the main run and the scout read; their damaged members
+// end the read as on one thread.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "formats/OASReader.h"
 #include "layoutdb/ModelLogCapture.h"
 #include "support/CorpusExpected.h"
+#include "support/GzipFile.h"
 #include "support/LibraryDump.h"
 #include "support/OasisBuilder.h"
 #include "support/RecordingDocument.h"
@@ -35,7 +38,7 @@ struct ReadResult {
 };
 
 ReadResult ReadWith(const std::string& path, FileType kind, unsigned threads, const StrNameSet* selection = nullptr,
-                    uint64_t budget = 0, uint64_t readAhead = 0) {
+                    uint64_t budget = 0, uint64_t readAhead = 0, size_t gzipSlice = 0) {
   ReadResult r;
   ModelLogCapture log;
   RecordingDocument doc;
@@ -48,6 +51,7 @@ ReadResult ReadWith(const std::string& path, FileType kind, unsigned threads, co
   if (selection) reader.SetSelection(selection);
   if (budget) reader.SetMemoryBudget(budget);
   reader.SetReadAheadBytes(readAhead);
+  reader.SetGzipSliceBytes(gzipSlice);
   try {
     reader.ReadFile(path.c_str());
   } catch (const CLayoutErrorBase& e) {
@@ -68,14 +72,18 @@ uint64_t ExpectSameRead(const std::string& path, FileType kind, const StrNameSet
   // Each filed element holds its points and extension in its own chunk.
   EXPECT_EQ(one.dump.find(" one=0"), std::string::npos);
   uint64_t fromWorkers = 0;
-  // The last: one block read ahead at a time.
+  // The third: one block read ahead at a time; the last (gzip): a ring of
+  // inflated data that holds a few kilobytes.
   const struct {
     unsigned threads;
     uint64_t readAhead;
-  } runs[] = {{2, 0}, {5, 0}, {3, 1}};
+    size_t gzipSlice;
+  } runs[] = {{2, 0, 0}, {5, 0, 0}, {3, 1, 0}, {3, 0, 1500}};
   for (const auto& run : runs) {
-    SCOPED_TRACE("threads " + std::to_string(run.threads) + " read ahead " + std::to_string(run.readAhead));
-    const ReadResult many = ReadWith(path, kind, run.threads, selection, budget, run.readAhead);
+    if (run.gzipSlice && kind != FileType::kFileOASISGzip) continue;
+    SCOPED_TRACE("threads " + std::to_string(run.threads) + " read ahead " + std::to_string(run.readAhead) +
+                 " gzip slice " + std::to_string(run.gzipSlice));
+    const ReadResult many = ReadWith(path, kind, run.threads, selection, budget, run.readAhead, run.gzipSlice);
     EXPECT_EQ(many.error, one.error);
     EXPECT_EQ(many.dump, one.dump);
     EXPECT_EQ(many.log, one.log);
@@ -314,7 +322,9 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("f.oas", c.bytes);
-    const uint64_t blocks = ExpectSameRead(path, FileType::kFileOASIS);
+    uint64_t blocks = ExpectSameRead(path, FileType::kFileOASIS);
+    SCOPED_TRACE("gzip");
+    blocks += ExpectSameRead(WriteGzipBytes(dir.Path("f.oas.gz"), c.bytes), FileType::kFileOASISGzip);
     if (c.workers) fromWorkers += blocks;
   }
   // The main run reads a block itself when no worker has started it, so on
@@ -334,32 +344,88 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
   }
 }
 
+// Gzip members as the inflating thread meets them: several members, and
+// members cut short or failing their check, in a file whose inflated data
+// turn the small ring over many times.
+TEST(OASThreadedRead, GzipReadsAsOnOneThread) {
+  OasisBuilder f;
+  f.Magic().Start(1000).Cell("A");
+  for (int k = 0; k < 60; ++k) {
+    f.CBlock(Block([k](OasisBuilder& b) { Rects(b, 300, k % 5, 10 * k); }));
+    if (k % 20 == 7) f.Cell("C" + std::to_string(k));
+    if (k % 20 == 13) Rects(f, 200, 7, k);  // outside the blocks: the main run reads them
+  }
+  const Bytes bytes = f.End().bytes();
+  const Bytes gz = GzipBytes(bytes);
+  const size_t half = bytes.size() / 2;
+  Bytes twoMembers = GzipBytes(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(half)));
+  const Bytes second = GzipBytes(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(half), bytes.end()));
+  twoMembers.insert(twoMembers.end(), second.begin(), second.end());
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    bool damaged;
+  };
+  std::vector<Case> cases = {{"one member", gz, false}, {"two members", twoMembers, false}};
+  for (auto& [what, damaged] : DamagedGzipTrailers(gz)) cases.push_back({what, damaged, true});
+  cases.push_back({"cut two thirds in", Bytes(gz.begin(), gz.begin() + static_cast<std::ptrdiff_t>(gz.size() * 2 / 3)), true});
+  cases.push_back({"second member cut short",
+                   Bytes(twoMembers.begin(), twoMembers.end() - static_cast<std::ptrdiff_t>(second.size() / 2)), true});
+  TempDir dir;
+  const std::string plain = ReadWith(dir.Write("f.oas", bytes), FileType::kFileOASIS, 1).dump;
+  uint64_t fromWorkers = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("f.oas.gz", c.bytes);
+    fromWorkers += ExpectSameRead(path, FileType::kFileOASISGzip);
+    const ReadResult r = ReadWith(path, FileType::kFileOASISGzip, 3);
+    if (c.damaged) {
+      EXPECT_EQ(r.error, "Driver Error: The gzip file " + path +
+                             " is damaged: its data are cut short or fail their check (CRC or length).");
+    } else {
+      EXPECT_EQ(r.error, "");
+      EXPECT_EQ(r.dump, plain);
+    }
+  }
+  EXPECT_GT(fromWorkers, 0u);
+}
+
 TEST(OASThreadedRead, CancelStopsTheWorkers) {
   OasisBuilder f;
   f.Magic().Start(1000).Cell("A");
   for (int k = 0; k < 200; ++k) f.CBlock(Block([k](OasisBuilder& b) { Rects(b, 400, k % 5, 0); }));
   f.End();
   TempDir dir;
-  const std::string path = dir.Write("f.oas", f.bytes());
-  {  // Cancel, then yes: the read goes on and ends as on one thread.
-    ScriptedHost frame;
-    ScopedHost use(&frame);
-    frame.updateAnswers = {true, false};
-    frame.resumeAnswers = {true};
-    const ReadResult r = ReadWith(path, FileType::kFileOASIS, 4);
-    EXPECT_EQ(r.error, "");
-    EXPECT_EQ(frame.Count("QueryResume"), 1);
-    EXPECT_EQ(frame.calls.front().op, "OpenProgress");
-    EXPECT_EQ(r.dump, ReadWith(path, FileType::kFileOASIS, 1).dump);
-  }
-  {  // Cancel, then no: the read stops with the cancel, nothing left running.
-    ScriptedHost frame;
-    ScopedHost use(&frame);
-    frame.updateAnswers = {true, true, false};
-    frame.resumeAnswers = {false};
-    const ReadResult r = ReadWith(path, FileType::kFileOASIS, 4);
-    EXPECT_EQ(r.error, "File Read Error: Canceled scanning!");
-    EXPECT_EQ(r.dump, "");
+  for (const FileType kind : {FileType::kFileOASIS, FileType::kFileOASISGzip}) {
+    const bool zipped = kind == FileType::kFileOASISGzip;
+    SCOPED_TRACE(zipped ? "gzip" : "plain");
+    const std::string path = zipped ? WriteGzipBytes(dir.Path("f.oas.gz"), f.bytes()) : dir.Write("f.oas", f.bytes());
+    {  // Cancel, then yes: the read goes on and ends as on one thread.
+      ScriptedHost frame;
+      ScopedHost use(&frame);
+      frame.updateAnswers = {true, false};
+      frame.resumeAnswers = {true};
+      const ReadResult r = ReadWith(path, kind, 4);
+      EXPECT_EQ(r.error, "");
+      EXPECT_EQ(frame.Count("QueryResume"), 1);
+      EXPECT_EQ(frame.calls.front().op, "OpenProgress");
+      EXPECT_EQ(r.dump, ReadWith(path, kind, 1).dump);
+      // Progress counts compressed bytes for gzip, as on one thread.
+      for (const auto& call : frame.calls) {
+        if (call.op == "UpdateProgress") {
+          EXPECT_LE(call.value, 100);
+        }
+      }
+    }
+    {  // Cancel, then no: the read stops with the cancel, nothing left running.
+      ScriptedHost frame;
+      ScopedHost use(&frame);
+      frame.updateAnswers = {true, true, false};
+      frame.resumeAnswers = {false};
+      const ReadResult r = ReadWith(path, kind, 4);
+      EXPECT_EQ(r.error, "File Read Error: Canceled scanning!");
+      EXPECT_EQ(r.dump, "");
+    }
   }
 }
 
