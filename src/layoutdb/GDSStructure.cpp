@@ -693,14 +693,20 @@ int32_t CGDSStructure::NewRepRecord(CGDSElement* base, std::vector<RepOffset>&& 
 }
 
 void CGDSStructure::AddRepetition(CGDSElement* base, int dx, int dy) {
-  if (repIndex) {
-    if (RepIndex::Slot* it = repIndex->find(base)) {
-      (*repRecords)[it->second]->offsets.push_back({dx, dy});
-      return;
-    }
+  if (!repIndex) repIndex = new RepIndex();
+  // One look-up whether base has a record or not.
+  const size_t before = repIndex->size();
+  int32_t& index = (*repIndex)[base];
+  if (repIndex->size() == before) {
+    (*repRecords)[static_cast<size_t>(index)]->offsets.push_back({dx, dy});
+    return;
   }
-  const int32_t index = NewRepRecord(base, {{dx, dy}});
-  (*repIndex)[base] = index;
+  try {
+    index = NewRepRecord(base, {{dx, dy}});  // leaves the index as it is
+  } catch (...) {
+    repIndex->erase(repIndex->find(base));
+    throw;
+  }
 }
 
 // ------------------------------------------------------------- RepIndex
@@ -710,8 +716,10 @@ RepIndex::~RepIndex() { std::free(m_slots); }
 size_t RepIndex::Home(const CGDSElement* e) const {
   // Elements are 8-byte aligned: the bits above those spread by a
   // multiplicative hash.
+  // The product's top bits are the well mixed ones.
   const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(e)) >> 3) * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(h >> 32) & m_mask;
+  const int bits = __builtin_popcountll(m_mask);
+  return bits ? static_cast<size_t>(h >> (64 - bits)) : 0;
 }
 
 const RepIndex::Slot* RepIndex::find(const CGDSElement* e) const {
@@ -724,11 +732,14 @@ const RepIndex::Slot* RepIndex::find(const CGDSElement* e) const {
 }
 
 int32_t& RepIndex::operator[](CGDSElement* e) {
-  if (Slot* s = find(e)) return s->second;
   // At most seven slots in ten in use: probes stay short.
-  if ((m_size + 1) * 10 > (m_mask + 1) * 7 || !m_slots) Rehash(m_slots ? (m_mask + 1) * 2 : 16);
+  if (!m_slots || (m_size + 1) * 10 > (m_mask + 1) * 7) {
+    if (Slot* s = find(e)) return s->second;
+    Rehash(m_slots ? (m_mask + 1) * 2 : 16);
+  }
   size_t i = Home(e);
-  while (m_slots[i].first) i = (i + 1) & m_mask;
+  for (; m_slots[i].first; i = (i + 1) & m_mask)
+    if (m_slots[i].first == e) return m_slots[i].second;
   m_slots[i] = Slot{e, 0};
   ++m_size;
   return m_slots[i].second;
