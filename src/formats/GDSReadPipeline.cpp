@@ -15,8 +15,8 @@ void ReleasePreparedElement(CGDSElement* e) {
   PrivateHeapFree(e);
 }
 
-CGDSReadPipeline::CGDSReadPipeline(FILE* file, unsigned workers, size_t partBytes, Prepare prepare)
-    : m_file(file), m_partBytes(std::max<size_t>(partBytes, 1)), m_prepare(std::move(prepare)) {
+CGDSReadPipeline::CGDSReadPipeline(CGDSRawInput& input, unsigned workers, size_t partBytes, Prepare prepare)
+    : m_input(input), m_partBytes(std::max<size_t>(partBytes, 1)), m_prepare(std::move(prepare)) {
   workers = std::max(workers, 1u);
   // Parts read ahead of the main run: enough to keep every worker busy, few
   // enough that the file's bytes add little to what the read builds.
@@ -99,12 +99,10 @@ void CGDSReadPipeline::ReadFile() {
       for (;;) {
         const size_t have = part->data.size();
         part->data.resize(have + m_partBytes);
-        const size_t got = std::fread(part->data.data() + have, 1, m_partBytes, m_file);
+        const size_t got = m_input.Read(part->data.data() + have, m_partBytes, &failed);
         part->data.resize(have + got);
-        if (got < m_partBytes) {
-          eof = true;
-          failed = std::ferror(m_file) != 0;
-        }
+        part->consumed = m_input.Consumed();
+        if (got < m_partBytes) eof = true;
         const unsigned char* d = part->data.data();
         const size_t n = part->data.size();
         if (eof || !walk) {
@@ -218,6 +216,7 @@ long CGDSReadPipeline::Fill(unsigned char* buf, size_t cap) {
       const size_t n = std::min<uint64_t>(cap, part->End() - m_fillPos);
       std::memcpy(buf, part->data.data() + (m_fillPos - part->start), n);
       m_fillPos += n;
+      m_fillConsumed = part->consumed;
       return static_cast<long>(n);
     }
     if (m_readDone) return m_readFailed ? -1 : 0;
@@ -234,6 +233,11 @@ size_t CGDSReadPipeline::Pass(size_t n) {
   if (m_fillPos >= end) return 0;
   const size_t step = static_cast<size_t>(std::min<uint64_t>(n, end - m_fillPos));
   m_fillPos += step;
+  for (const auto& part : m_parts)
+    if (m_fillPos <= part->End()) {
+      m_fillConsumed = part->consumed;
+      break;
+    }
   return step;
 }
 

@@ -1,5 +1,5 @@
-// The several-thread read of a plain GDSII file. A reading thread takes the
-// file in parts (cut at record boundaries, after an ENDEL where one is near),
+// The several-thread read of a GDSII file, plain or gzip. A reading thread
+// takes the file (a gzip file's inflated data) in parts (cut at record boundaries, after an ENDEL where one is near),
 // workers build the elements of each part into finished element records
 // beside the main run, and the main run reads the file's records in order as
 // a single-threaded read does, taking each element its workers finished
@@ -69,6 +69,7 @@ using GdsPartBytes = std::vector<unsigned char, UninitializedAllocator<unsigned 
 // One part of the file.
 struct GdsReadPart {
   uint64_t start = 0;  // file byte of data[0]
+  uint64_t consumed = 0;  // bytes of the file consumed once it was read (compressed for gzip)
   GdsPartBytes data;
   bool walk = true;  // records start at data[0] (false after a header the reading thread could not walk)
   std::vector<GdsPreparedElement> prepared;  // in file order
@@ -85,9 +86,9 @@ class CGDSReadPipeline : public CGDSByteSource {
  public:
   using Prepare = std::function<void(unsigned worker, GdsReadPart& part)>;
 
-  // Reads FILE (opened by the caller, kept open until this is destroyed) in
-  // parts of about partBytes with `workers` workers calling prepare.
-  CGDSReadPipeline(FILE* file, unsigned workers, size_t partBytes, Prepare prepare);
+  // Reads INPUT (the caller's, kept until this is destroyed) in parts of
+  // about partBytes with `workers` workers calling prepare.
+  CGDSReadPipeline(CGDSRawInput& input, unsigned workers, size_t partBytes, Prepare prepare);
   ~CGDSReadPipeline() override;
 
   // The element whose records start at file byte offset, finished by a worker:
@@ -100,7 +101,9 @@ class CGDSReadPipeline : public CGDSByteSource {
   // starts at offset; never waits.
   bool TakeNext(uint64_t offset, GdsPreparedElement* out);
 
-  uint64_t ProgressPosition() const override { return Position(); }
+  // Plain input: the bytes delivered; gzip: the compressed bytes the
+  // reading thread had consumed when it read the part delivered last.
+  uint64_t ProgressPosition() const override { return m_input.Zipped() ? m_fillConsumed : Position(); }
 
  protected:
   long Fill(unsigned char* buf, size_t cap) override;
@@ -115,7 +118,7 @@ class CGDSReadPipeline : public CGDSByteSource {
   void NotifyAll();
   void WaitReady(const std::shared_ptr<GdsReadPart>& part, std::unique_lock<std::mutex>& lock);
 
-  FILE* m_file;
+  CGDSRawInput& m_input;
   size_t m_partBytes;
   size_t m_maxParts;
   Prepare m_prepare;
@@ -127,6 +130,7 @@ class CGDSReadPipeline : public CGDSByteSource {
   std::deque<std::shared_ptr<GdsReadPart>> m_work;   // waiting for a worker
   std::vector<std::shared_ptr<GdsReadPart>> m_spare;  // released parts, kept for their buffers
   uint64_t m_fillPos = 0;                            // next file byte for the main run
+  uint64_t m_fillConsumed = 0;                       // consumed by the part delivered last
   std::shared_ptr<GdsReadPart> m_takePart;           // main run: the ready part it takes from
   bool m_readDone = false;
   bool m_readFailed = false;

@@ -192,11 +192,21 @@ void CGDSReader::ParseFile(const char* path) {
       if (r->m_lib) r->m_lib->SetTrackBuild(false);
     }
   } stopTracking{this};
+  // The workers' input: the file, or a gzip file's inflated data. One that
+  // does not open is read by RunFile, which tells why.
   std::unique_ptr<FILE, FileCloser> file;
-  if (threads > 1 && m_fileKind == FileType::kFileGDSII && fileSize / 2 >= partBytes)
-    file.reset(std::fopen(path, "rb"));
-  if (file) {
-    ReadWithWorkers(path, file.get(), fileSize, threads - 1, partBytes, kTexts);
+  std::unique_ptr<CGDSRawInput> input;
+  if (threads > 1 && fileSize / 2 >= partBytes) {
+    if (m_fileKind == FileType::kFileGDSII) {
+      file.reset(std::fopen(path, "rb"));
+      if (file) input = std::make_unique<CGDSRawFile>(file.get());
+    } else {
+      auto gz = std::make_unique<CGDSRawGzip>();
+      if (gz->Open(path)) input = std::move(gz);
+    }
+  }
+  if (input) {
+    ReadWithWorkers(path, *input, fileSize, threads - 1, partBytes, kTexts);
   } else {
     RunFile(path, IsGzipKind(m_fileKind), fileSize, kTexts);
   }
@@ -205,11 +215,11 @@ void CGDSReader::ParseFile(const char* path) {
              static_cast<unsigned long long>(m_skippedNodes), path);
 }
 
-void CGDSReader::ReadWithWorkers(const char* path, FILE* file, uint64_t fileSize, unsigned workers,
+void CGDSReader::ReadWithWorkers(const char* path, CGDSRawInput& input, uint64_t fileSize, unsigned workers,
                                  size_t partBytes, const RunTexts& texts) {
   std::vector<std::unique_ptr<CGDSReader>> preparers;
   for (unsigned w = 0; w < workers; ++w) preparers.push_back(MakeWorker());
-  CGDSReadPipeline pipeline(file, workers, partBytes,
+  CGDSReadPipeline pipeline(input, workers, partBytes,
                             [&preparers](unsigned w, GdsReadPart& part) { preparers[w]->PreparePart(part); });
   struct Forget {
     CGDSReadPipeline** p;
@@ -218,7 +228,7 @@ void CGDSReader::ReadWithWorkers(const char* path, FILE* file, uint64_t fileSize
   m_pipeline = &pipeline;
   m_agreed = 0;
   m_agreedEnd = UINT64_MAX;
-  RunSource(path, pipeline, fileSize, texts);
+  RunSource(path, pipeline, fileSize, texts, input.Zipped());
 }
 
 std::unique_ptr<CGDSReader> CGDSReader::MakeWorker() {

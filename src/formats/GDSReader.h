@@ -51,7 +51,7 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   // DefaultReadMemoryBudget() at the start of each read. A read that needs
   // more stops with CGDSError "not enough memory to read FILE ...".
   void SetMemoryBudget(uint64_t bytes) { m_budgetSet = bytes; }
-  // Threads of a read of a plain file: 1 reads on the calling thread alone;
+  // Threads of a read: 1 reads on the calling thread alone;
   // more has workers build elements beside it (the library is the same); 0
   // (the default) takes DefaultReadThreads(). PartBytes: the size of the parts
   // the workers take (0: 128 KiB); a file under two parts is read on one thread.
@@ -96,8 +96,8 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
 
  private:
   void ParseFile(const char* path);
-  void ReadWithWorkers(const char* path, FILE* file, uint64_t fileSize, unsigned workers, size_t partBytes,
-                       const RunTexts& texts);
+  void ReadWithWorkers(const char* path, CGDSRawInput& input, uint64_t fileSize, unsigned workers,
+                       size_t partBytes, const RunTexts& texts);
   // Workers: a reader that builds the elements of one part of the file into a
   // structure of its own.
   static std::unique_ptr<CGDSReader> MakeWorker();

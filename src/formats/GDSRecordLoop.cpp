@@ -44,6 +44,17 @@ void CGDSRecordLoop::RunFile(const char* path, bool zipped, uint64_t fileSize, c
   if (!src.Open(path, zlib::CZipper::ModeRead))
     throw CGDSError::Format(t.openZippedTitle, "Could not open file %s\n", path);
   if (!src.IsZipped()) throw CGDSError::Format(t.openZippedTitle, t.notZippedMessage, path);
+  RunSource(path, src, fileSize, t, true);
+  src.Close();
+}
+
+void CGDSRecordLoop::RunSource(const char* path, CGDSByteSource& src, uint64_t fileSize, const RunTexts& t,
+                               bool zipped) {
+  m_zipped = zipped;
+  if (!zipped) {
+    RunRecords(path, src, fileSize, t);
+    return;
+  }
   // A damaged member may lose the last data before the damage: whatever
   // went wrong then is told as the damage.
   try {
@@ -52,7 +63,6 @@ void CGDSRecordLoop::RunFile(const char* path, bool zipped, uint64_t fileSize, c
     if (!src.Failed()) throw;
   }
   if (!src.ReadToEnd()) throw CGDSError::Format(kDriverError, CGZipGDS::kDamagedMessage, path);
-  src.Close();
 }
 
 void CGDSRecordLoop::RunRecords(const char* path, CGDSByteSource& src, uint64_t fileSize, const RunTexts& t) {

@@ -54,11 +54,11 @@ class CGDSRecordLoop {
   // Opens path as plain or gzip input, runs the records up to ENDLIB and
   // closes the file on every way out.
   void RunFile(const char* path, bool zipped, uint64_t fileSize, const RunTexts& texts);
-  // Runs the records of plain input that the caller opened, up to ENDLIB.
-  void RunSource(const char* path, CGDSByteSource& src, uint64_t fileSize, const RunTexts& texts) {
-    m_zipped = false;
-    RunRecords(path, src, fileSize, texts);
-  }
+  // Runs the records of input that the caller opened, up to ENDLIB. Gzip
+  // input (zipped: progress counts compressed bytes) is then read to its end
+  // and checked; a damaged member is told as the damage.
+  void RunSource(const char* path, CGDSByteSource& src, uint64_t fileSize, const RunTexts& texts,
+                 bool zipped = false);
   // File byte of the current record's header.
   uint64_t RecordOffset() const { return m_recordOffset; }
   // Passes over the rest of the input up to fileOffset (the current record's

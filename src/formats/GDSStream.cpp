@@ -105,9 +105,54 @@ long CGDSfile::Fill(unsigned char* buf, size_t cap) {
   return static_cast<long>(got);
 }
 
-bool CGZipGDS::ReadToEnd() {
+bool CGDSByteSource::ReadToEnd() {
   if (Failed()) return false;
   while (Skip(kBufferSize) == kBufferSize) {
   }
-  return !Failed() && !HasError();
+  return !Failed();
+}
+
+size_t CGDSRawFile::Read(unsigned char* buf, size_t n, bool* failed) {
+  const size_t got = std::fread(buf, 1, n, m_file);
+  m_consumed += got;
+  if (got < n) *failed = std::ferror(m_file) != 0;
+  return got;
+}
+
+bool CGDSRawGzip::Open(const char* path) {
+  m_pos = m_end = 0;
+  m_ended = m_failed = false;
+  m_consumed = 0;
+  if (!m_gz.Open(path, zlib::CZipper::ModeRead)) return false;
+  if (m_gz.IsZipped()) return true;
+  m_gz.Close();
+  return false;
+}
+
+size_t CGDSRawGzip::Read(unsigned char* buf, size_t n, bool* failed) {
+  size_t done = 0;
+  while (done < n) {
+    if (m_pos == m_end) {
+      if (m_ended) {
+        *failed = m_failed;
+        break;
+      }
+      m_pos = m_end = 0;
+      const long got = m_gz.Read(m_buffer.get(), CGDSByteSource::kBufferSize);
+      // Asking zlib for its position costs a system call: once a refill.
+      const uint64_t at = m_gz.CompressedBytesRead();
+      if (at > m_consumed) m_consumed = at;
+      if (got <= 0) {
+        m_ended = true;
+        m_failed = got < 0;
+        continue;
+      }
+      m_end = static_cast<size_t>(got);
+    }
+    const size_t take = std::min(n - done, m_end - m_pos);
+    std::memcpy(buf + done, m_buffer.get() + m_pos, take);
+    m_pos += take;
+    done += take;
+  }
+  return done;
 }

@@ -84,6 +84,9 @@ class CGDSByteSource {
 
   // True when no further byte can be read (clean end or error).
   bool AtEnd();
+  // Passes over everything left; false when the input failed (an I/O or
+  // decompression error, a gzip member cut short or failing its check).
+  bool ReadToEnd();
   // True once an I/O or decompression error (a truncated gzip member included)
   // has been seen.
   bool Failed() const { return m_failed; }
@@ -184,7 +187,7 @@ class CGZipGDS : public zlib::CGZip, public CGDSByteSource {
   // (CRC and length of the data): false when the data were cut short or do
   // not match it. A reader that stops at its last record would otherwise
   // take a damaged file for a complete one.
-  bool ReadToEnd();
+  bool ReadToEnd() { return CGDSByteSource::ReadToEnd() && !HasError(); }
   // The message for a file that fails ReadToEnd; %s takes its path.
   static constexpr const char* kDamagedMessage =
       "The gzip file %s is damaged: its data are cut short or fail their check (CRC or length).";
@@ -198,4 +201,56 @@ class CGZipGDS : public zlib::CGZip, public CGDSByteSource {
 
  private:
   uint64_t m_compressedPos = 0;
+};
+
+// The bytes of a GDSII file in file order for a reading thread that hands
+// them on in parts: the file itself, or the inflated data of a gzip file
+// (one stream: one thread inflates it).
+class CGDSRawInput {
+ public:
+  virtual ~CGDSRawInput() = default;
+  // Reads up to n bytes into buf; fewer only at the end of the data, with
+  // *failed set when that end is an I/O or decompression error (a gzip
+  // member cut short or failing its CRC or length check included).
+  virtual size_t Read(unsigned char* buf, size_t n, bool* failed) = 0;
+  // Bytes of the file consumed so far: compressed bytes for gzip, for
+  // progress as a one-thread read counts it.
+  virtual uint64_t Consumed() const = 0;
+  virtual bool Zipped() const = 0;
+};
+
+// A plain file opened with "rb" by its user, who also closes it.
+class CGDSRawFile : public CGDSRawInput {
+ public:
+  explicit CGDSRawFile(FILE* file) : m_file(file) {}
+  size_t Read(unsigned char* buf, size_t n, bool* failed) override;
+  uint64_t Consumed() const override { return m_consumed; }
+  bool Zipped() const override { return false; }
+
+ private:
+  FILE* m_file;
+  uint64_t m_consumed = 0;
+};
+
+// The inflated data of a gzip file (every member, trailers checked). zlib is
+// asked for them in the pieces CGZipGDS asks for: what a damaged member
+// delivers before its damage depends on them, and a read through this input
+// meets the damage where a one-thread read meets it.
+class CGDSRawGzip : public CGDSRawInput {
+ public:
+  CGDSRawGzip() : m_buffer(new unsigned char[CGDSByteSource::kBufferSize]) {}
+  // False when the file does not open or does not start with a gzip header.
+  bool Open(const char* path);
+  size_t Read(unsigned char* buf, size_t n, bool* failed) override;
+  uint64_t Consumed() const override { return m_consumed; }
+  bool Zipped() const override { return true; }
+
+ private:
+  zlib::CGZip m_gz;
+  std::unique_ptr<unsigned char[]> m_buffer;
+  size_t m_pos = 0;
+  size_t m_end = 0;
+  bool m_ended = false;
+  bool m_failed = false;
+  uint64_t m_consumed = 0;
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "support/GzipFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -130,6 +131,53 @@ TEST(GDSStream, CorruptGzipDataIsAnError) {
   Bytes got(5000);
   src.Read(got.data(), got.size());
   EXPECT_TRUE(src.Failed());
+}
+
+// The raw input a reading thread takes a gzip file through delivers the
+// bytes a one-thread read delivers, also up to a damage: zlib drops what it
+// inflated in a call that meets the damage, so the pieces it is asked for
+// decide what arrives first.
+TEST(GDSStream, RawGzipInputDeliversWhatAOneThreadReadDelivers) {
+  Bytes data(700000);
+  unsigned seed = 3;
+  for (auto& c : data) c = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 28);
+  const Bytes gz = GzipBytes(data);
+  Bytes flipped = gz;
+  for (size_t i = gz.size() * 2 / 3; i < gz.size() * 2 / 3 + 8; ++i) flipped[i] ^= 0x5A;
+  const struct {
+    const char* what;
+    Bytes bytes;
+    bool damaged;
+  } cases[] = {{"whole", gz, false},
+               {"cut two thirds in", Bytes(gz.begin(), gz.begin() + static_cast<std::ptrdiff_t>(gz.size() * 2 / 3)), true},
+               {"data damaged two thirds in", flipped, true}};
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Write("f.gz", c.bytes);
+    CGZipGDS one;
+    ASSERT_TRUE(one.Open(path.c_str(), zlib::CZipper::ModeRead));
+    Bytes expected(data.size() + 1);
+    expected.resize(one.Read(expected.data(), expected.size()));
+    EXPECT_EQ(one.Failed(), c.damaged);
+    CGDSRawGzip raw;
+    ASSERT_TRUE(raw.Open(path.c_str()));
+    Bytes got;
+    bool failed = false;
+    for (;;) {
+      unsigned char b[1000];
+      const size_t n = raw.Read(b, sizeof b, &failed);
+      got.insert(got.end(), b, b + n);
+      if (n < sizeof b) break;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(failed, c.damaged);
+    if (!c.damaged) {
+      EXPECT_EQ(raw.Consumed(), gz.size());
+    }
+  }
+  CGDSRawGzip notZipped;
+  EXPECT_FALSE(notZipped.Open(dir.Write("plain", data).c_str()));
 }
 
 TEST(GDSStream, IOErrorIsReported) {

@@ -4,7 +4,9 @@
 // the cases where the two could part: elements cut by a part's end, folding
 // across parts, names first met in an SNAME, NODE elements, unknown records,
 // selections and faults at several places of a file. Tiny parts make every
-// file, however small, go through many parts.
+// file, however small, go through many parts. Gzip files go through the same
+// parts, inflated by the reading thread: they too read as on one thread,
+// damaged members and several members included.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "layoutdb/ModelLogCapture.h"
 #include "support/CorpusExpected.h"
 #include "support/GdsBuilder.h"
+#include "support/GzipFile.h"
 #include "support/LibraryDump.h"
 #include "support/RecordingDocument.h"
 #include "support/ScriptedHost.h"
@@ -260,6 +263,8 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("f.gds", c.bytes);
     fromWorkers += ExpectSameRead(path, FileType::kFileGDSII);
+    SCOPED_TRACE("gzip");
+    fromWorkers += ExpectSameRead(WriteGzipBytes(dir.Path("f.gds.gz"), c.bytes), FileType::kFileGDSIIGzip);
   }
   // Workers take part; how much, and in which file, depends on the machine's
   // load (the main run reads a part itself when no worker has started it,
@@ -275,31 +280,108 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
   }
 }
 
+// Gzip members as the reading thread inflates them: one member, several
+// members, and members damaged in their data or their trailer. A member cut
+// short or failing its check stops the read with the damage, as on one
+// thread; data damaged so that they still inflate for a while may show as a
+// format error first, the same one on one thread.
+TEST(GDSThreadedRead, GzipReadsAsOnOneThread) {
+  auto library = [](int shapes) {
+    GdsBuilder g;
+    g.Begin().BgnStr().StrName("TOP");
+    for (int i = 0; i < shapes; ++i) g.Rect(1 + i % 3, 0, 100 * i, 0, 100 * i + 50 + i % 7, 70 + i % 11);
+    g.Text().Layer(5).XY({{1, 2}}).StringRec("VDD").EndEl();
+    return g.EndStr().EndLib().Take();
+  };
+  const Bytes bytes = library(200);
+  const Bytes gz = GzipBytes(bytes);
+  const size_t half = bytes.size() / 2;
+  Bytes twoMembers = GzipBytes(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(half)));
+  const Bytes second = GzipBytes(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(half), bytes.end()));
+  twoMembers.insert(twoMembers.end(), second.begin(), second.end());
+
+  enum Outcome { kWhole, kDamage, kSomeError };
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    Outcome outcome;
+    bool large = false;  // beyond what zlib is asked for at once
+  };
+  std::vector<Case> cases = {{"one member", gz, kWhole}, {"two members", twoMembers, kWhole}};
+  for (auto& [what, damaged] : DamagedGzipTrailers(gz)) cases.push_back({what, damaged, kDamage});
+  cases.push_back({"cut in its data", Bytes(gz.begin(), gz.begin() + static_cast<std::ptrdiff_t>(gz.size() / 2)), kDamage});
+  {
+    Bytes flipped = gz;
+    for (size_t i = gz.size() / 3; i < gz.size() / 3 + 8; ++i) flipped[i] ^= 0x5A;
+    cases.push_back({"data damaged in the middle", flipped, kSomeError});
+  }
+  cases.push_back({"second member cut short",
+                   Bytes(twoMembers.begin(), twoMembers.end() - static_cast<std::ptrdiff_t>(second.size() / 2)),
+                   kDamage});
+  const Bytes large = GzipBytes(library(9000));
+  {
+    Bytes flipped = large;
+    for (size_t i = large.size() * 2 / 3; i < large.size() * 2 / 3 + 8; ++i) flipped[i] ^= 0x5A;
+    cases.push_back({"large, data damaged two thirds in", flipped, kSomeError, true});
+    const auto cut = static_cast<std::ptrdiff_t>(large.size() * 2 / 3);
+    cases.push_back({"large, cut two thirds in", Bytes(large.begin(), large.begin() + cut), kDamage, true});
+  }
+
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("f.gds.gz", c.bytes);
+    ExpectSameRead(path, FileType::kFileGDSIIGzip, nullptr, c.large);
+    const ReadResult r = ReadWith(path, FileType::kFileGDSIIGzip, 3, 64);
+    if (c.outcome == kSomeError) {
+      EXPECT_NE(r.error, "");
+    } else if (c.outcome == kDamage) {
+      EXPECT_EQ(r.error, "Driver Error: The gzip file " + path +
+                             " is damaged: its data are cut short or fail their check (CRC or length).");
+    } else {
+      EXPECT_EQ(r.error, "");
+      EXPECT_EQ(r.dump, ReadWith(dir.Write("f.gds", bytes), FileType::kFileGDSII, 1, 0).dump);
+    }
+  }
+}
+
 TEST(GDSThreadedRead, CancelStopsTheWorkers) {
   GdsBuilder g;
   g.Begin().BgnStr().StrName("TOP");
   for (int i = 0; i < 300; ++i) g.Rect(1, 0, i, 0, i + 1, 3 + i % 7);
   const Bytes bytes = g.EndStr().EndLib().Take();
   TempDir dir;
-  const std::string path = dir.Write("f.gds", bytes);
-  {  // Cancel, then yes: the read goes on and ends as on one thread.
-    ScriptedHost frame;
-    ScopedHost use(&frame);
-    frame.updateAnswers = {true, false};
-    frame.resumeAnswers = {true};
-    const ReadResult r = ReadWith(path, FileType::kFileGDSII, 4, 64);
-    EXPECT_EQ(r.error, "");
-    EXPECT_EQ(frame.Count("QueryResume"), 1);
-    EXPECT_EQ(frame.calls.front().op, "OpenProgress");
-    EXPECT_EQ(r.dump, ReadWith(path, FileType::kFileGDSII, 1, 0).dump);
-  }
-  {  // Cancel, then no: "Canceled reading!", and nothing is left running.
-    ScriptedHost frame;
-    ScopedHost use(&frame);
-    frame.updateAnswers = {true, true, false};
-    frame.resumeAnswers = {false};
-    const ReadResult r = ReadWith(path, FileType::kFileGDSII, 4, 64);
-    EXPECT_EQ(r.error, "ZAVIzezor: File Error: Canceled reading!");
+  for (const FileType kind : {FileType::kFileGDSII, FileType::kFileGDSIIGzip}) {
+    const bool zipped = kind == FileType::kFileGDSIIGzip;
+    SCOPED_TRACE(zipped ? "gzip" : "plain");
+    const std::string path = zipped ? WriteGzipBytes(dir.Path("f.gds.gz"), bytes) : dir.Write("f.gds", bytes);
+    {  // Cancel, then yes: the read goes on and ends as on one thread.
+      ScriptedHost frame;
+      ScopedHost use(&frame);
+      frame.updateAnswers = {true, false};
+      frame.resumeAnswers = {true};
+      const ReadResult r = ReadWith(path, kind, 4, 64);
+      EXPECT_EQ(r.error, "");
+      EXPECT_EQ(frame.Count("QueryResume"), 1);
+      EXPECT_EQ(frame.calls.front().op, "OpenProgress");
+      EXPECT_EQ(r.dump, ReadWith(path, kind, 1, 0).dump);
+      // Progress counts compressed bytes for gzip, as on one thread.
+      for (const auto& call : frame.calls) {
+        if (call.op == "UpdateProgress") {
+          EXPECT_LE(call.value, 100);
+        } else if (call.op == "SetStatusLine" && call.text != " ") {
+          EXPECT_EQ(call.text.find("unzipped") != std::string::npos, zipped) << call.text;
+        }
+      }
+    }
+    {  // Cancel, then no: "Canceled reading!", and nothing is left running.
+      ScriptedHost frame;
+      ScopedHost use(&frame);
+      frame.updateAnswers = {true, true, false};
+      frame.resumeAnswers = {false};
+      const ReadResult r = ReadWith(path, kind, 4, 64);
+      EXPECT_EQ(r.error, "ZAVIzezor: File Error: Canceled reading!");
+    }
   }
 }
 
