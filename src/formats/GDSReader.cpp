@@ -181,7 +181,7 @@ void CGDSReader::ParseFile(const char* path) {
   m_ended = false;
   if (!IsGdsKind(m_fileKind))
     throw CGDSError::Format(kFileError, "CGDSReader::ParseFile file %s unknown type!", path);
-  const unsigned threads = m_threads ? m_threads : DefaultReadThreads();
+  const unsigned threads = m_threads ? m_threads : DefaultGdsReadThreads();
   const size_t partBytes = m_partBytes ? m_partBytes : kDefaultPartBytes;
   // Structures read take their boxes from what filing added up; the
   // libraries stop keeping it with the read.
