@@ -44,11 +44,6 @@ unsigned char* CopyPayload(const unsigned char* bytes, int length) {
   return copy;
 }
 
-void FreeStrans(StransInfo* s) {
-  if (!s) return;
-  PrivateHeapFree(s->flagBytes);
-  HeapDelete(s);
-}
 
 // Integer box grown point by point in 64 bits.
 struct Box64 {
@@ -198,6 +193,7 @@ void CGDSElement::Init() {
   datatype = 0;
   kind = kElemNone;
   flags = 0;
+  span = 0;
 }
 
 void CGDSElement::SetStructure(CGDSStructure* s) {
@@ -239,6 +235,17 @@ void CGDSElement::Clear() {
   coords = nullptr;
   header = 0;
   flags = 0;
+  span = 0;
+}
+
+void CGDSElement::FreeOwn(void* block) const {
+  if (!InChunk(block)) PrivateHeapFree(block);
+}
+
+void CGDSElement::FreeStransOf(StransInfo* s) const {
+  if (!s) return;
+  FreeOwn(s->flagBytes);
+  FreeOwn(s);
 }
 
 void CGDSElement::FreeExtParts() {
@@ -246,9 +253,9 @@ void CGDSElement::FreeExtParts() {
   switch (kind) {
     case kElemText: {
       TextInfo* t = static_cast<TextInfo*>(ext);
-      PrivateHeapFree(t->presentation);
-      PrivateHeapFree(t->string);
-      FreeStrans(t->strans);
+      FreeOwn(t->presentation);
+      FreeOwn(t->string);
+      FreeStransOf(t->strans);
       t->presentation = nullptr;
       t->string = nullptr;
       t->strans = nullptr;
@@ -256,7 +263,7 @@ void CGDSElement::FreeExtParts() {
     }
     case kElemSRef:
     case kElemARef:
-      FreeStrans(static_cast<RefInfo*>(ext)->strans);
+      FreeStransOf(static_cast<RefInfo*>(ext)->strans);
       static_cast<RefInfo*>(ext)->strans = nullptr;
       break;
     default: break;
@@ -283,19 +290,9 @@ size_t CGDSElement::ExtBytes(uint8_t k) {
   }
 }
 
-// A compact element's extension starts right after the record and its
-// coordinate block right after that. A block of its own can never start at
-// either place: the chunk holding the record covers both addresses (up to its
-// end at the latest, where the next chunk's size word lies).
+// A compact element's extension starts right after the record.
 bool CGDSElement::ExtInline() const {
   return (flags & kElemCompact) && ext && ext == static_cast<const void*>(this + 1);
-}
-
-bool CGDSElement::CoordsInline() const {
-  if (!(flags & kElemCompact) || !coords) return false;
-  const unsigned char* at = reinterpret_cast<const unsigned char*>(this + 1);
-  if (ExtInline()) at += ExtBytes(kind);
-  return coords == at;
 }
 
 void CGDSElement::FreeCoordBlock() {
@@ -492,7 +489,7 @@ void CGDSElement::SetEndExtn(int e) {
 void CGDSElement::SetPresentation(const unsigned char* bytes, int length) {
   TextInfo* t = GetTextInfo();
   if (!t) return;
-  PrivateHeapFree(t->presentation);
+  FreeOwn(t->presentation);
   t->presentation = nullptr;
   t->presentation = CopyPayload(bytes, length);
   // Vertical and horizontal code 3 mean middle and centre.
@@ -506,7 +503,7 @@ void CGDSElement::SetPresentation(const unsigned char* bytes, int length) {
 void CGDSElement::SetString(const char* s) {
   TextInfo* t = GetTextInfo();
   if (!t || !s) return;
-  PrivateHeapFree(t->string);
+  FreeOwn(t->string);
   t->string = nullptr;
   size_t n = std::strlen(s);
   char* copy = reinterpret_cast<char*>(HeapBytes(n + 1));
@@ -529,7 +526,7 @@ void CGDSElement::SetStrans(const unsigned char* bytes, int length) {
   if (TextInfo* t = GetTextInfo()) slot = &t->strans;
   if (RefInfo* r = GetRefInfo()) slot = &r->strans;
   if (!slot) return;
-  FreeStrans(*slot);
+  FreeStransOf(*slot);
   *slot = nullptr;
   StransInfo* s = HeapNew(StransInfo{nullptr, 1.0, 0.0});
   *slot = s;

@@ -5,10 +5,10 @@
 // coordinate block whose form (plain or packed) the header word tells.
 //
 // While an element is built its extension and coordinate block are blocks of
-// their own; a finished element (CompactElement) holds both in its record's
-// chunk, right after the record: one chunk per element. An edit that changes
-// the points gives the element a separate block again; releasing tells the
-// two apart by address.
+// their own; a finished element (CompactElement) holds them in its record's
+// chunk, after the record: one chunk per element. An edit that changes the
+// points or a text's string gives it a separate block again; releasing tells
+// the two apart by address (InChunk).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -103,6 +103,7 @@ class CGDSElement {
   uint16_t datatype;  // 0..65535
   uint8_t kind;
   uint8_t flags;
+  uint32_t span;  // a compact element: the bytes its chunk holds from the record on
 
   // Life cycle and kind.
   void Init();
@@ -146,7 +147,15 @@ class CGDSElement {
   static size_t ExtBytes(uint8_t kind);
   // The extension or the coordinate block lies in the record's own chunk.
   bool ExtInline() const;
-  bool CoordsInline() const;
+  bool CoordsInline() const { return InChunk(coords); }
+  // p lies in the record's own chunk, after the record (a compact element's
+  // extension, points, and a text's or reference's transformation, flags,
+  // presentation and string). A block of its own never does.
+  bool InChunk(const void* p) const {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(this);
+    const unsigned char* q = static_cast<const unsigned char*>(p);
+    return (flags & kElemCompact) && q >= b + sizeof(*this) && q <= b + span;
+  }
 
   // Attributes.
   uint16_t GetDataType() const;
@@ -222,13 +231,16 @@ class CGDSElement {
   void ReplacePoints(const int32_t* xy, unsigned n);
   void FreeCoordBlock();
   void FreeExtParts();
+  void FreeOwn(void* block) const;
+  void FreeStransOf(StransInfo* s) const;
 };
 
 static_assert(sizeof(CGDSElement) == 56, "the element record stays 56 bytes");
 
-// Finishes a built element's storage: the record, its extension and its
+// Finishes a built element's storage: the record, its extension, its
 // coordinate block (packed first when pack is set and the element packs, as
-// PackXY would) are moved into one private-heap chunk. Returns the element at
+// PackXY would) and what a text or reference holds besides (transformation
+// and its flags, presentation, string) are moved into one private-heap chunk. Returns the element at
 // its new place and releases the old blocks, so nothing may point at e any
 // more (the extension's own blocks, such as a text's string, move over as
 // they are). An element already compact comes back as it is. Throws

@@ -305,7 +305,21 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack) {
   const bool packing = pack && PlanPacking(*e, &plan);
   const size_t extBytes = e->ext ? CGDSElement::ExtBytes(e->kind) : 0;
   const size_t coordBytes = packing ? plan.bytes : e->CoordBytes();
-  auto* c = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement) + extBytes + coordBytes));
+  // What a text or a reference holds besides: two bytes are all that is read
+  // of the transformation flags and of the presentation.
+  TextInfo* text = e->GetTextInfo();
+  RefInfo* ref = e->GetRefInfo();
+  StransInfo* strans = text ? text->strans : ref ? ref->strans : nullptr;
+  const unsigned char* flagBytes = strans ? strans->flagBytes : nullptr;
+  const unsigned char* pres = text ? text->presentation : nullptr;
+  const char* str = text ? text->string : nullptr;
+  const size_t strBytes = str ? std::strlen(str) + 1 : 0;
+  // The extension's records are multiples of 8 bytes long but a path's, which
+  // has nothing after it: the transformation stays aligned.
+  const size_t total = sizeof(CGDSElement) + extBytes + (strans ? sizeof(StransInfo) : 0) + coordBytes +
+                       (flagBytes ? 2 : 0) + (pres ? 2 : 0) + strBytes;
+  if (total > UINT32_MAX) return e;  // far beyond any real element: left in its blocks
+  auto* c = static_cast<CGDSElement*>(PrivateHeapAlloc(total));
   if (!c) throw std::bad_alloc();
   std::memcpy(static_cast<void*>(c), e, sizeof(CGDSElement));
   unsigned char* at = reinterpret_cast<unsigned char*>(c + 1);
@@ -313,6 +327,11 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack) {
     std::memcpy(at, e->ext, extBytes);
     c->ext = at;
     at += extBytes;
+  }
+  StransInfo* newStrans = nullptr;
+  if (strans) {
+    newStrans = new (at) StransInfo(*strans);
+    at += sizeof(StransInfo);
   }
   if (e->coords) {
     if (packing) {
@@ -322,10 +341,34 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack) {
       std::memcpy(at, e->coords, coordBytes);
     }
     c->coords = at;
+    at += coordBytes;
   }
+  auto take = [&at](const void* from, size_t n) {
+    unsigned char* to = at;
+    std::memcpy(to, from, n);
+    at += n;
+    return to;
+  };
+  if (newStrans) newStrans->flagBytes = flagBytes ? take(flagBytes, 2) : nullptr;
+  if (TextInfo* t = c->GetTextInfo()) {
+    t->strans = newStrans;
+    t->presentation = pres ? take(pres, 2) : nullptr;
+    t->string = str ? reinterpret_cast<char*>(take(str, strBytes)) : nullptr;
+  } else if (RefInfo* r = c->GetRefInfo()) {
+    r->strans = newStrans;
+  }
+  c->span = static_cast<uint32_t>(total);
   c->flags |= kElemCompact;
-  // The old blocks serve the next element; what the extension points at now
-  // belongs to c.
+  // What the extension pointed at was copied; the other old blocks serve the
+  // next element.
+  if (strans) {
+    PrivateHeapFree(strans->flagBytes);
+    PrivateHeapFree(strans);
+  }
+  if (text) {
+    PrivateHeapFree(text->presentation);
+    PrivateHeapFree(text->string);
+  }
   KeepBuildBlocks(e);
   return c;
 }

@@ -320,6 +320,7 @@ TEST(CompactElement, EveryKindKeepsItsContentsInOneChunk) {
     int record;
     Pts pts;
     bool pack;
+    bool decorated = true;
   };
   const Case cases[] = {
       {"rectangle", 8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0}, true},
@@ -330,6 +331,8 @@ TEST(CompactElement, EveryKindKeepsItsContentsInOneChunk) {
       {"long path", 9, {0, 0, 100, 0, 100, 100, 200, 100, 200, 300, 0, 300}, true},
       {"short path", 9, {0, 0, 100, 0}, true},
       {"text", 12, {5, 6}, true},
+      {"bare text", 12, {5, 6}, true, false},
+      {"bare sref", 10, {7, 8}, true, false},
       {"sref", 10, {7, 8}, true},
       {"aref", 11, {0, 0, 100, 0, 0, 100}, true},
       {"no points", 8, {}, true},
@@ -337,10 +340,10 @@ TEST(CompactElement, EveryKindKeepsItsContentsInOneChunk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CGDSElement* want = Make(c.record, c.pts);
-    Decorate(want);
+    if (c.decorated) Decorate(want);
     if (c.pack) want->PackXY();
     CGDSElement* e = Make(c.record, c.pts);
-    Decorate(e);
+    if (c.decorated) Decorate(e);
     CGDSElement* one = CompactElement(e, c.pack);
     EXPECT_EQ(Seen(one), Seen(want));
     EXPECT_TRUE(one->flags & kElemCompact);
@@ -348,6 +351,16 @@ TEST(CompactElement, EveryKindKeepsItsContentsInOneChunk) {
     EXPECT_EQ(one->ExtInline(), CGDSElement::ExtBytes(one->kind) != 0);
     EXPECT_EQ(Unpacked(one), c.pts);
     EXPECT_EQ(CompactElement(one, true), one);  // already settled
+    const TextInfo* t = one->GetTextInfo();
+    const RefInfo* r = one->GetRefInfo();
+    if (const StransInfo* st = t ? t->strans : r ? r->strans : nullptr) {
+      EXPECT_TRUE(one->InChunk(st));
+      EXPECT_TRUE(one->InChunk(st->flagBytes));
+    }
+    if (t && c.decorated) {
+      EXPECT_TRUE(one->InChunk(t->string));
+      EXPECT_TRUE(one->InChunk(t->presentation));
+    }
     Release(one);
     Release(want);
   }
@@ -378,12 +391,19 @@ TEST(CompactElement, EditsAfterCompaction) {
   CGDSElement* t = Make(12, {1, 2});
   Decorate(t);
   t = CompactElement(t, true);
+  t->SetReflection(false);  // the flags in the chunk change in place
+  EXPECT_FALSE(t->IsReflected());
+  EXPECT_TRUE(t->IsAbsMag());
   t->SetString("renamed");
+  const unsigned char pres[2] = {0, 0x06};
+  t->SetPresentation(pres, 2);
   const unsigned char strans[2] = {0, 0x04};
   t->SetStrans(strans, 2);
   t->MoveBy(3, 4);
   EXPECT_STREQ(t->GetString(), "renamed");
+  EXPECT_EQ(t->GetHJustify(), 2);
   EXPECT_TRUE(t->IsAbsMag());
+  EXPECT_FALSE(t->InChunk(t->GetTextInfo()->string));
   EXPECT_EQ(Unpacked(t), (Pts{4, 6}));
   Release(t);
 }

@@ -20,11 +20,21 @@ inline void DumpStrans(std::ostream& o, const StransInfo* s) {
     << s->angle;
 }
 
+// The element's blocks all lie in its record's chunk; a text's string may
+// have come after it was filed (an OASIS text naming a string defined later).
+inline bool InOneChunk(const CGDSElement* e) {
+  auto in = [e](const void* p) { return !p || e->InChunk(p); };
+  const TextInfo* t = e->GetTextInfo();
+  const RefInfo* r = e->GetRefInfo();
+  const StransInfo* st = t ? t->strans : r ? r->strans : nullptr;
+  return in(e->coords) && (!e->ext || e->ExtInline()) && in(st) && (!st || in(st->flagBytes)) &&
+         (!t || in(t->presentation));
+}
+
 inline void DumpElement(std::ostream& o, const CGDSElement* e, const CGDSStructure* s) {
   o << "  e kind=" << int(e->kind) << " l=" << e->layer << " d=" << e->datatype << " f=" << int(e->flags)
     << " h=" << e->header << " box=" << e->xmin << "," << e->ymin << "," << e->xmax << "," << e->ymax
-    << " owner=" << (e->owner == s)
-    << " one=" << ((!e->coords || e->CoordsInline()) && (!e->ext || e->ExtInline()));  // one chunk
+    << " owner=" << (e->owner == s) << " one=" << InOneChunk(e);
   o << " bm=" << (e->Bitmap() ? e->Bitmap() - e->coords : -1) << " xy=";
   if (e->coords) {
     size_t n = e->CoordBytes();
