@@ -161,6 +161,11 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
       b.U(OasisBuilder::RECTANGLE).Byte(0x1C).S(0).S(900).U(0);       // repetition of the block before
     }));
     f.CBlock(Block([](OasisBuilder& b) {
+      // Two elements with copies of their own in one block.
+      b.U(OasisBuilder::RECTANGLE).Byte(0x7F).U(4).U(0).U(12).U(8).S(0).S(3000);
+      b.U(1).U(1).U(0).U(300).U(500);  // a 3 x 2 lattice
+      b.U(OasisBuilder::RECTANGLE).Byte(0x7F).U(6).U(0).U(14).U(6).S(0).S(4000);
+      b.U(4).U(1).U(70).U(90);  // listed spaces: two copies
       Rects(b, 10, 6, 0);
       b.U(OasisBuilder::XYRELATIVE);
       Rects(b, 5, 6, 100);

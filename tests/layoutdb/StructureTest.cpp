@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,49 @@ TEST(Structure, GroupArraysKeepTheirElementsThroughGrowth) {
   EXPECT_EQ(small.size(), n);
   EXPECT_TRUE(copy.empty());
   EXPECT_EQ(small[n - 1], fake(n - 1));
+}
+
+TEST(Structure, RepetitionIndexFindsWhatItHoldsThroughGrowthAndErasing) {
+  // Checked against a map after every step: inserts past several growths,
+  // erases in an order that leaves holes inside runs of neighbours (the pairs
+  // behind a hole must stay findable), inserts again into the holes.
+  // Scattered addresses: evenly spaced ones would hardly ever share a slot.
+  std::vector<CGDSElement*> keys;
+  uint64_t x = 0x243F6A8885A308D3ull;
+  for (size_t i = 0; i < 5000; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    keys.push_back(reinterpret_cast<CGDSElement*>(uintptr_t(((x >> 20) + i) << 3)));
+  }
+  auto fake = [&keys](size_t i) { return keys[i]; };
+  RepIndex index;
+  std::map<CGDSElement*, int32_t> model;
+  auto agrees = [&](size_t upTo) {
+    if (index.size() != model.size()) return false;
+    for (size_t i = 0; i < upTo; ++i) {
+      auto it = model.find(fake(i));
+      const RepIndex::Slot* s = index.find(fake(i));
+      if ((it == model.end()) != (s == index.end())) return false;
+      if (s && (s->first != fake(i) || s->second != it->second)) return false;
+    }
+    return true;
+  };
+  const size_t n = 5000;
+  for (size_t i = 0; i < n; ++i) index[fake(i)] = model[fake(i)] = static_cast<int32_t>(i * 3);
+  ASSERT_TRUE(agrees(n));
+  for (size_t step : {7u, 3u, 2u, 1u}) {
+    for (size_t i = 0; i < n; i += step) {
+      if (!model.count(fake(i))) continue;
+      index.erase(index.find(fake(i)));
+      model.erase(fake(i));
+    }
+    ASSERT_TRUE(agrees(n)) << "after erasing every " << step;
+    for (size_t i = 0; i < n; i += 2 * step) index[fake(i)] = model[fake(i)] = static_cast<int32_t>(i);
+    ASSERT_TRUE(agrees(n)) << "after inserting again every " << 2 * step;
+  }
+  EXPECT_EQ(index.find(nullptr), index.end());
+  index[fake(1)] = 9;  // operator[] gives the pair already there
+  index[fake(1)] += 1;
+  EXPECT_EQ(index.find(fake(1))->second, 10);
 }
 
 TEST(Structure, NewRecord) {
