@@ -317,7 +317,8 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           cur.minStepY = m_lib->minStepY;
           try {
             if (!e->IsRef()) e->EnsureBBox();
-            if (IntCompress) e->PackXY();
+            e = CompactElement(e, IntCompress != 0);  // as filing would, before anything points at it
+            cur.elem = e;
             KnownFiling& f = cur.filing;
             f = KnownFiling{nullptr, 0, 0, e->xmin, e->ymin, e->xmax, e->ymax, 0, 0, 0, e->kind};
             if (!e->IsRef()) {

@@ -71,7 +71,7 @@ void COASReader::EmitElement(LayerEntry* entry, std::vector<RepOffset>* copies) 
   }
   // What filing would do to it first, done here on the worker's time.
   if (!e->IsRef()) e->EnsureBBox();
-  if (IntCompress) e->PackXY();
+  item.elem = CompactElement(e, IntCompress != 0);
 }
 
 void COASReader::PrepareChunk(OASChunk& chunk) {

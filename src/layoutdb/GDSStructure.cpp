@@ -3,6 +3,7 @@
 #include <new>
 #include <cmath>
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -36,9 +37,23 @@ uint16_t LayerNumber(int v, const char* what) {
 }
 
 void ReleaseElement(CGDSElement* e) {
-  if (!e) return;
-  e->Clear();
-  PrivateHeapFree(e);
+  if (e) e->Release();
+}
+
+// Releases n elements. Their chunks lie all over the heap by now and each
+// release first waits for its chunk to come from memory: the chunks a few
+// elements ahead are fetched meanwhile (the size word before the record and
+// the record's kind and flags).
+void ReleaseElements(CGDSElement* const* elems, size_t n) {
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const char* ahead = reinterpret_cast<const char*>(elems[i + kAhead]);
+      __builtin_prefetch(ahead - 8, 1);
+      __builtin_prefetch(ahead + offsetof(CGDSElement, kind), 1);
+    }
+    ReleaseElement(elems[i]);
+  }
 }
 
 void ReleaseNode(CGDSStructure* node) {
@@ -227,14 +242,14 @@ void CGDSStructure::Free() {
   ownName = nullptr;
   if (layerGroups) {
     for (LayerGroup* g : *layerGroups) {
-      for (CGDSElement* e : g->elems) ReleaseElement(e);
+      ReleaseElements(g->elems.data(), g->elems.size());
       delete g;
     }
     delete layerGroups;
     layerGroups = nullptr;
   }
   if (refs) {
-    for (CGDSElement* e : *refs) ReleaseElement(e);
+    ReleaseElements(refs->data(), refs->size());
     delete refs;
     refs = nullptr;
   }
@@ -315,9 +330,7 @@ CGDSElement* CGDSStructure::NewElement() {
   // An element that was begun and never filed (a reader that stopped in the
   // middle of it) is released here rather than lost.
   ReleaseCurrentIfUnfiled();
-  auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
-  if (!e) ThrowOutOfMemory();
-  e->Init();
+  CGDSElement* e = NewElementRecord();
   curElem = e;
   curFiled = 0;
   return e;
@@ -458,6 +471,12 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
       return callerLast;
     }
   }
+  // The element settles in one chunk with its extension and points (packed
+  // when compression is on) before anything points at it; a reader's worker
+  // may have settled it already.
+  if (!e->IsRef()) e->EnsureBBox();
+  e = CompactElement(e, IntCompress != 0);
+  curElem = e;
   if (e->IsRef()) {
     if (!refs) refs = new std::vector<CGDSElement*>();
     refs->push_back(e);
@@ -468,7 +487,6 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
   ++elemCount;
   if (lib && e->kind == kElemBoundary) lib->Recent().Push(e);
   if (!e->IsRef()) {
-    e->EnsureBBox();
     if (BuildBox* b = lib ? lib->Build(this) : nullptr) {
       ++b->inGroups;
       if (group->entry) {
@@ -477,7 +495,6 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
       }
     }
   }
-  if (IntCompress && e->GetDeltaWidth() == 0 && !e->bitmap) e->PackXY();  // a reader's worker may have packed it
   CountElement(e);
   return e;
 }
@@ -781,12 +798,12 @@ void CGDSStructure::PromoteRepetitionBase(CGDSElement* base) {
   auto* copy = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
   if (!copy) ThrowOutOfMemory();
   *copy = *base;
+  copy->flags &= static_cast<uint8_t>(~kElemCompact);  // its blocks are its own
   copy->ext = CopyExtension(*base);
   size_t bytes = base->CoordBytes();
   copy->coords = static_cast<unsigned char*>(PrivateHeapAlloc(bytes));
   if (!copy->coords) throw std::bad_alloc();
   std::memcpy(copy->coords, base->coords, bytes);
-  if (base->bitmap) copy->bitmap = copy->coords + (base->bitmap - base->coords);
   // Every storage form keeps the first point plainly.
   int32_t p0[2];
   std::memcpy(p0, copy->coords, 8);

@@ -65,6 +65,8 @@ uint64_t ExpectSameRead(const std::string& path, FileType kind, const StrNameSet
                         uint64_t budget = 0) {
   const ReadResult one = ReadWith(path, kind, 1, selection, budget);
   EXPECT_EQ(one.workerBlocks, 0u);
+  // Each filed element holds its points and extension in its own chunk.
+  EXPECT_EQ(one.dump.find(" one=0"), std::string::npos);
   uint64_t fromWorkers = 0;
   // The last: one block read ahead at a time.
   const struct {

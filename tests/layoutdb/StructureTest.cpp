@@ -152,6 +152,32 @@ TEST(Structure, ShiftedCopiesFoldIntoOneRepetition) {
   EXPECT_DOUBLE_EQ(hi.y, 0.005);
 }
 
+// Removing the base of a repetition files its first copy in its place, with
+// points and blocks of its own (the base held them in its own chunk).
+TEST(Structure, RemovedRepetitionBaseLeavesItsFirstCopy) {
+  LibBuilder b;
+  b.Struct("S").Rect(1, 0, 0, 0, 10, 5);
+  CGDSElement* base = b.last();
+  for (int dx : {10, 30}) {
+    b.Rect(1, 0, dx, 0, dx + 10, 5);
+    EXPECT_EQ(b.last(), nullptr);  // folded
+  }
+  b.End();
+  CGDSStructure* s = b["S"];
+  ASSERT_TRUE(base->flags & kElemCompact);
+  s->RemoveElement(base, nullptr);
+  ASSERT_EQ((*s->layerGroups)[0]->elems.size(), 1u);
+  const CGDSElement* copy = (*s->layerGroups)[0]->elems[0];
+  EXPECT_EQ((*s->repRecords)[0]->base, copy);
+  ASSERT_EQ((*s->repRecords)[0]->offsets.size(), 1u);
+  EXPECT_EQ((*s->repRecords)[0]->offsets[0].dx, 20);
+  EXPECT_FALSE(copy->CoordsInline());
+  const int32_t* p = copy->UnpackXY();
+  EXPECT_EQ(std::vector<int32_t>(p, p + 10), (std::vector<int32_t>{10, 0, 20, 0, 20, 5, 10, 5, 10, 0}));
+  EXPECT_EQ(copy->xmin, 10);
+  EXPECT_EQ(copy->xmax, 20);
+}
+
 // Boundaries whose boxes have the size of a recent one are copies only when
 // every point moved alike: a rectangle listed from another corner and another
 // shape in an equal box are filed; the true copy after them still folds.
