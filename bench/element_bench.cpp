@@ -1,7 +1,7 @@
 // Packing and unpacking of typical elements: rectangles (5 points, manhattan),
 // 20-point polygons and 2-point paths, a third each. Prints the memory per
 // element (private-heap footprint and the exact bytes of record, coordinate
-// block and extension) and elements per second for building and packing, and
+// block and extension, in one chunk) and elements per second for building and packing, and
 // for unpacking; then the same mix filed through the library's builder (the
 // readers' path: repetition check, layer groups, statistics, packing).
 //   build-release/bench/element_bench [millions of elements, default 3]
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     e->AllocXY(n);
     for (int k = 0; k < n; ++k) e->SetXY(static_cast<unsigned>(k), xy[2 * k], xy[2 * k + 1]);
     e->EnsureBBox();
-    e->PackXY();
+    e = CompactElement(e, true);
     elems[i] = e;
     points += static_cast<size_t>(n);
   }
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   for (CGDSElement* e : elems) {
     size_t ext = e->kind == kElemPath ? sizeof(PathInfo) : 0;
     payload += sizeof(CGDSElement) + e->CoordBytes() + ext;
-    chunks += Chunk(sizeof(CGDSElement)) + Chunk(e->CoordBytes()) + ext;
+    chunks += Chunk(sizeof(CGDSElement) + ext + e->CoordBytes());  // one chunk per element
   }
   size_t footprint = privheap::Footprint() - footprint0;
 

@@ -18,9 +18,10 @@ void ReleasePreparedElement(CGDSElement* e) {
 CGDSReadPipeline::CGDSReadPipeline(CGDSRawInput& input, unsigned workers, size_t partBytes, Prepare prepare)
     : m_input(input), m_partBytes(std::max<size_t>(partBytes, 1)), m_prepare(std::move(prepare)) {
   workers = std::max(workers, 1u);
-  // Parts read ahead of the main run: enough to keep every worker busy, few
+  // Parts read ahead of the main run: enough to keep every worker busy and
+  // to leave the main run parts of its own when the workers fall behind, few
   // enough that the file's bytes add little to what the read builds.
-  m_maxParts = size_t(workers) + 2;
+  m_maxParts = size_t(workers) + 4;
   m_threads.reserve(workers + 1);
   try {
     m_threads.emplace_back([this] { ReadFile(); });
@@ -148,10 +149,14 @@ void CGDSReadPipeline::ReadFile() {
   } catch (...) {
     failed = true;  // out of memory: the main run stops at a read error
   }
+  // No part is read again: the spare buffers go now rather than with the
+  // pipeline, so that they do not add to the read's peak.
+  std::vector<std::shared_ptr<GdsReadPart>> spare;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_readDone = true;
     m_readFailed = failed;
+    spare.swap(m_spare);
   }
   m_mainCv.notify_one();
 }
@@ -164,8 +169,11 @@ void CGDSReadPipeline::Work(unsigned worker) {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_workReady.wait(lock, [this] { return m_stop || !m_work.empty(); });
       if (m_stop) return;
-      part = m_work.front();
-      m_work.pop_front();
+      // The newest part first: the main run reads the oldest ones no worker
+      // has started itself, rather than wait for a worker on the part it
+      // needs next (fewer processors than threads).
+      part = m_work.back();
+      m_work.pop_back();
     }
     try {
       m_prepare(worker, *part);
@@ -201,7 +209,7 @@ void CGDSReadPipeline::ReleaseBefore(uint64_t position, std::unique_lock<std::mu
     m_parts.pop_front();
     if (m_takePart == part) m_takePart.reset();
     ReleaseUntaken(*part);
-    m_spare.push_back(std::move(part));
+    if (!m_readDone) m_spare.push_back(std::move(part));
     released = true;
   }
   if (released) m_space.notify_one();

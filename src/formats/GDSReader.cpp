@@ -181,7 +181,7 @@ void CGDSReader::ParseFile(const char* path) {
   m_ended = false;
   if (!IsGdsKind(m_fileKind))
     throw CGDSError::Format(kFileError, "CGDSReader::ParseFile file %s unknown type!", path);
-  const unsigned threads = m_threads ? m_threads : DefaultReadThreads();
+  const unsigned threads = m_threads ? m_threads : DefaultGdsReadThreads();
   const size_t partBytes = m_partBytes ? m_partBytes : kDefaultPartBytes;
   // Structures read take their boxes from what filing added up; the
   // libraries stop keeping it with the read.
@@ -317,7 +317,8 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           cur.minStepY = m_lib->minStepY;
           try {
             if (!e->IsRef()) e->EnsureBBox();
-            if (IntCompress) e->PackXY();
+            e = CompactElement(e, IntCompress != 0);  // as filing would, before anything points at it
+            cur.elem = e;
             KnownFiling& f = cur.filing;
             f = KnownFiling{nullptr, 0, 0, e->xmin, e->ymin, e->xmax, e->ymax, 0, 0, 0, e->kind};
             if (!e->IsRef()) {

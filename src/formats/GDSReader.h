@@ -53,7 +53,7 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   void SetMemoryBudget(uint64_t bytes) { m_budgetSet = bytes; }
   // Threads of a read: 1 reads on the calling thread alone;
   // more has workers build elements beside it (the library is the same); 0
-  // (the default) takes DefaultReadThreads(). PartBytes: the size of the parts
+  // (the default) takes DefaultGdsReadThreads(). PartBytes: the size of the parts
   // the workers take (0: 128 KiB); a file under two parts is read on one thread.
   void SetThreads(unsigned threads) { m_threads = threads; }
   void SetPartBytes(size_t bytes) { m_partBytes = bytes; }

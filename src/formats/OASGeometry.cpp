@@ -16,6 +16,10 @@ namespace {
 
 const char* const kReadTitle = "OAS Read Error";
 
+// A worker keeps its scratch list of copies from element to element up to
+// this many offsets.
+constexpr size_t kKeptCopies = (size_t(1) << 20) / sizeof(RepOffset);
+
 // Largest displacement a single point-list delta may carry, and the largest
 // distance of a vertex from the record's position: nothing beyond can land on
 // a 32-bit coordinate.
@@ -132,11 +136,13 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
     else
       m_farCopies.push_back(at);
   }
-  if (m_chunk)
-    EmitElement(entry, &m_copies);
-  else
+  if (m_chunk) {
+    EmitElement(entry, &m_copies);  // copies them: the scratch stays for the next element
+    if (m_copies.capacity() > kKeptCopies) m_copies = {};
+  } else {
     m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(m_copies));
-  m_copies = {};
+    m_copies = {};
+  }
   filed();
   for (const OASOffset& at : m_farCopies) {
     Spend(elementBytes, 0);

@@ -113,7 +113,10 @@ struct OASChunk {
   bool ok = false;
   OASChunkItems items;
   std::vector<OASChunkExtra> extras;
-  std::vector<std::vector<RepOffset>> copies;
+  // The folded copies of the items that have them, one list after another,
+  // and the length of each list.
+  std::vector<RepOffset, ChunkAllocator<RepOffset>> copyOffsets;
+  std::vector<uint32_t> copyCounts;
   std::vector<OASChunkRun> runs;
   std::vector<char> texts;
   std::unique_ptr<OASChunkState> state;  // modal state and budget, read by the reader
@@ -199,5 +202,6 @@ class COASReadPipeline {
   uint64_t m_aheadBytes = 0;  // uncompressed bytes of m_chunks
   uint64_t m_aheadLimit = kDefaultReadAheadBytes;
   std::vector<OASChunkItems> m_spareItems;  // emptied, with their capacity
+  std::vector<decltype(OASChunk::copyOffsets)> m_spareCopies;
   std::vector<std::thread> m_threads;
 };

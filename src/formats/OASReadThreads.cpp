@@ -1,6 +1,7 @@
 // The several-thread read: a worker's read of one CBLOCK into finished
 // elements, and the main run's filing of them in file order.
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "formats/OASReadPipeline.h"
@@ -61,12 +62,16 @@ void COASReader::EmitElement(LayerEntry* entry, std::vector<RepOffset>* copies) 
   }
   m_emitString = nullptr;
   if (copies && !copies->empty()) {
+    // Into the block's one list of copies: no allocation per element (the
+    // main run makes each element's list when it files it).
+    if (copies->size() > UINT32_MAX) throw UnknownState();
     item.flags |= OASChunkItem::kCopies;
-    m_chunk->copies.push_back(std::move(*copies));
+    m_chunk->copyOffsets.insert(m_chunk->copyOffsets.end(), copies->begin(), copies->end());
+    m_chunk->copyCounts.push_back(static_cast<uint32_t>(copies->size()));
   }
   // What filing would do to it first, done here on the worker's time.
   if (!e->IsRef()) e->EnsureBBox();
-  if (IntCompress) e->PackXY();
+  item.elem = CompactElement(e, IntCompress != 0);
 }
 
 void COASReader::PrepareChunk(OASChunk& chunk) {
@@ -177,7 +182,7 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
   if (st.needBytes > BudgetLeft() || st.needElements > kMaxReadElements - m_elements) return false;
 
   m_in->SkipBytes(chunk.compressed);
-  size_t nextExtra = 0, nextCopies = 0, nextRun = 0;
+  size_t nextExtra = 0, nextCopies = 0, nextRun = 0, copiesAt = 0;
   // A stretch between CELL records is built or skipped as a whole: its
   // budget and steps count when it is built.
   auto endRun = [&]() {
@@ -190,7 +195,14 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
   };
   for (OASChunkItem& item : chunk.items) {
     const OASChunkExtra* x = (item.flags & OASChunkItem::kExtra) ? &chunk.extras.at(nextExtra++) : nullptr;
-    std::vector<RepOffset>* copies = (item.flags & OASChunkItem::kCopies) ? &chunk.copies.at(nextCopies++) : nullptr;
+    const RepOffset* copies = nullptr;
+    size_t copyCount = 0;
+    if (item.flags & OASChunkItem::kCopies) {
+      copyCount = chunk.copyCounts.at(nextCopies++);
+      if (copyCount > chunk.copyOffsets.size() - copiesAt) throw std::out_of_range("block copies");
+      copies = chunk.copyOffsets.data() + copiesAt;
+      copiesAt += copyCount;
+    }
     if (item.flags & OASChunkItem::kCell) {
       endRun();
       OpenCell(x->cellByNumber, x->number, x->cellByNumber ? std::string() : std::string(&chunk.texts[x->text]));
@@ -272,7 +284,7 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
     }
     LayerEntry* entry = (item.flags & OASChunkItem::kLayered) ? GetLayerEntry(item.layer, item.datatype) : nullptr;
     if (copies)
-      m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(*copies));
+      m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::vector<RepOffset>(copies, copies + copyCount));
     else
       m_lastElement = m_lib->EndElement(m_lastElement, entry);
     if (pending && m_lastElement) {

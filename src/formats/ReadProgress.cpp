@@ -155,3 +155,5 @@ unsigned DefaultReadThreads() {
   const unsigned cpus = UsableCpus();
   return cpus <= 1 ? 1u : std::clamp(cpus, kMinSharedReadThreads, kMaxDefaultReadThreads);
 }
+
+unsigned DefaultGdsReadThreads() { return std::min(UsableCpus(), kMaxDefaultReadThreads); }

@@ -27,6 +27,10 @@ unsigned CpusOfCpuMax(const char* text);
 constexpr unsigned kMinSharedReadThreads = 4;
 constexpr unsigned kMaxDefaultReadThreads = 8;
 unsigned DefaultReadThreads();
+// Threads a plain GDSII read uses by default: the usable processors, at most
+// kMaxDefaultReadThreads. Its main run reads the parts no worker has started
+// itself, so one worker is enough to share two processors.
+unsigned DefaultGdsReadThreads();
 
 class CReadProgress {
  public:

@@ -98,7 +98,92 @@ void AddCap(Box64& b, int64_t x, int64_t y, int64_t ox, int64_t oy, int pathType
   }
 }
 
+// The blocks elements left behind on this thread, for its next element.
+struct BuildSpares {
+  CGDSElement* record = nullptr;
+  void* ext[3] = {};  // path, text and reference extensions
+  unsigned char* coords = nullptr;
+  size_t coordBytes = 0;  // coords holds at least this many bytes
+  ~BuildSpares() {
+    PrivateHeapFree(record);
+    for (void* x : ext) PrivateHeapFree(x);
+    PrivateHeapFree(coords);
+  }
+};
+
+thread_local BuildSpares t_spares;
+
+int ExtSlot(uint8_t kind) {
+  switch (kind) {
+    case kElemPath: return 0;
+    case kElemText: return 1;
+    case kElemSRef:
+    case kElemARef: return 2;
+    default: return -1;
+  }
+}
+
+// An extension record of the kind's slot, spare or new.
+template <class T>
+T* NewExt(uint8_t kind, const T& value) {
+  void*& spare = t_spares.ext[ExtSlot(kind)];
+  void* p = spare;
+  spare = nullptr;
+  if (!p && !(p = PrivateHeapAlloc(sizeof(T)))) throw std::bad_alloc();
+  return new (p) T(value);
+}
+
+// n zeroed bytes for points, from the spare block when it is large enough.
+unsigned char* NewCoordBlock(size_t n) {
+  BuildSpares& s = t_spares;
+  if (s.coords && s.coordBytes >= n) {
+    unsigned char* p = s.coords;
+    s.coords = nullptr;
+    s.coordBytes = 0;
+    std::memset(p, 0, n);
+    return p;
+  }
+  void* p = PrivateHeapCalloc(n, 1);
+  if (!p) throw std::bad_alloc();
+  return static_cast<unsigned char*>(p);
+}
+
 }  // namespace
+
+// Keeps the separate blocks of e (not compact; its extension's own blocks
+// already gone or handed on) for this thread's next element, or frees them.
+void KeepBuildBlocks(CGDSElement* e) {
+  BuildSpares& s = t_spares;
+  if (e->ext) {
+    int k = ExtSlot(e->kind);
+    if (k >= 0 && !s.ext[k])
+      s.ext[k] = e->ext;
+    else
+      PrivateHeapFree(e->ext);
+  }
+  if (e->coords) {
+    size_t n = e->CoordBytes();
+    if (!s.coords || n > s.coordBytes) {
+      PrivateHeapFree(s.coords);
+      s.coords = e->coords;
+      s.coordBytes = n;
+    } else {
+      PrivateHeapFree(e->coords);
+    }
+  }
+  if (!s.record)
+    s.record = e;
+  else
+    PrivateHeapFree(e);
+}
+
+CGDSElement* NewElementRecord() {
+  CGDSElement* e = t_spares.record;
+  t_spares.record = nullptr;
+  if (!e && !(e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement))))) ThrowOutOfMemory();
+  e->Init();
+  return e;
+}
 
 // ---------------------------------------------------------------- life cycle
 
@@ -107,7 +192,6 @@ void CGDSElement::Init() {
   xmax = ymax = INT32_MIN;
   owner = nullptr;
   coords = nullptr;
-  bitmap = nullptr;
   ext = nullptr;
   header = 0;
   layer = 0;
@@ -125,18 +209,18 @@ void CGDSElement::SetElemType(int t) {
     case kRecBoundary: kind = kElemBoundary; break;
     case kRecBox: kind = kElemBox; break;
     case kRecPath:
-      ext = HeapNew(PathInfo{0, 0, 1, 0, 0});
+      ext = NewExt(kElemPath, PathInfo{0, 0, 1, 0, 0});
       datatype = 0;
       kind = kElemPath;
       break;
     case kRecText:
-      ext = HeapNew(TextInfo{0, nullptr, 0, 0, 0, nullptr, nullptr});
+      ext = NewExt(kElemText, TextInfo{0, nullptr, 0, 0, 0, nullptr, nullptr});
       datatype = 0;
       kind = kElemText;
       break;
     case kRecSRef:
     case kRecARef:
-      ext = HeapNew(RefInfo{-1, 0, 0, nullptr, nullptr});
+      ext = NewExt(kElemSRef, RefInfo{-1, 0, 0, nullptr, nullptr});
       flags |= kElemIsRef;
       kind = t == kRecSRef ? kElemSRef : kElemARef;
       break;
@@ -146,33 +230,78 @@ void CGDSElement::SetElemType(int t) {
 }
 
 void CGDSElement::Clear() {
-  if (ext) {
-    switch (kind) {
-      case kElemPath: HeapDelete(static_cast<PathInfo*>(ext)); break;
-      case kElemText: {
-        TextInfo* t = static_cast<TextInfo*>(ext);
-        PrivateHeapFree(t->presentation);
-        PrivateHeapFree(t->string);
-        FreeStrans(t->strans);
-        HeapDelete(t);
-        break;
-      }
-      case kElemSRef:
-      case kElemARef: {
-        RefInfo* r = static_cast<RefInfo*>(ext);
-        FreeStrans(r->strans);
-        HeapDelete(r);
-        break;
-      }
-      default: break;
-    }
-  }
+  // Whether the blocks lie in the record's chunk is read before either goes.
+  const bool extInline = ExtInline();
+  FreeCoordBlock();
+  FreeExtParts();
+  if (!extInline) PrivateHeapFree(ext);  // plain records: nothing to destroy
   ext = nullptr;
-  PrivateHeapFree(coords);  // the bitmap lives in the same block
   coords = nullptr;
-  bitmap = nullptr;
   header = 0;
   flags = 0;
+}
+
+void CGDSElement::FreeExtParts() {
+  if (!ext) return;
+  switch (kind) {
+    case kElemText: {
+      TextInfo* t = static_cast<TextInfo*>(ext);
+      PrivateHeapFree(t->presentation);
+      PrivateHeapFree(t->string);
+      FreeStrans(t->strans);
+      t->presentation = nullptr;
+      t->string = nullptr;
+      t->strans = nullptr;
+      break;
+    }
+    case kElemSRef:
+    case kElemARef:
+      FreeStrans(static_cast<RefInfo*>(ext)->strans);
+      static_cast<RefInfo*>(ext)->strans = nullptr;
+      break;
+    default: break;
+  }
+}
+
+void CGDSElement::Release() {
+  if (flags & kElemCompact) {
+    Clear();
+    PrivateHeapFree(this);
+    return;
+  }
+  FreeExtParts();
+  KeepBuildBlocks(this);
+}
+
+size_t CGDSElement::ExtBytes(uint8_t k) {
+  switch (k) {
+    case kElemPath: return sizeof(PathInfo);
+    case kElemText: return sizeof(TextInfo);
+    case kElemSRef:
+    case kElemARef: return sizeof(RefInfo);
+    default: return 0;
+  }
+}
+
+// A compact element's extension starts right after the record and its
+// coordinate block right after that. A block of its own can never start at
+// either place: the chunk holding the record covers both addresses (up to its
+// end at the latest, where the next chunk's size word lies).
+bool CGDSElement::ExtInline() const {
+  return (flags & kElemCompact) && ext && ext == static_cast<const void*>(this + 1);
+}
+
+bool CGDSElement::CoordsInline() const {
+  if (!(flags & kElemCompact) || !coords) return false;
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(this + 1);
+  if (ExtInline()) at += ExtBytes(kind);
+  return coords == at;
+}
+
+void CGDSElement::FreeCoordBlock() {
+  if (!CoordsInline()) PrivateHeapFree(coords);
+  coords = nullptr;
+  flags &= static_cast<uint8_t>(~kElemManhattan);
 }
 
 RefInfo* CGDSElement::GetRefInfo() const {
@@ -186,12 +315,10 @@ PathInfo* CGDSElement::GetPathInfo() const { return kind == kElemPath ? static_c
 void CGDSElement::AllocXY(int n) {
   if (n < 0 || static_cast<uint32_t>(n) > kMaxElementPoints)
     throw CGDSError::Format("GDSError", "CGDSElement::AllocXY bad number of points %d", n);
-  PrivateHeapFree(coords);
-  coords = nullptr;
-  bitmap = nullptr;
+  FreeCoordBlock();
+  header = 0;
+  coords = NewCoordBlock(8 * static_cast<size_t>(n));
   header = 2u * static_cast<uint32_t>(n);
-  coords = static_cast<unsigned char*>(PrivateHeapCalloc(static_cast<size_t>(n), 8));
-  if (!coords) throw std::bad_alloc();
 }
 
 void CGDSElement::SetXY(unsigned i, int x, int y) {

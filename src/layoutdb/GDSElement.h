@@ -1,8 +1,14 @@
 // One geometric element of a structure: boundary, box, path, text, structure
-// reference (SREF) or array reference (AREF). A plain 64-byte record from the
+// reference (SREF) or array reference (AREF). A plain 56-byte record from the
 // private heap, owned by its structure. Coordinates, boxes, widths and
 // extensions are 32-bit integers in database units; the points live in a
 // coordinate block whose form (plain or packed) the header word tells.
+//
+// While an element is built its extension and coordinate block are blocks of
+// their own; a finished element (CompactElement) holds both in its record's
+// chunk, right after the record: one chunk per element. An edit that changes
+// the points gives the element a separate block again; releasing tells the
+// two apart by address.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +29,8 @@ enum ElemFlags : uint8_t {
   kElemIsRef = 0x01,     // kinds 5 and 6
   kElemBoxValid = 0x02,  // the integer box is computed
   kElemRefEmpty = 0x04,  // the referenced structure is empty
+  kElemManhattan = 0x08,  // packed in the manhattan form: the axis bitmap follows the deltas
+  kElemCompact = 0x10,    // extension and points were placed in the record's chunk
 };
 
 // GDSII record types that give an element its kind.
@@ -89,7 +97,6 @@ class CGDSElement {
   int32_t xmin, ymin, xmax, ymax;
   CGDSStructure* owner;
   unsigned char* coords;
-  unsigned char* bitmap;  // axis bitmap of the manhattan form; lives inside the coordinate block
   void* ext;
   uint32_t header;  // bits 0-28: 2 x points, bits 29-31: delta width (0 = plain)
   uint16_t layer;     // 0..65535 (0 when no layer was given)
@@ -102,6 +109,10 @@ class CGDSElement {
   void SetStructure(CGDSStructure* s);
   void SetElemType(int gdsRecordType);
   void Clear();
+  // Releases the element with everything it holds, its record too. The
+  // blocks of an element that was never compacted serve this thread's next
+  // element (see NewElementRecord).
+  void Release();
   RefInfo* GetRefInfo() const;
   TextInfo* GetTextInfo() const;
   PathInfo* GetPathInfo() const;
@@ -127,6 +138,15 @@ class CGDSElement {
   void IsShiftedCopy(const CGDSElement* other, bool* isCopy, int offset[2]) const;
   // Bytes of the coordinate block (axis bitmap included).
   size_t CoordBytes() const;
+  // The axis bitmap of the manhattan form (inside the coordinate block), null
+  // in the other forms.
+  const unsigned char* Bitmap() const;
+  // Bytes of the extension record of a kind (path, text, reference), 0 for
+  // the kinds without one.
+  static size_t ExtBytes(uint8_t kind);
+  // The extension or the coordinate block lies in the record's own chunk.
+  bool ExtInline() const;
+  bool CoordsInline() const;
 
   // Attributes.
   uint16_t GetDataType() const;
@@ -200,9 +220,26 @@ class CGDSElement {
   StransInfo* Strans() const;
   StransInfo* EnsureStrans();
   void ReplacePoints(const int32_t* xy, unsigned n);
+  void FreeCoordBlock();
+  void FreeExtParts();
 };
 
-static_assert(sizeof(CGDSElement) == 64, "the element record stays 64 bytes");
+static_assert(sizeof(CGDSElement) == 56, "the element record stays 56 bytes");
+
+// Finishes a built element's storage: the record, its extension and its
+// coordinate block (packed first when pack is set and the element packs, as
+// PackXY would) are moved into one private-heap chunk. Returns the element at
+// its new place and releases the old blocks, so nothing may point at e any
+// more (the extension's own blocks, such as a text's string, move over as
+// they are). An element already compact comes back as it is. Throws
+// std::bad_alloc without memory, e left untouched.
+CGDSElement* CompactElement(CGDSElement* e, bool pack);
+
+// A new element record (Init done). A reader builds millions of elements one
+// after the other: the record, extension and point blocks an element leaves
+// when it is compacted or dropped are kept for the next one on this thread
+// instead of going back to the heap. Throws the library's out-of-memory error.
+CGDSElement* NewElementRecord();
 
 // Delta encoding of the packed form.
 int16_t PackedWidth(int d);

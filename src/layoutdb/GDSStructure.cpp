@@ -3,6 +3,8 @@
 #include <new>
 #include <cmath>
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -35,9 +37,23 @@ uint16_t LayerNumber(int v, const char* what) {
 }
 
 void ReleaseElement(CGDSElement* e) {
-  if (!e) return;
-  e->Clear();
-  PrivateHeapFree(e);
+  if (e) e->Release();
+}
+
+// Releases n elements. Their chunks lie all over the heap by now and each
+// release first waits for its chunk to come from memory: the chunks a few
+// elements ahead are fetched meanwhile (the size word before the record and
+// the record's kind and flags).
+void ReleaseElements(CGDSElement* const* elems, size_t n) {
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const char* ahead = reinterpret_cast<const char*>(elems[i + kAhead]);
+      __builtin_prefetch(ahead - 8, 1);
+      __builtin_prefetch(ahead + offsetof(CGDSElement, kind), 1);
+    }
+    ReleaseElement(elems[i]);
+  }
 }
 
 void ReleaseNode(CGDSStructure* node) {
@@ -130,7 +146,7 @@ void GroupElements::Release() {
   if (!m_data) return;
   const size_t bytes = m_cap * sizeof(CGDSElement*);
   if (bytes < kMappedStorage)
-    ::operator delete(m_data);
+    std::free(m_data);
   else
     osvm::Release(m_data, bytes);
   m_data = nullptr;
@@ -155,9 +171,9 @@ void GroupElements::Grow(size_t need) {
   size_t bytes = cap * sizeof(CGDSElement*);
   const size_t oldBytes = m_cap * sizeof(CGDSElement*);
   if (bytes < kMappedStorage) {
-    auto* grown = static_cast<CGDSElement**>(::operator new(bytes));
-    if (m_size) std::memcpy(grown, m_data, m_size * sizeof(CGDSElement*));
-    if (m_data) ::operator delete(m_data);
+    // realloc: grown in place where the heap has room behind the array.
+    auto* grown = static_cast<CGDSElement**>(std::realloc(m_data, bytes));
+    if (!grown) throw std::bad_alloc();
     m_data = grown;
     m_cap = cap;
     return;
@@ -226,14 +242,14 @@ void CGDSStructure::Free() {
   ownName = nullptr;
   if (layerGroups) {
     for (LayerGroup* g : *layerGroups) {
-      for (CGDSElement* e : g->elems) ReleaseElement(e);
+      ReleaseElements(g->elems.data(), g->elems.size());
       delete g;
     }
     delete layerGroups;
     layerGroups = nullptr;
   }
   if (refs) {
-    for (CGDSElement* e : *refs) ReleaseElement(e);
+    ReleaseElements(refs->data(), refs->size());
     delete refs;
     refs = nullptr;
   }
@@ -250,7 +266,7 @@ void CGDSStructure::Free() {
   }
   lib = nullptr;
   if (repRecords) {
-    for (RepElemRecord* r : *repRecords) delete r;
+    for (RepElemRecord* r : *repRecords) HeapDelete(r);
     delete repRecords;
     repRecords = nullptr;
   }
@@ -314,9 +330,7 @@ CGDSElement* CGDSStructure::NewElement() {
   // An element that was begun and never filed (a reader that stopped in the
   // middle of it) is released here rather than lost.
   ReleaseCurrentIfUnfiled();
-  auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
-  if (!e) ThrowOutOfMemory();
-  e->Init();
+  CGDSElement* e = NewElementRecord();
   curElem = e;
   curFiled = 0;
   return e;
@@ -457,6 +471,12 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
       return callerLast;
     }
   }
+  // The element settles in one chunk with its extension and points (packed
+  // when compression is on) before anything points at it; a reader's worker
+  // may have settled it already.
+  if (!e->IsRef()) e->EnsureBBox();
+  e = CompactElement(e, IntCompress != 0);
+  curElem = e;
   if (e->IsRef()) {
     if (!refs) refs = new std::vector<CGDSElement*>();
     refs->push_back(e);
@@ -467,7 +487,6 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
   ++elemCount;
   if (lib && e->kind == kElemBoundary) lib->Recent().Push(e);
   if (!e->IsRef()) {
-    e->EnsureBBox();
     if (BuildBox* b = lib ? lib->Build(this) : nullptr) {
       ++b->inGroups;
       if (group->entry) {
@@ -476,7 +495,6 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
       }
     }
   }
-  if (IntCompress && e->GetDeltaWidth() == 0 && !e->bitmap) e->PackXY();  // a reader's worker may have packed it
   CountElement(e);
   return e;
 }
@@ -542,10 +560,8 @@ CGDSElement* CGDSStructure::EndElementWithCopies(CGDSElement* callerLast, LayerE
   CGDSElement* e = File(callerLast, GroupOf(entry), false);
   const size_t n = copies.size();
   if (n == 0 || e->IsRef()) return e;
-  if (!repRecords) repRecords = new std::vector<RepElemRecord*>();
-  if (!repIndex) repIndex = new std::map<CGDSElement*, int32_t>();
-  repRecords->push_back(new RepElemRecord{e, std::move(copies)});
-  (*repIndex)[e] = static_cast<int32_t>(repRecords->size() - 1);
+  const int32_t index = NewRepRecord(e, std::move(copies));
+  (*repIndex)[e] = index;
   for (size_t done = 0; done < n;) {
     uint32_t part = static_cast<uint32_t>(std::min<size_t>(n - done, UINT32_MAX));
     CountElement(e, part);
@@ -659,16 +675,103 @@ void CGDSStructure::AddRepBBoxes(LayerCountMap* layerKeys) {
   }
 }
 
-void CGDSStructure::AddRepetition(CGDSElement* base, int dx, int dy) {
+int32_t CGDSStructure::NewRepRecord(CGDSElement* base, std::vector<RepOffset>&& offsets) {
   if (!repRecords) repRecords = new std::vector<RepElemRecord*>();
-  if (!repIndex) repIndex = new std::map<CGDSElement*, int32_t>();
-  auto it = repIndex->find(base);
-  if (it != repIndex->end()) {
-    (*repRecords)[it->second]->offsets.push_back({dx, dy});
-    return;
+  if (!repIndex) repIndex = new RepIndex();
+  if (repRecords->size() >= size_t(INT32_MAX)) ThrowOutOfMemory();
+  // Records live in the private heap: no general-heap block per record.
+  void* p = PrivateHeapAlloc(sizeof(RepElemRecord));
+  if (!p) ThrowOutOfMemory();
+  auto* rec = new (p) RepElemRecord{base, std::move(offsets)};
+  try {
+    repRecords->push_back(rec);
+  } catch (...) {
+    HeapDelete(rec);
+    throw;
   }
-  repRecords->push_back(new RepElemRecord{base, {{dx, dy}}});
-  (*repIndex)[base] = static_cast<int32_t>(repRecords->size() - 1);
+  return static_cast<int32_t>(repRecords->size() - 1);
+}
+
+void CGDSStructure::AddRepetition(CGDSElement* base, int dx, int dy) {
+  if (repIndex) {
+    if (RepIndex::Slot* it = repIndex->find(base)) {
+      (*repRecords)[it->second]->offsets.push_back({dx, dy});
+      return;
+    }
+  }
+  const int32_t index = NewRepRecord(base, {{dx, dy}});
+  (*repIndex)[base] = index;
+}
+
+// ------------------------------------------------------------- RepIndex
+
+RepIndex::~RepIndex() { std::free(m_slots); }
+
+size_t RepIndex::Home(const CGDSElement* e) const {
+  // Elements are 8-byte aligned: the bits above those spread by a
+  // multiplicative hash.
+  const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(e)) >> 3) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 32) & m_mask;
+}
+
+const RepIndex::Slot* RepIndex::find(const CGDSElement* e) const {
+  if (!m_slots || !e) return nullptr;
+  for (size_t i = Home(e);; i = (i + 1) & m_mask) {
+    const Slot& s = m_slots[i];
+    if (s.first == e) return &s;
+    if (!s.first) return nullptr;
+  }
+}
+
+int32_t& RepIndex::operator[](CGDSElement* e) {
+  if (Slot* s = find(e)) return s->second;
+  // At most seven slots in ten in use: probes stay short.
+  if ((m_size + 1) * 10 > (m_mask + 1) * 7 || !m_slots) Rehash(m_slots ? (m_mask + 1) * 2 : 16);
+  size_t i = Home(e);
+  while (m_slots[i].first) i = (i + 1) & m_mask;
+  m_slots[i] = Slot{e, 0};
+  ++m_size;
+  return m_slots[i].second;
+}
+
+void RepIndex::erase(const Slot* slot) {
+  if (!slot || !m_slots) return;
+  size_t hole = static_cast<size_t>(slot - m_slots);
+  // Pairs after the hole that would no longer be found move into it.
+  for (size_t j = (hole + 1) & m_mask; m_slots[j].first; j = (j + 1) & m_mask) {
+    const size_t home = Home(m_slots[j].first);
+    if (((j - home) & m_mask) >= ((j - hole) & m_mask)) {
+      m_slots[hole] = m_slots[j];
+      hole = j;
+    }
+  }
+  m_slots[hole] = Slot{nullptr, 0};
+  --m_size;
+}
+
+void RepIndex::reserve(size_t n) {
+  if (n > (SIZE_MAX / sizeof(Slot)) / 2) throw std::bad_alloc();
+  size_t slots = 16;
+  while (n * 10 > slots * 7) slots *= 2;
+  if (!m_slots || slots > m_mask + 1) Rehash(slots);
+}
+
+void RepIndex::Rehash(size_t slots) {
+  if (slots > SIZE_MAX / sizeof(Slot)) throw std::bad_alloc();
+  // calloc: a large table comes as zero pages of a mapping of its own.
+  auto* fresh = static_cast<Slot*>(std::calloc(slots, sizeof(Slot)));
+  if (!fresh) throw std::bad_alloc();
+  Slot* old = m_slots;
+  const size_t oldSlots = old ? m_mask + 1 : 0;
+  m_slots = fresh;
+  m_mask = slots - 1;
+  for (size_t i = 0; i < oldSlots; ++i) {
+    if (!old[i].first) continue;
+    size_t k = Home(old[i].first);
+    while (m_slots[k].first) k = (k + 1) & m_mask;
+    m_slots[k] = old[i];
+  }
+  std::free(old);
 }
 
 // ---------------------------------------------------------------- editing
@@ -695,12 +798,12 @@ void CGDSStructure::PromoteRepetitionBase(CGDSElement* base) {
   auto* copy = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
   if (!copy) ThrowOutOfMemory();
   *copy = *base;
+  copy->flags &= static_cast<uint8_t>(~kElemCompact);  // its blocks are its own
   copy->ext = CopyExtension(*base);
   size_t bytes = base->CoordBytes();
   copy->coords = static_cast<unsigned char*>(PrivateHeapAlloc(bytes));
   if (!copy->coords) throw std::bad_alloc();
   std::memcpy(copy->coords, base->coords, bytes);
-  if (base->bitmap) copy->bitmap = copy->coords + (base->bitmap - base->coords);
   // Every storage form keeps the first point plainly.
   int32_t p0[2];
   std::memcpy(p0, copy->coords, 8);

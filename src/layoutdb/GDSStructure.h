@@ -90,6 +90,39 @@ struct RepElemRecord {
   std::vector<RepOffset> offsets;
 };
 
+// Which repetition record a base element has: (element, record index) pairs
+// in one open-addressed array, no allocation per element. Shaped like the
+// map it stands for: find gives the pair or end(), operator[] inserts.
+class RepIndex {
+ public:
+  struct Slot {
+    CGDSElement* first;  // null: free
+    int32_t second;
+  };
+  RepIndex() = default;
+  ~RepIndex();
+  RepIndex(const RepIndex&) = delete;
+  RepIndex& operator=(const RepIndex&) = delete;
+
+  Slot* find(const CGDSElement* e) { return const_cast<Slot*>(static_cast<const RepIndex*>(this)->find(e)); }
+  const Slot* find(const CGDSElement* e) const;
+  const Slot* end() const { return nullptr; }
+  // The index of e's record, inserted as 0 when e has none.
+  int32_t& operator[](CGDSElement* e);
+  void erase(const Slot* slot);
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  // Room for n pairs without growing.
+  void reserve(size_t n);
+
+ private:
+  size_t Home(const CGDSElement* e) const;
+  void Rehash(size_t slots);
+  Slot* m_slots = nullptr;
+  size_t m_mask = 0;  // slots - 1 (a power of two), 0 without slots
+  size_t m_size = 0;
+};
+
 struct StructStats {
   LayerCountMap boxLayers;  // layers met by the box computation
   LayerCountMap counts;     // element counts per layer key
@@ -147,7 +180,7 @@ class CGDSStructure {
   std::vector<LayerGroup*>* layerGroups;
   std::vector<CGDSElement*>* refs;
   std::vector<RepElemRecord*>* repRecords;
-  std::map<CGDSElement*, int32_t>* repIndex;
+  RepIndex* repIndex;
   int32_t elemCount;
   int32_t nameIndex;
   int32_t level;
@@ -282,6 +315,8 @@ class CGDSStructure {
   LayerGroup* GroupOf(LayerEntry* entry);
   void ReleaseCurrentIfUnfiled();
   void PromoteRepetitionBase(CGDSElement* base);
+  // Appends a record of base's copies; its index.
+  int32_t NewRepRecord(CGDSElement* base, std::vector<RepOffset>&& offsets);
   friend class CGDSLib;
   void CalcSBBoxSkipping(CGDSLib* library, const std::vector<const CGDSElement*>* cyclic);
 };

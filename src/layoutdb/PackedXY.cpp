@@ -2,8 +2,9 @@
 // packed form (first point plain, then dx and dy of every point in w bytes)
 // and the manhattan form (first point plain, then one delta per segment in w
 // bytes, with an axis bitmap telling which coordinate changes). The bitmap
-// sits right after the deltas in the same private-heap block, so a packed
-// rectangle costs one small block. All integers are little-endian, unaligned.
+// sits right after the deltas in the same block. A finished element holds its
+// block in its record's chunk (CompactElement). All integers are
+// little-endian, unaligned.
 #include <new>
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/ModelLog.h"
 #include "layoutdb/PrivateHeap.h"
+
+void KeepBuildBlocks(CGDSElement* e);  // GDSElement.cpp
 
 namespace {
 
@@ -114,12 +117,12 @@ const int32_t* Decode(const CGDSElement* e, DecodeBuffer& buf) {
   unsigned w = e->GetDeltaWidth();
   if (w == 0) {
     std::memcpy(out, e->coords, 8 * static_cast<size_t>(n));
-  } else if (e->bitmap) {
+  } else if (const unsigned char* bitmap = e->Bitmap()) {
     switch (w) {
-      case 1: DecodeManhattan<1>(e->coords, e->bitmap, n, out); break;
-      case 2: DecodeManhattan<2>(e->coords, e->bitmap, n, out); break;
-      case 3: DecodeManhattan<3>(e->coords, e->bitmap, n, out); break;
-      default: DecodeManhattan<4>(e->coords, e->bitmap, n, out); break;
+      case 1: DecodeManhattan<1>(e->coords, bitmap, n, out); break;
+      case 2: DecodeManhattan<2>(e->coords, bitmap, n, out); break;
+      case 3: DecodeManhattan<3>(e->coords, bitmap, n, out); break;
+      default: DecodeManhattan<4>(e->coords, bitmap, n, out); break;
     }
   } else {
     switch (w) {
@@ -142,6 +145,88 @@ inline void WriteDelta(unsigned char* p, int32_t d, int w) {
 }
 
 inline bool FitsI32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// How a plain block of points packs: delta width, form and bytes.
+struct PackPlan {
+  int w;
+  bool manhattan;
+  size_t bytes;  // the packed block, bitmap included
+};
+
+// Plans the packing of e's plain points; false when they stay plain (a
+// reference, fewer than five points, already packed, or a delta beyond 32
+// bits, as with points near both ends of the range).
+bool PlanPacking(const CGDSElement& e, PackPlan* plan) {
+  unsigned n = e.GetNumPoints();
+  if (e.IsRef() || n < 5 || !e.coords || e.GetDeltaWidth() != 0) return false;
+  // Scan: widest delta, all segments axis-parallel.
+  const unsigned char* c = e.coords;
+  int w = 1;
+  bool manhattan = true;
+  int32_t px = ReadI32(c), py = ReadI32(c + 4);
+  for (unsigned i = 1; i < n; ++i) {
+    int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
+    int64_t dx = int64_t(x) - px, dy = int64_t(y) - py;
+    if (!FitsI32(dx) || !FitsI32(dy)) return false;
+    if (dx == 0) {
+      w = std::max<int>(w, PackedWidth(static_cast<int>(dy)));
+    } else if (dy == 0) {
+      w = std::max<int>(w, PackedWidth(static_cast<int>(dx)));
+    } else {
+      manhattan = false;
+      w = std::max<int>(w, std::max(PackedWidth(static_cast<int>(dx)), PackedWidth(static_cast<int>(dy))));
+    }
+    px = x;
+    py = y;
+  }
+  size_t segs = n - 1;
+  size_t manhattanSize = segs * w + 8;
+  size_t packedSize = segs * 2 * w + 8;
+  size_t bitmapSize = n / 8 + 1;
+  plan->w = w;
+  plan->manhattan = manhattan && bitmapSize + manhattanSize < packedSize;
+  plan->bytes = plan->manhattan ? manhattanSize + bitmapSize : packedSize;
+  return true;
+}
+
+// Writes the n plain points c in the planned form to block (plan.bytes).
+void EncodePacked(const unsigned char* c, unsigned n, const PackPlan& plan, unsigned char* block) {
+  const int w = plan.w;
+  std::memcpy(block, c, 8);
+  unsigned char* p = block + 8;
+  int32_t px = ReadI32(c), py = ReadI32(c + 4);
+  if (plan.manhattan) {
+    size_t bitmapSize = n / 8 + 1;
+    unsigned char* bm = block + plan.bytes - bitmapSize;
+    std::memset(bm, 0, bitmapSize);
+    bm[0] = 0x80;
+    for (unsigned i = 1; i < n; ++i, p += w) {
+      int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
+      if (x == px) {
+        WriteDelta(p, y - py, w);
+      } else {
+        WriteDelta(p, x - px, w);
+        bm[i >> 3] |= static_cast<unsigned char>(0x80u >> (i & 7));
+      }
+      px = x;
+      py = y;
+    }
+  } else {
+    for (unsigned i = 1; i < n; ++i, p += 2 * w) {
+      int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
+      WriteDelta(p, x - px, w);
+      WriteDelta(p + w, y - py, w);
+      px = x;
+      py = y;
+    }
+  }
+}
+
+// The header and flags of e once its points are in the planned form.
+void MarkPacked(CGDSElement* e, const PackPlan& plan) {
+  e->header = (e->header & 0x1FFFFFFFu) | (static_cast<uint32_t>(plan.w) << 29);
+  if (plan.manhattan) e->flags |= kElemManhattan;
+}
 
 }  // namespace
 
@@ -184,83 +269,65 @@ void FreePointScratchBuffers() {
 const int32_t* CGDSElement::UnpackXY() const { return Decode(this, t_bufA); }
 const int32_t* CGDSElement::UnpackXY2() const { return Decode(this, t_bufB); }
 
+const unsigned char* CGDSElement::Bitmap() const {
+  if (!(flags & kElemManhattan) || !coords) return nullptr;
+  return coords + 8 + size_t(GetNumPoints() - 1) * GetDeltaWidth();
+}
+
 size_t CGDSElement::CoordBytes() const {
   if (!coords) return 0;
   size_t n = GetNumPoints();
   size_t w = GetDeltaWidth();
   if (w == 0) return 8 * n;
-  if (bitmap) return 8 + (n - 1) * w + n / 8 + 1;
+  if (flags & kElemManhattan) return 8 + (n - 1) * w + n / 8 + 1;
   return 8 + (n - 1) * 2 * w;
 }
 
 void CGDSElement::PackXY() {
-  unsigned n = GetNumPoints();
-  if (IsRef() || bitmap || n < 5 || !coords) return;
   if (GetDeltaWidth() != 0) {
-    ModelLog(ModelLogLevel::Error, "The logic of code is not correct\n");
+    if (!(flags & kElemManhattan) && !IsRef() && GetNumPoints() >= 5)
+      ModelLog(ModelLogLevel::Error, "The logic of code is not correct\n");
     return;
   }
-  // Scan: widest delta, all segments axis-parallel, number of deltas. A delta
-  // beyond 32 bits (points near both ends of the range) keeps the plain form.
-  const unsigned char* c = coords;
-  int w = 1;
-  bool manhattan = true;
-  int32_t px = ReadI32(c), py = ReadI32(c + 4);
-  for (unsigned i = 1; i < n; ++i) {
-    int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
-    int64_t dx = int64_t(x) - px, dy = int64_t(y) - py;
-    if (!FitsI32(dx) || !FitsI32(dy)) return;
-    if (dx == 0) {
-      w = std::max<int>(w, PackedWidth(static_cast<int>(dy)));
-    } else if (dy == 0) {
-      w = std::max<int>(w, PackedWidth(static_cast<int>(dx)));
-    } else {
-      manhattan = false;
-      w = std::max<int>(w, std::max(PackedWidth(static_cast<int>(dx)), PackedWidth(static_cast<int>(dy))));
-    }
-    px = x;
-    py = y;
-  }
-  size_t segs = n - 1;
-  size_t manhattanSize = segs * w + 8;
-  size_t packedSize = segs * 2 * w + 8;
-  size_t bitmapSize = n / 8 + 1;
-  bool useManhattan = manhattan && bitmapSize + manhattanSize < packedSize;
-  size_t total = useManhattan ? manhattanSize + bitmapSize : packedSize;
-  unsigned char* block = static_cast<unsigned char*>(PrivateHeapAlloc(total));
+  PackPlan plan;
+  if (!PlanPacking(*this, &plan)) return;
+  unsigned char* block = static_cast<unsigned char*>(PrivateHeapAlloc(plan.bytes));
   if (!block) throw std::bad_alloc();
-  std::memcpy(block, c, 8);
-  unsigned char* p = block + 8;
-  px = ReadI32(c);
-  py = ReadI32(c + 4);
-  if (useManhattan) {
-    unsigned char* bm = block + manhattanSize;
-    std::memset(bm, 0, bitmapSize);
-    bm[0] = 0x80;
-    for (unsigned i = 1; i < n; ++i, p += w) {
-      int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
-      if (x == px) {
-        WriteDelta(p, y - py, w);
-      } else {
-        WriteDelta(p, x - px, w);
-        bm[i >> 3] |= static_cast<unsigned char>(0x80u >> (i & 7));
-      }
-      px = x;
-      py = y;
-    }
-    bitmap = bm;
-  } else {
-    for (unsigned i = 1; i < n; ++i, p += 2 * w) {
-      int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
-      WriteDelta(p, x - px, w);
-      WriteDelta(p + w, y - py, w);
-      px = x;
-      py = y;
-    }
-  }
-  PrivateHeapFree(coords);
+  EncodePacked(coords, GetNumPoints(), plan, block);
+  FreeCoordBlock();
   coords = block;
-  header = (header & 0x1FFFFFFFu) | (static_cast<uint32_t>(w) << 29);
+  MarkPacked(this, plan);
+}
+
+CGDSElement* CompactElement(CGDSElement* e, bool pack) {
+  if (!e || (e->flags & kElemCompact)) return e;
+  PackPlan plan{};
+  const bool packing = pack && PlanPacking(*e, &plan);
+  const size_t extBytes = e->ext ? CGDSElement::ExtBytes(e->kind) : 0;
+  const size_t coordBytes = packing ? plan.bytes : e->CoordBytes();
+  auto* c = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement) + extBytes + coordBytes));
+  if (!c) throw std::bad_alloc();
+  std::memcpy(static_cast<void*>(c), e, sizeof(CGDSElement));
+  unsigned char* at = reinterpret_cast<unsigned char*>(c + 1);
+  if (extBytes) {
+    std::memcpy(at, e->ext, extBytes);
+    c->ext = at;
+    at += extBytes;
+  }
+  if (e->coords) {
+    if (packing) {
+      EncodePacked(e->coords, e->GetNumPoints(), plan, at);
+      MarkPacked(c, plan);
+    } else if (coordBytes) {
+      std::memcpy(at, e->coords, coordBytes);
+    }
+    c->coords = at;
+  }
+  c->flags |= kElemCompact;
+  // The old blocks serve the next element; what the extension points at now
+  // belongs to c.
+  KeepBuildBlocks(e);
+  return c;
 }
 
 void CGDSElement::IsShiftedCopy(const CGDSElement* other, bool* isCopy, int offset[2]) const {

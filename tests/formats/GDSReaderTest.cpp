@@ -466,7 +466,8 @@ TEST(GDSReader, CpuQuotaLimitsTheProcessors) {
 
 TEST(GDSReader, DefaultThreadsFollowTheAffinityMask) {
   // A process held to one processor reads on one thread, one held to two
-  // has a few workers, whatever the machine has.
+  // has a few workers (a plain GDSII read: one, beside its main run), whatever
+  // the machine has.
   cpu_set_t saved;
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
   std::vector<int> cpus;
@@ -474,23 +475,26 @@ TEST(GDSReader, DefaultThreadsFollowTheAffinityMask) {
     if (CPU_ISSET(c, &saved)) cpus.push_back(c);
   ASSERT_FALSE(cpus.empty());
   struct {
-    unsigned usable, threads;
+    unsigned usable, threads, gdsThreads;
   } seen[2] = {};
   for (size_t k = 0; k < cpus.size(); ++k) {
     cpu_set_t some;
     CPU_ZERO(&some);
     for (size_t j = 0; j <= k; ++j) CPU_SET(cpus[j], &some);
     ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
-    seen[k] = {UsableCpus(), DefaultReadThreads()};
+    seen[k] = {UsableCpus(), DefaultReadThreads(), DefaultGdsReadThreads()};
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
   EXPECT_EQ(seen[0].usable, 1u);
   EXPECT_EQ(seen[0].threads, 1u);
+  EXPECT_EQ(seen[0].gdsThreads, 1u);
   if (cpus.size() == 2) {
     EXPECT_EQ(seen[1].usable, 2u);
     EXPECT_EQ(seen[1].threads, kMinSharedReadThreads);
+    EXPECT_EQ(seen[1].gdsThreads, 2u);
   }
   EXPECT_LE(DefaultReadThreads(), kMaxDefaultReadThreads);
+  EXPECT_LE(DefaultGdsReadThreads(), kMaxDefaultReadThreads);
 }
 
 }  // namespace

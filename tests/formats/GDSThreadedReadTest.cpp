@@ -77,6 +77,8 @@ ReadResult ReadWith(const std::string& path, FileType kind, unsigned threads, si
 unsigned long long ExpectSameRead(const std::string& path, FileType kind, const StrNameSet* selection = nullptr,
                                   bool quick = false) {
   const ReadResult one = ReadWith(path, kind, 1, 0, selection);
+  // Each filed element holds its points and extension in its own chunk.
+  EXPECT_EQ(one.dump.find(" one=0"), std::string::npos);
   unsigned long long fromWorkers = 0;
   for (size_t part : {size_t(8), size_t(200), size_t(900), size_t(4096)}) {
     for (unsigned threads : {2u, 5u}) {

@@ -69,6 +69,8 @@ uint64_t ExpectSameRead(const std::string& path, FileType kind, const StrNameSet
                         uint64_t budget = 0) {
   const ReadResult one = ReadWith(path, kind, 1, selection, budget);
   EXPECT_EQ(one.workerBlocks, 0u);
+  // Each filed element holds its points and extension in its own chunk.
+  EXPECT_EQ(one.dump.find(" one=0"), std::string::npos);
   uint64_t fromWorkers = 0;
   // The third: one block read ahead at a time; the last (gzip): a ring of
   // inflated data that holds a few kilobytes.
@@ -169,6 +171,11 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
       b.U(OasisBuilder::RECTANGLE).Byte(0x1C).S(0).S(900).U(0);       // repetition of the block before
     }));
     f.CBlock(Block([](OasisBuilder& b) {
+      // Two elements with copies of their own in one block.
+      b.U(OasisBuilder::RECTANGLE).Byte(0x7F).U(4).U(0).U(12).U(8).S(0).S(3000);
+      b.U(1).U(1).U(0).U(300).U(500);  // a 3 x 2 lattice
+      b.U(OasisBuilder::RECTANGLE).Byte(0x7F).U(6).U(0).U(14).U(6).S(0).S(4000);
+      b.U(4).U(1).U(70).U(90);  // listed spaces: two copies
       Rects(b, 10, 6, 0);
       b.U(OasisBuilder::XYRELATIVE);
       Rects(b, 5, 6, 100);

@@ -350,9 +350,9 @@ TEST(Element, EditsChangePointsAndRepack) {
   Elem e(8);
   e.Points({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
   e->PackXY();
-  ASSERT_NE(e->bitmap, nullptr);
+  ASSERT_NE(e->Bitmap(), nullptr);
   e->MoveBy(5, -3);
-  EXPECT_NE(e->bitmap, nullptr);  // packed again
+  EXPECT_NE(e->Bitmap(), nullptr);  // packed again
   const int32_t* p = e->UnpackXY();
   EXPECT_EQ(p[0], 5);
   EXPECT_EQ(p[1], -3);
@@ -365,7 +365,7 @@ TEST(Element, EditsChangePointsAndRepack) {
   e->MoveVertex(2, 20, 20, &dx, &dy);
   EXPECT_EQ(dx, 5);
   EXPECT_EQ(dy, 13);
-  EXPECT_EQ(e->bitmap, nullptr);  // no longer axis-parallel: packed form
+  EXPECT_EQ(e->Bitmap(), nullptr);  // no longer axis-parallel: packed form
   EXPECT_NE(e->GetDeltaWidth(), 0u);
   EXPECT_EQ(e->UnpackXY()[4], 20);
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,8 +43,8 @@ TEST(PackedXY, ManhattanSquareIsByteExact) {
   EXPECT_EQ(e->header, 10u + (1u << 29));
   const unsigned char want[] = {0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x0A, 0xF6, 0xF6};
   EXPECT_EQ(std::memcmp(e->coords, want, sizeof want), 0);
-  ASSERT_NE(e->bitmap, nullptr);
-  EXPECT_EQ(e->bitmap[0], 0xD0);
+  ASSERT_NE(e->Bitmap(), nullptr);
+  EXPECT_EQ(e->Bitmap()[0], 0xD0);
   EXPECT_EQ(e->CoordBytes(), 13u);
   EXPECT_EQ(Unpacked(e), (Pts{0, 0, 10, 0, 10, 10, 0, 10, 0, 0}));
   // A second pack leaves a manhattan element alone, without a word.
@@ -56,7 +57,7 @@ TEST(PackedXY, ManhattanSquareIsByteExact) {
 TEST(PackedXY, DiagonalSegmentTakesThePackedForm) {
   CGDSElement* e = Make(8, {0, 0, 10, 0, 10, 10, 0, 11, 0, 0});
   e->PackXY();
-  EXPECT_EQ(e->bitmap, nullptr);
+  EXPECT_EQ(e->Bitmap(), nullptr);
   EXPECT_EQ(e->GetDeltaWidth(), 1u);
   EXPECT_EQ(e->CoordBytes(), 16u);
   EXPECT_EQ(Unpacked(e), (Pts{0, 0, 10, 0, 10, 10, 0, 11, 0, 0}));
@@ -74,10 +75,10 @@ TEST(PackedXY, ShortElementsAndReferencesStayPlain) {
   for (CGDSElement* e : {four, aref}) {
     e->PackXY();
     EXPECT_EQ(e->GetDeltaWidth(), 0u);
-    EXPECT_EQ(e->bitmap, nullptr);
+    EXPECT_EQ(e->Bitmap(), nullptr);
   }
   path->PackXY();  // paths of five points are packed too
-  EXPECT_NE(path->bitmap, nullptr);
+  EXPECT_NE(path->Bitmap(), nullptr);
   Release(four);
   Release(aref);
   Release(path);
@@ -255,3 +256,153 @@ TEST(PackedXY, ThreadsDecodeIntoTheirOwnBuffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Gives e the attributes of its kind that live in its extension.
+void Decorate(CGDSElement* e) {
+  const unsigned char pres[2] = {0, 0x15}, strans[2] = {0x80, 0x06};
+  switch (e->kind) {
+    case kElemPath:
+      e->SetWidth(40);
+      e->SetPathType(4);
+      e->SetBgnExtn(3);
+      e->SetEndExtn(5);
+      break;
+    case kElemText:
+      e->SetString("label");
+      e->SetPresentation(pres, 2);
+      e->SetStrans(strans, 2);
+      e->SetMag(2.0);
+      e->SetAngle(90.0);
+      break;
+    case kElemSRef:
+    case kElemARef:
+      e->SetStrans(strans, 2);
+      e->SetMag(3.0);
+      e->SetRefNameIndex(4);
+      e->SetColRow(2, 3);
+      break;
+    default: break;
+  }
+  e->SetLayer(7);
+  e->SetDataType(2);
+  e->EnsureBBox();
+}
+
+// What a reader or an edit can see of an element, as text.
+std::string Seen(const CGDSElement* e) {
+  std::string s = std::to_string(e->kind) + " h=" + std::to_string(e->header) + " l=" + std::to_string(e->layer) +
+                  " d=" + std::to_string(e->GetDataType()) + " box=" + std::to_string(e->xmin) + "," +
+                  std::to_string(e->ymin) + "," + std::to_string(e->xmax) + "," + std::to_string(e->ymax) +
+                  " bytes=" + std::to_string(e->CoordBytes()) +
+                  " bm=" + std::to_string(e->Bitmap() ? e->Bitmap() - e->coords : -1) + " xy=";
+  for (size_t i = 0; i < e->CoordBytes(); ++i) s += std::to_string(e->coords[i]) + ".";
+  s += " w=" + std::to_string(e->GetWidth()) + " pt=" + std::to_string(e->GetPathType()) +
+       " ext=" + std::to_string(e->GetBgnExtnUU()) + "," + std::to_string(e->GetEndExtnUU()) +
+       " str=" + (e->GetString() ? e->GetString() : "-") + " font=" + std::to_string(e->GetFont()) +
+       " j=" + std::to_string(e->GetHJustify()) + std::to_string(e->GetVJustify()) +
+       " mag=" + std::to_string(e->GetMag()) + " a=" + std::to_string(e->GetAngle()) +
+       " refl=" + std::to_string(e->IsReflected()) + std::to_string(e->IsAbsMag()) + std::to_string(e->IsAbsAngle()) +
+       " ref=" + std::to_string(e->GetRefNameIndex()) + " cr=" + std::to_string(e->GetCols()) + "," +
+       std::to_string(e->GetRows());
+  return s;
+}
+
+}  // namespace
+
+// A finished element of every kind, packed or not, moves into one chunk with
+// everything it had; the blocks it left and the chunk are released without a
+// fault (the heap stops the process on a bad release).
+TEST(CompactElement, EveryKindKeepsItsContentsInOneChunk) {
+  struct Case {
+    const char* what;
+    int record;
+    Pts pts;
+    bool pack;
+  };
+  const Case cases[] = {
+      {"rectangle", 8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0}, true},
+      {"polygon", 8, {0, 0, 300, 0, 300, 7, -5, 70000, 0, 0}, true},
+      {"unpacked", 8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0}, false},
+      {"far points", 8, {INT32_MIN, 0, INT32_MAX, 0, INT32_MAX, 5, 0, 5, INT32_MIN, 0}, true},
+      {"box", 45, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0}, true},
+      {"long path", 9, {0, 0, 100, 0, 100, 100, 200, 100, 200, 300, 0, 300}, true},
+      {"short path", 9, {0, 0, 100, 0}, true},
+      {"text", 12, {5, 6}, true},
+      {"sref", 10, {7, 8}, true},
+      {"aref", 11, {0, 0, 100, 0, 0, 100}, true},
+      {"no points", 8, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGDSElement* want = Make(c.record, c.pts);
+    Decorate(want);
+    if (c.pack) want->PackXY();
+    CGDSElement* e = Make(c.record, c.pts);
+    Decorate(e);
+    CGDSElement* one = CompactElement(e, c.pack);
+    EXPECT_EQ(Seen(one), Seen(want));
+    EXPECT_TRUE(one->flags & kElemCompact);
+    EXPECT_TRUE(one->CoordsInline());
+    EXPECT_EQ(one->ExtInline(), CGDSElement::ExtBytes(one->kind) != 0);
+    EXPECT_EQ(Unpacked(one), c.pts);
+    EXPECT_EQ(CompactElement(one, true), one);  // already settled
+    Release(one);
+    Release(want);
+  }
+}
+
+// Edits after compaction give the points a block of their own; the
+// extension's own blocks are replaced in place; releasing frees exactly the
+// separate blocks.
+TEST(CompactElement, EditsAfterCompaction) {
+  CGDSElement* r = CompactElement(Make(8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0}), true);
+  r->MoveVertex(2, 20, 20);
+  EXPECT_FALSE(r->CoordsInline());
+  EXPECT_EQ(Unpacked(r), (Pts{0, 0, 10, 0, 20, 20, 0, 10, 0, 0}));
+  r->ScaleAbout(2.0, 0, 0);
+  EXPECT_EQ(Unpacked(r), (Pts{0, 0, 20, 0, 40, 40, 0, 20, 0, 0}));
+  Release(r);
+
+  // Plain points in the chunk, packed later: the chunk's bytes stay.
+  CGDSElement* p = CompactElement(Make(9, {0, 0, 5, 0, 5, 5, 10, 5, 10, 10}), false);
+  p->SetWidth(8);
+  p->PackXY();
+  EXPECT_FALSE(p->CoordsInline());
+  EXPECT_TRUE(p->ExtInline());
+  EXPECT_EQ(Unpacked(p), (Pts{0, 0, 5, 0, 5, 5, 10, 5, 10, 10}));
+  EXPECT_EQ(p->GetWidth(), 8.0);
+  Release(p);
+
+  CGDSElement* t = Make(12, {1, 2});
+  Decorate(t);
+  t = CompactElement(t, true);
+  t->SetString("renamed");
+  const unsigned char strans[2] = {0, 0x04};
+  t->SetStrans(strans, 2);
+  t->MoveBy(3, 4);
+  EXPECT_STREQ(t->GetString(), "renamed");
+  EXPECT_TRUE(t->IsAbsMag());
+  EXPECT_EQ(Unpacked(t), (Pts{4, 6}));
+  Release(t);
+}
+
+// The blocks a compacted element leaves serve the next element built on the
+// thread: they come back as fresh ones would, the points zeroed and the
+// extension set up anew.
+TEST(CompactElement, LeftBlocksServeTheNextElementClean) {
+  CGDSElement* first = Make(9, {9, 9, 9, 99, 99, 99, 99, 9, 9, 9});
+  Decorate(first);
+  Release(CompactElement(first, true));
+  CGDSElement* next = NewElementRecord();
+  EXPECT_EQ(next->kind, kElemNone);
+  EXPECT_EQ(next->ext, nullptr);
+  EXPECT_EQ(next->flags, 0);
+  next->SetElemType(kRecPath);
+  EXPECT_EQ(next->GetWidth(), 0.0);
+  EXPECT_EQ(next->GetBgnExtnUU(), 0.0);
+  next->AllocXY(3);
+  EXPECT_EQ(Unpacked(next), (Pts{0, 0, 0, 0, 0, 0}));
+  Release(next);
+}

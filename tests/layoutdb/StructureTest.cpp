@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,49 @@ TEST(Structure, GroupArraysKeepTheirElementsThroughGrowth) {
   EXPECT_EQ(small.size(), n);
   EXPECT_TRUE(copy.empty());
   EXPECT_EQ(small[n - 1], fake(n - 1));
+}
+
+TEST(Structure, RepetitionIndexFindsWhatItHoldsThroughGrowthAndErasing) {
+  // Checked against a map after every step: inserts past several growths,
+  // erases in an order that leaves holes inside runs of neighbours (the pairs
+  // behind a hole must stay findable), inserts again into the holes.
+  // Scattered addresses: evenly spaced ones would hardly ever share a slot.
+  std::vector<CGDSElement*> keys;
+  uint64_t x = 0x243F6A8885A308D3ull;
+  for (size_t i = 0; i < 5000; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    keys.push_back(reinterpret_cast<CGDSElement*>(uintptr_t(((x >> 20) + i) << 3)));
+  }
+  auto fake = [&keys](size_t i) { return keys[i]; };
+  RepIndex index;
+  std::map<CGDSElement*, int32_t> model;
+  auto agrees = [&](size_t upTo) {
+    if (index.size() != model.size()) return false;
+    for (size_t i = 0; i < upTo; ++i) {
+      auto it = model.find(fake(i));
+      const RepIndex::Slot* s = index.find(fake(i));
+      if ((it == model.end()) != (s == index.end())) return false;
+      if (s && (s->first != fake(i) || s->second != it->second)) return false;
+    }
+    return true;
+  };
+  const size_t n = 5000;
+  for (size_t i = 0; i < n; ++i) index[fake(i)] = model[fake(i)] = static_cast<int32_t>(i * 3);
+  ASSERT_TRUE(agrees(n));
+  for (size_t step : {7u, 3u, 2u, 1u}) {
+    for (size_t i = 0; i < n; i += step) {
+      if (!model.count(fake(i))) continue;
+      index.erase(index.find(fake(i)));
+      model.erase(fake(i));
+    }
+    ASSERT_TRUE(agrees(n)) << "after erasing every " << step;
+    for (size_t i = 0; i < n; i += 2 * step) index[fake(i)] = model[fake(i)] = static_cast<int32_t>(i);
+    ASSERT_TRUE(agrees(n)) << "after inserting again every " << 2 * step;
+  }
+  EXPECT_EQ(index.find(nullptr), index.end());
+  index[fake(1)] = 9;  // operator[] gives the pair already there
+  index[fake(1)] += 1;
+  EXPECT_EQ(index.find(fake(1))->second, 10);
 }
 
 TEST(Structure, NewRecord) {
@@ -106,6 +150,32 @@ TEST(Structure, ShiftedCopiesFoldIntoOneRepetition) {
   EXPECT_DOUBLE_EQ(lo.x, 0.0);
   EXPECT_DOUBLE_EQ(hi.x, 0.040);
   EXPECT_DOUBLE_EQ(hi.y, 0.005);
+}
+
+// Removing the base of a repetition files its first copy in its place, with
+// points and blocks of its own (the base held them in its own chunk).
+TEST(Structure, RemovedRepetitionBaseLeavesItsFirstCopy) {
+  LibBuilder b;
+  b.Struct("S").Rect(1, 0, 0, 0, 10, 5);
+  CGDSElement* base = b.last();
+  for (int dx : {10, 30}) {
+    b.Rect(1, 0, dx, 0, dx + 10, 5);
+    EXPECT_EQ(b.last(), nullptr);  // folded
+  }
+  b.End();
+  CGDSStructure* s = b["S"];
+  ASSERT_TRUE(base->flags & kElemCompact);
+  s->RemoveElement(base, nullptr);
+  ASSERT_EQ((*s->layerGroups)[0]->elems.size(), 1u);
+  const CGDSElement* copy = (*s->layerGroups)[0]->elems[0];
+  EXPECT_EQ((*s->repRecords)[0]->base, copy);
+  ASSERT_EQ((*s->repRecords)[0]->offsets.size(), 1u);
+  EXPECT_EQ((*s->repRecords)[0]->offsets[0].dx, 20);
+  EXPECT_FALSE(copy->CoordsInline());
+  const int32_t* p = copy->UnpackXY();
+  EXPECT_EQ(std::vector<int32_t>(p, p + 10), (std::vector<int32_t>{10, 0, 20, 0, 20, 5, 10, 5, 10, 0}));
+  EXPECT_EQ(copy->xmin, 10);
+  EXPECT_EQ(copy->xmax, 20);
 }
 
 // Boundaries whose boxes have the size of a recent one are copies only when

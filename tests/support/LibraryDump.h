@@ -23,8 +23,9 @@ inline void DumpStrans(std::ostream& o, const StransInfo* s) {
 inline void DumpElement(std::ostream& o, const CGDSElement* e, const CGDSStructure* s) {
   o << "  e kind=" << int(e->kind) << " l=" << e->layer << " d=" << e->datatype << " f=" << int(e->flags)
     << " h=" << e->header << " box=" << e->xmin << "," << e->ymin << "," << e->xmax << "," << e->ymax
-    << " owner=" << (e->owner == s);
-  o << " bm=" << (e->bitmap ? e->bitmap - e->coords : -1) << " xy=";
+    << " owner=" << (e->owner == s)
+    << " one=" << ((!e->coords || e->CoordsInline()) && (!e->ext || e->ExtInline()));  // one chunk
+  o << " bm=" << (e->Bitmap() ? e->Bitmap() - e->coords : -1) << " xy=";
   if (e->coords) {
     size_t n = e->CoordBytes();
     for (size_t i = 0; i < n; ++i) o << std::hex << int(e->coords[i]) << std::dec << ".";
