@@ -99,10 +99,17 @@ struct BuildSpares {
   void* ext[3] = {};  // path, text and reference extensions
   unsigned char* coords = nullptr;
   size_t coordBytes = 0;  // coords holds at least this many bytes
-  ~BuildSpares() {
+  ~BuildSpares() { Release(); }
+  void Release() {
     PrivateHeapFree(record);
-    for (void* x : ext) PrivateHeapFree(x);
+    record = nullptr;
+    for (void*& x : ext) {
+      PrivateHeapFree(x);
+      x = nullptr;
+    }
     PrivateHeapFree(coords);
+    coords = nullptr;
+    coordBytes = 0;
   }
 };
 
@@ -171,6 +178,8 @@ void KeepBuildBlocks(CGDSElement* e) {
   else
     PrivateHeapFree(e);
 }
+
+void ReleaseBuildSpares() { t_spares.Release(); }
 
 CGDSElement* NewElementRecord() {
   CGDSElement* e = t_spares.record;

@@ -252,6 +252,9 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack);
 // when it is compacted or dropped are kept for the next one on this thread
 // instead of going back to the heap. Throws the library's out-of-memory error.
 CGDSElement* NewElementRecord();
+// Gives the blocks kept for this thread's next element back to the heap (a
+// heap segment holding one of them cannot go back to the system).
+void ReleaseBuildSpares();
 
 // Delta encoding of the packed form.
 int16_t PackedWidth(int d);

@@ -96,6 +96,9 @@ void CGDSLib::Clear() {
   // without a block in use go back to the system, and so does what the
   // general heap keeps free once a segment went (a library big enough to
   // fill one).
+  // The blocks this thread keeps for its next element would hold their
+  // segments (and make the release walk every free block of the heap).
+  if (releasing) ReleaseBuildSpares();
   if (releasing && privheap::ReleaseFreeSegments() > 0) malloc_trim(0);
 }
 

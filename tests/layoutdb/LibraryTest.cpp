@@ -213,4 +213,21 @@ TEST(Library, PrivateHeapBlocksComeBack) {
   EXPECT_LE(privheap::Footprint(), footprint);
 }
 
+// A library that filled several heap segments gives them all back when it is
+// released, also the one holding the blocks kept for this thread's next
+// element.
+TEST(Library, ReleasedLibraryGivesItsSegmentsBack) {
+  ReleaseBuildSpares();
+  privheap::ReleaseFreeSegments();
+  const size_t footprint = privheap::Footprint();
+  {
+    LibBuilder b(1.0);
+    b.Struct("TOP");
+    for (int k = 0; k < 300000; ++k) b.Rect(k % 3, 0, k, 0, k + 10 + k % 11, 10 + k % 7);
+    b.End();
+    ASSERT_GT(privheap::Footprint(), footprint + (16u << 20));
+  }
+  EXPECT_LE(privheap::Footprint(), footprint);
+}
+
 }  // namespace
