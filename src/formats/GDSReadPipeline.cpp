@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "formats/GDSRecords.h"
@@ -75,7 +76,8 @@ void CGDSReadPipeline::ReadFile() {
     while (!eof) {
       {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_space.wait(lock, [this] { return m_stop || m_parts.size() < m_maxParts; });
+        if (m_parts.size() >= m_maxParts)
+          m_space.wait(lock, [this] { return m_stop || m_parts.size() <= m_maxParts / 2; });
         if (m_stop) return;
       }
       // Parts are used again: their buffers stay where the first ones put
@@ -212,17 +214,31 @@ void CGDSReadPipeline::ReleaseBefore(uint64_t position, std::unique_lock<std::mu
     if (!m_readDone) m_spare.push_back(std::move(part));
     released = true;
   }
-  if (released) m_space.notify_one();
+  // The reading thread, waiting for room, is woken once half the parts have
+  // gone, and then reads ahead in a burst rather than one part per wake.
+  if (released && m_parts.size() <= m_maxParts / 2) m_space.notify_one();
 }
 
 long CGDSReadPipeline::Fill(unsigned char* buf, size_t cap) {
+  const unsigned char* data = nullptr;
+  const long n = FillView(&data);
+  if (n <= 0) return n;
+  const size_t take = std::min(cap, static_cast<size_t>(n));
+  std::memcpy(buf, data, take);
+  m_fillPos -= static_cast<uint64_t>(n) - take;
+  return static_cast<long>(take);
+}
+
+long CGDSReadPipeline::FillView(const unsigned char** data) {
+  // The main run reads the rest of the part in place: a part goes only once
+  // everything before the next fill's position has been read.
   std::unique_lock<std::mutex> lock(m_mutex);
   ReleaseBefore(Position(), lock);  // everything delivered so far has been read
   for (;;) {
     for (const auto& part : m_parts) {
       if (m_fillPos < part->start || m_fillPos >= part->End()) continue;
-      const size_t n = std::min<uint64_t>(cap, part->End() - m_fillPos);
-      std::memcpy(buf, part->data.data() + (m_fillPos - part->start), n);
+      const uint64_t n = std::min<uint64_t>(part->End() - m_fillPos, LONG_MAX);
+      *data = part->data.data() + (m_fillPos - part->start);
       m_fillPos += n;
       m_fillConsumed = part->consumed;
       return static_cast<long>(n);

@@ -107,6 +107,7 @@ class CGDSReadPipeline : public CGDSByteSource {
 
  protected:
   long Fill(unsigned char* buf, size_t cap) override;
+  long FillView(const unsigned char** data) override;
   size_t Pass(size_t n) override;
 
  private:

@@ -244,11 +244,80 @@ std::unique_ptr<CGDSReader> CGDSReader::MakeWorker() {
   return w;
 }
 
+namespace {
+
+int32_t BigEndian32(const unsigned char* b) {
+  return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+}
+int32_t BigEndian16(const unsigned char* b) { return static_cast<int16_t>((b[0] << 8) | b[1]); }
+
+// The n points given by value(i) (x of point k at 2k, y at 2k + 1) into the
+// current element of lib, just given room for them; a point equal to the one
+// before it in a boundary or path is left out.
+template <class Value>
+void StorePoints(CGDSLib* lib, unsigned n, Value value) {
+  CGDSStructure* cur = lib->GetCurStructure();
+  CGDSElement* e = cur ? cur->curElem : nullptr;
+  if (!e || n == 0) return;
+  const bool dropRepeats = e->kind == kElemBoundary || e->kind == kElemPath;
+  unsigned i = 0;
+  int lastX = 0, lastY = 0;
+  for (unsigned j = 0; j < n; ++j) {
+    const int x = value(2 * j), y = value(2 * j + 1);
+    if (j > 0 && dropRepeats && x == lastX && y == lastY) continue;
+    e->SetXY(i, x, y);
+    lastX = x;
+    lastY = y;
+    ++i;
+  }
+  if (i > 0 && i < n) e->LimitNumPoints(i);
+}
+
+// The records of one plain shape (BOUNDARY, PATH or BOX) from the record
+// after its start: LAYER, DATATYPE, BOXTYPE, PATHTYPE, WIDTH, BGNEXTN, ENDEXTN
+// and XY of the sizes and data types the record table gives them, up to its
+// ENDEL, all within the n bytes at p. Returns the bytes up to and including
+// the ENDEL, 0 for anything else (the record loop reads that element).
+size_t PlainShapeBytes(const unsigned char* p, size_t n) {
+  size_t at = 0;
+  while (at + 4 <= n) {
+    const unsigned length = (unsigned(p[at]) << 8) | p[at + 1];
+    const unsigned char type = p[at + 2], dataType = p[at + 3];
+    if (length < 4 || at + length > n) return 0;
+    switch (type) {
+      case kGdsLayer:
+      case kGdsDataType:
+      case kGdsBoxType:
+      case kGdsPathType:
+        if (length != 6 || dataType != kGdsInt16) return 0;
+        break;
+      case kGdsWidth:
+      case kGdsBgnExtn:
+      case kGdsEndExtn:
+        if (length != 8 || dataType != kGdsInt32) return 0;
+        break;
+      case kGdsXY:
+        if ((length - 4) % 8 != 0 || dataType != kGdsInt32) return 0;
+        break;
+      case kGdsEndEl:
+        return length == 4 ? at + 4 : 0;
+      default:
+        return 0;
+    }
+    at += length;
+  }
+  return 0;
+}
+
+}  // namespace
+
 // A worker's pass over one part: every element whose records are all plain
 // element records (no structure, library or name record, no NODE, nothing
 // unknown, at most one SNAME, nothing that fails) is built by the reader's own
 // handlers and finished as filing would (box, packed points); the main run
-// files it. Anything else is dropped and left to the main run.
+// files it. Anything else is dropped and left to the main run. Plain shapes
+// are read straight from the part's bytes, with the handlers' builder calls
+// in the same order.
 void CGDSReader::PreparePart(GdsReadPart& part) {
   m_partSource->Reset(part.data.data(), part.data.size(), part.start);
   BeginQuietWalk(m_partSource.get());
@@ -266,6 +335,116 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
     if (open) ReleasePreparedElement(s->TakeCurrentElement());
     open = false;
   };
+  auto begin = [&](uint8_t type, uint64_t offset) {
+    drop();
+    m_lib->minStepX = m_lib->minStepY = INT32_MAX;
+    spentBefore = m_spent;
+    ParseElementRecord(m_lib, type);
+    open = true;
+    named = false;
+    colRow = false;
+    cur = GdsPreparedElement{};
+    cur.start = offset;
+    cur.minStepX = cur.minStepY = INT32_MAX;
+    cur.name = -1;
+  };
+  // The open element at its ENDEL, which ends at file byte end.
+  auto finish = [&](uint64_t end) {
+    if (!open) return;
+    cur.layer = m_lib->GetCurLayer();
+    cur.datatype = m_lib->GetCurDataType();
+    CGDSElement* e = s->TakeCurrentElement();
+    open = false;
+    if (!e) return;
+    // A malformed AREF is left to the main run, whose rules refuse it.
+    if (e->kind == kElemARef && (!colRow || e->GetNumPoints() < 3)) {
+      ReleasePreparedElement(e);
+      return;
+    }
+    cur.elem = e;  // released with the part when it fails below
+    cur.end = end;
+    cur.spend = m_spent - spentBefore;
+    cur.minStepX = m_lib->minStepX;
+    cur.minStepY = m_lib->minStepY;
+    try {
+      if (!e->IsRef()) e->EnsureBBox();
+      e = CompactElement(e, IntCompress != 0);  // as filing would, before anything points at it
+      cur.elem = e;
+      KnownFiling& f = cur.filing;
+      f = KnownFiling{nullptr, 0, 0, e->xmin, e->ymin, e->xmax, e->ymax, 0, 0, 0, e->kind};
+      if (!e->IsRef()) {
+        f.points = e->GetNumPoints();
+        f.layer = e->layer;
+        f.datatype = e->GetDataType();
+      }
+      cur.fresh = cur.start != stretchEnd;
+      if (cur.fresh) recentCount = recentPos = 0;
+      if (e->kind == kElemBoundary) {
+        for (unsigned k = 0; k < recentCount; ++k) {
+          int off[2] = {0, 0};
+          if (!CGDSStructure::FoldsInto(e, recent[k], off)) continue;
+          if (f.foldBase) {
+            cur.ambiguous = true;
+            break;
+          }
+          f.foldBase = recent[k];
+          f.dx = off[0];
+          f.dy = off[1];
+        }
+        if (!f.foldBase) {
+          recent[recentPos] = e;
+          recentPos = (recentPos + 1) % RecentBoundaries::kSize;
+          if (recentCount < RecentBoundaries::kSize) ++recentCount;
+        }
+      }
+      part.prepared.push_back(cur);
+      stretchEnd = cur.end;
+    } catch (...) {
+      ReleasePreparedElement(e);
+    }
+  };
+  // A plain shape whose records lie at p (n bytes, from file byte at on),
+  // through the handlers' builder calls.
+  auto plainShape = [&](const unsigned char* p, size_t n, uint64_t at) {
+    for (size_t i = 0; i < n;) {
+      const unsigned length = (unsigned(p[i]) << 8) | p[i + 1];
+      const unsigned char* v = p + i + 4;
+      switch (p[i + 2]) {
+        case kGdsLayer:
+          m_lib->SetLayer((v[0] << 8) | v[1]);
+          break;
+        case kGdsDataType:
+        case kGdsBoxType:
+          m_lib->SetDataType((v[0] << 8) | v[1]);
+          break;
+        case kGdsPathType:
+          m_lib->SetPathType(BigEndian16(v));
+          break;
+        case kGdsWidth:
+          m_lib->SetWidth(BigEndian32(v));
+          break;
+        case kGdsBgnExtn:
+          m_lib->SetBgnExtn(BigEndian32(v));
+          break;
+        case kGdsEndExtn:
+          m_lib->SetEndExtn(BigEndian32(v));
+          break;
+        case kGdsXY: {
+          const unsigned points = (length - 4) / 8;
+          Spend(kElementBytes + kPointBytes * points);
+          if (points > 0) m_lib->AllocXY(static_cast<int>(points));
+          StorePoints(m_lib, points, [v](unsigned k) { return BigEndian32(v + 4 * k); });
+          break;
+        }
+        case kGdsEndEl:
+          finish(at + i + 4);
+          break;
+        default:
+          break;
+      }
+      i += length;
+    }
+  };
   for (;;) {
     uint64_t offset = 0;
     try {
@@ -282,77 +461,31 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
       switch (type) {
         case kGdsBoundary:
         case kGdsPath:
+        case kGdsBox:
+          if (RecordLength() == 4) {
+            size_t available = 0;
+            const unsigned char* p = m_partSource->Peek(&available);
+            if (const size_t n = PlainShapeBytes(p, available)) {
+              begin(type, offset);
+              try {
+                plainShape(p, n, offset + 4);
+              } catch (...) {
+                drop();
+              }
+              SkipTo(offset + 4 + n);
+              break;
+            }
+          }
+          begin(type, offset);
+          break;
         case kGdsSRef:
         case kGdsARef:
         case kGdsText:
-        case kGdsBox:
-          drop();
-          m_lib->minStepX = m_lib->minStepY = INT32_MAX;
-          spentBefore = m_spent;
-          ParseElementRecord(m_lib, type);
-          open = true;
-          named = false;
-          colRow = false;
-          cur = GdsPreparedElement{};
-          cur.start = offset;
-          cur.minStepX = cur.minStepY = INT32_MAX;
-          cur.name = -1;
+          begin(type, offset);
           break;
-        case kGdsEndEl: {
-          if (!open) break;
-          cur.layer = m_lib->GetCurLayer();
-          cur.datatype = m_lib->GetCurDataType();
-          CGDSElement* e = s->TakeCurrentElement();
-          open = false;
-          if (!e) break;
-          // A malformed AREF is left to the main run, whose rules refuse it.
-          if (e->kind == kElemARef && (!colRow || e->GetNumPoints() < 3)) {
-            ReleasePreparedElement(e);
-            break;
-          }
-          cur.elem = e;  // released with the part when it fails below
-          cur.end = offset + RecordLength();
-          cur.spend = m_spent - spentBefore;
-          cur.minStepX = m_lib->minStepX;
-          cur.minStepY = m_lib->minStepY;
-          try {
-            if (!e->IsRef()) e->EnsureBBox();
-            e = CompactElement(e, IntCompress != 0);  // as filing would, before anything points at it
-            cur.elem = e;
-            KnownFiling& f = cur.filing;
-            f = KnownFiling{nullptr, 0, 0, e->xmin, e->ymin, e->xmax, e->ymax, 0, 0, 0, e->kind};
-            if (!e->IsRef()) {
-              f.points = e->GetNumPoints();
-              f.layer = e->layer;
-              f.datatype = e->GetDataType();
-            }
-            cur.fresh = cur.start != stretchEnd;
-            if (cur.fresh) recentCount = recentPos = 0;
-            if (e->kind == kElemBoundary) {
-              for (unsigned k = 0; k < recentCount; ++k) {
-                int off[2] = {0, 0};
-                if (!CGDSStructure::FoldsInto(e, recent[k], off)) continue;
-                if (f.foldBase) {
-                  cur.ambiguous = true;
-                  break;
-                }
-                f.foldBase = recent[k];
-                f.dx = off[0];
-                f.dy = off[1];
-              }
-              if (!f.foldBase) {
-                recent[recentPos] = e;
-                recentPos = (recentPos + 1) % RecentBoundaries::kSize;
-                if (recentCount < RecentBoundaries::kSize) ++recentCount;
-              }
-            }
-            part.prepared.push_back(cur);
-            stretchEnd = cur.end;
-          } catch (...) {
-            ReleasePreparedElement(e);
-          }
+        case kGdsEndEl:
+          finish(offset + RecordLength());
           break;
-        }
         case kGdsSName: {
           if (!open) break;
           if (named) {
@@ -623,19 +756,7 @@ void CGDSReader::OnXY() {
   if (lib && !m_skipStructure) Spend(kElementBytes + kPointBytes * n);
   if (n > 0 && lib) lib->AllocXY(static_cast<int>(n));
   Payload();
-  if (!lib) return;
-  CGDSStructure* cur = lib->GetCurStructure();
-  bool dropRepeats = cur && cur->curElem && (cur->curElem->kind == kElemBoundary || cur->curElem->kind == kElemPath);
-  int i = 0, lastX = 0, lastY = 0;
-  for (unsigned j = 0; j < n; ++j) {
-    int x = Int(2 * j), y = Int(2 * j + 1);
-    if (j > 0 && dropRepeats && x == lastX && y == lastY) continue;
-    lib->SetXY(i, &x, &y);
-    lastX = x;
-    lastY = y;
-    ++i;
-  }
-  if (i > 0 && unsigned(i) < n) lib->LimitNumPoints(i);
+  if (lib) StorePoints(lib, n, [this](unsigned i) { return Int(i); });
 }
 
 void CGDSReader::ParseEndEl() {

@@ -265,9 +265,25 @@ void CGDSRecordLoop::ThrowCutShort(bool inPayload) const {
 
 void CGDSRecordLoop::ReadPayload() {
   m_payloadRead = true;
+  // A payload that lies whole in the input's buffer is read where it lies.
+  size_t available = 0;
+  const unsigned char* in = m_src->Peek(&available);
+  if (available >= m_payloadLen) {
+    m_payload = in;
+    m_src->Consume(m_payloadLen);
+    return;
+  }
   if (m_buf.size() < size_t(m_payloadLen) + 1) m_buf.resize(size_t(m_payloadLen) + 1);
   if (m_src->Read(m_buf.data(), m_payloadLen) != m_payloadLen) ThrowCutShort(true);
   m_buf[m_payloadLen] = 0;
+  m_payload = m_buf.data();
+}
+
+void CGDSRecordLoop::TerminatePayload() {
+  if (m_buf.size() < size_t(m_payloadLen) + 1) m_buf.resize(size_t(m_payloadLen) + 1);
+  if (m_payloadLen) std::memcpy(m_buf.data(), m_payload, m_payloadLen);
+  m_buf[m_payloadLen] = 0;
+  m_payload = m_buf.data();
 }
 
 void CGDSRecordLoop::SkipPayload() {

@@ -125,14 +125,19 @@ class CGDSRecordLoop {
   // COLROW's column and row counts, each 0 to 32767 (else an error).
   void ColRow(int& cols, int& rows);
   // The payload as a zero-terminated string.
-  const char* Text() { return reinterpret_cast<const char*>(Payload()); }
-  // The payload's bytes (zero-terminated), read on first use.
+  const char* Text() {
+    const unsigned char* b = Payload();
+    if (b != m_buf.data()) TerminatePayload();
+    return reinterpret_cast<const char*>(m_buf.data());
+  }
+  // The payload's bytes, read on first use: PayloadSize() of them, valid
+  // until the next record is read (in place where the input holds them).
   const unsigned char* Payload() {
     if (!m_payloadRead) {
       Values();
       ReadPayload();
     }
-    return m_buf.data();
+    return m_payload;
   }
   uint16_t PayloadSize() const { return m_payloadLen; }
   bool Zipped() const { return m_zipped; }
@@ -206,6 +211,8 @@ class CGDSRecordLoop {
   // the loop has dealt with the record itself.
   bool PassRecordRules(uint64_t offset);
   void ReadPayload();
+  // Copies a payload read in place into m_buf, zero-terminated.
+  void TerminatePayload();
   void SkipPayload();
   [[noreturn]] void ThrowUnnamed() const;
   [[noreturn]] static void ThrowLayerRange(const char* record, int32_t value);
@@ -215,7 +222,8 @@ class CGDSRecordLoop {
   // An AREF takes its COLROW and three points; checked at its ENDEL.
   void CheckArrayReference() const;
 
-  std::vector<unsigned char> m_buf;  // payload of the current record, zero-terminated
+  std::vector<unsigned char> m_buf;  // a payload copied out of the input, zero-terminated
+  const unsigned char* m_payload = nullptr;  // the current payload: in the input or in m_buf
   uint64_t m_bytesConsumed = 0;      // plain input: whole records so far, for progress
   uint64_t m_recordOffset = 0;
   CGDSByteSource* m_src = nullptr;

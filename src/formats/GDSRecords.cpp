@@ -1,11 +1,9 @@
 #include "formats/GDSRecords.h"
 
-namespace {
-
 using R = GdsSizeRule;
 
 // By record number. Only the records the program reads have a size rule.
-const GdsRecordInfo kRecords[kGdsLastRecordType + 1] = {
+const GdsRecordInfo kGdsRecordTable[kGdsLastRecordType + 1] = {
     {"HEADER", kGdsInt16, R::kFree, 0, nullptr},
     {"BGNLIB", kGdsInt16, R::kBytes, 24, "Incorrect size of BGNLIB record!"},
     {"LIBNAME", kGdsAscii, R::kFree, 0, nullptr},
@@ -77,33 +75,3 @@ const GdsRecordInfo kRecords[kGdsLastRecordType + 1] = {
     {"SPACERERROR", kGdsNoData, R::kFree, 0, nullptr},
     {"CONTACT", kGdsNoData, R::kFree, 0, nullptr},
 };
-
-bool IsInteger(uint8_t t) { return t == kGdsBitArray || t == kGdsInt16 || t == kGdsInt32; }
-bool IsReal(uint8_t t) { return t == kGdsReal4 || t == kGdsReal8; }
-
-}  // namespace
-
-const GdsRecordInfo* FindGdsRecord(uint8_t type) { return type <= kGdsLastRecordType ? &kRecords[type] : nullptr; }
-
-unsigned GdsValueSize(uint8_t dataType) {
-  switch (dataType) {
-    case kGdsBitArray:
-    case kGdsInt16:
-      return 2;
-    case kGdsInt32:
-    case kGdsReal4:
-      return 4;
-    case kGdsReal8:
-      return 8;
-    case kGdsAscii:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
-GdsDataType GdsDecodeKind(uint8_t headerDataType, GdsDataType recordKind) {
-  if ((IsInteger(headerDataType) && IsInteger(recordKind)) || (IsReal(headerDataType) && IsReal(recordKind)))
-    return static_cast<GdsDataType>(headerDataType);
-  return recordKind;
-}

@@ -41,13 +41,31 @@ struct GdsRecordInfo {
   const char* message; // the error (title "GDSError") of a payload breaking the rule
 };
 
+// The table by record number, types 0 to kGdsLastRecordType.
+extern const GdsRecordInfo kGdsRecordTable[kGdsLastRecordType + 1];
+
 // The entry of a record type; null for a type the table does not know.
-const GdsRecordInfo* FindGdsRecord(uint8_t type);
+inline const GdsRecordInfo* FindGdsRecord(uint8_t type) {
+  return type <= kGdsLastRecordType ? &kGdsRecordTable[type] : nullptr;
+}
 
 // Bytes of one value of a data type; 0 for no data and unknown data types.
-unsigned GdsValueSize(uint8_t dataType);
+inline unsigned GdsValueSize(uint8_t dataType) {
+  static constexpr uint8_t kSizes[8] = {0, 2, 2, 4, 4, 8, 1, 0};
+  return dataType < 8 ? kSizes[dataType] : 0;
+}
 
 // The data type to decode a payload with: the header's own byte when it holds
 // the same family of value as the record (integers or reals), else the kind
 // the record has by the table.
-GdsDataType GdsDecodeKind(uint8_t headerDataType, GdsDataType recordKind);
+inline GdsDataType GdsDecodeKind(uint8_t headerDataType, GdsDataType recordKind) {
+  // Families by data type: 1 integers (bit array, int16, int32), 2 reals.
+  constexpr unsigned kIntegers = (1u << kGdsBitArray) | (1u << kGdsInt16) | (1u << kGdsInt32);
+  constexpr unsigned kReals = (1u << kGdsReal4) | (1u << kGdsReal8);
+  if (headerDataType < 8) {
+    const unsigned h = 1u << headerDataType, r = 1u << recordKind;
+    if (((h & kIntegers) && (r & kIntegers)) || ((h & kReals) && (r & kReals)))
+      return static_cast<GdsDataType>(headerDataType);
+  }
+  return recordKind;
+}

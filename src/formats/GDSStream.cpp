@@ -52,15 +52,17 @@ CGDSfstream& CGDSfstream::ReadShort(int16_t& v) {
 
 bool CGDSByteSource::Refill() {
   if (m_ended) return false;
-  m_delivered += static_cast<uint64_t>(m_pos - m_buffer.get());
-  m_pos = m_end = m_buffer.get();
-  long got = Fill(m_buffer.get(), kBufferSize);
+  m_delivered += static_cast<uint64_t>(m_pos - m_begin);
+  m_begin = m_pos = m_end = m_buffer.get();
+  const unsigned char* data = nullptr;
+  long got = FillView(&data);
   if (got <= 0) {
     if (got < 0) m_failed = true;
     m_ended = true;
     return false;
   }
-  m_end = m_buffer.get() + got;
+  m_begin = m_pos = data;
+  m_end = data + got;
   return true;
 }
 
@@ -88,8 +90,8 @@ size_t CGDSByteSource::Skip(size_t n) {
     const size_t passed = Pass(n - have);
     if (passed > 0) {
       // The buffer is used up and the bytes passed count as delivered.
-      m_delivered += static_cast<uint64_t>(m_end - m_buffer.get()) + passed;
-      m_pos = m_end = m_buffer.get();
+      m_delivered += static_cast<uint64_t>(m_end - m_begin) + passed;
+      m_begin = m_pos = m_end = m_buffer.get();
       return have + passed + (have + passed < n ? ReadSlow(nullptr, n - have - passed) : 0);
     }
   }

@@ -10,6 +10,7 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -91,19 +92,27 @@ class CGDSByteSource {
   // has been seen.
   bool Failed() const { return m_failed; }
   // Bytes delivered to the caller so far.
-  uint64_t Position() const { return m_delivered + static_cast<uint64_t>(m_pos - m_buffer.get()); }
+  uint64_t Position() const { return m_delivered + static_cast<uint64_t>(m_pos - m_begin); }
   // Bytes of the file consumed so far (compressed bytes for gzip), for progress.
   virtual uint64_t ProgressPosition() const = 0;
 
  protected:
   // Fills up to cap bytes: the count, 0 at the end, -1 on an error.
   virtual long Fill(unsigned char* buf, size_t cap) = 0;
+  // The next bytes as a view into memory the source keeps unchanged until
+  // the following Refill: *data and the count, 0 at the end, -1 on an error.
+  // By default Fill copies them into the source's buffer; sources whose bytes
+  // already lie in memory hand them out in place instead.
+  virtual long FillView(const unsigned char** data) {
+    *data = m_buffer.get();
+    return Fill(m_buffer.get(), kBufferSize);
+  }
   // Passes over up to n bytes that follow what Fill delivered, without
   // delivering them; returns how many (0: the source cannot, Skip reads them).
   virtual size_t Pass(size_t) { return 0; }
   // Forgets buffered bytes (after the underlying file changed).
   void ResetBuffer() {
-    m_pos = m_end = m_buffer.get();
+    m_begin = m_pos = m_end = m_buffer.get();
     m_delivered = 0;
     m_failed = false;
     m_ended = false;
@@ -117,9 +126,10 @@ class CGDSByteSource {
   bool Refill();
 
   std::unique_ptr<unsigned char[]> m_buffer;
-  unsigned char* m_pos = m_buffer.get();
-  unsigned char* m_end = m_buffer.get();
-  uint64_t m_delivered = 0;  // bytes delivered before the current buffer
+  const unsigned char* m_begin = m_buffer.get();  // the bytes of the last fill (the buffer or a view)
+  const unsigned char* m_pos = m_begin;
+  const unsigned char* m_end = m_begin;
+  uint64_t m_delivered = 0;  // bytes delivered before m_begin
   bool m_failed = false;
   bool m_ended = false;
 };
@@ -160,6 +170,13 @@ class CGDSMemorySource : public CGDSByteSource {
   long Fill(unsigned char* buf, size_t cap) override {
     size_t n = std::min(cap, m_size - m_next);
     if (n) std::memcpy(buf, m_data + m_next, n);
+    m_next += n;
+    return static_cast<long>(n);
+  }
+  // The bytes are read where they lie.
+  long FillView(const unsigned char** data) override {
+    const size_t n = std::min<size_t>(m_size - m_next, size_t(LONG_MAX));
+    *data = m_data + m_next;
     m_next += n;
     return static_cast<long>(n);
   }

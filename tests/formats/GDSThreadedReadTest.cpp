@@ -166,6 +166,19 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
                      g.Boundary().Layer(1).PropAttr(1).PropValue("p").XY({{0, 0}, {10, 3}, {4, 9}, {0, 0}}).EndEl();
                      g.SRef().SName("LEAF").XY({{1, 1}}).EndEl();
                    })});
+  // Shapes workers read straight from the part's bytes, beside ones whose
+  // records differ from the usual sizes and data types by a little.
+  cases.push_back({"shapes with unusual records", body([](GdsBuilder& g) {
+                     g.Boundary().Layer(65535).DataType(40000).XY({}).EndEl();
+                     g.Path().Layer(3).PathType(-2).Width(-7).XY({{0, 0}, {5, 0}}).XY({{1, 1}, {1, 1}, {7, 1}}).EndEl();
+                     g.Box().Layer(4).BoxType(1).DataType(2).XY({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}).EndEl();
+                     g.Boundary().Int32s(kGdsLayer, {6}).XY({{0, 0}, {9, 0}, {9, 9}, {0, 0}}).EndEl();
+                     g.Path().Layer(3).Int16s(kGdsWidth, {12}).XY({{0, 0}, {0, 8}}).EndEl();
+                     g.Boundary().Layer(1).Int16s(kGdsXY, {0, 0, 3, 0, 3, 3, 0, 0}).EndEl();
+                     g.Boundary().Layer(1).Record(kGdsXY, 3, Bytes(34, 1)).EndEl();
+                     g.Path().Layer(2).Record(kGdsEndExtn, 3, Bytes(8, 0xff)).XY({{0, 0}, {3, 0}}).Record(kGdsEndEl, 0, {0, 0});
+                     g.Rect(1, 0, 0, 0, 3, 3).Boundary().Layer(1).XY({{0, 0}, {3, 3}, {0, 3}, {0, 0}}).EndEl();
+                   })});
   cases.push_back({"names first met in SNAME, structures after", [&] {
                      GdsBuilder g;
                      g.Begin().BgnStr().StrName("TOP");
