@@ -19,6 +19,7 @@ void ReleasePreparedElement(CGDSElement* e) {
 CGDSReadPipeline::CGDSReadPipeline(CGDSRawInput& input, unsigned workers, size_t partBytes, Prepare prepare)
     : m_input(input), m_partBytes(std::max<size_t>(partBytes, 1)), m_prepare(std::move(prepare)) {
   workers = std::max(workers, 1u);
+  m_workers = workers;
   // Parts read ahead of the main run: enough to keep every worker busy and
   // to leave the main run parts of its own when the workers fall behind, few
   // enough that the file's bytes add little to what the read builds.
@@ -282,6 +283,20 @@ bool CGDSReadPipeline::Take(uint64_t offset, GdsPreparedElement* out, const char
       }
     }
     if (!found) return false;
+    // A part no worker has started the main run prepares itself, as a worker
+    // would, rather than wait or read it record by record.
+    auto queued = std::find(m_work.begin(), m_work.end(), found);
+    if (queued != m_work.end()) {
+      m_work.erase(queued);
+      lock.unlock();
+      try {
+        m_prepare(m_workers, *found);
+      } catch (...) {
+        // What was finished stays; the main run reads the rest itself.
+      }
+      lock.lock();
+      found->ready = true;
+    }
     WaitReady(found, lock);
     m_takePart = found;
     part = found.get();

@@ -87,7 +87,9 @@ class CGDSReadPipeline : public CGDSByteSource {
   using Prepare = std::function<void(unsigned worker, GdsReadPart& part)>;
 
   // Reads INPUT (the caller's, kept until this is destroyed) in parts of
-  // about partBytes with `workers` workers calling prepare.
+  // about partBytes with `workers` workers calling prepare (worker 0 to
+  // workers - 1); the main run calls it as worker `workers` for a part it
+  // takes from before any worker started it.
   CGDSReadPipeline(CGDSRawInput& input, unsigned workers, size_t partBytes, Prepare prepare);
   ~CGDSReadPipeline() override;
 
@@ -122,6 +124,7 @@ class CGDSReadPipeline : public CGDSByteSource {
   CGDSRawInput& m_input;
   size_t m_partBytes;
   size_t m_maxParts;
+  unsigned m_workers = 1;
   Prepare m_prepare;
   std::mutex m_mutex;
   std::condition_variable m_space;      // the reading thread: room for a part

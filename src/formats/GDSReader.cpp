@@ -217,8 +217,9 @@ void CGDSReader::ParseFile(const char* path) {
 
 void CGDSReader::ReadWithWorkers(const char* path, CGDSRawInput& input, uint64_t fileSize, unsigned workers,
                                  size_t partBytes, const RunTexts& texts) {
+  // One preparer per worker and one for the parts the main run prepares.
   std::vector<std::unique_ptr<CGDSReader>> preparers;
-  for (unsigned w = 0; w < workers; ++w) preparers.push_back(MakeWorker());
+  for (unsigned w = 0; w <= workers; ++w) preparers.push_back(MakeWorker());
   CGDSReadPipeline pipeline(input, workers, partBytes,
                             [&preparers](unsigned w, GdsReadPart& part) { preparers[w]->PreparePart(part); });
   struct Forget {
