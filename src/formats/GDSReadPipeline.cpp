@@ -314,14 +314,3 @@ bool CGDSReadPipeline::Take(uint64_t offset, GdsPreparedElement* out, const char
   *names = part->names.data();
   return true;
 }
-
-bool CGDSReadPipeline::TakeNext(uint64_t offset, GdsPreparedElement* out) {
-  GdsReadPart* part = m_takePart.get();
-  if (!part || part->taken >= part->prepared.size()) return false;
-  GdsPreparedElement& next = part->prepared[part->taken];
-  if (next.start != offset) return false;
-  *out = next;
-  next.elem = nullptr;
-  ++part->taken;
-  return true;
-}

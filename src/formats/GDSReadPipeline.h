@@ -100,8 +100,16 @@ class CGDSReadPipeline : public CGDSByteSource {
   // are released.
   bool Take(uint64_t offset, GdsPreparedElement* out, const char** names);
   // Takes the next prepared element of the part last taken from when it
-  // starts at offset; never waits.
-  bool TakeNext(uint64_t offset, GdsPreparedElement* out);
+  // starts at offset: the caller takes its record (and nulls it there); null
+  // otherwise. Never waits.
+  GdsPreparedElement* TakeNext(uint64_t offset) {
+    GdsReadPart* part = m_takePart.get();
+    if (!part || part->taken >= part->prepared.size()) return nullptr;
+    GdsPreparedElement& next = part->prepared[part->taken];
+    if (next.start != offset) return nullptr;
+    ++part->taken;
+    return &next;
+  }
 
   // Plain input: the bytes delivered; gzip: the compressed bytes the
   // reading thread had consumed when it read the part delivered last.

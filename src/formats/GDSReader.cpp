@@ -549,18 +549,28 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
 }
 
 bool CGDSReader::AdoptPrepared() {
-  GdsPreparedElement p{};
+  GdsPreparedElement first{};
   const char* names = nullptr;
-  if (!m_pipeline->Take(RecordOffset(), &p, &names)) return false;
+  if (!m_pipeline->Take(RecordOffset(), &first, &names)) return false;
   CGDSStructure* s = m_lib->GetCurStructure();
+  // Where the shapes of a layer key go in s, by a hash of the key.
+  struct Target {
+    int32_t layer = -1, datatype = -1;
+    CGDSStructure::KnownTarget target;
+  } targets[32];
   // The elements workers finished that follow one another in the part are
   // filed in one go.
+  GdsPreparedElement* next = &first;
+  uint64_t end = 0;
   do {
+    GdsPreparedElement& p = *next;
+    CGDSElement* elem = p.elem;
+    p.elem = nullptr;
     ++m_workerElements;
     // What the element's records did: the element begun, the budget of its
     // points, its SNAME looked up in the name table, the library's smallest
     // steps; then ENDEL files it.
-    s->AdoptElement(p.elem);
+    s->AdoptElement(elem);
     Spend(p.spend);
     if (p.minStepX < m_lib->minStepX) m_lib->minStepX = p.minStepX;
     if (p.minStepY < m_lib->minStepY) m_lib->minStepY = p.minStepY;
@@ -571,8 +581,18 @@ bool CGDSReader::AdoptPrepared() {
     // (its decisions agreed over as many boundaries as are kept), and when it
     // could not fold into two of them.
     if (p.name < 0 && !p.ambiguous && (!boundary || m_agreed >= RecentBoundaries::kSize)) {
-      LayerEntry* entry = p.layer != -1 ? GetLayerEntry(p.layer, p.datatype) : nullptr;
-      m_curElem = s->FileKnown(m_curElem, entry, p.filing);
+      if (p.layer != -1 && !p.filing.foldBase) {
+        Target& t = targets[(static_cast<unsigned>(p.layer) * 7 + static_cast<unsigned>(p.datatype)) % 32];
+        if (t.layer != p.layer || t.datatype != p.datatype) {
+          t.target = s->TargetOf(GetLayerEntry(p.layer, p.datatype), p.filing.layer, p.filing.datatype);
+          t.layer = p.layer;
+          t.datatype = p.datatype;
+        }
+        m_curElem = s->FileKnownTo(t.target, p.filing);
+      } else {
+        LayerEntry* entry = p.layer != -1 ? GetLayerEntry(p.layer, p.datatype) : nullptr;
+        m_curElem = s->FileKnown(m_curElem, entry, p.filing);
+      }
       if (boundary && !p.filing.foldBase) ++m_agreed;
     } else {
       if (p.name >= 0) m_lib->SetRefName(names + p.name);
@@ -588,8 +608,8 @@ bool CGDSReader::AdoptPrepared() {
       else if (boundary && !folded)
         ++m_agreed;
     }
-    m_agreedEnd = p.end;
-  } while (m_pipeline->TakeNext(p.end, &p));
+    m_agreedEnd = end = p.end;
+  } while ((next = m_pipeline->TakeNext(end)) != nullptr);
   SkipTo(m_agreedEnd);
   return true;
 }

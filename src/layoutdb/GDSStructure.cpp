@@ -533,6 +533,39 @@ CGDSElement* CGDSStructure::FileKnown(CGDSElement* callerLast, LayerEntry* entry
   return e;
 }
 
+CGDSStructure::KnownTarget CGDSStructure::TargetOf(LayerEntry* entry, uint16_t layer, uint16_t datatype) {
+  return KnownTarget{GroupOf(entry), CountOf(layer, datatype)};
+}
+
+CGDSElement* CGDSStructure::FileKnownTo(const KnownTarget& target, const KnownFiling& how) {
+  if (!curElem || curFiled) return curElem ? curElem : nullptr;
+  CGDSElement* e = curElem;
+  LayerGroup* group = target.group;
+  group->elems.push_back(e);
+  if (BuildBox* b = lib ? lib->Build(this) : nullptr) {
+    ++b->inGroups;
+    if (group->entry) {
+      ++b->inEntryGroups;
+      b->Unite(how.xmin, how.ymin, how.xmax, how.ymax);
+    }
+  }
+  curFiled = 1;
+  ++elemCount;
+  LayerCount* c = target.count;
+  switch (how.kind) {
+    case kElemPath: c->paths += 1; break;
+    case kElemBoundary:
+      c->boundaries += 1;
+      if (lib) lib->Recent().Push(e);
+      break;
+    case kElemBox: c->boxes += 1; break;
+    case kElemText: c->texts += 1; break;
+    default: break;
+  }
+  stats->points += how.points;
+  return e;
+}
+
 LayerGroup* CGDSStructure::GroupOf(LayerEntry* entry) {
   // Groups go only with the structure, and no two hold the same entry: a
   // group cached for an entry stays its group.
@@ -957,6 +990,19 @@ void CGDSStructure::CountKind(uint8_t kind, uint16_t layer, uint16_t d, uint32_t
     st->arefs += copies;
     return;
   }
+  LayerCount* c = CountOf(layer, d);
+  switch (kind) {
+    case kElemPath: c->paths += copies; break;
+    case kElemBoundary: c->boundaries += copies; break;
+    case kElemBox: c->boxes += copies; break;
+    case kElemText: c->texts += copies; break;
+    default: break;
+  }
+  st->points += int64_t(points) * copies;
+}
+
+LayerCount* CGDSStructure::CountOf(uint16_t layer, uint16_t d) {
+  StructStats* st = Stats();
   int64_t key = layoutdb::LayerKey(layer, d);
   LayerCount* c = st->lastCount;
   if (!c || st->lastKey != key) {
@@ -972,14 +1018,7 @@ void CGDSStructure::CountKind(uint8_t kind, uint16_t layer, uint16_t d, uint32_t
     st->lastKey = key;
     st->lastCount = c;
   }
-  switch (kind) {
-    case kElemPath: c->paths += copies; break;
-    case kElemBoundary: c->boundaries += copies; break;
-    case kElemBox: c->boxes += copies; break;
-    case kElemText: c->texts += copies; break;
-    default: break;
-  }
-  st->points += int64_t(points) * copies;
+  return c;
 }
 
 void CGDSStructure::UncountElement(const CGDSElement* e) {

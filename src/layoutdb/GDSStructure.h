@@ -256,6 +256,17 @@ class CGDSStructure {
   // the attributes of how, which are the element's own: the caller vouches
   // that the library's recent boundaries would fold it the same way.
   CGDSElement* FileKnown(CGDSElement* callerLast, LayerEntry* entry, const KnownFiling& how);
+  // Where FileKnownTo files a shape of one layer key: the group of its layer
+  // entry and the key's counts, made on first use. Stays valid while the
+  // structure keeps its groups.
+  struct KnownTarget {
+    LayerGroup* group;
+    LayerCount* count;
+  };
+  KnownTarget TargetOf(LayerEntry* entry, uint16_t layer, uint16_t datatype);
+  // FileKnown of a shape (not a reference) filed as new (how.foldBase null)
+  // into target, the TargetOf of its entry and layer key.
+  CGDSElement* FileKnownTo(const KnownTarget& target, const KnownFiling& how);
   // True when boundary e is a shifted copy of boundary base, *off the shift:
   // the test filing folds by.
   static bool FoldsInto(const CGDSElement* e, const CGDSElement* base, int off[2]);
@@ -313,6 +324,8 @@ class CGDSStructure {
   void UniteBox(const DPoint& lo, const DPoint& hi);
   CGDSElement* File(CGDSElement* callerLast, LayerGroup* group, bool mayFold = true);
   LayerGroup* GroupOf(LayerEntry* entry);
+  // The counts of a layer key, made on first use.
+  LayerCount* CountOf(uint16_t layer, uint16_t datatype);
   void ReleaseCurrentIfUnfiled();
   void PromoteRepetitionBase(CGDSElement* base);
   // Appends a record of base's copies; its index.
