@@ -78,10 +78,10 @@ StransInfo* CopyStrans(const StransInfo* s) {
 // A copy of the extension of a path or text (the only repeated elements that
 // carry one).
 void* CopyExtension(const CGDSElement& e) {
-  if (!e.ext) return nullptr;
-  if (e.kind == kElemPath) return HeapNew(*static_cast<const PathInfo*>(e.ext));
+  if (!e.Ext()) return nullptr;
+  if (e.kind == kElemPath) return HeapNew(*static_cast<const PathInfo*>(e.Ext()));
   if (e.kind != kElemText) return nullptr;
-  const auto* t = static_cast<const TextInfo*>(e.ext);
+  const auto* t = static_cast<const TextInfo*>(e.Ext());
   auto* copy = HeapNew(*t);
   copy->presentation = CopyTwoBytes(t->presentation);
   copy->strans = CopyStrans(t->strans);
@@ -806,21 +806,17 @@ void CGDSStructure::PromoteRepetitionBase(CGDSElement* base) {
     o.dx -= first.dx;
     o.dy -= first.dy;
   }
-  auto* copy = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
-  if (!copy) ThrowOutOfMemory();
-  *copy = *base;
-  copy->flags &= static_cast<uint8_t>(~kElemCompact);  // its blocks are its own
-  copy->ext = CopyExtension(*base);
   size_t bytes = base->CoordBytes();
-  copy->coords = static_cast<unsigned char*>(PrivateHeapAlloc(bytes));
-  if (!copy->coords) throw std::bad_alloc();
-  std::memcpy(copy->coords, base->coords, bytes);
+  auto* points = static_cast<unsigned char*>(PrivateHeapAlloc(bytes));
+  if (!points) throw std::bad_alloc();
+  std::memcpy(points, base->Coords(), bytes);
   // Every storage form keeps the first point plainly.
   int32_t p0[2];
-  std::memcpy(p0, copy->coords, 8);
+  std::memcpy(p0, points, 8);
   p0[0] += first.dx;
   p0[1] += first.dy;
-  std::memcpy(copy->coords, p0, 8);
+  std::memcpy(points, p0, 8);
+  CGDSElement* copy = NewElementCopy(*base, CopyExtension(*base), points);  // its blocks are its own
   if (copy->xmin != INT32_MAX) copy->OffsetBBox(first.dx, first.dy);
   rec->base = copy;
   (*repIndex)[copy] = index;
