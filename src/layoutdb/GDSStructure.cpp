@@ -555,7 +555,7 @@ CGDSElement* CGDSStructure::EndElement(CGDSElement* callerLast, LayerEntry* entr
 }
 
 CGDSElement* CGDSStructure::EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry,
-                                                 std::vector<RepOffset>&& copies) {
+                                                 RepOffsetList&& copies) {
   if (!curElem || curFiled) return curElem ? curElem : nullptr;
   CGDSElement* e = File(callerLast, GroupOf(entry), false);
   const size_t n = copies.size();
@@ -675,7 +675,7 @@ void CGDSStructure::AddRepBBoxes(LayerCountMap* layerKeys) {
   }
 }
 
-int32_t CGDSStructure::NewRepRecord(CGDSElement* base, std::vector<RepOffset>&& offsets) {
+int32_t CGDSStructure::NewRepRecord(CGDSElement* base, RepOffsetList&& offsets) {
   if (!repRecords) repRecords = new std::vector<RepElemRecord*>();
   if (!repIndex) repIndex = new RepIndex();
   if (repRecords->size() >= size_t(INT32_MAX)) ThrowOutOfMemory();
@@ -690,6 +690,18 @@ int32_t CGDSStructure::NewRepRecord(CGDSElement* base, std::vector<RepOffset>&& 
     throw;
   }
   return static_cast<int32_t>(repRecords->size() - 1);
+}
+
+void CGDSStructure::ReserveRepetitions(size_t more) {
+  if (more == 0) return;
+  if (!repRecords) repRecords = new std::vector<RepElemRecord*>();
+  if (!repIndex) repIndex = new RepIndex();
+  const size_t have = repRecords->size();
+  if (more > size_t(INT32_MAX) - have) return;  // NewRepRecord refuses them
+  // Growth stays geometric when many small reservations follow one another.
+  if (have + more > repRecords->capacity())
+    repRecords->reserve(std::max(have + more, repRecords->capacity() * 2));
+  repIndex->reserve(repIndex->size() + more);
 }
 
 void CGDSStructure::AddRepetition(CGDSElement* base, int dx, int dy) {
@@ -707,6 +719,50 @@ void CGDSStructure::AddRepetition(CGDSElement* base, int dx, int dy) {
     repIndex->erase(repIndex->find(base));
     throw;
   }
+}
+
+// -------------------------------------------------------- RepOffsetList
+
+RepOffsetList::RepOffsetList(const RepOffset* first, size_t n) {
+  if (n == 0) return;
+  Resize(n);
+  std::memcpy(m_data, first, n * sizeof(RepOffset));
+  m_size = static_cast<uint32_t>(n);
+}
+
+RepOffsetList& RepOffsetList::operator=(RepOffsetList&& o) noexcept {
+  if (this != &o) {
+    Release();
+    m_data = o.m_data;
+    m_size = o.m_size;
+    m_cap = o.m_cap;
+    o.m_data = nullptr;
+    o.m_size = o.m_cap = 0;
+  }
+  return *this;
+}
+
+void RepOffsetList::Resize(size_t cap) {
+  if (cap > UINT32_MAX || cap < m_size) throw std::bad_alloc();
+  auto* fresh = static_cast<RepOffset*>(PrivateHeapAlloc(cap * sizeof(RepOffset)));
+  if (!fresh) throw std::bad_alloc();
+  if (m_size) std::memcpy(fresh, m_data, size_t(m_size) * sizeof(RepOffset));
+  if (m_data) PrivateHeapFree(m_data);
+  m_data = fresh;
+  m_cap = static_cast<uint32_t>(cap);
+}
+
+void RepOffsetList::Release() {
+  if (m_data) PrivateHeapFree(m_data);
+  m_data = nullptr;
+  m_size = m_cap = 0;
+}
+
+void RepOffsetList::erase(const RepOffset* pos) {
+  if (pos < m_data || pos >= m_data + m_size) return;
+  const size_t at = static_cast<size_t>(pos - m_data);
+  std::memmove(m_data + at, m_data + at + 1, (m_size - at - 1) * sizeof(RepOffset));
+  --m_size;
 }
 
 // ------------------------------------------------------------- RepIndex
