@@ -462,23 +462,46 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
       switch (type) {
         case kGdsBoundary:
         case kGdsPath:
-        case kGdsBox:
-          if (RecordLength() == 4) {
-            size_t available = 0;
-            const unsigned char* p = m_partSource->Peek(&available);
-            if (const size_t n = PlainShapeBytes(p, available)) {
-              begin(type, offset);
-              try {
-                plainShape(p, n, offset + 4);
-              } catch (...) {
-                drop();
-              }
-              SkipTo(offset + 4 + n);
+        case kGdsBox: {
+          if (RecordLength() != 4) {
+            begin(type, offset);
+            break;
+          }
+          // This shape and the plain shapes right after it are read in place;
+          // the walk goes on at the first record they leave.
+          size_t available = 0;
+          const unsigned char* p = m_partSource->Peek(&available);
+          const uint64_t base = offset + 4;  // file byte of p[0]
+          uint64_t start = offset;            // of the shape's first record
+          uint8_t kind = type;
+          for (;;) {
+            const size_t body = static_cast<size_t>(start + 4 - base);
+            const size_t n = PlainShapeBytes(p + body, available - body);
+            if (n == 0) {
+              if (start == offset)
+                begin(type, offset);  // the record loop reads its records
+              else
+                SkipTo(start);
               break;
             }
+            begin(kind, start);
+            try {
+              plainShape(p + body, n, start + 4);
+            } catch (...) {
+              drop();
+            }
+            start += 4 + n;
+            const size_t next = static_cast<size_t>(start - base);
+            if (available - next >= 4 && p[next] == 0 && p[next + 1] == 4 &&
+                (p[next + 2] == kGdsBoundary || p[next + 2] == kGdsPath || p[next + 2] == kGdsBox)) {
+              kind = p[next + 2];
+              continue;
+            }
+            SkipTo(start);
+            break;
           }
-          begin(type, offset);
           break;
+        }
         case kGdsSRef:
         case kGdsARef:
         case kGdsText:
