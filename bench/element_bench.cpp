@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
   auto t0 = std::chrono::steady_clock::now();
   for (size_t i = 0; i < count; ++i) {
-    auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
+    auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(kElementRecordBytes));
     e->Init();
     bool path = false;
     int n = MakeShape(rng, i, xy, &path);
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   for (CGDSElement* e : elems) {
     size_t ext = e->kind == kElemPath ? sizeof(PathInfo) : 0;
     payload += sizeof(CGDSElement) + e->CoordBytes() + ext;
-    chunks += Chunk(sizeof(CGDSElement) + ext + e->CoordBytes());  // one chunk per element
+    chunks += Chunk(e->span);  // one chunk per element
   }
   size_t footprint = privheap::Footprint() - footprint0;
 

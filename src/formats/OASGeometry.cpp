@@ -16,10 +16,6 @@ namespace {
 
 const char* const kReadTitle = "OAS Read Error";
 
-// A worker keeps its scratch list of copies from element to element up to
-// this many offsets.
-constexpr size_t kKeptCopies = (size_t(1) << 20) / sizeof(RepOffset);
-
 // Largest displacement a single point-list delta may carry, and the largest
 // distance of a vertex from the record's position: nothing beyond can land on
 // a 32-bit coordinate.
@@ -79,17 +75,26 @@ void COASReader::ReadRepetition() {
 
 void COASReader::StoreShape(const OASOffset* shape, size_t count, int64_t x, int64_t y) {
   if (count > kMaxElementPoints) throw COASError::Format(kReadTitle, "%zu points are too many for one element", count);
-  int n = static_cast<int>(count);
-  m_lib->AllocXY(n);
-  int64_t lo[2] = {INT64_MAX, INT64_MAX}, hi[2] = {INT64_MIN, INT64_MIN};
+  // Straight into the current element (the points are its only ones).
+  CGDSStructure* s = m_lib->GetCurStructure();
+  CGDSElement* e = s ? s->curElem : nullptr;
+  const int n = static_cast<int>(count);
+  if (e) e->AllocXY(n);
+  int32_t lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
   for (int i = 0; i < n; ++i) {
-    int px = Coordinate(x + shape[i].dx);
-    int py = Coordinate(y + shape[i].dy);
-    m_lib->SetXY(i, &px, &py);
-    lo[0] = std::min<int64_t>(lo[0], px), hi[0] = std::max<int64_t>(hi[0], px);
-    lo[1] = std::min<int64_t>(lo[1], py), hi[1] = std::max<int64_t>(hi[1], py);
+    const int32_t px = Coordinate(x + shape[i].dx);
+    const int32_t py = Coordinate(y + shape[i].dy);
+    if (e) e->SetXY(static_cast<unsigned>(i), px, py);
+    lo[0] = std::min(lo[0], px), hi[0] = std::max(hi[0], px);
+    lo[1] = std::min(lo[1], py), hi[1] = std::max(hi[1], py);
   }
   for (int a = 0; a < 2; ++a) m_shapeLo[a] = lo[a], m_shapeHi[a] = hi[a];
+  if (e && n > 0 && e->kind == kElemBoundary) {
+    // A boundary's box is the box of its points: known here, not computed
+    // again from the stored points when it is filed.
+    e->xmin = lo[0], e->ymin = lo[1], e->xmax = hi[0], e->ymax = hi[1];
+    e->flags |= kElemBoxValid;
+  }
 }
 
 template <class Build, class Filed>
@@ -103,6 +108,7 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
     return;
   }
   const COASRepetition& rep = m_modal.repetition;
+  // The list becomes the element's record: sized for every copy at once.
   m_copies.clear();
   m_copies.reserve(static_cast<size_t>(n - 1));
   // A big block about to be filled front to back: first touching memory a
@@ -136,13 +142,11 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
     else
       m_farCopies.push_back(at);
   }
-  if (m_chunk) {
-    EmitElement(entry, &m_copies);  // copies them: the scratch stays for the next element
-    if (m_copies.capacity() > kKeptCopies) m_copies = {};
-  } else {
+  if (m_chunk)
+    EmitElement(entry, &m_copies);  // takes the list
+  else
     m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(m_copies));
-    m_copies = {};
-  }
+  m_copies = RepOffsetList();
   filed();
   for (const OASOffset& at : m_farCopies) {
     Spend(elementBytes, 0);

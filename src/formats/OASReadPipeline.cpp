@@ -105,9 +105,6 @@ class CPositionedReader {
 
 }  // namespace
 
-// The copy storage kept for later blocks holds at most this many offsets.
-constexpr size_t kSpareCopiesLimit = (size_t(4) << 20) / sizeof(RepOffset);
-
 // Large arrays are mapped; the bytes of a mapping are rounded up to pages.
 constexpr size_t kMappedChunkStorage = size_t(1) << 20;
 
@@ -145,8 +142,7 @@ void OASChunk::Release() {
   items.clear();
   extras.clear();
   runs.clear();
-  copyOffsets.clear();
-  copyCounts.clear();
+  copyLists.clear();
   texts.clear();
 }
 
@@ -332,10 +328,6 @@ void COASReadPipeline::Work(unsigned worker) {
         chunk->items = std::move(m_spareItems.back());
         m_spareItems.pop_back();
       }
-      if (!m_spareCopies.empty()) {
-        chunk->copyOffsets = std::move(m_spareCopies.back());
-        m_spareCopies.pop_back();
-      }
     }
     try {
       m_prepare(worker, *chunk);
@@ -413,7 +405,4 @@ void COASReadPipeline::Recycle(std::shared_ptr<OASChunk> chunk) {
   chunk->Release();
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_spareItems.size() < 2) m_spareItems.push_back(std::move(chunk->items));
-  // A block of unusually many copies gives its storage back.
-  if (m_spareCopies.size() < 2 && chunk->copyOffsets.capacity() <= kSpareCopiesLimit)
-    m_spareCopies.push_back(std::move(chunk->copyOffsets));
 }

@@ -29,8 +29,8 @@ struct OASChunkState;
 
 // One filing of a prepared block, in file order: an element or a CELL.
 // Sixteen bytes: a block holds one per element while it waits to be filed.
-// What fewer items need is in the block's extras and copies, taken in item
-// order by the items that have them.
+// What fewer items need is in the block's extras and copy lists, taken in
+// item order by the items that have them.
 struct OASChunkItem {
   enum Flag : uint8_t {
     kCell = 1,     // a CELL record (its name in the next extra)
@@ -58,6 +58,7 @@ struct OASChunkRun {
   uint64_t spendElements = 0;
   int32_t minStepX = INT32_MAX;
   int32_t minStepY = INT32_MAX;
+  uint32_t copyItems = 0;  // elements with folded copies
 };
 
 // What fewer items need: names, and what a path left to the main run.
@@ -113,10 +114,9 @@ struct OASChunk {
   bool ok = false;
   OASChunkItems items;
   std::vector<OASChunkExtra> extras;
-  // The folded copies of the items that have them, one list after another,
-  // and the length of each list.
-  std::vector<RepOffset, ChunkAllocator<RepOffset>> copyOffsets;
-  std::vector<uint32_t> copyCounts;
+  // The folded copies of the items that have them, in item order: each list
+  // becomes its element's repetition record as it is.
+  std::vector<RepOffsetList> copyLists;
   std::vector<OASChunkRun> runs;
   std::vector<char> texts;
   std::unique_ptr<OASChunkState> state;  // modal state and budget, read by the reader
@@ -202,6 +202,5 @@ class COASReadPipeline {
   uint64_t m_aheadBytes = 0;  // uncompressed bytes of m_chunks
   uint64_t m_aheadLimit = kDefaultReadAheadBytes;
   std::vector<OASChunkItems> m_spareItems;  // emptied, with their capacity
-  std::vector<decltype(OASChunk::copyOffsets)> m_spareCopies;
   std::vector<std::thread> m_threads;
 };

@@ -16,7 +16,7 @@ namespace {
 const int kRecordLines[8] = {6101, 6201, 6301, 6401, 6401, 6401, 6501, 6601};
 }  // namespace
 
-void COASReader::EmitElement(LayerEntry* entry, std::vector<RepOffset>* copies) {
+void COASReader::EmitElement(LayerEntry* entry, RepOffsetList* copies) {
   CGDSStructure* s = m_lib->GetCurStructure();
   CGDSElement* e = s ? s->TakeCurrentElement() : nullptr;
   const uint8_t name = m_emitName;
@@ -62,12 +62,11 @@ void COASReader::EmitElement(LayerEntry* entry, std::vector<RepOffset>* copies) 
   }
   m_emitString = nullptr;
   if (copies && !copies->empty()) {
-    // Into the block's one list of copies: no allocation per element (the
-    // main run makes each element's list when it files it).
-    if (copies->size() > UINT32_MAX) throw UnknownState();
+    // The list goes with the block as it is: the main run files it as the
+    // element's record without copying it.
+    m_chunk->copyLists.push_back(std::move(*copies));
     item.flags |= OASChunkItem::kCopies;
-    m_chunk->copyOffsets.insert(m_chunk->copyOffsets.end(), copies->begin(), copies->end());
-    m_chunk->copyCounts.push_back(static_cast<uint32_t>(copies->size()));
+    ++run.copyItems;
   }
   // What filing would do to it first, done here on the worker's time.
   if (!e->IsRef()) e->EnsureBBox();
@@ -182,7 +181,7 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
   if (st.needBytes > BudgetLeft() || st.needElements > kMaxReadElements - m_elements) return false;
 
   m_in->SkipBytes(chunk.compressed);
-  size_t nextExtra = 0, nextCopies = 0, nextRun = 0, copiesAt = 0;
+  size_t nextExtra = 0, nextCopies = 0, nextRun = 0;
   // A stretch between CELL records is built or skipped as a whole: its
   // budget and steps count when it is built.
   auto endRun = [&]() {
@@ -193,19 +192,19 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
     m_lib->minStepX = std::min(m_lib->minStepX, run.minStepX);
     m_lib->minStepY = std::min(m_lib->minStepY, run.minStepY);
   };
+  // The records of the stretch's elements with copies, made room for at once.
+  auto reserve = [&]() {
+    CGDSStructure* s = Building() ? m_lib->GetCurStructure() : nullptr;
+    if (s && nextRun < chunk.runs.size()) s->ReserveRepetitions(chunk.runs[nextRun].copyItems);
+  };
+  reserve();
   for (OASChunkItem& item : chunk.items) {
     const OASChunkExtra* x = (item.flags & OASChunkItem::kExtra) ? &chunk.extras.at(nextExtra++) : nullptr;
-    const RepOffset* copies = nullptr;
-    size_t copyCount = 0;
-    if (item.flags & OASChunkItem::kCopies) {
-      copyCount = chunk.copyCounts.at(nextCopies++);
-      if (copyCount > chunk.copyOffsets.size() - copiesAt) throw std::out_of_range("block copies");
-      copies = chunk.copyOffsets.data() + copiesAt;
-      copiesAt += copyCount;
-    }
+    RepOffsetList* copies = (item.flags & OASChunkItem::kCopies) ? &chunk.copyLists.at(nextCopies++) : nullptr;
     if (item.flags & OASChunkItem::kCell) {
       endRun();
       OpenCell(x->cellByNumber, x->number, x->cellByNumber ? std::string() : std::string(&chunk.texts[x->text]));
+      reserve();
       continue;
     }
     if (item.entryUse) {
@@ -284,7 +283,7 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
     }
     LayerEntry* entry = (item.flags & OASChunkItem::kLayered) ? GetLayerEntry(item.layer, item.datatype) : nullptr;
     if (copies)
-      m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::vector<RepOffset>(copies, copies + copyCount));
+      m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(*copies));
     else
       m_lastElement = m_lib->EndElement(m_lastElement, entry);
     if (pending && m_lastElement) {

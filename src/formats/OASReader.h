@@ -288,7 +288,7 @@ class COASReader : public ILayerEntrySource {
   bool ReplayChunk(OASChunk& chunk);
   void MergeModal(const OASChunkState& state);
   // A worker files the current element into its block instead of a structure.
-  void EmitElement(LayerEntry* entry, std::vector<RepOffset>* copies);
+  void EmitElement(LayerEntry* entry, RepOffsetList* copies);
   // A CELL record's action after it was read.
   void OpenCell(bool byNumber, uint64_t number, std::string name);
 
@@ -371,7 +371,7 @@ class COASReader : public ILayerEntrySource {
   OASModal m_modal;
   int m_ctrapezoidType = -1;  // kept across cells
   std::vector<OASOffset> m_vertices;  // scratch for closed point lists
-  std::vector<RepOffset> m_copies;     // scratch for folded copies
+  RepOffsetList m_copies;              // the folded copies of the element being made
   std::vector<OASOffset> m_farCopies;  // scratch: copies made as elements of their own
   int64_t m_shapeLo[2] = {0, 0};       // box of the last shape stored
   int64_t m_shapeHi[2] = {0, 0};

@@ -360,7 +360,7 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
 }
 
 void FlattenElementAt(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const std::vector<const CRTM*>& stack,
-                      int level, const std::vector<RepOffset>* offsets) {
+                      int level, const RepOffsetList* offsets) {
   if (!e || !offsets || offsets->empty() || stack.empty() || !w.state) return;
   if (e->GetNumPoints() == 0) return;
   LayerStatus* entry = LayerOf(w.doc, e, "unidentified layer %d %d??\n");
@@ -411,7 +411,7 @@ void FlatEmit(FlattenWalk& w, CElemPaintRec* r, const uint16_t* layerFilter) {
   }
 }
 
-void FlatEmitAt(FlattenWalk& w, CElemPaintRec* r, const uint16_t* layerFilter, const std::vector<RepOffset>* offsets) {
+void FlatEmitAt(FlattenWalk& w, CElemPaintRec* r, const uint16_t* layerFilter, const RepOffsetList* offsets) {
   if (!offsets || !MayEmit(w, r, layerFilter)) return;
   CRefChain* c = r->chain;
   if (!c) return;

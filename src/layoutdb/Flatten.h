@@ -121,11 +121,11 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
 // The same for the copies of a repeated boundary: the element moved by each
 // offset (database units) in turn.
 void FlattenElementAt(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const std::vector<const CRTM*>& stack,
-                      int level, const std::vector<RepOffset>* offsets);
+                      int level, const RepOffsetList* offsets);
 // Hands the copies of the filled record r to the walk's consumer; with a
 // layer filter only when it equals the entry's layer.
 void FlatEmit(FlattenWalk& w, CElemPaintRec* r, const uint16_t* layerFilter);
-void FlatEmitAt(FlattenWalk& w, CElemPaintRec* r, const uint16_t* layerFilter, const std::vector<RepOffset>* offsets);
+void FlatEmitAt(FlattenWalk& w, CElemPaintRec* r, const uint16_t* layerFilter, const RepOffsetList* offsets);
 
 // The repeated-boundary record whose base is e in s, or null.
 const RepElemRecord* FindRepRecord(const CGDSStructure* s, const CGDSElement* e);

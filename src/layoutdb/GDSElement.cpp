@@ -156,21 +156,22 @@ unsigned char* NewCoordBlock(size_t n) {
 // already gone or handed on) for this thread's next element, or frees them.
 void KeepBuildBlocks(CGDSElement* e) {
   BuildSpares& s = t_spares;
-  if (e->ext) {
+  CGDSElement::BuildBlocks* b = e->Blocks();
+  if (b->ext) {
     int k = ExtSlot(e->kind);
     if (k >= 0 && !s.ext[k])
-      s.ext[k] = e->ext;
+      s.ext[k] = b->ext;
     else
-      PrivateHeapFree(e->ext);
+      PrivateHeapFree(b->ext);
   }
-  if (e->coords) {
+  if (b->coords) {
     size_t n = e->CoordBytes();
     if (!s.coords || n > s.coordBytes) {
       PrivateHeapFree(s.coords);
-      s.coords = e->coords;
+      s.coords = b->coords;
       s.coordBytes = n;
     } else {
-      PrivateHeapFree(e->coords);
+      PrivateHeapFree(b->coords);
     }
   }
   if (!s.record)
@@ -184,8 +185,18 @@ void ReleaseBuildSpares() { t_spares.Release(); }
 CGDSElement* NewElementRecord() {
   CGDSElement* e = t_spares.record;
   t_spares.record = nullptr;
-  if (!e && !(e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement))))) ThrowOutOfMemory();
+  if (!e && !(e = static_cast<CGDSElement*>(PrivateHeapAlloc(kElementRecordBytes)))) ThrowOutOfMemory();
   e->Init();
+  return e;
+}
+
+CGDSElement* NewElementCopy(const CGDSElement& from, void* ext, unsigned char* coords) {
+  CGDSElement* e = NewElementRecord();
+  std::memcpy(static_cast<void*>(e), &from, sizeof(CGDSElement));
+  e->flags &= static_cast<uint8_t>(~(kElemCompact | kElemPointsApart));
+  e->pointsAt = 0;
+  e->span = 0;
+  *e->Blocks() = CGDSElement::BuildBlocks{coords, ext};
   return e;
 }
 
@@ -195,14 +206,14 @@ void CGDSElement::Init() {
   xmin = ymin = INT32_MAX;
   xmax = ymax = INT32_MIN;
   owner = nullptr;
-  coords = nullptr;
-  ext = nullptr;
   header = 0;
   layer = 0;
   datatype = 0;
   kind = kElemNone;
   flags = 0;
+  pointsAt = 0;
   span = 0;
+  *Blocks() = BuildBlocks{nullptr, nullptr};
 }
 
 void CGDSElement::SetStructure(CGDSStructure* s) {
@@ -210,6 +221,9 @@ void CGDSElement::SetStructure(CGDSStructure* s) {
 }
 
 void CGDSElement::SetElemType(int t) {
+  // A finished element has no room for another extension: it starts afresh.
+  if (flags & kElemCompact) Clear();
+  void*& ext = Blocks()->ext;
   switch (t) {
     case kRecBoundary: kind = kElemBoundary; break;
     case kRecBox: kind = kElemBox; break;
@@ -236,14 +250,15 @@ void CGDSElement::SetElemType(int t) {
 
 void CGDSElement::Clear() {
   // Whether the blocks lie in the record's chunk is read before either goes.
-  const bool extInline = ExtInline();
+  const bool compact = (flags & kElemCompact) != 0;
   FreeCoordBlock();
   FreeExtParts();
-  if (!extInline) PrivateHeapFree(ext);  // plain records: nothing to destroy
-  ext = nullptr;
-  coords = nullptr;
+  if (!compact) PrivateHeapFree(Blocks()->ext);  // plain records: nothing to destroy
+  // A compact chunk has room for the two pointers of a record being built.
+  *Blocks() = BuildBlocks{nullptr, nullptr};
   header = 0;
   flags = 0;
+  pointsAt = 0;
   span = 0;
 }
 
@@ -258,6 +273,7 @@ void CGDSElement::FreeStransOf(StransInfo* s) const {
 }
 
 void CGDSElement::FreeExtParts() {
+  void* ext = Ext();
   if (!ext) return;
   switch (kind) {
     case kElemText: {
@@ -299,22 +315,28 @@ size_t CGDSElement::ExtBytes(uint8_t k) {
   }
 }
 
-// A compact element's extension starts right after the record.
-bool CGDSElement::ExtInline() const {
-  return (flags & kElemCompact) && ext && ext == static_cast<const void*>(this + 1);
-}
-
 void CGDSElement::FreeCoordBlock() {
-  if (!CoordsInline()) PrivateHeapFree(coords);
-  coords = nullptr;
+  if (!CoordsInline()) PrivateHeapFree(Coords());
+  SetCoords(nullptr);
   flags &= static_cast<uint8_t>(~kElemManhattan);
 }
 
-RefInfo* CGDSElement::GetRefInfo() const {
-  return (kind == kElemSRef || kind == kElemARef) ? static_cast<RefInfo*>(ext) : nullptr;
+// A compact element keeps a block of its own where its points stood (there is
+// room for an address: see CompactElement).
+void CGDSElement::SetCoords(unsigned char* block) {
+  if (!(flags & kElemCompact)) {
+    Blocks()->coords = block;
+    return;
+  }
+  flags |= kElemPointsApart;
+  std::memcpy(reinterpret_cast<unsigned char*>(this) + pointsAt, &block, sizeof block);
 }
-TextInfo* CGDSElement::GetTextInfo() const { return kind == kElemText ? static_cast<TextInfo*>(ext) : nullptr; }
-PathInfo* CGDSElement::GetPathInfo() const { return kind == kElemPath ? static_cast<PathInfo*>(ext) : nullptr; }
+
+RefInfo* CGDSElement::GetRefInfo() const {
+  return (kind == kElemSRef || kind == kElemARef) ? static_cast<RefInfo*>(Ext()) : nullptr;
+}
+TextInfo* CGDSElement::GetTextInfo() const { return kind == kElemText ? static_cast<TextInfo*>(Ext()) : nullptr; }
+PathInfo* CGDSElement::GetPathInfo() const { return kind == kElemPath ? static_cast<PathInfo*>(Ext()) : nullptr; }
 
 // --------------------------------------------------------------- coordinates
 
@@ -323,12 +345,13 @@ void CGDSElement::AllocXY(int n) {
     throw CGDSError::Format("GDSError", "CGDSElement::AllocXY bad number of points %d", n);
   FreeCoordBlock();
   header = 0;
-  coords = NewCoordBlock(8 * static_cast<size_t>(n));
+  SetCoords(NewCoordBlock(8 * static_cast<size_t>(n)));
   header = 2u * static_cast<uint32_t>(n);
 }
 
 void CGDSElement::SetXY(unsigned i, int x, int y) {
   unsigned n = GetNumPoints();
+  unsigned char* coords = Coords();
   if (!coords || GetDeltaWidth() != 0 || i >= n)
     throw CGDSError::Format("GDSError", "CGDSElement::SetXY point %u outside the %u allocated", i, n);
   int32_t xy[2] = {x, y};
@@ -355,6 +378,7 @@ void CGDSElement::LimitNumPoints(unsigned n) {
 }
 
 bool CGDSElement::GetFirstXY(int* x, int* y) const {
+  const unsigned char* coords = Coords();
   if (!coords || GetNumPoints() == 0) return false;
   int32_t xy[2];
   std::memcpy(xy, coords, 8);

@@ -1,14 +1,18 @@
 // One geometric element of a structure: boundary, box, path, text, structure
-// reference (SREF) or array reference (AREF). A plain 56-byte record from the
+// reference (SREF) or array reference (AREF). A plain 40-byte record from the
 // private heap, owned by its structure. Coordinates, boxes, widths and
 // extensions are 32-bit integers in database units; the points live in a
-// coordinate block whose form (plain or packed) the header word tells.
+// coordinate block whose form (plain, packed or rectangle) the header word
+// tells.
 //
-// While an element is built its extension and coordinate block are blocks of
-// their own; a finished element (CompactElement) holds them in its record's
-// chunk, after the record: one chunk per element. An edit that changes the
-// points or a text's string gives it a separate block again; releasing tells
-// the two apart by address (InChunk).
+// While an element is built, the record's chunk holds two pointers after the
+// record (BuildBlocks): its extension and its coordinate block, blocks of
+// their own. A finished element (CompactElement) holds them in its record's
+// chunk instead, at places the record tells (the extension right after it,
+// the points at pointsAt): one chunk per element, no pointer to either. An
+// edit that changes the points gives it a separate block again, whose address
+// then stands where the points stood; a text's string set after compaction is
+// a block of its own too. Releasing tells the two apart by address (InChunk).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +35,7 @@ enum ElemFlags : uint8_t {
   kElemRefEmpty = 0x04,  // the referenced structure is empty
   kElemManhattan = 0x08,  // packed in the manhattan form: the axis bitmap follows the deltas
   kElemCompact = 0x10,    // extension and points were placed in the record's chunk
+  kElemPointsApart = 0x20,  // compact, but the points are a block of their own (see Coords)
 };
 
 // GDSII record types that give an element its kind.
@@ -92,18 +97,40 @@ struct RefPlacement {
 // Largest number of points the header word can describe.
 constexpr uint32_t kMaxElementPoints = 0x0FFFFFFF;
 
+// Header word's form of the coordinate block (bits 29-31): 0 plain, 1-4 the
+// delta width of the packed and manhattan forms, and the two rectangle forms:
+// five points closing on the first, with axis-parallel sides, kept as the
+// first point and the opposite corner's offset (two int32). The first side
+// runs along x (kRectAlongX) or along y.
+constexpr unsigned kRectAlongX = 5;
+constexpr unsigned kRectAlongY = 6;
+
 class CGDSElement {
  public:
   int32_t xmin, ymin, xmax, ymax;
   CGDSStructure* owner;
-  unsigned char* coords;
-  void* ext;
-  uint32_t header;  // bits 0-28: 2 x points, bits 29-31: delta width (0 = plain)
+  uint32_t header;  // bits 0-28: 2 x points, bits 29-31: the form of the points (0 = plain)
   uint16_t layer;     // 0..65535 (0 when no layer was given)
   uint16_t datatype;  // 0..65535
   uint8_t kind;
   uint8_t flags;
-  uint32_t span;  // a compact element: the bytes its chunk holds from the record on
+  uint16_t pointsAt;  // a compact element: where its points (or their block's address) stand
+  uint32_t span;      // a compact element: the bytes its chunk holds from the record on
+
+  // The coordinate block and the extension record (PathInfo, TextInfo or
+  // RefInfo by kind), null without one.
+  unsigned char* Coords() const {
+    if (!(flags & kElemCompact)) return Blocks()->coords;
+    unsigned char* at = reinterpret_cast<unsigned char*>(const_cast<CGDSElement*>(this)) + pointsAt;
+    if (!(flags & kElemPointsApart)) return at;
+    unsigned char* apart;
+    __builtin_memcpy(&apart, at, sizeof apart);
+    return apart;
+  }
+  void* Ext() const {
+    if (!(flags & kElemCompact)) return Blocks()->ext;
+    return ExtBytes(kind) ? const_cast<CGDSElement*>(this + 1) : nullptr;
+  }
 
   // Life cycle and kind.
   void Init();
@@ -146,8 +173,8 @@ class CGDSElement {
   // the kinds without one.
   static size_t ExtBytes(uint8_t kind);
   // The extension or the coordinate block lies in the record's own chunk.
-  bool ExtInline() const;
-  bool CoordsInline() const { return InChunk(coords); }
+  bool ExtInline() const { return (flags & kElemCompact) && ExtBytes(kind) != 0; }
+  bool CoordsInline() const { return (flags & (kElemCompact | kElemPointsApart)) == kElemCompact; }
   // p lies in the record's own chunk, after the record (a compact element's
   // extension, points, and a text's or reference's transformation, flags,
   // presentation and string). A block of its own never does.
@@ -226,6 +253,17 @@ class CGDSElement {
   void RotateAbout(double degrees, int cx, int cy);
 
  private:
+  // The two pointers after the record of an element being built.
+  struct BuildBlocks {
+    unsigned char* coords;
+    void* ext;
+  };
+  BuildBlocks* Blocks() const { return reinterpret_cast<BuildBlocks*>(const_cast<CGDSElement*>(this + 1)); }
+  void SetCoords(unsigned char* block);
+  friend CGDSElement* CompactElement(CGDSElement* e, bool pack);
+  friend CGDSElement* NewElementCopy(const CGDSElement& from, void* ext, unsigned char* coords);
+  friend void KeepBuildBlocks(CGDSElement* e);
+
   StransInfo* Strans() const;
   StransInfo* EnsureStrans();
   void ReplacePoints(const int32_t* xy, unsigned n);
@@ -235,7 +273,10 @@ class CGDSElement {
   void FreeStransOf(StransInfo* s) const;
 };
 
-static_assert(sizeof(CGDSElement) == 56, "the element record stays 56 bytes");
+static_assert(sizeof(CGDSElement) == 40, "the element record stays 40 bytes");
+// The chunk of an element record: the record and, while it is built, its two
+// block pointers; a compact element's chunk is never smaller.
+constexpr size_t kElementRecordBytes = sizeof(CGDSElement) + 2 * sizeof(void*);
 
 // Finishes a built element's storage: the record, its extension, its
 // coordinate block (packed first when pack is set and the element packs, as
@@ -252,6 +293,10 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack);
 // when it is compacted or dropped are kept for the next one on this thread
 // instead of going back to the heap. Throws the library's out-of-memory error.
 CGDSElement* NewElementRecord();
+// A new element record (not compact) holding from's fields with the given
+// extension and coordinate block, which it owns from then on. Throws the
+// library's out-of-memory error.
+CGDSElement* NewElementCopy(const CGDSElement& from, void* ext, unsigned char* coords);
 // Gives the blocks kept for this thread's next element back to the heap (a
 // heap segment holding one of them cannot go back to the system).
 void ReleaseBuildSpares();

@@ -268,7 +268,7 @@ void CGDSLib::NewBox() {
 CGDSElement* CGDSLib::EndElement(CGDSElement* callerLast, LayerEntry* entry) {
   return m_cur ? m_cur->EndElement(callerLast, entry) : nullptr;
 }
-CGDSElement* CGDSLib::EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, std::vector<RepOffset>&& copies) {
+CGDSElement* CGDSLib::EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, RepOffsetList&& copies) {
   return m_cur ? m_cur->EndElementWithCopies(callerLast, entry, std::move(copies)) : nullptr;
 }
 void CGDSLib::SetRefName(const char* name) {

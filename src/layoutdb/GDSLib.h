@@ -16,6 +16,7 @@
 
 class ILayoutOwner;
 struct RepOffset;
+class RepOffsetList;
 struct LayerGroup;
 
 // The last boundaries filed in one library, compared with each new boundary
@@ -134,7 +135,7 @@ class CGDSLib {
   void NewNode();
   void NewBox();
   CGDSElement* EndElement(CGDSElement* callerLast, LayerEntry* entry);
-  CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, std::vector<RepOffset>&& copies);
+  CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, RepOffsetList&& copies);
   void SetRefName(const char* name);
   void SetString(const char* text);
   void SetLayer(int layer);

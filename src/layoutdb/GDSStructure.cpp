@@ -78,10 +78,10 @@ StransInfo* CopyStrans(const StransInfo* s) {
 // A copy of the extension of a path or text (the only repeated elements that
 // carry one).
 void* CopyExtension(const CGDSElement& e) {
-  if (!e.ext) return nullptr;
-  if (e.kind == kElemPath) return HeapNew(*static_cast<const PathInfo*>(e.ext));
+  if (!e.Ext()) return nullptr;
+  if (e.kind == kElemPath) return HeapNew(*static_cast<const PathInfo*>(e.Ext()));
   if (e.kind != kElemText) return nullptr;
-  const auto* t = static_cast<const TextInfo*>(e.ext);
+  const auto* t = static_cast<const TextInfo*>(e.Ext());
   auto* copy = HeapNew(*t);
   copy->presentation = CopyTwoBytes(t->presentation);
   copy->strans = CopyStrans(t->strans);
@@ -588,7 +588,7 @@ CGDSElement* CGDSStructure::EndElement(CGDSElement* callerLast, LayerEntry* entr
 }
 
 CGDSElement* CGDSStructure::EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry,
-                                                 std::vector<RepOffset>&& copies) {
+                                                 RepOffsetList&& copies) {
   if (!curElem || curFiled) return curElem ? curElem : nullptr;
   CGDSElement* e = File(callerLast, GroupOf(entry), false);
   const size_t n = copies.size();
@@ -708,7 +708,7 @@ void CGDSStructure::AddRepBBoxes(LayerCountMap* layerKeys) {
   }
 }
 
-int32_t CGDSStructure::NewRepRecord(CGDSElement* base, std::vector<RepOffset>&& offsets) {
+int32_t CGDSStructure::NewRepRecord(CGDSElement* base, RepOffsetList&& offsets) {
   if (!repRecords) repRecords = new std::vector<RepElemRecord*>();
   if (!repIndex) repIndex = new RepIndex();
   if (repRecords->size() >= size_t(INT32_MAX)) ThrowOutOfMemory();
@@ -723,6 +723,18 @@ int32_t CGDSStructure::NewRepRecord(CGDSElement* base, std::vector<RepOffset>&& 
     throw;
   }
   return static_cast<int32_t>(repRecords->size() - 1);
+}
+
+void CGDSStructure::ReserveRepetitions(size_t more) {
+  if (more == 0) return;
+  if (!repRecords) repRecords = new std::vector<RepElemRecord*>();
+  if (!repIndex) repIndex = new RepIndex();
+  const size_t have = repRecords->size();
+  if (more > size_t(INT32_MAX) - have) return;  // NewRepRecord refuses them
+  // Growth stays geometric when many small reservations follow one another.
+  if (have + more > repRecords->capacity())
+    repRecords->reserve(std::max(have + more, repRecords->capacity() * 2));
+  repIndex->reserve(repIndex->size() + more);
 }
 
 void CGDSStructure::AddRepetition(CGDSElement* base, int dx, int dy) {
@@ -740,6 +752,50 @@ void CGDSStructure::AddRepetition(CGDSElement* base, int dx, int dy) {
     repIndex->erase(repIndex->find(base));
     throw;
   }
+}
+
+// -------------------------------------------------------- RepOffsetList
+
+RepOffsetList::RepOffsetList(const RepOffset* first, size_t n) {
+  if (n == 0) return;
+  Resize(n);
+  std::memcpy(m_data, first, n * sizeof(RepOffset));
+  m_size = static_cast<uint32_t>(n);
+}
+
+RepOffsetList& RepOffsetList::operator=(RepOffsetList&& o) noexcept {
+  if (this != &o) {
+    Release();
+    m_data = o.m_data;
+    m_size = o.m_size;
+    m_cap = o.m_cap;
+    o.m_data = nullptr;
+    o.m_size = o.m_cap = 0;
+  }
+  return *this;
+}
+
+void RepOffsetList::Resize(size_t cap) {
+  if (cap > UINT32_MAX || cap < m_size) throw std::bad_alloc();
+  auto* fresh = static_cast<RepOffset*>(PrivateHeapAlloc(cap * sizeof(RepOffset)));
+  if (!fresh) throw std::bad_alloc();
+  if (m_size) std::memcpy(fresh, m_data, size_t(m_size) * sizeof(RepOffset));
+  if (m_data) PrivateHeapFree(m_data);
+  m_data = fresh;
+  m_cap = static_cast<uint32_t>(cap);
+}
+
+void RepOffsetList::Release() {
+  if (m_data) PrivateHeapFree(m_data);
+  m_data = nullptr;
+  m_size = m_cap = 0;
+}
+
+void RepOffsetList::erase(const RepOffset* pos) {
+  if (pos < m_data || pos >= m_data + m_size) return;
+  const size_t at = static_cast<size_t>(pos - m_data);
+  std::memmove(m_data + at, m_data + at + 1, (m_size - at - 1) * sizeof(RepOffset));
+  --m_size;
 }
 
 // ------------------------------------------------------------- RepIndex
@@ -839,21 +895,17 @@ void CGDSStructure::PromoteRepetitionBase(CGDSElement* base) {
     o.dx -= first.dx;
     o.dy -= first.dy;
   }
-  auto* copy = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
-  if (!copy) ThrowOutOfMemory();
-  *copy = *base;
-  copy->flags &= static_cast<uint8_t>(~kElemCompact);  // its blocks are its own
-  copy->ext = CopyExtension(*base);
   size_t bytes = base->CoordBytes();
-  copy->coords = static_cast<unsigned char*>(PrivateHeapAlloc(bytes));
-  if (!copy->coords) throw std::bad_alloc();
-  std::memcpy(copy->coords, base->coords, bytes);
+  auto* points = static_cast<unsigned char*>(PrivateHeapAlloc(bytes));
+  if (!points) throw std::bad_alloc();
+  std::memcpy(points, base->Coords(), bytes);
   // Every storage form keeps the first point plainly.
   int32_t p0[2];
-  std::memcpy(p0, copy->coords, 8);
+  std::memcpy(p0, points, 8);
   p0[0] += first.dx;
   p0[1] += first.dy;
-  std::memcpy(copy->coords, p0, 8);
+  std::memcpy(points, p0, 8);
+  CGDSElement* copy = NewElementCopy(*base, CopyExtension(*base), points);  // its blocks are its own
   if (copy->xmin != INT32_MAX) copy->OffsetBBox(first.dx, first.dy);
   rec->base = copy;
   (*repIndex)[copy] = index;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -84,10 +85,60 @@ struct RepOffset {
   int32_t dy;
 };
 
+// The offsets of a repetition's copies in one block of the private heap: no
+// general-heap block per repetition, and a list a reader's worker filled is
+// taken over by the structure as it is. Shaped like the vector it stands for.
+class RepOffsetList {
+ public:
+  RepOffsetList() = default;
+  RepOffsetList(std::initializer_list<RepOffset> offsets) : RepOffsetList(offsets.begin(), offsets.size()) {}
+  RepOffsetList(const RepOffset* first, size_t n);
+  RepOffsetList(RepOffsetList&& o) noexcept : m_data(o.m_data), m_size(o.m_size), m_cap(o.m_cap) {
+    o.m_data = nullptr;
+    o.m_size = o.m_cap = 0;
+  }
+  RepOffsetList& operator=(RepOffsetList&& o) noexcept;
+  RepOffsetList(const RepOffsetList&) = delete;
+  RepOffsetList& operator=(const RepOffsetList&) = delete;
+  ~RepOffsetList() { Release(); }
+
+  size_t size() const { return m_size; }
+  size_t capacity() const { return m_cap; }
+  bool empty() const { return m_size == 0; }
+  RepOffset* data() { return m_data; }
+  const RepOffset* data() const { return m_data; }
+  RepOffset* begin() { return m_data; }
+  RepOffset* end() { return m_data + m_size; }
+  const RepOffset* begin() const { return m_data; }
+  const RepOffset* end() const { return m_data + m_size; }
+  RepOffset& operator[](size_t i) { return m_data[i]; }
+  const RepOffset& operator[](size_t i) const { return m_data[i]; }
+  const RepOffset& front() const { return m_data[0]; }
+  const RepOffset& back() const { return m_data[m_size - 1]; }
+  // Room for n offsets in all (std::bad_alloc beyond 2^32 - 1 or without memory).
+  void reserve(size_t n) {
+    if (n > m_cap) Resize(n);
+  }
+  void push_back(const RepOffset& o) {
+    if (m_size == m_cap) Resize(m_cap ? size_t(m_cap) * 2 : 4);
+    m_data[m_size++] = o;
+  }
+  void clear() { m_size = 0; }
+  // Removes the offset at pos.
+  void erase(const RepOffset* pos);
+
+ private:
+  void Resize(size_t cap);
+  void Release();
+  RepOffset* m_data = nullptr;
+  uint32_t m_size = 0;
+  uint32_t m_cap = 0;
+};
+
 // A boundary with shifted copies: each copy is the base moved by one offset.
 struct RepElemRecord {
   CGDSElement* base;
-  std::vector<RepOffset> offsets;
+  RepOffsetList offsets;
 };
 
 // Which repetition record a base element has: (element, record index) pairs
@@ -250,7 +301,7 @@ class CGDSStructure {
   // one) and folds the copies, each the element moved by one offset, into it
   // (taking the list); every copy counts as an element of its kind. Returns
   // the filed element.
-  CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, std::vector<RepOffset>&& copies);
+  CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, RepOffsetList&& copies);
   CGDSElement* AddElement(CGDSElement* callerLast, int layer, int datatype, ILayerEntrySource* layers);
   // Files the current element as EndElement would, by the decision and with
   // the attributes of how, which are the element's own: the caller vouches
@@ -275,6 +326,9 @@ class CGDSStructure {
   void CalcLayerBBoxes(const BuildBox* known = nullptr);
   void AddRepBBoxes(LayerCountMap* layerKeys);
   void AddRepetition(CGDSElement* base, int dx, int dy);
+  // Room for `more` further repetition records without growing their list
+  // and index one step at a time (a reader that knows how many follow).
+  void ReserveRepetitions(size_t more);
 
   // Hierarchy nodes.
   CGDSStructure* GetRoot();
@@ -329,7 +383,7 @@ class CGDSStructure {
   void ReleaseCurrentIfUnfiled();
   void PromoteRepetitionBase(CGDSElement* base);
   // Appends a record of base's copies; its index.
-  int32_t NewRepRecord(CGDSElement* base, std::vector<RepOffset>&& offsets);
+  int32_t NewRepRecord(CGDSElement* base, RepOffsetList&& offsets);
   friend class CGDSLib;
   void CalcSBBoxSkipping(CGDSLib* library, const std::vector<const CGDSElement*>* cyclic);
 };

@@ -1,8 +1,9 @@
 // Coordinate blocks of elements: the plain form (x, y as int32 per point), the
-// packed form (first point plain, then dx and dy of every point in w bytes)
-// and the manhattan form (first point plain, then one delta per segment in w
-// bytes, with an axis bitmap telling which coordinate changes). The bitmap
-// sits right after the deltas in the same block. A finished element holds its
+// packed form (first point plain, then dx and dy of every point in w bytes),
+// the manhattan form (first point plain, then one delta per segment in w
+// bytes, with an axis bitmap telling which coordinate changes) and the
+// rectangle form (first point plain, then the opposite corner's dx and dy as
+// int32). The bitmap sits right after the deltas in the same block. A finished element holds its
 // block in its record's chunk (CompactElement). All integers are
 // little-endian, unaligned.
 #include <new>
@@ -109,27 +110,40 @@ void DecodeManhattan(const unsigned char* c, const unsigned char* bitmap, unsign
   }
 }
 
+// The five points of a rectangle from its first point and the opposite
+// corner's offset.
+void DecodeRect(const unsigned char* c, bool alongX, int32_t* out) {
+  int32_t x0 = ReadI32(c), y0 = ReadI32(c + 4);
+  int32_t x2 = Add(x0, ReadI32(c + 8)), y2 = Add(y0, ReadI32(c + 12));
+  const int32_t pts[10] = {x0, y0, alongX ? x2 : x0, alongX ? y0 : y2, x2, y2, alongX ? x0 : x2,
+                           alongX ? y2 : y0, x0, y0};
+  std::memcpy(out, pts, sizeof pts);
+}
+
 const int32_t* Decode(const CGDSElement* e, DecodeBuffer& buf) {
-  if (!e->coords) return nullptr;
+  const unsigned char* coords = e->Coords();
+  if (!coords) return nullptr;
   unsigned n = e->GetNumPoints();
   int32_t* out = buf.Reserve(2 * static_cast<size_t>(n));
   if (n == 0) return out;
   unsigned w = e->GetDeltaWidth();
   if (w == 0) {
-    std::memcpy(out, e->coords, 8 * static_cast<size_t>(n));
+    std::memcpy(out, coords, 8 * static_cast<size_t>(n));
+  } else if (w == kRectAlongX || w == kRectAlongY) {
+    if (n == 5) DecodeRect(coords, w == kRectAlongX, out);
   } else if (const unsigned char* bitmap = e->Bitmap()) {
     switch (w) {
-      case 1: DecodeManhattan<1>(e->coords, bitmap, n, out); break;
-      case 2: DecodeManhattan<2>(e->coords, bitmap, n, out); break;
-      case 3: DecodeManhattan<3>(e->coords, bitmap, n, out); break;
-      default: DecodeManhattan<4>(e->coords, bitmap, n, out); break;
+      case 1: DecodeManhattan<1>(coords, bitmap, n, out); break;
+      case 2: DecodeManhattan<2>(coords, bitmap, n, out); break;
+      case 3: DecodeManhattan<3>(coords, bitmap, n, out); break;
+      default: DecodeManhattan<4>(coords, bitmap, n, out); break;
     }
   } else {
     switch (w) {
-      case 1: DecodePacked<1>(e->coords, n, out); break;
-      case 2: DecodePacked<2>(e->coords, n, out); break;
-      case 3: DecodePacked<3>(e->coords, n, out); break;
-      default: DecodePacked<4>(e->coords, n, out); break;
+      case 1: DecodePacked<1>(coords, n, out); break;
+      case 2: DecodePacked<2>(coords, n, out); break;
+      case 3: DecodePacked<3>(coords, n, out); break;
+      default: DecodePacked<4>(coords, n, out); break;
     }
   }
   return out;
@@ -146,21 +160,40 @@ inline void WriteDelta(unsigned char* p, int32_t d, int w) {
 
 inline bool FitsI32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-// How a plain block of points packs: delta width, form and bytes.
+// How a plain block of points packs: delta width (or rectangle form), form
+// and bytes.
 struct PackPlan {
   int w;
   bool manhattan;
   size_t bytes;  // the packed block, bitmap included
 };
 
+// The rectangle form of five plain points, 0 when they are not a rectangle
+// whose corner offsets fit in 32 bits.
+unsigned RectForm(const unsigned char* c) {
+  int32_t p[10];
+  for (int k = 0; k < 10; ++k) p[k] = ReadI32(c + 4 * k);
+  if (p[8] != p[0] || p[9] != p[1]) return 0;
+  if (!FitsI32(int64_t(p[4]) - p[0]) || !FitsI32(int64_t(p[5]) - p[1])) return 0;
+  if (p[3] == p[1] && p[2] == p[4] && p[7] == p[5] && p[6] == p[0]) return kRectAlongX;
+  if (p[2] == p[0] && p[3] == p[5] && p[6] == p[4] && p[7] == p[1]) return kRectAlongY;
+  return 0;
+}
+
 // Plans the packing of e's plain points; false when they stay plain (a
 // reference, fewer than five points, already packed, or a delta beyond 32
 // bits, as with points near both ends of the range).
 bool PlanPacking(const CGDSElement& e, PackPlan* plan) {
   unsigned n = e.GetNumPoints();
-  if (e.IsRef() || n < 5 || !e.coords || e.GetDeltaWidth() != 0) return false;
+  const unsigned char* c = e.Coords();
+  if (e.IsRef() || n < 5 || !c || e.GetDeltaWidth() != 0) return false;
+  if (n == 5) {
+    if (unsigned form = RectForm(c)) {
+      *plan = PackPlan{static_cast<int>(form), false, 16};
+      return true;
+    }
+  }
   // Scan: widest delta, all segments axis-parallel.
-  const unsigned char* c = e.coords;
   int w = 1;
   bool manhattan = true;
   int32_t px = ReadI32(c), py = ReadI32(c + 4);
@@ -193,6 +226,11 @@ bool PlanPacking(const CGDSElement& e, PackPlan* plan) {
 void EncodePacked(const unsigned char* c, unsigned n, const PackPlan& plan, unsigned char* block) {
   const int w = plan.w;
   std::memcpy(block, c, 8);
+  if (w == kRectAlongX || w == kRectAlongY) {
+    WriteI32(block + 8, static_cast<int32_t>(int64_t(ReadI32(c + 16)) - ReadI32(c)));
+    WriteI32(block + 12, static_cast<int32_t>(int64_t(ReadI32(c + 20)) - ReadI32(c + 4)));
+    return;
+  }
   unsigned char* p = block + 8;
   int32_t px = ReadI32(c), py = ReadI32(c + 4);
   if (plan.manhattan) {
@@ -270,22 +308,24 @@ const int32_t* CGDSElement::UnpackXY() const { return Decode(this, t_bufA); }
 const int32_t* CGDSElement::UnpackXY2() const { return Decode(this, t_bufB); }
 
 const unsigned char* CGDSElement::Bitmap() const {
-  if (!(flags & kElemManhattan) || !coords) return nullptr;
+  const unsigned char* coords = (flags & kElemManhattan) ? Coords() : nullptr;
+  if (!coords) return nullptr;
   return coords + 8 + size_t(GetNumPoints() - 1) * GetDeltaWidth();
 }
 
 size_t CGDSElement::CoordBytes() const {
-  if (!coords) return 0;
+  if (!Coords()) return 0;
   size_t n = GetNumPoints();
   size_t w = GetDeltaWidth();
   if (w == 0) return 8 * n;
+  if (w == kRectAlongX || w == kRectAlongY) return 16;
   if (flags & kElemManhattan) return 8 + (n - 1) * w + n / 8 + 1;
   return 8 + (n - 1) * 2 * w;
 }
 
 void CGDSElement::PackXY() {
   if (GetDeltaWidth() != 0) {
-    if (!(flags & kElemManhattan) && !IsRef() && GetNumPoints() >= 5)
+    if (!(flags & kElemManhattan) && GetDeltaWidth() < kRectAlongX && !IsRef() && GetNumPoints() >= 5)
       ModelLog(ModelLogLevel::Error, "The logic of code is not correct\n");
     return;
   }
@@ -293,9 +333,9 @@ void CGDSElement::PackXY() {
   if (!PlanPacking(*this, &plan)) return;
   unsigned char* block = static_cast<unsigned char*>(PrivateHeapAlloc(plan.bytes));
   if (!block) throw std::bad_alloc();
-  EncodePacked(coords, GetNumPoints(), plan, block);
+  EncodePacked(Coords(), GetNumPoints(), plan, block);
   FreeCoordBlock();
-  coords = block;
+  SetCoords(block);
   MarkPacked(this, plan);
 }
 
@@ -303,7 +343,9 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack) {
   if (!e || (e->flags & kElemCompact)) return e;
   PackPlan plan{};
   const bool packing = pack && PlanPacking(*e, &plan);
-  const size_t extBytes = e->ext ? CGDSElement::ExtBytes(e->kind) : 0;
+  void* ext = e->Ext();
+  unsigned char* coords = e->Coords();
+  const size_t extBytes = ext ? CGDSElement::ExtBytes(e->kind) : 0;
   const size_t coordBytes = packing ? plan.bytes : e->CoordBytes();
   // What a text or a reference holds besides: two bytes are all that is read
   // of the transformation flags and of the presentation.
@@ -314,18 +356,21 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack) {
   const unsigned char* pres = text ? text->presentation : nullptr;
   const char* str = text ? text->string : nullptr;
   const size_t strBytes = str ? std::strlen(str) + 1 : 0;
-  // The extension's records are multiples of 8 bytes long but a path's, which
-  // has nothing after it: the transformation stays aligned.
-  const size_t total = sizeof(CGDSElement) + extBytes + (strans ? sizeof(StransInfo) : 0) + coordBytes +
-                       (flagBytes ? 2 : 0) + (pres ? 2 : 0) + strBytes;
+  // The points' place holds at least an address, for a block of their own
+  // after an edit; the chunk has room for the pointers of a record being
+  // built, for a cleared element. The extension's records are multiples of 8
+  // bytes long: the transformation and the points stay aligned.
+  const size_t pointsAt = sizeof(CGDSElement) + extBytes + (strans ? sizeof(StransInfo) : 0);
+  const size_t pointsRoom = std::max(coordBytes, sizeof(void*));
+  size_t total = pointsAt + pointsRoom + (flagBytes ? 2 : 0) + (pres ? 2 : 0) + strBytes;
+  total = std::max(total, kElementRecordBytes);
   if (total > UINT32_MAX) return e;  // far beyond any real element: left in its blocks
   auto* c = static_cast<CGDSElement*>(PrivateHeapAlloc(total));
   if (!c) throw std::bad_alloc();
   std::memcpy(static_cast<void*>(c), e, sizeof(CGDSElement));
   unsigned char* at = reinterpret_cast<unsigned char*>(c + 1);
   if (extBytes) {
-    std::memcpy(at, e->ext, extBytes);
-    c->ext = at;
+    std::memcpy(at, ext, extBytes);
     at += extBytes;
   }
   StransInfo* newStrans = nullptr;
@@ -333,16 +378,20 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack) {
     newStrans = new (at) StransInfo(*strans);
     at += sizeof(StransInfo);
   }
-  if (e->coords) {
+  c->pointsAt = static_cast<uint16_t>(pointsAt);
+  if (coords) {
     if (packing) {
-      EncodePacked(e->coords, e->GetNumPoints(), plan, at);
+      EncodePacked(coords, e->GetNumPoints(), plan, at);
       MarkPacked(c, plan);
     } else if (coordBytes) {
-      std::memcpy(at, e->coords, coordBytes);
+      std::memcpy(at, coords, coordBytes);
     }
-    c->coords = at;
-    at += coordBytes;
+  } else {
+    // No points: an empty block of their own stands in their place.
+    c->flags |= kElemPointsApart;
+    std::memset(at, 0, sizeof(void*));
   }
+  at += pointsRoom;
   auto take = [&at](const void* from, size_t n) {
     unsigned char* to = at;
     std::memcpy(to, from, n);
@@ -350,6 +399,7 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack) {
     return to;
   };
   if (newStrans) newStrans->flagBytes = flagBytes ? take(flagBytes, 2) : nullptr;
+  c->flags |= kElemCompact;
   if (TextInfo* t = c->GetTextInfo()) {
     t->strans = newStrans;
     t->presentation = pres ? take(pres, 2) : nullptr;
@@ -358,7 +408,6 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack) {
     r->strans = newStrans;
   }
   c->span = static_cast<uint32_t>(total);
-  c->flags |= kElemCompact;
   // What the extension pointed at was copied; the other old blocks serve the
   // next element.
   if (strans) {
@@ -376,7 +425,8 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack) {
 void CGDSElement::IsShiftedCopy(const CGDSElement* other, bool* isCopy, int offset[2]) const {
   if (!other || owner != other->owner) return;
   if (kind != other->kind || GetNumPoints() != other->GetNumPoints()) return;
-  if (!coords || !other->coords) return;
+  const unsigned char* coords = Coords();
+  if (!coords || !other->Coords()) return;
   unsigned n = GetNumPoints();
   if (n == 0) return;
   // A plain block is read in place; packed ones are decoded.

@@ -201,7 +201,7 @@ int32_t CRefChain::ExpandBox(const DBox& box, FlattenState& st) {
   return st.boxes.copies;
 }
 
-void CRefChain::ExpandInto(const DPoint& origin, const std::vector<RepOffset>& offsets, FlattenState& st,
+void CRefChain::ExpandInto(const DPoint& origin, const RepOffsetList& offsets, FlattenState& st,
                            bool includeOrigin) {
   if (offsets.empty() || count <= 0 || !prtm) return;
   if (offsets.size() >= static_cast<size_t>(INT32_MAX)) return;

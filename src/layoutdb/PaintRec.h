@@ -67,7 +67,7 @@ class CRefChain {
   // includeOrigin) followed by the origin moved by each offset (database
   // units, converted with the walk's unit scale). Copy k holds the points of
   // instance k in the order of the transform stack.
-  void ExpandInto(const DPoint& origin, const std::vector<RepOffset>& offsets, FlattenState& st,
+  void ExpandInto(const DPoint& origin, const RepOffsetList& offsets, FlattenState& st,
                   bool includeOrigin);
   // outer groups of cols x rows copies (innermost array level).
   void GetArefCounts(int* outer, int* rows, int* cols) const;

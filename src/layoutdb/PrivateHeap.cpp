@@ -19,8 +19,19 @@
 // call (threads are spread over the arenas), so the GUI thread and drawing
 // threads rarely meet at a lock; a chunk records its arena in its header and
 // goes back there when freed, whichever thread frees it.
+//
+// Small chunks are cut without a lock from a run of the arena's current
+// segment that the thread took for itself (kRunBytes, counted in use as a
+// whole): a reader making millions of records takes the lock once per run,
+// not once per record. A thread takes a new run only when the arena's bins
+// hold no freed chunk of the class asked for, so freed chunks are used again
+// first. What is left of a run goes back into the bins when the thread ends
+// or calls privheap::ReleaseFreeSegments. Which of the first 64 bins hold
+// chunks is also kept in a word a thread reads without the lock: a stale
+// reading only delays the reuse of a chunk.
 #include "layoutdb/PrivateHeap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +70,8 @@ constexpr size_t kSmallLimit = 256;      // largest chunk of the exact bins
 constexpr size_t kDiscardMin = 65536;    // freed chunks this big return their pages
 constexpr size_t kSegmentSize = 8u << 20;  // also the segments' alignment
 constexpr size_t kSegmentHead = 64;        // the segment's record, before its first chunk
+constexpr size_t kRunBytes = 64 * 1024;    // a thread's run of its arena's segment
+constexpr size_t kRunChunkLimit = 1024;    // larger chunks never come from a run
 constexpr uint64_t kInUse = 1;
 constexpr uint64_t kMapped = 2;
 constexpr uint64_t kFlags = 7;
@@ -142,6 +155,7 @@ static_assert(sizeof(Segment) <= kSegmentHead, "segment record");
 struct alignas(64) Arena {
   SpinLock lock;
   char* bins[kClasses] = {};
+  std::atomic<uint64_t> filled{0};  // bit c: bins[c] holds a chunk (c < 64); written under the lock
   char* top = nullptr;  // next free byte of the current segment
   char* topEnd = nullptr;
   Segment* segments = nullptr;  // every segment of the arena
@@ -158,11 +172,34 @@ struct Heap {
 };
 
 Heap g_heap;
-thread_local int t_arena = -1;
+
+// A thread's arena and its run of that arena's current segment. Plain data
+// (no constructor or destructor, so no guard on each use); RunKeeper gives
+// the run back when the thread ends, after which the thread takes its chunks
+// under the lock only.
+struct ThreadRun {
+  char* top;
+  char* end;
+  int arena;  // index + 1; 0 until the thread's first call
+  bool ended;
+};
+thread_local ThreadRun t_run;
+
+void GiveBackRun();
+struct RunKeeper {
+  ~RunKeeper() {
+    GiveBackRun();
+    t_run.ended = true;
+  }
+};
+thread_local RunKeeper t_keeper;
 
 inline int ThreadArena() {
-  if (t_arena < 0) t_arena = static_cast<int>(g_heap.nextArena.fetch_add(1, std::memory_order_relaxed) % kArenas);
-  return t_arena;
+  if (t_run.arena == 0) {
+    t_run.arena = static_cast<int>(g_heap.nextArena.fetch_add(1, std::memory_order_relaxed) % kArenas) + 1;
+    (void)&t_keeper;  // registers the thread's exit
+  }
+  return t_run.arena - 1;
 }
 
 inline uint64_t& HeaderOf(char* chunk) { return *reinterpret_cast<uint64_t*>(chunk); }
@@ -193,8 +230,18 @@ void NoteLowest(void* p) {
   }
 }
 
+inline uint64_t ClassBit(int cls) { return cls < 64 ? uint64_t(1) << cls : 0; }
+
+// Sets or clears the bin's bit in the arena's filled word (under the lock).
+inline void MarkBin(Arena& ar, int cls, bool filled) {
+  uint64_t was = ar.filled.load(std::memory_order_relaxed);
+  uint64_t now = filled ? was | ClassBit(cls) : was & ~ClassBit(cls);
+  if (now != was) ar.filled.store(now, std::memory_order_relaxed);
+}
+
 HEAP_NO_ASAN void PushFree(Arena& ar, int arena, int cls, char* chunk, size_t size) {
   HeaderOf(chunk) = static_cast<uint64_t>(size) | (static_cast<uint64_t>(arena) << kArenaShift);  // not in use
+  if (!ar.bins[cls]) MarkBin(ar, cls, true);
   LinkOf(chunk) = ar.bins[cls];
   ar.bins[cls] = chunk;
 }
@@ -236,6 +283,7 @@ HEAP_NO_ASAN char* TakeChunk(Arena& ar, int arena, int cls, size_t cs) {
     char* next = LinkOf(chunk);
     if (next && reinterpret_cast<uintptr_t>(next) < Lowest()) Corrupt();
     ar.bins[cls] = next;
+    if (!next) MarkBin(ar, cls, false);
     SegmentOf(chunk)->live += cs;
     return chunk;
   }
@@ -244,6 +292,41 @@ HEAP_NO_ASAN char* TakeChunk(Arena& ar, int arena, int cls, size_t cs) {
   ar.top += cs;
   SegmentOf(chunk)->live += cs;
   return chunk;
+}
+
+// Gives the thread a new run for a chunk of cs bytes (what was left of its old
+// run goes into the bins), under the arena's lock; false when the system
+// refuses memory.
+HEAP_NO_ASAN bool TakeRun(Arena& ar, int arena, size_t cs) {
+  if (static_cast<size_t>(ar.topEnd - ar.top) < cs && !NewSegment(ar, arena)) return false;
+  size_t take = std::min(kRunBytes, static_cast<size_t>(ar.topEnd - ar.top));
+  t_run.top = ar.top;
+  t_run.end = ar.top + take;
+  ar.top += take;
+  SegmentOf(t_run.top)->live += take;
+  return true;
+}
+
+// Files the rest of the thread's run into its arena's bins, under the lock.
+HEAP_NO_ASAN void FileRun(Arena& ar, int arena) {
+  size_t rem = static_cast<size_t>(t_run.end - t_run.top);
+  if (rem) SegmentOf(t_run.top)->live -= rem;
+  while (rem >= kMinChunk) {
+    size_t cs;
+    int cls = LargestClassWithin(rem, &cs);
+    PushFree(ar, arena, cls, t_run.top, cs);
+    t_run.top += cs;
+    rem -= cs;
+  }
+  t_run.top = t_run.end = nullptr;
+}
+
+void GiveBackRun() {
+  if (!t_run.top) return;
+  int arena = t_run.arena - 1;
+  Arena& ar = g_heap.arenas[arena];
+  std::lock_guard<SpinLock> guard(ar.lock);
+  FileRun(ar, arena);
 }
 
 HEAP_NO_ASAN void* MapDirect(size_t padded) {
@@ -273,11 +356,22 @@ HEAP_NO_ASAN void* Allocate(size_t n) {
     int cls = ClassOf(padded, &cs);
     int arena = ThreadArena();
     Arena& ar = g_heap.arenas[arena];
-    char* chunk;
-    {
+    char* chunk = t_run.top;
+    if (static_cast<size_t>(t_run.end - chunk) >= cs && !(ar.filled.load(std::memory_order_relaxed) & ClassBit(cls))) {
+      t_run.top = chunk + cs;  // the common case: no lock
+    } else {
       std::lock_guard<SpinLock> guard(ar.lock);
-      chunk = TakeChunk(ar, arena, cls, cs);
-      if (!chunk) return nullptr;
+      if (cs > kRunChunkLimit || ar.bins[cls] || t_run.ended) {
+        chunk = TakeChunk(ar, arena, cls, cs);
+        if (!chunk) return nullptr;
+      } else {
+        if (static_cast<size_t>(t_run.end - t_run.top) < cs) {
+          FileRun(ar, arena);
+          if (!TakeRun(ar, arena, cs)) return nullptr;
+        }
+        chunk = t_run.top;
+        t_run.top = chunk + cs;
+      }
     }
     HeaderOf(chunk) = static_cast<uint64_t>(cs) | kInUse | (static_cast<uint64_t>(arena) << kArenaShift);
     user = chunk + kHeader;
@@ -349,6 +443,7 @@ HEAP_NO_ASAN size_t ReleaseEmptySegments(Arena& ar) {
   // walk through millions of free chunks when the one big library closes).
   if (all) {
     for (char*& head : ar.bins) head = nullptr;
+    ar.filled.store(0, std::memory_order_relaxed);
   }
   for (char*& head : ar.bins) {
     char** link = &head;
@@ -359,6 +454,7 @@ HEAP_NO_ASAN size_t ReleaseEmptySegments(Arena& ar) {
         link = &LinkOf(chunk);
     }
   }
+  for (int cls = 0; cls < 64 && cls < kClasses; ++cls) MarkBin(ar, cls, ar.bins[cls] != nullptr);
   if (ar.topEnd && SegmentOf(ar.topEnd - 1)->live == 0) ar.top = ar.topEnd = nullptr;
   size_t released = 0;
   for (Segment* s = ar.segments; s;) {
@@ -385,6 +481,7 @@ HEAP_NO_ASAN size_t ReleaseEmptySegments(Arena& ar) {
 namespace privheap {
 size_t ReleaseFreeSegments() {
   if (!g_heap.ready.load(std::memory_order_acquire)) return 0;
+  GiveBackRun();  // the calling thread's; other threads keep theirs
   size_t released = 0;
   for (Arena& ar : g_heap.arenas) {
     std::lock_guard<SpinLock> guard(ar.lock);

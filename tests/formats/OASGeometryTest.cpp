@@ -61,6 +61,14 @@ TEST(OASGeometry, PointListsOfEveryType) {
     ASSERT_EQ(s.size(), 1u) << c.name;
     EXPECT_EQ(s[0].kind, c.polygon ? kElemBoundary : kElemPath) << c.name;
     EXPECT_EQ(s[0].pts, c.expected) << c.name;
+    if (c.polygon) {
+      // A boundary's box is its points' box.
+      std::array<int, 4> box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+      for (auto& p : c.expected)
+        box = {std::min(box[0], p.first), std::min(box[1], p.second), std::max(box[2], p.first), std::max(box[3], p.second)};
+      EXPECT_TRUE(s[0].boxValid) << c.name;
+      EXPECT_EQ(s[0].box, box) << c.name;
+    }
   }
   EXPECT_EQ(ErrorOf(B().U(B::POLYGON).Byte(0x23).U(1).U(2).U(0).U(3).Delta1(1).Delta1(2).Delta1(3)),
             "wrong point list count 3 for type 0");

@@ -4,6 +4,8 @@
 #pragma once
 #include <zlib.h>
 
+#include <array>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +84,8 @@ struct ShapeView {
   int pathType = 0, width = 0, bgnExtn = 0, endExtn = 0;
   double angle = 0, mag = 1;
   bool reflected = false;
+  bool boxValid = false;  // the element's box, when it holds one
+  std::array<int, 4> box{};
 };
 
 inline ShapeView ViewOf(const CGDSElement* e, int dx = 0, int dy = 0) {
@@ -89,6 +93,10 @@ inline ShapeView ViewOf(const CGDSElement* e, int dx = 0, int dy = 0) {
   v.kind = e->kind;
   v.layer = e->layer;
   v.datatype = e->GetDataType();
+  if (e->flags & kElemBoxValid) {
+    v.boxValid = true;
+    v.box = {e->xmin + dx, e->ymin + dy, e->xmax + dx, e->ymax + dy};
+  }
   const int32_t* xy = e->UnpackXY();
   for (unsigned i = 0; i < e->GetNumPoints(); ++i) v.pts.emplace_back(xy[2 * i] + dx, xy[2 * i + 1] + dy);
   if (e->kind == kElemText && e->GetString()) v.text = e->GetString();

@@ -16,7 +16,7 @@ namespace {
 struct Elem {
   CGDSElement* e;
   explicit Elem(int recordType, CGDSStructure* owner = nullptr) {
-    e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
+    e = static_cast<CGDSElement*>(PrivateHeapAlloc(kElementRecordBytes));
     e->Init();
     e->SetStructure(owner);
     e->SetElemType(recordType);
@@ -59,14 +59,14 @@ TEST(Element, KindsFromRecordTypes) {
     EXPECT_EQ(e->GetTextInfo() != nullptr, c.text) << c.record;
     EXPECT_EQ(e->GetRefInfo() != nullptr, c.ref) << c.record;
     EXPECT_EQ((e->flags & kElemIsRef) != 0, c.ref) << c.record;
-    EXPECT_EQ(e->ext == nullptr, !c.path && !c.text && !c.ref) << c.record;
+    EXPECT_EQ(e->Ext() == nullptr, !c.path && !c.text && !c.ref) << c.record;
   }
 }
 
 TEST(Element, UnknownRecordTypeIsRefused) {
   Elem e(8);
   for (int t : {21, 0, 13}) {
-    CGDSElement* raw = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
+    CGDSElement* raw = static_cast<CGDSElement*>(PrivateHeapAlloc(kElementRecordBytes));
     raw->Init();
     try {
       raw->SetElemType(t);
@@ -76,7 +76,7 @@ TEST(Element, UnknownRecordTypeIsRefused) {
       EXPECT_EQ(err.GetTitle(), "GDSError");
     }
     EXPECT_EQ(raw->kind, kElemNone);
-    EXPECT_EQ(raw->ext, nullptr);
+    EXPECT_EQ(raw->Ext(), nullptr);
     PrivateHeapFree(raw);
   }
 }
@@ -302,8 +302,8 @@ TEST(Element, ClearKeepsKindLayerAndBox) {
   EXPECT_EQ(t->kind, kElemText);
   EXPECT_EQ(t->layer, 3);
   EXPECT_EQ(t->xmin, -2);
-  EXPECT_EQ(t->ext, nullptr);
-  EXPECT_EQ(t->coords, nullptr);
+  EXPECT_EQ(t->Ext(), nullptr);
+  EXPECT_EQ(t->Coords(), nullptr);
   EXPECT_EQ(t->header, 0u);
   EXPECT_EQ(t->flags, 0);
   EXPECT_EQ(t->GetString(), nullptr);
@@ -350,9 +350,9 @@ TEST(Element, EditsChangePointsAndRepack) {
   Elem e(8);
   e.Points({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
   e->PackXY();
-  ASSERT_NE(e->Bitmap(), nullptr);
+  ASSERT_EQ(e->GetDeltaWidth(), kRectAlongX);
   e->MoveBy(5, -3);
-  EXPECT_NE(e->Bitmap(), nullptr);  // packed again
+  EXPECT_EQ(e->GetDeltaWidth(), kRectAlongX);  // packed again
   const int32_t* p = e->UnpackXY();
   EXPECT_EQ(p[0], 5);
   EXPECT_EQ(p[1], -3);
@@ -367,6 +367,7 @@ TEST(Element, EditsChangePointsAndRepack) {
   EXPECT_EQ(dy, 13);
   EXPECT_EQ(e->Bitmap(), nullptr);  // no longer axis-parallel: packed form
   EXPECT_NE(e->GetDeltaWidth(), 0u);
+  EXPECT_LT(e->GetDeltaWidth(), kRectAlongX);
   EXPECT_EQ(e->UnpackXY()[4], 20);
 
   Elem r(8);

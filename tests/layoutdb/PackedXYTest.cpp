@@ -18,7 +18,7 @@ namespace {
 using Pts = std::vector<int32_t>;  // x0, y0, x1, y1, ...
 
 CGDSElement* Make(int recordType, const Pts& pts, CGDSStructure* owner = nullptr) {
-  auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(sizeof(CGDSElement)));
+  auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(kElementRecordBytes));
   e->Init();
   e->SetStructure(owner);
   e->SetElemType(recordType);
@@ -37,21 +37,73 @@ Pts Unpacked(const CGDSElement* e) {
   return Pts(p, p + 2 * e->GetNumPoints());
 }
 
-TEST(PackedXY, ManhattanSquareIsByteExact) {
-  CGDSElement* e = Make(8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0});
+TEST(PackedXY, ManhattanOutlineIsByteExact) {
+  CGDSElement* e = Make(8, {0, 0, 10, 0, 10, 10, 0, 10, 0, 5});
   e->PackXY();
   EXPECT_EQ(e->header, 10u + (1u << 29));
-  const unsigned char want[] = {0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x0A, 0xF6, 0xF6};
-  EXPECT_EQ(std::memcmp(e->coords, want, sizeof want), 0);
+  const unsigned char want[] = {0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x0A, 0xF6, 0xFB};
+  EXPECT_EQ(std::memcmp(e->Coords(), want, sizeof want), 0);
   ASSERT_NE(e->Bitmap(), nullptr);
   EXPECT_EQ(e->Bitmap()[0], 0xD0);
   EXPECT_EQ(e->CoordBytes(), 13u);
-  EXPECT_EQ(Unpacked(e), (Pts{0, 0, 10, 0, 10, 10, 0, 10, 0, 0}));
+  EXPECT_EQ(Unpacked(e), (Pts{0, 0, 10, 0, 10, 10, 0, 10, 0, 5}));
   // A second pack leaves a manhattan element alone, without a word.
   ModelLogCapture log;
   e->PackXY();
   EXPECT_TRUE(log.lines().empty());
   Release(e);
+}
+
+// Five points closing on the first with axis-parallel sides keep the first
+// point and the opposite corner (16 bytes, byte-exact); anything else, or
+// corners too far apart for 32-bit offsets, takes the other forms.
+TEST(PackedXY, RectanglesKeepTwoCorners) {
+  struct Case {
+    const char* what;
+    Pts pts;
+    unsigned form;
+  };
+  const Case cases[] = {
+      {"along x", {-5, 7, 300, 7, 300, 90000, -5, 90000, -5, 7}, kRectAlongX},
+      {"along y", {2, 3, 2, -40, 9, -40, 9, 3, 2, 3}, kRectAlongY},
+      {"flat", {0, 0, 10, 0, 10, 0, 0, 0, 0, 0}, kRectAlongX},
+      {"one point", {4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, kRectAlongX},
+      {"open", {0, 0, 10, 0, 10, 10, 0, 10, 0, 1}, 1},
+      {"skewed", {0, 0, 10, 0, 10, 10, 1, 10, 0, 0}, 1},
+      {"far corners", {INT32_MIN, 0, INT32_MAX, 0, INT32_MAX, 5, INT32_MIN, 5, INT32_MIN, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGDSElement* e = Make(8, c.pts);
+    e->PackXY();
+    EXPECT_EQ(e->GetDeltaWidth(), c.form);
+    EXPECT_EQ(Unpacked(e), c.pts);
+    if (c.form >= kRectAlongX) {
+      EXPECT_EQ(e->CoordBytes(), 16u);
+      EXPECT_EQ(e->Bitmap(), nullptr);
+      int32_t want[4] = {c.pts[0], c.pts[1], c.pts[4] - c.pts[0], c.pts[5] - c.pts[1]};
+      EXPECT_EQ(std::memcmp(e->Coords(), want, sizeof want), 0);
+      ModelLogCapture log;
+      e->PackXY();  // settled: left alone without a word
+      EXPECT_TRUE(log.lines().empty());
+      EXPECT_EQ(Unpacked(e), c.pts);
+    }
+    // A copy moved by an offset is recognised, as with every form.
+    Pts moved = c.pts;
+    for (size_t i = 0; i < moved.size(); i += 2) moved[i] = static_cast<int32_t>(int64_t(moved[i]) - 1);
+    if (c.pts[0] != INT32_MIN) {
+      CGDSElement* m = Make(8, moved);
+      m->PackXY();
+      bool copy = false;
+      int off[2] = {0, 0};
+      e->IsShiftedCopy(m, &copy, off);
+      EXPECT_TRUE(copy);
+      EXPECT_EQ(off[0], 1);
+      EXPECT_EQ(off[1], 0);
+      Release(m);
+    }
+    Release(e);
+  }
 }
 
 TEST(PackedXY, DiagonalSegmentTakesThePackedForm) {
@@ -296,8 +348,8 @@ std::string Seen(const CGDSElement* e) {
                   " d=" + std::to_string(e->GetDataType()) + " box=" + std::to_string(e->xmin) + "," +
                   std::to_string(e->ymin) + "," + std::to_string(e->xmax) + "," + std::to_string(e->ymax) +
                   " bytes=" + std::to_string(e->CoordBytes()) +
-                  " bm=" + std::to_string(e->Bitmap() ? e->Bitmap() - e->coords : -1) + " xy=";
-  for (size_t i = 0; i < e->CoordBytes(); ++i) s += std::to_string(e->coords[i]) + ".";
+                  " bm=" + std::to_string(e->Bitmap() ? e->Bitmap() - e->Coords() : -1) + " xy=";
+  for (size_t i = 0; i < e->CoordBytes(); ++i) s += std::to_string(e->Coords()[i]) + ".";
   s += " w=" + std::to_string(e->GetWidth()) + " pt=" + std::to_string(e->GetPathType()) +
        " ext=" + std::to_string(e->GetBgnExtnUU()) + "," + std::to_string(e->GetEndExtnUU()) +
        " str=" + (e->GetString() ? e->GetString() : "-") + " font=" + std::to_string(e->GetFont()) +
@@ -406,6 +458,21 @@ TEST(CompactElement, EditsAfterCompaction) {
   EXPECT_FALSE(t->InChunk(t->GetTextInfo()->string));
   EXPECT_EQ(Unpacked(t), (Pts{4, 6}));
   Release(t);
+  // Points given after compaction to an element that had none; a cleared
+  // element is a record being built again.
+  CGDSElement* n = NewElementRecord();
+  n->SetElemType(kRecText);
+  n = CompactElement(n, true);
+  EXPECT_EQ(n->Coords(), nullptr);
+  n->AllocXY(1);
+  n->SetXY(0, 3, 4);
+  EXPECT_EQ(Unpacked(n), (Pts{3, 4}));
+  n->Clear();
+  EXPECT_EQ(n->Coords(), nullptr);
+  n->SetElemType(kRecPath);
+  n->AllocXY(2);
+  EXPECT_EQ(Unpacked(n), (Pts{0, 0, 0, 0}));
+  Release(n);
 }
 
 // The blocks a compacted element leaves serve the next element built on the
@@ -417,7 +484,7 @@ TEST(CompactElement, LeftBlocksServeTheNextElementClean) {
   Release(CompactElement(first, true));
   CGDSElement* next = NewElementRecord();
   EXPECT_EQ(next->kind, kElemNone);
-  EXPECT_EQ(next->ext, nullptr);
+  EXPECT_EQ(next->Ext(), nullptr);
   EXPECT_EQ(next->flags, 0);
   next->SetElemType(kRecPath);
   EXPECT_EQ(next->GetWidth(), 0.0);

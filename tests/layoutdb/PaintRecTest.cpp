@@ -171,7 +171,7 @@ TEST(PaintRec, ExpandIntoPlacesTheOffsetPointsOfEveryInstance) {
   // units of 0.5): two instances of the origin and its copies.
   Chain c(nullptr, {Shift(100, 0), Array(2, 1, 10, 0)});
   c.st.userUnitScale = 0.5;
-  const std::vector<RepOffset> offsets = {{4, 0}, {0, 6}};
+  const RepOffsetList offsets = {{4, 0}, {0, 6}};
   c.chain.ExpandInto({1, 1}, offsets, c.st, true);
   ASSERT_NE(c.chain.pcoords, nullptr);
   ASSERT_EQ(c.chain.pcoords->copies, 2);

@@ -120,6 +120,22 @@ TEST(PrivateHeap, WhollyFreeSegmentsGoBackToTheSystem) {
   }).join();
 }
 
+// A thread cuts its small blocks from a run of its own; when it ends, the
+// rest of the run goes back, so the segments it filled can go to the system
+// once another thread has freed its blocks.
+TEST(PrivateHeap, AnEndedThreadLeavesNoSegmentBehind) {
+  privheap::ReleaseFreeSegments();
+  const size_t base = privheap::Footprint();
+  std::vector<void*> blocks;
+  std::thread([&blocks] {
+    for (int i = 0; i < 300000; ++i) blocks.push_back(PrivateHeapAlloc(40));
+  }).join();
+  EXPECT_GT(privheap::Footprint(), base);
+  for (void* p : blocks) PrivateHeapFree(p);
+  privheap::ReleaseFreeSegments();
+  EXPECT_LE(privheap::Footprint(), base);
+}
+
 TEST(PrivateHeap, ThreadsAllocateAndFreeAtOnce) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 20000;

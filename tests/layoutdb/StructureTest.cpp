@@ -152,6 +152,47 @@ TEST(Structure, ShiftedCopiesFoldIntoOneRepetition) {
   EXPECT_DOUBLE_EQ(hi.y, 0.005);
 }
 
+// Records made with their copies in room reserved a little at a time, and a
+// record grown one fold at a time past several doublings: every base finds
+// its own list, whole and in order.
+TEST(Structure, RepetitionRecordsKeepTheirCopiesThroughReservationsAndGrowth) {
+  LibBuilder b;
+  b.Struct("S");
+  CGDSLib* lib = b.lib();
+  CGDSStructure* s = lib->GetCurStructure();
+  std::vector<CGDSElement*> bases;
+  for (int k = 0; k < 40; ++k) {
+    if (k % 4 == 0) s->ReserveRepetitions(3);
+    lib->NewBoundary();
+    lib->SetLayer(1);
+    lib->SetDataType(0);
+    lib->AllocXY(5);
+    int xs[] = {0, k + 1, k + 1, 0, 0}, ys[] = {0, 0, 5, 5, 0};  // k + 1 wide: no two fold
+    for (int i = 0; i < 5; ++i) lib->SetXY(i, &xs[i], &ys[i]);
+    RepOffsetList copies = {{k, 1}, {k, 2}};
+    for (int c = 0; c < k; ++c) copies.push_back({k, 3 + c});
+    bases.push_back(lib->EndElementWithCopies(nullptr, b.layers().GetLayerEntry(1, 0), std::move(copies)));
+    ASSERT_NE(bases.back(), nullptr);
+  }
+  for (int c = 0; c < 100; ++c) s->AddRepetition(bases[7], 1000, c);
+  b.End();
+  ASSERT_EQ(s->repRecords->size(), 40u);
+  for (int k = 0; k < 40; ++k) {
+    auto it = s->repIndex->find(bases[k]);
+    ASSERT_NE(it, s->repIndex->end()) << k;
+    const RepElemRecord* r = (*s->repRecords)[it->second];
+    EXPECT_EQ(r->base, bases[k]);
+    const size_t own = size_t(k) + 2;
+    ASSERT_EQ(r->offsets.size(), own + (k == 7 ? 100 : 0)) << k;
+    for (size_t c = 0; c < own; ++c) EXPECT_EQ(r->offsets[c].dy, int(c) + 1) << k;
+    if (k == 7) {
+      EXPECT_EQ(r->offsets.back().dy, 99);
+    }
+  }
+  // Each base and its own copies (folds added by hand are counted by filing).
+  EXPECT_EQ(Counts(s, 1, 0)->boundaries, 40 + 40 * 39 / 2 + 2 * 40);
+}
+
 // Removing the base of a repetition files its first copy in its place, with
 // points and blocks of its own (the base held them in its own chunk).
 TEST(Structure, RemovedRepetitionBaseLeavesItsFirstCopy) {

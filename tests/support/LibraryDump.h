@@ -27,7 +27,7 @@ inline bool InOneChunk(const CGDSElement* e) {
   const TextInfo* t = e->GetTextInfo();
   const RefInfo* r = e->GetRefInfo();
   const StransInfo* st = t ? t->strans : r ? r->strans : nullptr;
-  return in(e->coords) && (!e->ext || e->ExtInline()) && in(st) && (!st || in(st->flagBytes)) &&
+  return in(e->Coords()) && (!e->Ext() || e->ExtInline()) && in(st) && (!st || in(st->flagBytes)) &&
          (!t || in(t->presentation));
 }
 
@@ -35,10 +35,10 @@ inline void DumpElement(std::ostream& o, const CGDSElement* e, const CGDSStructu
   o << "  e kind=" << int(e->kind) << " l=" << e->layer << " d=" << e->datatype << " f=" << int(e->flags)
     << " h=" << e->header << " box=" << e->xmin << "," << e->ymin << "," << e->xmax << "," << e->ymax
     << " owner=" << (e->owner == s) << " one=" << InOneChunk(e);
-  o << " bm=" << (e->Bitmap() ? e->Bitmap() - e->coords : -1) << " xy=";
-  if (e->coords) {
+  o << " bm=" << (e->Bitmap() ? e->Bitmap() - e->Coords() : -1) << " xy=";
+  if (e->Coords()) {
     size_t n = e->CoordBytes();
-    for (size_t i = 0; i < n; ++i) o << std::hex << int(e->coords[i]) << std::dec << ".";
+    for (size_t i = 0; i < n; ++i) o << std::hex << int(e->Coords()[i]) << std::dec << ".";
   }
   if (const PathInfo* p = e->GetPathInfo())
     o << " path=" << p->width << "," << p->pathType << "," << int(p->relative) << "," << p->bgnExtn << ","

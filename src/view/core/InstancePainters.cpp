@@ -183,7 +183,7 @@ void CLayoutRenderer::PaintRefText(const CTextPaintRec& rec, const LayerStatus& 
 }
 
 void CLayoutRenderer::PaintRefRepeatPolygons(CElemPaintRec& rec, const CGDSElement* base,
-                                              const std::vector<RepOffset>& offsets) {
+                                              const RepOffsetList& offsets) {
   CRefChain* chain = rec.chain;
   int fx = 0, fy = 0;
   if (!chain || !rec.layer || offsets.empty() || !base->GetFirstXY(&fx, &fy)) return;

@@ -164,7 +164,7 @@ class CLayoutRenderer {
   void PaintRefPolygon(CElemPaintRec& rec);
   void PaintRefPath(CElemPaintRec& rec);
   void PaintRefText(const CTextPaintRec& rec, const LayerStatus& style);
-  void PaintRefRepeatPolygons(CElemPaintRec& rec, const CGDSElement* base, const std::vector<RepOffset>& offsets);
+  void PaintRefRepeatPolygons(CElemPaintRec& rec, const CGDSElement* base, const RepOffsetList& offsets);
   void DrawCrossBox(const DBox& box, const LayerStatus& style);
   // Whether instance i of the chain is drawn in the current array mode.
   bool EdgesPass(int64_t i) const;

@@ -166,7 +166,7 @@ bool CExtruder::Drawn(const LayerStatus* layer, int depth) const {
   return layer && layer->visible && m_top && m_top->inUse && depth <= limit;
 }
 
-void CExtruder::RefElement(CGDSElement* e, int depth, const std::vector<RepOffset>* offsets) {
+void CExtruder::RefElement(CGDSElement* e, int depth, const RepOffsetList* offsets) {
   if (m_stack.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
   if (e->kind == kElemPath || e->kind == kElemText) return;  // paths and texts give no prism
   if (e->kind != kElemBoundary && e->kind != kElemBox) {
@@ -230,7 +230,7 @@ void CExtruder::EmitCopies(const CPointBuf& pts, const LayerStatus& layer) {
   }
 }
 
-void CExtruder::OutlineCopies(CGDSElement* e, const std::vector<RepOffset>& offsets, const LayerStatus& layer) {
+void CExtruder::OutlineCopies(CGDSElement* e, const RepOffsetList& offsets, const LayerStatus& layer) {
   CRefChain& chain = m_flat.chain;
   DPoint lo, hi;
   int fx = 0, fy = 0;

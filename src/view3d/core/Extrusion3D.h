@@ -78,13 +78,13 @@ class CExtruder {
   void TopBoundary(CGDSElement* e, const LayerStatus& layer, const RepOffset* offset);
   void Structure(CGDSStructure* s, int depth);
   void FollowRef(CGDSElement* r, int depth);
-  void RefElement(CGDSElement* e, int depth, const std::vector<RepOffset>* offsets);
+  void RefElement(CGDSElement* e, int depth, const RepOffsetList* offsets);
   LayerStatus* RefLayer(const CGDSElement* e, bool repeated);
   bool Drawn(const LayerStatus* layer, int depth) const;
   // The expanded copies in the chain, those the array mode shows.
   void EmitCopies(const CPointBuf& pts, const LayerStatus& layer);
   // Outline mode: one box prism per repeated copy of e.
-  void OutlineCopies(CGDSElement* e, const std::vector<RepOffset>& offsets, const LayerStatus& layer);
+  void OutlineCopies(CGDSElement* e, const RepOffsetList& offsets, const LayerStatus& layer);
   void Notice(std::string text);
   void Emit(const DPoint* pts, int32_t n, const LayerStatus& layer);
 
