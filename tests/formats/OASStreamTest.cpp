@@ -393,7 +393,10 @@ TEST(OASStream, FileRangeInflatesBlockAfterBlock) {
   const Bytes b = OasisBuilder().U(222).Str("SECOND").bytes();
   const Bytes pa = OasisBuilder::Deflate(a), pb = OasisBuilder::Deflate(b);
   Bytes junk(40, 0xFF);
-  Bytes file{0x01, 0x02};
+  Bytes file;
+  file.reserve(2 + pa.size() + junk.size() + pb.size());
+  file.push_back(0x01);
+  file.push_back(0x02);
   const uint64_t atA = file.size();
   file.insert(file.end(), pa.begin(), pa.end());
   const uint64_t atJunk = file.size();
