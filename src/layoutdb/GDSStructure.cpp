@@ -477,26 +477,29 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
   if (!e->IsRef()) e->EnsureBBox();
   e = CompactElement(e, IntCompress != 0);
   curElem = e;
-  if (e->IsRef()) {
+  PlaceFiled(e, e->IsRef(), group, e->xmin, e->ymin, e->xmax, e->ymax);
+  if (lib && e->kind == kElemBoundary) lib->Recent().Push(e);
+  CountElement(e);
+  return e;
+}
+
+void CGDSStructure::PlaceFiled(CGDSElement* e, bool isRef, LayerGroup* group, int32_t xmin, int32_t ymin,
+                               int32_t xmax, int32_t ymax) {
+  if (isRef) {
     if (!refs) refs = new std::vector<CGDSElement*>();
     refs->push_back(e);
   } else {
     group->elems.push_back(e);
-  }
-  curFiled = 1;
-  ++elemCount;
-  if (lib && e->kind == kElemBoundary) lib->Recent().Push(e);
-  if (!e->IsRef()) {
     if (BuildBox* b = lib ? lib->Build(this) : nullptr) {
       ++b->inGroups;
       if (group->entry) {
         ++b->inEntryGroups;
-        b->Unite(e->xmin, e->ymin, e->xmax, e->ymax);
+        b->Unite(xmin, ymin, xmax, ymax);
       }
     }
   }
-  CountElement(e);
-  return e;
+  curFiled = 1;
+  ++elemCount;
 }
 
 CGDSElement* CGDSStructure::FileKnown(CGDSElement* callerLast, LayerEntry* entry, const KnownFiling& how) {
@@ -513,21 +516,7 @@ CGDSElement* CGDSStructure::FileKnown(CGDSElement* callerLast, LayerEntry* entry
     return callerLast;
   }
   const bool isRef = how.kind == kElemSRef || how.kind == kElemARef;
-  if (isRef) {
-    if (!refs) refs = new std::vector<CGDSElement*>();
-    refs->push_back(e);
-  } else {
-    group->elems.push_back(e);
-    if (BuildBox* b = lib ? lib->Build(this) : nullptr) {
-      ++b->inGroups;
-      if (group->entry) {
-        ++b->inEntryGroups;
-        b->Unite(how.xmin, how.ymin, how.xmax, how.ymax);
-      }
-    }
-  }
-  curFiled = 1;
-  ++elemCount;
+  PlaceFiled(e, isRef, group, how.xmin, how.ymin, how.xmax, how.ymax);
   if (lib && how.kind == kElemBoundary) lib->Recent().Push(e);
   CountKind(how.kind, how.layer, how.datatype, how.points);
   return e;
@@ -540,17 +529,7 @@ CGDSStructure::KnownTarget CGDSStructure::TargetOf(LayerEntry* entry, uint16_t l
 CGDSElement* CGDSStructure::FileKnownTo(const KnownTarget& target, const KnownFiling& how) {
   if (!curElem || curFiled) return curElem ? curElem : nullptr;
   CGDSElement* e = curElem;
-  LayerGroup* group = target.group;
-  group->elems.push_back(e);
-  if (BuildBox* b = lib ? lib->Build(this) : nullptr) {
-    ++b->inGroups;
-    if (group->entry) {
-      ++b->inEntryGroups;
-      b->Unite(how.xmin, how.ymin, how.xmax, how.ymax);
-    }
-  }
-  curFiled = 1;
-  ++elemCount;
+  PlaceFiled(e, false, target.group, how.xmin, how.ymin, how.xmax, how.ymax);
   LayerCount* c = target.count;
   switch (how.kind) {
     case kElemPath: c->paths += 1; break;

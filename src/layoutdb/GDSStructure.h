@@ -380,6 +380,11 @@ class CGDSStructure {
   LayerGroup* GroupOf(LayerEntry* entry);
   // The counts of a layer key, made on first use.
   LayerCount* CountOf(uint16_t layer, uint16_t datatype);
+  // Puts a filed element in its place (a reference among the references, a
+  // shape in group, its box joining the structure's build box) and counts it
+  // as filed.
+  void PlaceFiled(CGDSElement* e, bool isRef, LayerGroup* group, int32_t xmin, int32_t ymin, int32_t xmax,
+                  int32_t ymax);
   void ReleaseCurrentIfUnfiled();
   void PromoteRepetitionBase(CGDSElement* base);
   // Appends a record of base's copies; its index.

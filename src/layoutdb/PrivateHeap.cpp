@@ -246,16 +246,22 @@ HEAP_NO_ASAN void PushFree(Arena& ar, int arena, int cls, char* chunk, size_t si
   ar.bins[cls] = chunk;
 }
 
-// Files the rest of the arena's current segment into its bins.
-HEAP_NO_ASAN void RetireTop(Arena& ar, int arena) {
-  size_t rem = static_cast<size_t>(ar.topEnd - ar.top);
+// Files the free stretch [top, end) into the arena's bins, largest chunks
+// first; a tail below the smallest chunk is left out.
+HEAP_NO_ASAN void FileStretch(Arena& ar, int arena, char* top, char* end) {
+  size_t rem = static_cast<size_t>(end - top);
   while (rem >= kMinChunk) {
     size_t cs;
     int cls = LargestClassWithin(rem, &cs);
-    PushFree(ar, arena, cls, ar.top, cs);
-    ar.top += cs;
+    PushFree(ar, arena, cls, top, cs);
+    top += cs;
     rem -= cs;
   }
+}
+
+// Files the rest of the arena's current segment into its bins.
+HEAP_NO_ASAN void RetireTop(Arena& ar, int arena) {
+  FileStretch(ar, arena, ar.top, ar.topEnd);
   ar.top = ar.topEnd = nullptr;
 }
 
@@ -311,13 +317,7 @@ HEAP_NO_ASAN bool TakeRun(Arena& ar, int arena, size_t cs) {
 HEAP_NO_ASAN void FileRun(Arena& ar, int arena) {
   size_t rem = static_cast<size_t>(t_run.end - t_run.top);
   if (rem) SegmentOf(t_run.top)->live -= rem;
-  while (rem >= kMinChunk) {
-    size_t cs;
-    int cls = LargestClassWithin(rem, &cs);
-    PushFree(ar, arena, cls, t_run.top, cs);
-    t_run.top += cs;
-    rem -= cs;
-  }
+  FileStretch(ar, arena, t_run.top, t_run.end);
   t_run.top = t_run.end = nullptr;
 }
 
