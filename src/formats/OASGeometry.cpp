@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "formats/OASReader.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
 #include "layoutdb/OsVirtualMemory.h"
 
 namespace {
@@ -50,8 +53,23 @@ int64_t Dimension(uint64_t v, const char* what) {
 
 void CheckDelta(int64_t dx, int64_t dy) {
   if (dx > kMaxDelta || dx < -kMaxDelta || dy > kMaxDelta || dy < -kMaxDelta)
-    throw COASError(kReadTitle, "point list delta out of range", 0);
+    throw COASError("point list delta out of range", kReadTitle, 0);
 }
+
+// The same as a step of a walk over p (false, p unchanged, for an integer
+// of ten bytes or more).
+inline bool TakeUnsigned(const unsigned char*& p, uint64_t& v) {
+  const unsigned char* end = OASTakeUnsigned(p, v);
+  if (!end) return false;
+  p = end;
+  return true;
+}
+
+inline bool Reaches(int64_t x, int64_t y) { return x > kMaxReach || x < -kMaxReach || y > kMaxReach || y < -kMaxReach; }
+
+// Most bytes one delta of a point list takes in the fast read (a g-delta of
+// two integers of nine bytes each).
+constexpr size_t kMaxDeltaBytes = 18;
 
 }  // namespace
 
@@ -75,24 +93,59 @@ void COASReader::ReadRepetition() {
 
 void COASReader::StoreShape(const OASOffset* shape, size_t count, int64_t x, int64_t y) {
   if (count > kMaxElementPoints) throw COASError::Format(kReadTitle, "%zu points are too many for one element", count);
-  // Straight into the current element (the points are its only ones).
+  const int n = static_cast<int>(count);
+  // One pass over the shape: its box and its smallest non-zero steps between
+  // points (which do not depend on where it stands).
+  int64_t lo[2] = {INT64_MAX, INT64_MAX}, hi[2] = {INT64_MIN, INT64_MIN};
+  uint64_t stepX = UINT64_MAX, stepY = UINT64_MAX;
+  for (int i = 0; i < n; ++i) {
+    const int64_t dx = shape[i].dx, dy = shape[i].dy;
+    lo[0] = std::min(lo[0], dx), hi[0] = std::max(hi[0], dx);
+    lo[1] = std::min(lo[1], dy), hi[1] = std::max(hi[1], dy);
+    if (i == 0) continue;
+    // 0 - 1 wraps to the largest value: no step.
+    const uint64_t sx = static_cast<uint64_t>(std::llabs(dx - shape[i - 1].dx)) - 1;
+    const uint64_t sy = static_cast<uint64_t>(std::llabs(dy - shape[i - 1].dy)) - 1;
+    stepX = std::min(stepX, sx), stepY = std::min(stepY, sy);
+  }
+  if (n > 0) {
+    // Every point lands on a 32-bit coordinate when the box of the shape
+    // does: one check for the shape, not two for each point. A shape that
+    // does not fit is checked point by point, so the error names the first
+    // coordinate out of range. Offsets and positions stay below 2^62 in
+    // magnitude: the sums cannot overflow.
+    constexpr int64_t kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
+    const bool fits = x + lo[0] >= kLo && x + hi[0] <= kHi && y + lo[1] >= kLo && y + hi[1] <= kHi;
+    if (!fits)
+      for (int i = 0; i < n; ++i) Coordinate(x + shape[i].dx), Coordinate(y + shape[i].dy);
+    m_shapeLo[0] = x + lo[0], m_shapeHi[0] = x + hi[0];
+    m_shapeLo[1] = y + lo[1], m_shapeHi[1] = y + hi[1];
+  } else {
+    m_shapeLo[0] = m_shapeLo[1] = INT32_MAX;
+    m_shapeHi[0] = m_shapeHi[1] = INT32_MIN;
+  }
+  // Straight into the current element's point block (the points are its
+  // only ones), with the library's smallest steps between points as setting
+  // them one by one keeps them.
   CGDSStructure* s = m_lib->GetCurStructure();
   CGDSElement* e = s ? s->curElem : nullptr;
-  const int n = static_cast<int>(count);
-  if (e) e->AllocXY(n);
-  int32_t lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
+  if (!e) return;
+  e->AllocXY(n);
+  if (n == 0) return;
+  unsigned char* out = e->Coords();
   for (int i = 0; i < n; ++i) {
-    const int32_t px = Coordinate(x + shape[i].dx);
-    const int32_t py = Coordinate(y + shape[i].dy);
-    if (e) e->SetXY(static_cast<unsigned>(i), px, py);
-    lo[0] = std::min(lo[0], px), hi[0] = std::max(hi[0], px);
-    lo[1] = std::min(lo[1], py), hi[1] = std::max(hi[1], py);
+    const int32_t xy[2] = {static_cast<int32_t>(x + shape[i].dx), static_cast<int32_t>(y + shape[i].dy)};
+    std::memcpy(out + 8 * static_cast<size_t>(i), xy, 8);
   }
-  for (int a = 0; a < 2; ++a) m_shapeLo[a] = lo[a], m_shapeHi[a] = hi[a];
-  if (e && n > 0 && e->kind == kElemBoundary) {
+  if (CGDSLib* lib = e->owner ? e->owner->lib : nullptr) {
+    if (stepX != UINT64_MAX && static_cast<int64_t>(stepX + 1) < lib->minStepX) lib->minStepX = static_cast<int32_t>(stepX + 1);
+    if (stepY != UINT64_MAX && static_cast<int64_t>(stepY + 1) < lib->minStepY) lib->minStepY = static_cast<int32_t>(stepY + 1);
+  }
+  if (e->kind == kElemBoundary) {
     // A boundary's box is the box of its points: known here, not computed
     // again from the stored points when it is filed.
-    e->xmin = lo[0], e->ymin = lo[1], e->xmax = hi[0], e->ymax = hi[1];
+    e->xmin = static_cast<int32_t>(m_shapeLo[0]), e->ymin = static_cast<int32_t>(m_shapeLo[1]);
+    e->xmax = static_cast<int32_t>(m_shapeHi[0]), e->ymax = static_cast<int32_t>(m_shapeHi[1]);
     e->flags |= kElemBoxValid;
   }
 }
@@ -116,6 +169,7 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
   const size_t bytes = m_copies.capacity() * sizeof(RepOffset);
   if (bytes >= (size_t(8) << 20)) osvm::AdviseLargePages(m_copies.data(), bytes);
   m_farCopies.clear();
+  RepExtent extent;  // of the folded copies, for the structure's box
   constexpr int64_t kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
   if (rep.IsRegular() && LatticeFolds(rep)) {
     // Every copy folds and every point of it lands on a 32-bit coordinate:
@@ -124,7 +178,10 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
     for (uint64_t i = 0; i < rep.cols; ++i) {
       int64_t x = column.dx, y = column.dy;
       for (uint64_t j = 0; j < rep.rows; ++j) {
-        if (i || j) m_copies.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+        if (i || j) {
+          m_copies.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+          extent.Add(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        }
         x += rep.rowStep.dx, y += rep.rowStep.dy;
       }
       column.dx += rep.colStep.dx, column.dy += rep.colStep.dy;
@@ -137,15 +194,17 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
     // for an element of its own.
     Coordinate(m_shapeLo[0] + at.dx), Coordinate(m_shapeHi[0] + at.dx);
     Coordinate(m_shapeLo[1] + at.dy), Coordinate(m_shapeHi[1] + at.dy);
-    if (at.dx >= kLo && at.dx <= kHi && at.dy >= kLo && at.dy <= kHi)
+    if (at.dx >= kLo && at.dx <= kHi && at.dy >= kLo && at.dy <= kHi) {
       m_copies.push_back({static_cast<int32_t>(at.dx), static_cast<int32_t>(at.dy)});
-    else
+      extent.Add(static_cast<int32_t>(at.dx), static_cast<int32_t>(at.dy));
+    } else {
       m_farCopies.push_back(at);
+    }
   }
   if (m_chunk)
-    EmitElement(entry, &m_copies);  // takes the list
+    EmitElement(entry, &m_copies, &extent);  // takes the list
   else
-    m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(m_copies));
+    m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(m_copies), &extent);
   m_copies = RepOffsetList();
   filed();
   for (const OASOffset& at : m_farCopies) {
@@ -192,7 +251,9 @@ void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repea
 // ---- point lists ----
 
 void COASReader::ParsePointList(OASPointList& list) {
-  list.Reset();
+  // The points are rewritten below: those of the last list keep their room
+  // (no fresh zeroes for the next list's).
+  list.type = -1;
   uint64_t type = m_in->ReadUnsigned();
   if (type > 5) throw COASError::Format(kReadTitle, "point list type %" PRIu64 " is not implemented", type);
   uint64_t count = m_in->ReadUnsigned();
@@ -215,6 +276,8 @@ void COASReader::ParsePointList(OASPointList& list) {
     throw COASError::Format(kReadTitle, "point list of %" PRIu64 " points is too long", count);
   Spend((count + 3) * sizeof(OASOffset), 0, false);
   list.type = static_cast<int>(type);
+  if (ReadPointsInPlace(static_cast<unsigned>(type), count, list.points)) return;
+  list.points.clear();
   // Every delta takes at least one byte: memory follows the data read.
   std::vector<OASOffset>& pts = list.points;
   pts.reserve(static_cast<size_t>(std::min<uint64_t>(count, 1 << 16)) + 1);
@@ -225,7 +288,7 @@ void COASReader::ParsePointList(OASPointList& list) {
     x += dx;
     y += dy;
     if (x > kMaxReach || x < -kMaxReach || y > kMaxReach || y < -kMaxReach)
-      throw COASError(kReadTitle, "point list reaches out of range", 0);
+      throw COASError("point list reaches out of range", kReadTitle, 0);
     pts.push_back({x, y});
   };
   uint64_t m;
@@ -277,6 +340,76 @@ void COASReader::ParsePointList(OASPointList& list) {
       break;
     }
   }
+}
+
+bool COASReader::ReadPointsInPlace(unsigned type, uint64_t count, std::vector<OASOffset>& pts) {
+  // The deltas are decoded where they lie in the input's buffer, checked
+  // once each; a list that is not wholly there, an integer of ten bytes or
+  // more and every value out of range leave it to the careful read below,
+  // which starts over and reports the fault as it always has.
+  CGDSByteSource* src = m_in->Source();
+  size_t available;
+  const unsigned char* p = src->Peek(&available);
+  if (available / kMaxDeltaBytes < count) return false;
+  const unsigned char* const start = p;
+  pts.resize(static_cast<size_t>(count) + 1);
+  OASOffset* out = pts.data();
+  out[0] = {0, 0};
+  int64_t x = 0, y = 0;
+  constexpr uint64_t kMax = static_cast<uint64_t>(kMaxDelta);
+  uint64_t u;
+  int64_t dx, dy;
+  if (type <= 1) {
+    // Manhattan: edges alternate, horizontal first for type 0.
+    bool horizontal = type == 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (!TakeUnsigned(p, u) || (u >> 1) > kMax) return false;
+      const int64_t m = static_cast<int64_t>(u >> 1);
+      const int64_t v = (u & 1) ? -m : m;
+      if (horizontal)
+        x += v;
+      else
+        y += v;
+      horizontal = !horizontal;
+      if (Reaches(x, y)) return false;
+      out[i + 1] = {x, y};
+    }
+  } else if (type <= 3) {
+    const unsigned shift = type == 2 ? 2 : 3;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (!TakeUnsigned(p, u) || (u >> shift) > kMax) return false;
+      OASDirectionToXY(static_cast<unsigned>(u & ((1u << shift) - 1)), u >> shift, dx, dy);
+      x += dx, y += dy;
+      if (Reaches(x, y)) return false;
+      out[i + 1] = {x, y};
+    }
+  } else {
+    // Type 5 (double-delta): each g-delta adds to a running displacement.
+    int64_t runX = 0, runY = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (!TakeUnsigned(p, u)) return false;
+      if (!(u & 1)) {
+        if ((u >> 4) > kMax) return false;
+        OASDirectionToXY(static_cast<unsigned>((u >> 1) & 7), u >> 4, dx, dy);
+      } else {
+        uint64_t v;
+        if (!TakeUnsigned(p, v) || (u >> 2) > kMax || (v >> 1) > kMax) return false;
+        dx = static_cast<int64_t>(u >> 2), dy = static_cast<int64_t>(v >> 1);
+        if (u & 2) dx = -dx;
+        if (v & 1) dy = -dy;
+      }
+      if (type == 5) {
+        runX += dx, runY += dy;
+        if (runX > kMaxDelta || runX < -kMaxDelta || runY > kMaxDelta || runY < -kMaxDelta) return false;
+        dx = runX, dy = runY;
+      }
+      x += dx, y += dy;
+      if (Reaches(x, y)) return false;
+      out[i + 1] = {x, y};
+    }
+  }
+  src->Consume(static_cast<size_t>(p - start));
+  return true;
 }
 
 const std::vector<OASOffset>& COASReader::PointListVertices(const OASPointList& list, bool closed) {

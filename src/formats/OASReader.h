@@ -215,6 +215,9 @@ class COASReader : public ILayerEntrySource {
   void ParseCTrapezoid();
   void ParseCircle();
   void ParsePointList(OASPointList& list);
+  // The deltas of a point list read from the input's buffer in one pass;
+  // false (pts undefined, nothing consumed) leaves them to the careful read.
+  bool ReadPointsInPlace(unsigned type, uint64_t count, std::vector<OASOffset>& pts);
   // Vertices of a point list relative to (x, y); closed for polygons, with
   // the implied vertex of Manhattan lists and the closing one.
   const std::vector<OASOffset>& PointListVertices(const OASPointList& list, bool closed);
@@ -288,7 +291,8 @@ class COASReader : public ILayerEntrySource {
   bool ReplayChunk(OASChunk& chunk);
   void MergeModal(const OASChunkState& state);
   // A worker files the current element into its block instead of a structure.
-  void EmitElement(LayerEntry* entry, RepOffsetList* copies);
+  // copies come with their extent.
+  void EmitElement(LayerEntry* entry, RepOffsetList* copies, const RepExtent* extent = nullptr);
   // A CELL record's action after it was read.
   void OpenCell(bool byNumber, uint64_t number, std::string name);
 
