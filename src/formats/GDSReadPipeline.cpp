@@ -64,10 +64,47 @@ void CGDSReadPipeline::ReleaseUntaken(GdsReadPart& part) {
   part.taken = part.prepared.size();
 }
 
-// The reading thread: parts of the file cut at record boundaries (after an
-// ENDEL where one lies in the part's second half). After a header that cannot
-// be walked (a length below 4) the rest goes in parts nobody prepares: the
-// main run meets the fault itself.
+namespace {
+
+// Parts that find no cut grow up to this many times the part size before
+// they are cut anywhere.
+constexpr size_t kMaxPartGrowth = 64;
+
+bool StartsElementOrEndsStructure(const unsigned char* h) {
+  if (h[0] != 0 || h[1] != 4 || h[3] != 0) return false;
+  switch (h[2]) {
+    case kGdsBoundary:
+    case kGdsPath:
+    case kGdsSRef:
+    case kGdsARef:
+    case kGdsText:
+    case kGdsNode:
+    case kGdsBox:
+    case kGdsEndStr:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+size_t GdsPartCut(const unsigned char* d, size_t n) {
+  // An ENDEL (00 04 11 00) whose next header starts an element or ends the
+  // structure. Coordinates can hold these eight bytes too; a part cut there
+  // only costs its worker the elements it cannot take (see the class note).
+  for (size_t c = n >= 4 ? n - 4 : 0; c >= 4; --c) {
+    if (d[c - 2] != kGdsEndEl) continue;
+    if (d[c - 4] == 0 && d[c - 3] == 4 && d[c - 1] == 0 && StartsElementOrEndsStructure(d + c)) return c;
+  }
+  return 0;
+}
+
+// The reading thread: parts of the file cut after the last ENDEL of their
+// bytes that an element or an ENDSTR follows (found from the part's end, not
+// by walking its records). A part without one grows; one that grows too long
+// is cut at its end, and the part after it, whose records may not start at
+// its first byte, goes to the main run unprepared.
 void CGDSReadPipeline::ReadFile() {
   pthread_setname_np(pthread_self(), "gds-read");
   GdsPartBytes carry;
@@ -100,39 +137,25 @@ void CGDSReadPipeline::ReadFile() {
       part->names.clear();
       part->data.assign(carry.begin(), carry.end());
       size_t cut = 0;
-      for (;;) {
+      for (size_t grown = 0;; ++grown) {
         const size_t have = part->data.size();
         part->data.resize(have + m_partBytes);
         const size_t got = m_input.Read(part->data.data() + have, m_partBytes, &failed);
         part->data.resize(have + got);
         part->consumed = m_input.Consumed();
         if (got < m_partBytes) eof = true;
-        const unsigned char* d = part->data.data();
         const size_t n = part->data.size();
-        if (eof || !walk) {
+        if (eof) {
           cut = n;
           break;
         }
-        size_t p = 0, lastEnd = 0, afterEndEl = 0;
-        while (p + 4 <= n) {
-          const unsigned len = (unsigned(d[p]) << 8) | d[p + 1];
-          if (len < 4) {
-            walk = false;
-            break;
-          }
-          if (p + len > n) break;
-          const bool endEl = d[p + 2] == kGdsEndEl;
-          p += len;
-          lastEnd = p;
-          if (endEl) afterEndEl = p;
-        }
-        if (!walk) {
-          cut = n;
-          break;
-        }
-        cut = afterEndEl * 2 >= lastEnd && afterEndEl > 0 ? afterEndEl : lastEnd;
+        cut = GdsPartCut(part->data.data(), n);
+        walk = cut > 0;
         if (cut > 0) break;
-        // Not one whole record yet: the part grows.
+        if (grown + 1 >= kMaxPartGrowth) {
+          cut = n;
+          break;
+        }
       }
       carry.assign(part->data.begin() + static_cast<std::ptrdiff_t>(cut), part->data.end());
       part->data.resize(cut);

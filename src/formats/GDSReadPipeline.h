@@ -1,5 +1,6 @@
 // The several-thread read of a GDSII file, plain or gzip. A reading thread
-// takes the file (a gzip file's inflated data) in parts (cut at record boundaries, after an ENDEL where one is near),
+// takes the file (a gzip file's inflated data) in parts, cut after an ENDEL
+// that an element start or ENDSTR follows (GdsPartCut), and
 // workers build the elements of each part into finished element records
 // beside the main run, and the main run reads the file's records in order as
 // a single-threaded read does, taking each element its workers finished
@@ -8,6 +9,14 @@
 // NODE elements, elements cut by a part's end, anything that failed) the
 // main run reads itself, so the library, its order, its names and the first
 // error in file order are those of a single-threaded read.
+//
+// A cut is found by its bytes, not by walking the records from the file's
+// start, so coordinates that happen to hold the same bytes can cut a part
+// inside an element. Its worker then walks from a byte that starts no record:
+// what it builds starts at offsets where the main run finds no record (or only
+// once the walk has fallen into step with the records, from where on it builds
+// what a walk from the file's start would), and the main run takes an element
+// only at the offset of a record it reached itself.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -71,13 +80,17 @@ struct GdsReadPart {
   uint64_t start = 0;  // file byte of data[0]
   uint64_t consumed = 0;  // bytes of the file consumed once it was read (compressed for gzip)
   GdsPartBytes data;
-  bool walk = true;  // records start at data[0] (false after a header the reading thread could not walk)
+  bool walk = true;  // prepared by a worker (false: its bytes follow a cut found by no ENDEL)
   std::vector<GdsPreparedElement> prepared;  // in file order
   std::vector<char> names;                   // zero-terminated SNAME texts
   size_t taken = 0;                          // prepared elements the main run has passed
   bool ready = false;                        // the worker is done with it
   uint64_t End() const { return start + data.size(); }
 };
+
+// Where a part of the bytes d[0, n) ends: just after the last ENDEL whose next
+// header (within the n bytes) starts an element or is an ENDSTR; 0 without one.
+size_t GdsPartCut(const unsigned char* d, size_t n);
 
 // Releases an element record that nobody took.
 void ReleasePreparedElement(CGDSElement* e);

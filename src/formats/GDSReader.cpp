@@ -17,6 +17,7 @@
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/HierarchyWalk.h"
+#include "layoutdb/KnownShapeFiler.h"
 #include "layoutdb/ModelLog.h"
 #include "layoutdb/OsVirtualMemory.h"
 #include "layoutdb/PrivateHeap.h"
@@ -252,26 +253,27 @@ int32_t BigEndian32(const unsigned char* b) {
 }
 int32_t BigEndian16(const unsigned char* b) { return static_cast<int16_t>((b[0] << 8) | b[1]); }
 
-// The n points given by value(i) (x of point k at 2k, y at 2k + 1) into the
-// current element of lib, just given room for them; a point equal to the one
-// before it in a boundary or path is left out.
+// The n points given by value(i) (x of point k at 2k, y at 2k + 1) as the
+// points of the current element of lib (none given: its points stay); a point
+// equal to the one before it in a boundary or path is left out.
 template <class Value>
 void StorePoints(CGDSLib* lib, unsigned n, Value value) {
   CGDSStructure* cur = lib->GetCurStructure();
   CGDSElement* e = cur ? cur->curElem : nullptr;
   if (!e || n == 0) return;
   const bool dropRepeats = e->kind == kElemBoundary || e->kind == kElemPath;
-  unsigned i = 0;
-  int lastX = 0, lastY = 0;
-  for (unsigned j = 0; j < n; ++j) {
-    const int x = value(2 * j), y = value(2 * j + 1);
-    if (j > 0 && dropRepeats && x == lastX && y == lastY) continue;
-    e->SetXY(i, x, y);
-    lastX = x;
-    lastY = y;
+  int32_t* xy = e->BeginPoints(n);
+  xy[0] = value(0);
+  xy[1] = value(1);
+  unsigned i = 1;
+  for (unsigned j = 1; j < n; ++j) {
+    const int32_t x = value(2 * j), y = value(2 * j + 1);
+    if (dropRepeats && x == xy[2 * i - 2] && y == xy[2 * i - 1]) continue;
+    xy[2 * i] = x;
+    xy[2 * i + 1] = y;
     ++i;
   }
-  if (i > 0 && i < n) e->LimitNumPoints(i);
+  e->EndPoints(i);
 }
 
 // The records of one plain shape (BOUNDARY, PATH or BOX) from the record
@@ -330,6 +332,16 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
   // The boundaries this pass filed lately, as the main run's filing keeps
   // them, from the start of each stretch of adjoining prepared elements.
   CGDSElement* recent[RecentBoundaries::kSize] = {};
+  // What a copy shares with them, compared before FoldsInto looks closer:
+  // layer key and the size of the box (when both have one).
+  struct FoldKey {
+    uint32_t layerKey;
+    bool boxed;
+    int64_t width, height;
+    bool Differs(const FoldKey& o) const {
+      return layerKey != o.layerKey || (boxed && o.boxed && (width != o.width || height != o.height));
+    }
+  } recentKey[RecentBoundaries::kSize] = {};
   unsigned recentCount = 0, recentPos = 0;
   uint64_t stretchEnd = UINT64_MAX;
   auto drop = [&] {
@@ -381,7 +393,10 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
       cur.fresh = cur.start != stretchEnd;
       if (cur.fresh) recentCount = recentPos = 0;
       if (e->kind == kElemBoundary) {
+        const FoldKey key{(uint32_t(e->layer) << 16) | e->datatype, (e->flags & kElemBoxValid) != 0,
+                          int64_t(e->xmax) - e->xmin, int64_t(e->ymax) - e->ymin};
         for (unsigned k = 0; k < recentCount; ++k) {
+          if (key.Differs(recentKey[k])) continue;
           int off[2] = {0, 0};
           if (!CGDSStructure::FoldsInto(e, recent[k], off)) continue;
           if (f.foldBase) {
@@ -394,6 +409,7 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
         }
         if (!f.foldBase) {
           recent[recentPos] = e;
+          recentKey[recentPos] = key;
           recentPos = (recentPos + 1) % RecentBoundaries::kSize;
           if (recentCount < RecentBoundaries::kSize) ++recentCount;
         }
@@ -433,7 +449,6 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
         case kGdsXY: {
           const unsigned points = (length - 4) / 8;
           Spend(kElementBytes + kPointBytes * points);
-          if (points > 0) m_lib->AllocXY(static_cast<int>(points));
           StorePoints(m_lib, points, [v](unsigned k) { return BigEndian32(v + 4 * k); });
           break;
         }
@@ -558,58 +573,72 @@ bool CGDSReader::AdoptPrepared() {
     int32_t layer = -1, datatype = -1;
     CGDSStructure::KnownTarget target;
   } targets[32];
+  CKnownShapeFiler filer(s);
   // The elements workers finished that follow one another in the part are
   // filed in one go.
   GdsPreparedElement* next = &first;
   uint64_t end = 0;
+  uint64_t taken = 0;
+  int32_t minStepX = m_lib->minStepX, minStepY = m_lib->minStepY;
   do {
     GdsPreparedElement& p = *next;
     CGDSElement* elem = p.elem;
     p.elem = nullptr;
-    ++m_workerElements;
+    ++taken;
     // What the element's records did: the element begun, the budget of its
     // points, its SNAME looked up in the name table, the library's smallest
     // steps; then ENDEL files it.
-    s->AdoptElement(elem);
-    Spend(p.spend);
-    if (p.minStepX < m_lib->minStepX) m_lib->minStepX = p.minStepX;
-    if (p.minStepY < m_lib->minStepY) m_lib->minStepY = p.minStepY;
+    if (p.spend > m_budget - m_spent) {
+      s->AdoptElement(elem);  // released with the structure's next element
+      ThrowOutOfBudget();
+    }
+    m_spent += p.spend;
+    if (p.minStepX < minStepX) minStepX = p.minStepX;
+    if (p.minStepY < minStepY) minStepY = p.minStepY;
     if (p.fresh || p.start != m_agreedEnd) m_agreed = 0;
     const bool boundary = p.filing.kind == kElemBoundary;
     // A boundary's fold depends on the recent boundaries: the worker's
     // decision holds once the last ones the main run filed are the worker's
     // (its decisions agreed over as many boundaries as are kept), and when it
     // could not fold into two of them.
-    if (p.name < 0 && !p.ambiguous && (!boundary || m_agreed >= RecentBoundaries::kSize)) {
-      if (p.layer != -1 && !p.filing.foldBase) {
-        Target& t = targets[(static_cast<unsigned>(p.layer) * 7 + static_cast<unsigned>(p.datatype)) % 32];
-        if (t.layer != p.layer || t.datatype != p.datatype) {
-          t.target = s->TargetOf(GetLayerEntry(p.layer, p.datatype), p.filing.layer, p.filing.datatype);
-          t.layer = p.layer;
-          t.datatype = p.datatype;
-        }
-        m_curElem = s->FileKnownTo(t.target, p.filing);
-      } else {
+    if (p.name < 0 && !p.ambiguous && (!boundary || m_agreed >= RecentBoundaries::kSize) && p.layer != -1 &&
+        !p.filing.foldBase) {
+      Target& t = targets[(static_cast<unsigned>(p.layer) * 7 + static_cast<unsigned>(p.datatype)) % 32];
+      if (t.layer != p.layer || t.datatype != p.datatype) {
+        t.target = s->TargetOf(GetLayerEntry(p.layer, p.datatype), p.filing.layer, p.filing.datatype);
+        t.layer = p.layer;
+        t.datatype = p.datatype;
+      }
+      m_curElem = filer.File(elem, t.target, p.filing);
+      if (boundary) ++m_agreed;
+    } else {
+      m_lib->minStepX = minStepX;
+      m_lib->minStepY = minStepY;
+      s->AdoptElement(elem);
+      if (p.name < 0 && !p.ambiguous && (!boundary || m_agreed >= RecentBoundaries::kSize)) {
         LayerEntry* entry = p.layer != -1 ? GetLayerEntry(p.layer, p.datatype) : nullptr;
         m_curElem = s->FileKnown(m_curElem, entry, p.filing);
+        if (boundary && !p.filing.foldBase) ++m_agreed;
+      } else {
+        if (p.name >= 0) m_lib->SetRefName(names + p.name);
+        m_lib->LastFold() = FoldRecord{};
+        ParseEndEl();
+        const bool folded = s->curElem == nullptr;
+        const FoldRecord& fold = m_lib->LastFold();
+        const bool agree = p.filing.foldBase ? folded && fold.base == p.filing.foldBase &&
+                                                   fold.dx == p.filing.dx && fold.dy == p.filing.dy
+                                             : !folded;
+        if (!agree)
+          m_agreed = 0;
+        else if (boundary && !folded)
+          ++m_agreed;
       }
-      if (boundary && !p.filing.foldBase) ++m_agreed;
-    } else {
-      if (p.name >= 0) m_lib->SetRefName(names + p.name);
-      m_lib->LastFold() = FoldRecord{};
-      ParseEndEl();
-      const bool folded = s->curElem == nullptr;
-      const FoldRecord& fold = m_lib->LastFold();
-      const bool agree = p.filing.foldBase ? folded && fold.base == p.filing.foldBase &&
-                                                 fold.dx == p.filing.dx && fold.dy == p.filing.dy
-                                           : !folded;
-      if (!agree)
-        m_agreed = 0;
-      else if (boundary && !folded)
-        ++m_agreed;
     }
     m_agreedEnd = end = p.end;
   } while ((next = m_pipeline->TakeNext(end)) != nullptr);
+  m_lib->minStepX = minStepX;
+  m_lib->minStepY = minStepY;
+  m_workerElements += taken;
   SkipTo(m_agreedEnd);
   return true;
 }
@@ -798,7 +827,6 @@ void CGDSReader::OnXY() {
   unsigned n = Values() / 2;
   CGDSLib* lib = m_lib;
   if (lib && !m_skipStructure) Spend(kElementBytes + kPointBytes * n);
-  if (n > 0 && lib) lib->AllocXY(static_cast<int>(n));
   Payload();
   if (lib) StorePoints(lib, n, [this](unsigned i) { return Int(i); });
 }

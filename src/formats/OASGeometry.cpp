@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include "formats/OASReader.h"
@@ -93,61 +91,34 @@ void COASReader::ReadRepetition() {
 
 void COASReader::StoreShape(const OASOffset* shape, size_t count, int64_t x, int64_t y) {
   if (count > kMaxElementPoints) throw COASError::Format(kReadTitle, "%zu points are too many for one element", count);
-  const int n = static_cast<int>(count);
-  // One pass over the shape: its box and its smallest non-zero steps between
-  // points (which do not depend on where it stands).
-  int64_t lo[2] = {INT64_MAX, INT64_MAX}, hi[2] = {INT64_MIN, INT64_MIN};
-  uint64_t stepX = UINT64_MAX, stepY = UINT64_MAX;
-  for (int i = 0; i < n; ++i) {
-    const int64_t dx = shape[i].dx, dy = shape[i].dy;
-    lo[0] = std::min(lo[0], dx), hi[0] = std::max(hi[0], dx);
-    lo[1] = std::min(lo[1], dy), hi[1] = std::max(hi[1], dy);
-    if (i == 0) continue;
-    // 0 - 1 wraps to the largest value: no step.
-    const uint64_t sx = static_cast<uint64_t>(std::llabs(dx - shape[i - 1].dx)) - 1;
-    const uint64_t sy = static_cast<uint64_t>(std::llabs(dy - shape[i - 1].dy)) - 1;
-    stepX = std::min(stepX, sx), stepY = std::min(stepY, sy);
-  }
-  if (n > 0) {
-    // Every point lands on a 32-bit coordinate when the box of the shape
-    // does: one check for the shape, not two for each point. A shape that
-    // does not fit is checked point by point, so the error names the first
-    // coordinate out of range. Offsets and positions stay below 2^62 in
-    // magnitude: the sums cannot overflow.
-    constexpr int64_t kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
-    const bool fits = x + lo[0] >= kLo && x + hi[0] <= kHi && y + lo[1] >= kLo && y + hi[1] <= kHi;
-    if (!fits)
-      for (int i = 0; i < n; ++i) Coordinate(x + shape[i].dx), Coordinate(y + shape[i].dy);
-    m_shapeLo[0] = x + lo[0], m_shapeHi[0] = x + hi[0];
-    m_shapeLo[1] = y + lo[1], m_shapeHi[1] = y + hi[1];
-  } else {
-    m_shapeLo[0] = m_shapeLo[1] = INT32_MAX;
-    m_shapeHi[0] = m_shapeHi[1] = INT32_MIN;
-  }
-  // Straight into the current element's point block (the points are its
-  // only ones), with the library's smallest steps between points as setting
-  // them one by one keeps them.
+  // Straight into the current element (the points are its only ones).
   CGDSStructure* s = m_lib->GetCurStructure();
   CGDSElement* e = s ? s->curElem : nullptr;
-  if (!e) return;
-  e->AllocXY(n);
-  if (n == 0) return;
-  unsigned char* out = e->Coords();
-  for (int i = 0; i < n; ++i) {
-    const int32_t xy[2] = {static_cast<int32_t>(x + shape[i].dx), static_cast<int32_t>(y + shape[i].dy)};
-    std::memcpy(out + 8 * static_cast<size_t>(i), xy, 8);
+  const unsigned n = static_cast<unsigned>(count);
+  int32_t box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  if (e) {
+    // The points' box comes with them (and a boundary's box is set here, not
+    // computed again from the stored points when it is filed).
+    int32_t* xy = e->BeginPoints(n);
+    try {
+      for (unsigned i = 0; i < n; ++i) {
+        xy[2 * i] = Coordinate(x + shape[i].dx);
+        xy[2 * i + 1] = Coordinate(y + shape[i].dy);
+      }
+    } catch (...) {
+      e->EndPoints(0);  // no point of it is kept
+      throw;
+    }
+    e->EndPoints(n, box);
+  } else {
+    for (unsigned i = 0; i < n; ++i) {
+      const int32_t px = Coordinate(x + shape[i].dx);
+      const int32_t py = Coordinate(y + shape[i].dy);
+      box[0] = std::min(box[0], px), box[2] = std::max(box[2], px);
+      box[1] = std::min(box[1], py), box[3] = std::max(box[3], py);
+    }
   }
-  if (CGDSLib* lib = e->owner ? e->owner->lib : nullptr) {
-    if (stepX != UINT64_MAX && static_cast<int64_t>(stepX + 1) < lib->minStepX) lib->minStepX = static_cast<int32_t>(stepX + 1);
-    if (stepY != UINT64_MAX && static_cast<int64_t>(stepY + 1) < lib->minStepY) lib->minStepY = static_cast<int32_t>(stepY + 1);
-  }
-  if (e->kind == kElemBoundary) {
-    // A boundary's box is the box of its points: known here, not computed
-    // again from the stored points when it is filed.
-    e->xmin = static_cast<int32_t>(m_shapeLo[0]), e->ymin = static_cast<int32_t>(m_shapeLo[1]);
-    e->xmax = static_cast<int32_t>(m_shapeHi[0]), e->ymax = static_cast<int32_t>(m_shapeHi[1]);
-    e->flags |= kElemBoxValid;
-  }
+  for (int a = 0; a < 2; ++a) m_shapeLo[a] = box[a], m_shapeHi[a] = box[2 + a];
 }
 
 template <class Build, class Filed>

@@ -38,11 +38,6 @@ void RecentBoundaries::Reset() {
   pos = 0;
 }
 
-void RecentBoundaries::Push(CGDSElement* e) {
-  if (pos >= kSize) pos = 0;
-  slot[pos++] = e;
-}
-
 void RecentBoundaries::Forget(const CGDSElement* e) {
   bool found = false;
   for (CGDSElement* s : slot) found = found || (e && s == e);

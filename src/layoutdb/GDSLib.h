@@ -29,7 +29,10 @@ struct RecentBoundaries {
   uint16_t pos = 0;
 
   void Reset();
-  void Push(CGDSElement* e);
+  void Push(CGDSElement* e) {
+    if (pos >= kSize) pos = 0;
+    slot[pos++] = e;
+  }
   void Forget(const CGDSElement* e);
 };
 

@@ -432,7 +432,10 @@ void CGDSStructure::SetPropAttr(int attr) {
 // ------------------------------------------------------------------ filing
 
 bool CGDSStructure::FoldsInto(const CGDSElement* e, const CGDSElement* base, int off[2]) {
-  if (base->kind != kElemBoundary || base->layer != e->layer || base->GetDataType() != e->GetDataType()) return false;
+  // A boundary's datatype is its own field (only a text keeps another).
+  if (base->kind != kElemBoundary || base->layer != e->layer ||
+      base->datatype != (e->kind == kElemBoundary ? e->datatype : e->GetDataType()))
+    return false;
   if (base->flags & e->flags & kElemBoxValid) {
     if (int64_t(base->xmax) - base->xmin != int64_t(e->xmax) - e->xmin ||
         int64_t(base->ymax) - base->ymin != int64_t(e->ymax) - e->ymin)

@@ -408,5 +408,6 @@ class CGDSStructure {
   // Appends a record of base's copies; its index.
   int32_t NewRepRecord(CGDSElement* base, RepOffsetList&& offsets);
   friend class CGDSLib;
+  friend class CKnownShapeFiler;
   void CalcSBBoxSkipping(CGDSLib* library, const std::vector<const CGDSElement*>* cyclic);
 };

@@ -18,6 +18,7 @@
 
 #include "base/LayoutError.h"
 #include "document/FileKind.h"
+#include "formats/GDSReadPipeline.h"
 #include "formats/GDSReader.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
@@ -263,6 +264,16 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
                      g.ARef().SName("A").ColRow(2, 2).XY({{0, 0}, {20, 0}, {0, 20}}).EndEl().EndEl();
                      g.Append(Ring(9, 2));
                    })});
+  // Points whose bytes read as an ENDEL, a BOUNDARY, a LAYER, an XY and an
+  // ENDEL again: the reading thread cuts parts inside these boundaries, and
+  // the workers walk from there through a shape that is no element.
+  cases.push_back({"coordinates that hold the bytes of a cut", body([](GdsBuilder& g) {
+                     for (int i = 0; i < 25; ++i) {
+                       g.Boundary().Layer(1 + i % 2).XY({{0x00041100, 0x00040800}, {0x00060D02, 0x0001000C},
+                                                         {0x10030000, 0}, {4, 0x11000000}, {i, 5}}).EndEl();
+                       g.Rect(1, 0, 10 * i, 0, 10 * i + 5, 5);
+                     }
+                   })});
   cases.push_back({"records after ENDLIB", [&] {
                      GdsBuilder g;
                      g.Begin().BgnStr().StrName("A").Append(Ring(9, 1)).EndStr().EndLib();
@@ -298,6 +309,26 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
 // short or failing its check stops the read with the damage, as on one
 // thread; data damaged so that they still inflate for a while may show as a
 // format error first, the same one on one thread.
+// Parts end after an ENDEL that an element or ENDSTR follows, found by the
+// bytes alone: the last such place of the bytes given.
+TEST(GDSThreadedRead, PartsAreCutAfterAnEndElThatAnElementFollows) {
+  auto rects = [](int n) {
+    GdsBuilder g;
+    for (int i = 0; i < n; ++i) g.Rect(1, 0, 0, 0, 5, 5);
+    return g;
+  };
+  const size_t first = rects(1).Take().size();
+  const Bytes two = rects(2).Take();
+  EXPECT_EQ(GdsPartCut(two.data(), two.size()), first);
+  EXPECT_EQ(GdsPartCut(two.data(), first + 3), 0u);  // 3 bytes of the next header
+  const Bytes structureEnd = rects(1).EndStr().Take();
+  EXPECT_EQ(GdsPartCut(structureEnd.data(), structureEnd.size()), first);
+  const Bytes stray = rects(1).Width(4).Take();  // a record between elements
+  EXPECT_EQ(GdsPartCut(stray.data(), stray.size()), 0u);
+  const Bytes inPoints = rects(1).Boundary().Layer(1).XY({{0x00041100, 0x00040800}, {1, 2}}).Take();
+  EXPECT_EQ(GdsPartCut(inPoints.data(), inPoints.size()), inPoints.size() - 12);
+}
+
 TEST(GDSThreadedRead, GzipReadsAsOnOneThread) {
   auto library = [](int shapes) {
     GdsBuilder g;
