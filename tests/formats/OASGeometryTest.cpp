@@ -175,6 +175,35 @@ TEST(OASGeometry, PointListFaultsWhereverTheListStands) {
     }
 }
 
+TEST(OASGeometry, CopiesWidenTheBoxOfTheirCell) {
+  // The cell's box takes in every copy: of a regular and of a listed
+  // repetition, and of a shape filing folded into an earlier one.
+  struct Case {
+    const char* name;
+    B body;
+    std::array<int, 4> box;  // database units
+  } cases[] = {
+      {"lattice", B().U(B::RECTANGLE).Byte(0x7F).U(1).U(0).U(10).U(10).S(0).S(0).U(1).U(1).U(0).U(100).U(50),
+       {0, 0, 210, 60}},
+      {"listed", B().U(B::RECTANGLE).Byte(0x7F).U(1).U(0).U(10).U(10).S(0).S(0).U(10).U(0).GDeltaXY(-400, 70),
+       {-400, 0, 10, 80}},
+      {"folded", B().Rect(2, 0, 5, 5, 1000, 1000).Rect(2, 0, 5, 5, 1000, -900), {1000, -900, 1005, 1005}},
+      {"both", B().U(B::RECTANGLE).Byte(0x7F).U(1).U(0).U(10).U(10).S(0).S(0).U(2).U(0).U(30).Rect(1, 0, 10, 10, 0, -500),
+       {0, -500, 40, 10}},
+  };
+  for (const Case& c : cases) {
+    TestDocument doc;  // a cell is finished (its box made) for a document
+    OasRead r = ReadOasis(InCell(c.body), FileType::kFileOASIS, &doc);
+    ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+    CGDSStructure* s = r.Cell("A");
+    const double u = r.Lib()->userUnits;
+    EXPECT_DOUBLE_EQ(s->x1, c.box[0] * u) << c.name;
+    EXPECT_DOUBLE_EQ(s->y1, c.box[1] * u) << c.name;
+    EXPECT_DOUBLE_EQ(s->x2, c.box[2] * u) << c.name;
+    EXPECT_DOUBLE_EQ(s->y2, c.box[3] * u) << c.name;
+  }
+}
+
 TEST(OASGeometry, RectanglesAndModalValues) {
   std::vector<ShapeView> s = ShapesOf(B()
                                           .U(B::RECTANGLE).Byte(0xFB).U(1).U(2).U(10).U(99).S(0).S(0)  // S: h := w
