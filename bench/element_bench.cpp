@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
   }
   double build = Seconds(t0);
   for (CGDSElement* e : elems) {
-    size_t ext = e->kind == kElemPath ? sizeof(PathInfo) : 0;
-    payload += sizeof(CGDSElement) + e->CoordBytes() + ext;
+    payload += sizeof(CGDSElement) + e->CoordBytes() + (e->Ext() ? e->ExtSize() : 0);
     chunks += Chunk(e->span);  // one chunk per element
   }
   size_t footprint = privheap::Footprint() - footprint0;

@@ -438,8 +438,8 @@ void CDBGDSWriter::WritePath(const CGDSElement* e, const LayerFields& f, const i
   Short(kGdsDataType, f.datatype);
   Short(kGdsPathType, p ? p->pathType : 0);
   Int(kGdsWidth, p ? p->width : 0);
-  Int(kGdsBgnExtn, p ? p->bgnExtn : 0);
-  Int(kGdsEndExtn, p ? p->endExtn : 0);
+  Int(kGdsBgnExtn, e->GetBgnExtn());
+  Int(kGdsEndExtn, e->GetEndExtn());
   XY(xy, n);
   Empty(kGdsEndEl);
   ++m_paths;

@@ -69,7 +69,9 @@ void COASReader::EmitElement(LayerEntry* entry, RepOffsetList* copies, const Rep
     item.flags |= OASChunkItem::kCopies;
     ++run.copyItems;
   }
-  // What filing would do to it first, done here on the worker's time.
+  // What filing would do to it first, done here on the worker's time. A path
+  // whose ends the main run sets keeps room for them.
+  if (extUse) e->KeepPathEnds();
   if (!e->IsRef()) e->EnsureBBox();
   item.elem = CompactElement(e, IntCompress != 0);
 }

@@ -35,7 +35,7 @@ bool ElementBox(const CGDSElement* e, DBox& box) {
   }
   double margin = e->kind == kElemText ? 3.0 : 0.0;
   if (const PathInfo* p = e->kind == kElemPath ? e->GetPathInfo() : nullptr)
-    margin = std::fabs(double(p->width)) / 2 + std::max({0.0, double(p->bgnExtn), double(p->endExtn)});
+    margin = std::fabs(double(p->width)) / 2 + std::max({0.0, double(e->GetBgnExtn()), double(e->GetEndExtn())});
   const double u = e->GetUserUnits();
   box = DBox{(x1 - margin) * u, (y1 - margin) * u, (x2 + margin) * u, (y2 + margin) * u};
   return true;

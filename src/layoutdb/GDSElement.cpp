@@ -229,7 +229,7 @@ void CGDSElement::SetElemType(int t) {
     case kRecBoundary: kind = kElemBoundary; break;
     case kRecBox: kind = kElemBox; break;
     case kRecPath:
-      ext = NewExt(kElemPath, PathInfo{0, 0, 1, 0, 0});
+      ext = NewExt(kElemPath, PathBlock{PathInfo{0, 0, 1, kPathEndsFollow}, PathEnds{0, 0}});
       datatype = 0;
       kind = kElemPath;
       break;
@@ -308,7 +308,7 @@ void CGDSElement::Release() {
 
 size_t CGDSElement::ExtBytes(uint8_t k) {
   switch (k) {
-    case kElemPath: return sizeof(PathInfo);
+    case kElemPath: return sizeof(PathBlock);
     case kElemText: return sizeof(TextInfo);
     case kElemSRef:
     case kElemARef: return sizeof(RefInfo);
@@ -339,6 +339,29 @@ RefInfo* CGDSElement::GetRefInfo() const {
 }
 TextInfo* CGDSElement::GetTextInfo() const { return kind == kElemText ? static_cast<TextInfo*>(Ext()) : nullptr; }
 PathInfo* CGDSElement::GetPathInfo() const { return kind == kElemPath ? static_cast<PathInfo*>(Ext()) : nullptr; }
+
+namespace {
+PathEnds* EndsOf(PathInfo* p) {
+  return p && (p->ends & kPathEndsFollow) ? &reinterpret_cast<PathBlock*>(p)->ends : nullptr;
+}
+}  // namespace
+
+int32_t CGDSElement::GetBgnExtn() const {
+  const PathEnds* e = EndsOf(GetPathInfo());
+  return e ? e->bgnExtn : 0;
+}
+int32_t CGDSElement::GetEndExtn() const {
+  const PathEnds* e = EndsOf(GetPathInfo());
+  return e ? e->endExtn : 0;
+}
+void CGDSElement::KeepPathEnds() {
+  if (PathInfo* p = GetPathInfo()) p->ends |= kPathEndsKept;
+}
+
+size_t CGDSElement::ExtSize() const {
+  if (const PathInfo* p = GetPathInfo()) return (p->ends & kPathEndsFollow) ? sizeof(PathBlock) : sizeof(PathInfo);
+  return Ext() ? ExtBytes(kind) : 0;
+}
 
 // --------------------------------------------------------------- coordinates
 
@@ -450,14 +473,12 @@ double CGDSElement::GetWidthUU() const {
   return p->width * GetUserUnits();
 }
 double CGDSElement::GetBgnExtnUU() const {
-  PathInfo* p = GetPathInfo();
-  if (!p) return 0.0;
-  return p->bgnExtn * GetUserUnits();
+  if (!GetPathInfo()) return 0.0;
+  return GetBgnExtn() * GetUserUnits();
 }
 double CGDSElement::GetEndExtnUU() const {
-  PathInfo* p = GetPathInfo();
-  if (!p) return 0.0;
-  return p->endExtn * GetUserUnits();
+  if (!GetPathInfo()) return 0.0;
+  return GetEndExtn() * GetUserUnits();
 }
 uint16_t CGDSElement::GetTextType() const {
   TextInfo* t = GetTextInfo();
@@ -537,11 +558,22 @@ void CGDSElement::SetWidth(int w) {
     p->width = w;
   }
 }
+namespace {
+// The ends of a path to set one to v; null when there is nothing to set (not
+// a path, or a compact path without ends given 0).
+PathEnds* EndsToSet(PathInfo* p, int v) {
+  if (!p) return nullptr;
+  if (PathEnds* e = EndsOf(p)) return e;
+  if (v == 0) return nullptr;
+  throw CGDSError::Format("GDSError", "Path extension %d set on a finished path without room for it", v);
+}
+}  // namespace
+
 void CGDSElement::SetBgnExtn(int e) {
-  if (PathInfo* p = GetPathInfo()) p->bgnExtn = e;
+  if (PathEnds* ends = EndsToSet(GetPathInfo(), e)) ends->bgnExtn = e;
 }
 void CGDSElement::SetEndExtn(int e) {
-  if (PathInfo* p = GetPathInfo()) p->endExtn = e;
+  if (PathEnds* ends = EndsToSet(GetPathInfo(), e)) ends->endExtn = e;
 }
 
 void CGDSElement::SetPresentation(const unsigned char* bytes, int length) {
@@ -672,8 +704,8 @@ void CGDSElement::CalcBBox() {
   if (path && n >= 2) {
     const int64_t h = path->width / 2;
     const unsigned last = 2 * (n - 1);
-    AddCap(b, p[0], p[1], p[2], p[3], path->pathType, h, path->bgnExtn, true);
-    AddCap(b, p[last], p[last + 1], p[last - 2], p[last - 1], path->pathType, h, path->endExtn, false);
+    AddCap(b, p[0], p[1], p[2], p[3], path->pathType, h, GetBgnExtn(), true);
+    AddCap(b, p[last], p[last + 1], p[last - 2], p[last - 1], path->pathType, h, GetEndExtn(), false);
   }
   if (kind == kElemText) {
     b.x1 -= 3;

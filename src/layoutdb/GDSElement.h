@@ -57,13 +57,27 @@ struct StransInfo {
   double angle;  // degrees, counter-clockwise
 };
 
+// A path's width and type. Its extensions (PathEnds) follow in the same
+// block when ends holds kPathEndsFollow: always while the path is built, and
+// in a finished path unless both are 0 (a path of two points then takes one
+// 64-byte chunk). Read them through GetBgnExtn and GetEndExtn.
 struct PathInfo {
   int32_t width;  // always a magnitude
   int16_t pathType;
   uint8_t relative;  // 0 once a negative (absolute) width was given
+  uint8_t ends;      // kPathEndsFollow, kPathEndsKept
+};
+struct PathEnds {
   int32_t bgnExtn;
   int32_t endExtn;
 };
+// The extension block of a path being built.
+struct PathBlock {
+  PathInfo info;
+  PathEnds ends;
+};
+constexpr uint8_t kPathEndsFollow = 1;  // PathEnds follows the PathInfo
+constexpr uint8_t kPathEndsKept = 2;    // kept by CompactElement even when both are 0
 
 struct TextInfo {
   uint16_t textType;
@@ -153,6 +167,13 @@ class CGDSElement {
   TextInfo* GetTextInfo() const;
   PathInfo* GetPathInfo() const;
   bool IsRef() const { return (flags & kElemIsRef) != 0; }
+  // A path's extensions in database units (0 for other kinds).
+  int32_t GetBgnExtn() const;
+  int32_t GetEndExtn() const;
+  // A path keeps the room of its extensions when compacted even while both
+  // are 0, so that they can be set afterwards; without it, setting one other
+  // than 0 on a compacted path without them throws the library's error.
+  void KeepPathEnds();
 
   // Coordinates.
   void AllocXY(int n);
@@ -188,9 +209,12 @@ class CGDSElement {
   // The axis bitmap of the manhattan form (inside the coordinate block), null
   // in the other forms.
   const unsigned char* Bitmap() const;
-  // Bytes of the extension record of a kind (path, text, reference), 0 for
-  // the kinds without one.
+  // Bytes of the extension record of a kind (path, text, reference) while it
+  // is built, 0 for the kinds without one.
   static size_t ExtBytes(uint8_t kind);
+  // Bytes of this element's extension record as it stands (a compact path's
+  // may lack its ends).
+  size_t ExtSize() const;
   // The extension or the coordinate block lies in the record's own chunk.
   bool ExtInline() const { return (flags & kElemCompact) && ExtBytes(kind) != 0; }
   bool CoordsInline() const { return (flags & (kElemCompact | kElemPointsApart)) == kElemCompact; }

@@ -79,7 +79,11 @@ StransInfo* CopyStrans(const StransInfo* s) {
 // carry one).
 void* CopyExtension(const CGDSElement& e) {
   if (!e.Ext()) return nullptr;
-  if (e.kind == kElemPath) return HeapNew(*static_cast<const PathInfo*>(e.Ext()));
+  if (e.kind == kElemPath) {
+    PathInfo info = *static_cast<const PathInfo*>(e.Ext());
+    info.ends = static_cast<uint8_t>(info.ends | kPathEndsFollow);
+    return HeapNew(PathBlock{info, PathEnds{e.GetBgnExtn(), e.GetEndExtn()}});
+  }
   if (e.kind != kElemText) return nullptr;
   const auto* t = static_cast<const TextInfo*>(e.Ext());
   auto* copy = HeapNew(*t);

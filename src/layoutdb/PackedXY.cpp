@@ -453,7 +453,11 @@ CGDSElement* CompactShape(CGDSElement* e, bool pack) {
   const bool packing = pack && PlanOf(*e, &plan);
   void* ext = e->Ext();
   unsigned char* coords = e->Coords();
-  const size_t extBytes = ext ? CGDSElement::ExtBytes(e->kind) : 0;
+  // A path's ends stay only when one of them is set or they are to be set
+  // later.
+  PathInfo* path = e->GetPathInfo();
+  const bool ends = path && ((path->ends & kPathEndsKept) || e->GetBgnExtn() != 0 || e->GetEndExtn() != 0);
+  const size_t extBytes = !ext ? 0 : path && !ends ? sizeof(PathInfo) : CGDSElement::ExtBytes(e->kind);
   const size_t coordBytes = packing ? plan.bytes : e->CoordBytes();
   const size_t pointsAt = sizeof(CGDSElement) + extBytes;
   size_t total = pointsAt + std::max(coordBytes, sizeof(void*));
@@ -464,6 +468,10 @@ CGDSElement* CompactShape(CGDSElement* e, bool pack) {
   std::memcpy(static_cast<void*>(c), e, sizeof(CGDSElement));
   unsigned char* at = reinterpret_cast<unsigned char*>(c + 1);
   if (extBytes) std::memcpy(at, ext, extBytes);
+  if (path) {
+    PathInfo* to = reinterpret_cast<PathInfo*>(at);
+    to->ends = static_cast<uint8_t>(ends ? (to->ends | kPathEndsFollow) : 0);
+  }
   at += extBytes;
   c->pointsAt = static_cast<uint16_t>(pointsAt);
   c->flags |= kElemCompact;

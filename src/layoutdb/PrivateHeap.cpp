@@ -185,12 +185,9 @@ struct ThreadRun {
 };
 thread_local ThreadRun t_run;
 
-void GiveBackRun();
+void EndThread();
 struct RunKeeper {
-  ~RunKeeper() {
-    GiveBackRun();
-    t_run.ended = true;
-  }
+  ~RunKeeper() { EndThread(); }
 };
 thread_local RunKeeper t_keeper;
 
@@ -327,6 +324,32 @@ void GiveBackRun() {
   Arena& ar = g_heap.arenas[arena];
   std::lock_guard<SpinLock> guard(ar.lock);
   FileRun(ar, arena);
+}
+
+// Gives the thread's run back to its arena: to the top of the current
+// segment when it was the last cut from it (untouched, it can go back to the
+// system), else into the bins. Under the arena's lock.
+HEAP_NO_ASAN void ReturnRun(Arena& ar, int arena) {
+  if (!t_run.top) return;
+  if (t_run.end == ar.top && ar.top) {
+    SegmentOf(t_run.top)->live -= static_cast<size_t>(t_run.end - t_run.top);
+    ar.top = t_run.top;
+    t_run.top = t_run.end = nullptr;
+    return;
+  }
+  FileRun(ar, arena);
+}
+
+// Gives the pages of the arena's current segment past its top, up to the
+// next huge-page boundary, back to the system (those beyond were never
+// touched). Under the arena's lock.
+void TrimTop(Arena& ar) {
+  if (!ar.top) return;
+  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  const uintptr_t top = reinterpret_cast<uintptr_t>(ar.top);
+  const uintptr_t from = RoundUp(top, osvm::PageSize());
+  const uintptr_t to = std::min(RoundUp(top, kHugePage), reinterpret_cast<uintptr_t>(ar.topEnd));
+  if (to > from) osvm::Discard(reinterpret_cast<void*>(from), to - from);
 }
 
 HEAP_NO_ASAN void* MapDirect(size_t padded) {
@@ -487,7 +510,24 @@ HEAP_NO_ASAN size_t ReleaseEmptySegments(Arena& ar) {
 
 }  // namespace
 
+namespace {
+// The thread ends: its run and what lies unused past its arena's top go back.
+void EndThread() {
+  privheap::TrimThreadRest();
+  t_run.ended = true;
+}
+}  // namespace
+
 namespace privheap {
+void TrimThreadRest() {
+  if (t_run.arena == 0 || t_run.ended) return;
+  const int arena = t_run.arena - 1;
+  Arena& ar = g_heap.arenas[arena];
+  std::lock_guard<SpinLock> guard(ar.lock);
+  ReturnRun(ar, arena);
+  TrimTop(ar);
+}
+
 size_t ReleaseFreeSegments() {
   if (!g_heap.ready.load(std::memory_order_acquire)) return 0;
   GiveBackRun();  // the calling thread's; other threads keep theirs

@@ -58,6 +58,12 @@ constexpr size_t kTrimThreshold = 2097152;
 size_t Footprint();
 // Number of live direct mappings (for tests and diagnostics).
 size_t DirectMappingCount();
+// Gives back what the calling thread keeps for its next small blocks: the
+// rest of its run returns to its arena, and the pages past the arena's last
+// block in use, up to the next 2 MiB (a huge page there is split), go back to
+// the system. Done for every thread that ends (a reader's workers: about 1 MiB
+// each kept by the library otherwise); its next blocks come as before.
+void TrimThreadRest();
 // Gives every heap segment that holds no block in use back to the system;
 // returns the bytes given back. Takes each arena's lock in turn, so it may run
 // while other threads allocate and free.

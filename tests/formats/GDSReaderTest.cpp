@@ -99,8 +99,8 @@ TEST(GDSReader, ReadsEveryElementKindWithItsAttributes) {
         EXPECT_EQ(e->GetDataType(), 3);
         EXPECT_EQ(e->GetPathType(), 4);
         EXPECT_EQ(e->GetWidth(), 20);
-        EXPECT_EQ(e->GetPathInfo()->bgnExtn, 5);
-        EXPECT_EQ(e->GetPathInfo()->endExtn, 6);
+        EXPECT_EQ(e->GetBgnExtn(), 5);
+        EXPECT_EQ(e->GetEndExtn(), 6);
         EXPECT_EQ(e->GetNumPoints(), 2u);
         ++seen;
         break;

@@ -300,8 +300,8 @@ LayoutDump Dump(CGDSLib* lib) {
           std::ostringstream o;
           o << " E" << int(e->kind) << " " << e->layer << "/" << e->datatype;
           if (e->kind == kElemPath)
-            o << " w" << e->GetPathInfo()->width << " t" << e->GetPathType() << " x" << e->GetPathInfo()->bgnExtn
-              << "," << e->GetPathInfo()->endExtn;
+            o << " w" << e->GetPathInfo()->width << " t" << e->GetPathType() << " x" << e->GetBgnExtn()
+              << "," << e->GetEndExtn();
           if (e->kind == kElemText)
             o << " '" << e->GetString() << "' t" << e->GetTextType() << " f" << e->GetFont() << e->GetVJustify()
               << e->GetHJustify() << " m" << e->GetMag() << " a" << e->GetAngle() << " r" << e->IsReflected();

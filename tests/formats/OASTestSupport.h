@@ -112,8 +112,8 @@ inline ShapeView ViewOf(const CGDSElement* e, int dx = 0, int dy = 0) {
     const PathInfo* p = e->GetPathInfo();
     v.pathType = p->pathType;
     v.width = p->width;
-    v.bgnExtn = p->bgnExtn;
-    v.endExtn = p->endExtn;
+    v.bgnExtn = e->GetBgnExtn();
+    v.endExtn = e->GetEndExtn();
   }
   return v;
 }

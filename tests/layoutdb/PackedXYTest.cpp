@@ -626,3 +626,51 @@ TEST(PointsAtOnce, ChangesAfterwardsAndShortWrites) {
   EXPECT_THROW(e->BeginPoints(kMaxElementPoints + 1), CGDSError);
   Release(e);
 }
+
+// A finished path keeps its extensions only when one is set (or room for
+// them was asked for): a two-point path then fits a 64-byte chunk; what was
+// set reads back the same either way.
+TEST(CompactElement, PathsKeepTheirEndsOnlyWhenTheyHaveThem) {
+  struct Case {
+    const char* what;
+    int bgn, end;
+    bool keep;
+    size_t extSize;
+  };
+  const Case cases[] = {
+      {"no ends", 0, 0, false, sizeof(PathInfo)},
+      {"start only", 5, 0, false, sizeof(PathBlock)},
+      {"end only", 0, -7, false, sizeof(PathBlock)},
+      {"room kept", 0, 0, true, sizeof(PathBlock)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGDSElement* e = Make(kRecPath, {0, 0, 100, 0});
+    e->SetPathType(4);
+    e->SetWidth(10);
+    e->SetBgnExtn(c.bgn);
+    e->SetEndExtn(c.end);
+    if (c.keep) e->KeepPathEnds();
+    e->EnsureBBox();
+    const Pts box = {e->xmin, e->ymin, e->xmax, e->ymax};
+    e = CompactElement(e, true);
+    EXPECT_EQ(e->ExtSize(), c.extSize);
+    EXPECT_EQ(e->span, sizeof(CGDSElement) + c.extSize + 16);
+    EXPECT_EQ(e->GetBgnExtn(), c.bgn);
+    EXPECT_EQ(e->GetEndExtn(), c.end);
+    EXPECT_EQ(e->GetWidth(), 10.0);
+    EXPECT_EQ(e->GetPathType(), 4);
+    e->RecalcBBox();
+    EXPECT_EQ((Pts{e->xmin, e->ymin, e->xmax, e->ymax}), box);
+    // Ends set afterwards: where there is room, or 0.
+    e->SetBgnExtn(0);
+    if (c.extSize == sizeof(PathBlock)) {
+      e->SetEndExtn(9);
+      EXPECT_EQ(e->GetEndExtn(), 9);
+    } else {
+      EXPECT_THROW(e->SetEndExtn(9), CGDSError);
+      EXPECT_EQ(e->GetEndExtn(), 0);
+    }
+    Release(e);
+  }
+}

@@ -136,6 +136,30 @@ TEST(PrivateHeap, AnEndedThreadLeavesNoSegmentBehind) {
   EXPECT_LE(privheap::Footprint(), base);
 }
 
+// A thread that gives back its run and the untouched pages past it goes on
+// with blocks that overlap none of its earlier ones, whose contents stay.
+TEST(PrivateHeap, ThreadGivingBackItsRestGoesOn) {
+  privheap::ReleaseFreeSegments();
+  const size_t base = privheap::Footprint();
+  std::vector<uint64_t*> blocks;
+  std::thread([&blocks] {
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < 20000; ++i) {
+        auto* p = static_cast<uint64_t*>(PrivateHeapAlloc(48));
+        for (int k = 0; k < 6; ++k) p[k] = blocks.size();
+        blocks.push_back(p);
+      }
+      privheap::TrimThreadRest();
+    }
+  }).join();
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    for (int k = 0; k < 6; ++k) ASSERT_EQ(blocks[i][k], i) << "block " << i;
+    PrivateHeapFree(blocks[i]);
+  }
+  privheap::ReleaseFreeSegments();
+  EXPECT_LE(privheap::Footprint(), base);
+}
+
 TEST(PrivateHeap, ThreadsAllocateAndFreeAtOnce) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 20000;

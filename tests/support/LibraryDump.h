@@ -41,8 +41,8 @@ inline void DumpElement(std::ostream& o, const CGDSElement* e, const CGDSStructu
     for (size_t i = 0; i < n; ++i) o << std::hex << int(e->Coords()[i]) << std::dec << ".";
   }
   if (const PathInfo* p = e->GetPathInfo())
-    o << " path=" << p->width << "," << p->pathType << "," << int(p->relative) << "," << p->bgnExtn << ","
-      << p->endExtn;
+    o << " path=" << p->width << "," << p->pathType << "," << int(p->relative) << "," << e->GetBgnExtn() << ","
+      << e->GetEndExtn();
   if (const TextInfo* t = e->GetTextInfo()) {
     o << " text=" << t->textType << "," << t->font << "," << t->vJustify << "," << t->hJustify << ",'"
       << (t->string ? t->string : "(null)") << "'";
