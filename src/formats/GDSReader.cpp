@@ -319,10 +319,11 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
     open = true;
     named = false;
     colRow = false;
-    cur = GdsPreparedElement{};
+    // What finish does not set.
     cur.start = offset;
-    cur.minStepX = cur.minStepY = INT32_MAX;
+    cur.elem = nullptr;
     cur.name = -1;
+    cur.ambiguous = false;
   };
   // The open element at its ENDEL, which ends at file byte end.
   auto finish = [&](uint64_t end) {
