@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
     }
     e->SetLayer(1);
     e->SetDataType(0);
-    e->AllocXY(n);
-    for (int k = 0; k < n; ++k) e->SetXY(static_cast<unsigned>(k), xy[2 * k], xy[2 * k + 1]);
+    e->SetPoints(xy.data(), static_cast<unsigned>(n));
     e->EnsureBBox();
     e = CompactElement(e, true);
     elems[i] = e;

@@ -253,26 +253,27 @@ int32_t BigEndian32(const unsigned char* b) {
 }
 int32_t BigEndian16(const unsigned char* b) { return static_cast<int16_t>((b[0] << 8) | b[1]); }
 
-// The n points given by value(i) (x of point k at 2k, y at 2k + 1) into the
-// current element of lib, just given room for them; a point equal to the one
-// before it in a boundary or path is left out.
+// The n points given by value(i) (x of point k at 2k, y at 2k + 1) as the
+// points of the current element of lib (none given: its points stay); a point
+// equal to the one before it in a boundary or path is left out.
 template <class Value>
 void StorePoints(CGDSLib* lib, unsigned n, Value value) {
   CGDSStructure* cur = lib->GetCurStructure();
   CGDSElement* e = cur ? cur->curElem : nullptr;
   if (!e || n == 0) return;
   const bool dropRepeats = e->kind == kElemBoundary || e->kind == kElemPath;
-  unsigned i = 0;
-  int lastX = 0, lastY = 0;
-  for (unsigned j = 0; j < n; ++j) {
-    const int x = value(2 * j), y = value(2 * j + 1);
-    if (j > 0 && dropRepeats && x == lastX && y == lastY) continue;
-    e->SetXY(i, x, y);
-    lastX = x;
-    lastY = y;
+  int32_t* xy = e->BeginPoints(n);
+  xy[0] = value(0);
+  xy[1] = value(1);
+  unsigned i = 1;
+  for (unsigned j = 1; j < n; ++j) {
+    const int32_t x = value(2 * j), y = value(2 * j + 1);
+    if (dropRepeats && x == xy[2 * i - 2] && y == xy[2 * i - 1]) continue;
+    xy[2 * i] = x;
+    xy[2 * i + 1] = y;
     ++i;
   }
-  if (i > 0 && i < n) e->LimitNumPoints(i);
+  e->EndPoints(i);
 }
 
 }  // namespace
@@ -434,7 +435,6 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           if ((length - 4) % 8 != 0 || dataType != kGdsInt32) return 0;
           const unsigned points = (length - 4) / 8;
           Spend(kElementBytes + kPointBytes * points);
-          if (points > 0) m_lib->AllocXY(static_cast<int>(points));
           StorePoints(m_lib, points, [v](unsigned k) { return BigEndian32(v + 4 * k); });
           break;
         }
@@ -815,7 +815,6 @@ void CGDSReader::OnXY() {
   unsigned n = Values() / 2;
   CGDSLib* lib = m_lib;
   if (lib && !m_skipStructure) Spend(kElementBytes + kPointBytes * n);
-  if (n > 0 && lib) lib->AllocXY(static_cast<int>(n));
   Payload();
   if (lib) StorePoints(lib, n, [this](unsigned i) { return Int(i); });
 }

@@ -78,23 +78,31 @@ void COASReader::StoreShape(const OASOffset* shape, size_t count, int64_t x, int
   // Straight into the current element (the points are its only ones).
   CGDSStructure* s = m_lib->GetCurStructure();
   CGDSElement* e = s ? s->curElem : nullptr;
-  const int n = static_cast<int>(count);
-  if (e) e->AllocXY(n);
-  int32_t lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
-  for (int i = 0; i < n; ++i) {
-    const int32_t px = Coordinate(x + shape[i].dx);
-    const int32_t py = Coordinate(y + shape[i].dy);
-    if (e) e->SetXY(static_cast<unsigned>(i), px, py);
-    lo[0] = std::min(lo[0], px), hi[0] = std::max(hi[0], px);
-    lo[1] = std::min(lo[1], py), hi[1] = std::max(hi[1], py);
+  const unsigned n = static_cast<unsigned>(count);
+  int32_t box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  if (e) {
+    // The points' box comes with them (and a boundary's box is set here, not
+    // computed again from the stored points when it is filed).
+    int32_t* xy = e->BeginPoints(n);
+    try {
+      for (unsigned i = 0; i < n; ++i) {
+        xy[2 * i] = Coordinate(x + shape[i].dx);
+        xy[2 * i + 1] = Coordinate(y + shape[i].dy);
+      }
+    } catch (...) {
+      e->EndPoints(0);  // no point of it is kept
+      throw;
+    }
+    e->EndPoints(n, box);
+  } else {
+    for (unsigned i = 0; i < n; ++i) {
+      const int32_t px = Coordinate(x + shape[i].dx);
+      const int32_t py = Coordinate(y + shape[i].dy);
+      box[0] = std::min(box[0], px), box[2] = std::max(box[2], px);
+      box[1] = std::min(box[1], py), box[3] = std::max(box[3], py);
+    }
   }
-  for (int a = 0; a < 2; ++a) m_shapeLo[a] = lo[a], m_shapeHi[a] = hi[a];
-  if (e && n > 0 && e->kind == kElemBoundary) {
-    // A boundary's box is the box of its points: known here, not computed
-    // again from the stored points when it is filed.
-    e->xmin = lo[0], e->ymin = lo[1], e->xmax = hi[0], e->ymax = hi[1];
-    e->flags |= kElemBoxValid;
-  }
+  for (int a = 0; a < 2; ++a) m_shapeLo[a] = box[a], m_shapeHi[a] = box[2 + a];
 }
 
 template <class Build, class Filed>

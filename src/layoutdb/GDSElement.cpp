@@ -57,7 +57,7 @@ struct Box64 {
 };
 
 // Start and end caps of a path (box corners only for axis-parallel ends).
-void AddCap(Box64& b, int64_t x, int64_t y, int64_t ox, int64_t oy, int pathType, int64_t h, int64_t extn,
+inline void AddCap(Box64& b, int64_t x, int64_t y, int64_t ox, int64_t oy, int pathType, int64_t h, int64_t extn,
             bool start) {
   int64_t e = 0;
   if (pathType == 1 || pathType == 2) e = h;
@@ -135,17 +135,18 @@ T* NewExt(uint8_t kind, const T& value) {
   return new (p) T(value);
 }
 
-// n zeroed bytes for points, from the spare block when it is large enough.
-unsigned char* NewCoordBlock(size_t n) {
+// n bytes for points (zeroed when clear is set), from the spare block when it
+// is large enough.
+unsigned char* NewCoordBlock(size_t n, bool clear = true) {
   BuildSpares& s = t_spares;
   if (s.coords && s.coordBytes >= n) {
     unsigned char* p = s.coords;
     s.coords = nullptr;
     s.coordBytes = 0;
-    std::memset(p, 0, n);
+    if (clear) std::memset(p, 0, n);
     return p;
   }
-  void* p = PrivateHeapCalloc(n, 1);
+  void* p = clear ? PrivateHeapCalloc(n, 1) : PrivateHeapAlloc(n);
   if (!p) throw std::bad_alloc();
   return static_cast<unsigned char*>(p);
 }
@@ -165,7 +166,7 @@ void KeepBuildBlocks(CGDSElement* e) {
       PrivateHeapFree(b->ext);
   }
   if (b->coords) {
-    size_t n = e->CoordBytes();
+    size_t n = PrivateHeapUsableSize(b->coords);
     if (!s.coords || n > s.coordBytes) {
       PrivateHeapFree(s.coords);
       s.coords = b->coords;
@@ -316,6 +317,7 @@ size_t CGDSElement::ExtBytes(uint8_t k) {
 }
 
 void CGDSElement::FreeCoordBlock() {
+  ForgetPlan();
   if (!CoordsInline()) PrivateHeapFree(Coords());
   SetCoords(nullptr);
   flags &= static_cast<uint8_t>(~kElemManhattan);
@@ -354,6 +356,7 @@ void CGDSElement::SetXY(unsigned i, int x, int y) {
   unsigned char* coords = Coords();
   if (!coords || GetDeltaWidth() != 0 || i >= n)
     throw CGDSError::Format("GDSError", "CGDSElement::SetXY point %u outside the %u allocated", i, n);
+  ForgetPlan();
   int32_t xy[2] = {x, y};
   std::memcpy(coords + 8 * static_cast<size_t>(i), xy, 8);
   if (i == 0 || !owner || !owner->lib) return;
@@ -366,15 +369,37 @@ void CGDSElement::SetXY(unsigned i, int x, int y) {
   if (dy > 0 && dy < lib->minStepY) lib->minStepY = static_cast<int32_t>(dy);
 }
 
+int32_t* CGDSElement::BeginPoints(unsigned n) {
+  if (n > kMaxElementPoints)
+    throw CGDSError::Format("GDSError", "CGDSElement::BeginPoints bad number of points %u", n);
+  FreeCoordBlock();
+  header = 0;
+  unsigned char* block = NewCoordBlock(8 * static_cast<size_t>(n), false);
+  SetCoords(block);
+  header = 2u * n;
+  // Heap blocks are 8-byte aligned.
+  return reinterpret_cast<int32_t*>(block);
+}
+
+void CGDSElement::SetPoints(const int32_t* xy, unsigned n) {
+  int32_t* to = BeginPoints(n);
+  if (n) std::memcpy(to, xy, 8 * static_cast<size_t>(n));
+  EndPoints(n);
+}
+
 void CGDSElement::SetNumPoints(int n) {
   // Only shortens a plain block: a longer count would read past it.
   if (n < 0 || GetDeltaWidth() != 0 || static_cast<unsigned>(n) > GetNumPoints())
     throw CGDSError::Format("GDSError", "CGDSElement::SetNumPoints bad number of points %d", n);
+  ForgetPlan();
   header = 2u * static_cast<uint32_t>(n);
 }
 
 void CGDSElement::LimitNumPoints(unsigned n) {
-  if (GetDeltaWidth() == 0 && n < GetNumPoints()) header = 2u * n;
+  if (GetDeltaWidth() == 0 && n < GetNumPoints()) {
+    ForgetPlan();
+    header = 2u * n;
+  }
 }
 
 bool CGDSElement::GetFirstXY(int* x, int* y) const {
@@ -631,37 +656,40 @@ void CGDSElement::OffsetBBox(int dx, int dy) {
 
 void CGDSElement::CalcBBox() {
   if (header == 0) return;
-  const int32_t* p = UnpackXY();
+  // Plain points are read where they stand (8-byte aligned in every block).
+  const int32_t* p = GetDeltaWidth() == 0 ? reinterpret_cast<const int32_t*>(Coords()) : UnpackXY();
   unsigned n = GetNumPoints();
   if (!p || n == 0) return;
-  Box64 b{p[0], p[1], p[0], p[1]};
-  PathInfo* path = GetPathInfo();
-  int64_t length = 0;
-  int64_t h = path ? path->width / 2 : 0;
+  int32_t x1 = p[0], y1 = p[1], x2 = x1, y2 = y1;
   for (unsigned i = 1; i < n; ++i) {
-    int64_t x = p[2 * i], y = p[2 * i + 1];
-    if (path) {
-      length += std::llabs(x - p[2 * i - 2]) + std::llabs(y - p[2 * i - 1]);
-      if (i == 1) AddCap(b, p[0], p[1], p[2], p[3], path->pathType, h, path->bgnExtn, true);
-      if (i == n - 1) AddCap(b, x, y, p[2 * i - 2], p[2 * i - 1], path->pathType, h, path->endExtn, false);
-    }
-    b.Add(x, y);
+    x1 = std::min(x1, p[2 * i]), x2 = std::max(x2, p[2 * i]);
+    y1 = std::min(y1, p[2 * i + 1]), y2 = std::max(y2, p[2 * i + 1]);
+  }
+  Box64 b{x1, y1, x2, y2};
+  // A path of no length has all its points in one place.
+  const bool noLength = x1 == x2 && y1 == y2;
+  PathInfo* path = GetPathInfo();
+  if (path && n >= 2) {
+    const int64_t h = path->width / 2;
+    const unsigned last = 2 * (n - 1);
+    AddCap(b, p[0], p[1], p[2], p[3], path->pathType, h, path->bgnExtn, true);
+    AddCap(b, p[last], p[last + 1], p[last - 2], p[last - 1], path->pathType, h, path->endExtn, false);
   }
   if (kind == kElemText) {
     b.x1 -= 3;
     b.y1 -= 3;
     b.x2 += 3;
     b.y2 += 3;
-  } else if (path && length == 0) {
+  } else if (path && noLength) {
     if (b.x1 == b.x2) b.x2 += 1;
     if (b.y1 == b.y2) b.y2 += 1;
   }
-  int32_t x1 = CheckedI32(b.x1, "Element box"), y1 = CheckedI32(b.y1, "Element box");
-  int32_t x2 = CheckedI32(b.x2, "Element box"), y2 = CheckedI32(b.y2, "Element box");
-  xmin = x1;
-  ymin = y1;
-  xmax = x2;
-  ymax = y2;
+  int32_t bx1 = CheckedI32(b.x1, "Element box"), by1 = CheckedI32(b.y1, "Element box");
+  int32_t bx2 = CheckedI32(b.x2, "Element box"), by2 = CheckedI32(b.y2, "Element box");
+  xmin = bx1;
+  ymin = by1;
+  xmax = bx2;
+  ymax = by2;
   flags |= kElemBoxValid;
 }
 

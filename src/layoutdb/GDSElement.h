@@ -104,6 +104,11 @@ constexpr uint32_t kMaxElementPoints = 0x0FFFFFFF;
 // runs along x (kRectAlongX) or along y.
 constexpr unsigned kRectAlongX = 5;
 constexpr unsigned kRectAlongY = 6;
+// The marker of a packing plan in pointsAt of an element being built; its
+// low bits hold the delta width (or rectangle form), kPointsPlanManhattan
+// the manhattan form.
+constexpr uint16_t kPointsPlanned = 0x8000;
+constexpr uint16_t kPointsPlanManhattan = 0x10;
 
 class CGDSElement {
  public:
@@ -114,7 +119,10 @@ class CGDSElement {
   uint16_t datatype;  // 0..65535
   uint8_t kind;
   uint8_t flags;
-  uint16_t pointsAt;  // a compact element: where its points (or their block's address) stand
+  // A compact element: where its points (or their block's address) stand.
+  // An element being built: the packing EndPoints found for its plain points
+  // (kPointsPlanned set), or 0.
+  uint16_t pointsAt;
   uint32_t span;      // a compact element: the bytes its chunk holds from the record on
 
   // The coordinate block and the extension record (PathInfo, TextInfo or
@@ -149,6 +157,17 @@ class CGDSElement {
   // Coordinates.
   void AllocXY(int n);
   void SetXY(unsigned i, int x, int y);
+  // The readers' way: room for n plain points (not cleared, any points before
+  // given up) that the caller writes as (x, y) pairs, then EndPoints. Throws
+  // the library's error beyond kMaxElementPoints.
+  int32_t* BeginPoints(unsigned n);
+  // The first n points written after BeginPoints are the element's (n at most
+  // the room given). One pass over them keeps the library's smallest steps
+  // (as SetXY does), sets the box of a boundary or box and, given box, puts
+  // the points' box there (xmin, ymin, xmax, ymax; untouched without points).
+  void EndPoints(unsigned n, int32_t* box = nullptr);
+  // BeginPoints, a copy of the n (x, y) pairs at xy and EndPoints.
+  void SetPoints(const int32_t* xy, unsigned n);
   void SetNumPoints(int n);
   void LimitNumPoints(unsigned n);
   unsigned GetNumPoints() const { return (header >> 1) & 0x0FFFFFFF; }
@@ -258,6 +277,9 @@ class CGDSElement {
     unsigned char* coords;
     void* ext;
   };
+  void ForgetPlan() {
+    if (!(flags & kElemCompact)) pointsAt = 0;
+  }
   BuildBlocks* Blocks() const { return reinterpret_cast<BuildBlocks*>(const_cast<CGDSElement*>(this + 1)); }
   void SetCoords(unsigned char* block);
   friend CGDSElement* CompactElement(CGDSElement* e, bool pack);

@@ -4,15 +4,19 @@
 // bytes, with an axis bitmap telling which coordinate changes) and the
 // rectangle form (first point plain, then the opposite corner's dx and dy as
 // int32). The bitmap sits right after the deltas in the same block. A finished element holds its
-// block in its record's chunk (CompactElement). All integers are
-// little-endian, unaligned.
+// block in its record's chunk (CompactElement). Plain points are int32 pairs
+// in 8-byte aligned blocks (read in place); the integers of the other forms
+// are little-endian, unaligned.
 #include <new>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/Host.h"
+#include "base/LayoutError.h"
 #include "layoutdb/GDSElement.h"
+#include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
 #include "layoutdb/ModelLog.h"
 #include "layoutdb/PrivateHeap.h"
 
@@ -149,15 +153,6 @@ const int32_t* Decode(const CGDSElement* e, DecodeBuffer& buf) {
   return out;
 }
 
-inline void WriteDelta(unsigned char* p, int32_t d, int w) {
-  unsigned char b[4];
-  PackDelta(d, static_cast<int16_t>(w), b);
-  p[0] = b[0];
-  if (w > 1) p[1] = b[1];
-  if (w > 2) p[2] = b[2];
-  if (w > 3) p[3] = b[3];
-}
-
 inline bool FitsI32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // How a plain block of points packs: delta width (or rectangle form), form
@@ -170,9 +165,7 @@ struct PackPlan {
 
 // The rectangle form of five plain points, 0 when they are not a rectangle
 // whose corner offsets fit in 32 bits.
-unsigned RectForm(const unsigned char* c) {
-  int32_t p[10];
-  for (int k = 0; k < 10; ++k) p[k] = ReadI32(c + 4 * k);
+unsigned RectForm(const int32_t* p) {
   if (p[8] != p[0] || p[9] != p[1]) return 0;
   if (!FitsI32(int64_t(p[4]) - p[0]) || !FitsI32(int64_t(p[5]) - p[1])) return 0;
   if (p[3] == p[1] && p[2] == p[4] && p[7] == p[5] && p[6] == p[0]) return kRectAlongX;
@@ -180,83 +173,134 @@ unsigned RectForm(const unsigned char* c) {
   return 0;
 }
 
-// Plans the packing of e's plain points; false when they stay plain (a
-// reference, fewer than five points, already packed, or a delta beyond 32
-// bits, as with points near both ends of the range).
-bool PlanPacking(const CGDSElement& e, PackPlan* plan) {
-  unsigned n = e.GetNumPoints();
-  const unsigned char* c = e.Coords();
-  if (e.IsRef() || n < 5 || !c || e.GetDeltaWidth() != 0) return false;
-  if (n == 5) {
-    if (unsigned form = RectForm(c)) {
-      *plan = PackPlan{static_cast<int>(form), false, 16};
-      return true;
-    }
-  }
-  // Scan: widest delta, all segments axis-parallel.
-  int w = 1;
-  bool manhattan = true;
-  int32_t px = ReadI32(c), py = ReadI32(c + 4);
-  for (unsigned i = 1; i < n; ++i) {
-    int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
-    int64_t dx = int64_t(x) - px, dy = int64_t(y) - py;
-    if (!FitsI32(dx) || !FitsI32(dy)) return false;
-    if (dx == 0) {
-      w = std::max<int>(w, PackedWidth(static_cast<int>(dy)));
-    } else if (dy == 0) {
-      w = std::max<int>(w, PackedWidth(static_cast<int>(dx)));
-    } else {
-      manhattan = false;
-      w = std::max<int>(w, std::max(PackedWidth(static_cast<int>(dx)), PackedWidth(static_cast<int>(dy))));
-    }
-    px = x;
-    py = y;
-  }
+// The form of n points whose widest delta takes w bytes: manhattan when every
+// segment is axis-parallel and the axis bitmap does not outweigh the saving.
+PackPlan ChoosePlan(unsigned n, int w, bool axisParallel) {
   size_t segs = n - 1;
   size_t manhattanSize = segs * w + 8;
   size_t packedSize = segs * 2 * w + 8;
   size_t bitmapSize = n / 8 + 1;
-  plan->w = w;
-  plan->manhattan = manhattan && bitmapSize + manhattanSize < packedSize;
-  plan->bytes = plan->manhattan ? manhattanSize + bitmapSize : packedSize;
+  const bool manhattan = axisParallel && bitmapSize + manhattanSize < packedSize;
+  return PackPlan{w, manhattan, manhattan ? manhattanSize + bitmapSize : packedSize};
+}
+
+// Plans the packing of e's plain points; false when they stay plain (a
+// reference, fewer than five points, already packed, or a delta beyond 32
+// bits, as with points near both ends of the range). Plain blocks are 8-byte
+// aligned wherever they stand: their points are read in place.
+bool PlanPacking(const CGDSElement& e, PackPlan* plan) {
+  unsigned n = e.GetNumPoints();
+  const unsigned char* c = e.Coords();
+  if (e.IsRef() || n < 5 || !c || e.GetDeltaWidth() != 0) return false;
+  const int32_t* p = reinterpret_cast<const int32_t*>(c);
+  if (n == 5) {
+    if (unsigned form = RectForm(p)) {
+      *plan = PackPlan{static_cast<int>(form), false, 16};
+      return true;
+    }
+  }
+  // One pass: the extreme deltas (0 included: a zero delta takes one byte)
+  // and whether every segment is axis-parallel.
+  int64_t lo = 0, hi = 0;
+  bool manhattan = true;
+  int64_t px = p[0], py = p[1];
+  for (unsigned i = 1; i < n; ++i) {
+    const int64_t x = p[2 * i], y = p[2 * i + 1];
+    const int64_t dx = x - px, dy = y - py;
+    lo = std::min(lo, std::min(dx, dy));
+    hi = std::max(hi, std::max(dx, dy));
+    manhattan = manhattan && (dx == 0 || dy == 0);
+    px = x;
+    py = y;
+  }
+  if (!FitsI32(lo) || !FitsI32(hi)) return false;
+  const int w = std::max<int>(PackedWidth(static_cast<int>(lo)), PackedWidth(static_cast<int>(hi)));
+  *plan = ChoosePlan(n, w, manhattan);
   return true;
 }
 
-// Writes the n plain points c in the planned form to block (plan.bytes).
-void EncodePacked(const unsigned char* c, unsigned n, const PackPlan& plan, unsigned char* block) {
-  const int w = plan.w;
-  std::memcpy(block, c, 8);
-  if (w == kRectAlongX || w == kRectAlongY) {
-    WriteI32(block + 8, static_cast<int32_t>(int64_t(ReadI32(c + 16)) - ReadI32(c)));
-    WriteI32(block + 12, static_cast<int32_t>(int64_t(ReadI32(c + 20)) - ReadI32(c + 4)));
-    return;
+// Bytes of a packed block of n points.
+size_t PackedBytes(unsigned n, int w, bool manhattan) {
+  if (w == kRectAlongX || w == kRectAlongY) return 16;
+  size_t segs = n - 1;
+  return manhattan ? segs * w + 8 + n / 8 + 1 : segs * 2 * w + 8;
+}
+
+// The plan EndPoints left in an element being built, else PlanPacking's.
+bool PlanOf(const CGDSElement& e, PackPlan* plan) {
+  const uint16_t mark = e.pointsAt;
+  if (!(e.flags & kElemCompact) && (mark & kPointsPlanned) && e.GetDeltaWidth() == 0 && e.Coords()) {
+    const int w = mark & 7;
+    const bool manhattan = (mark & kPointsPlanManhattan) != 0;
+    *plan = PackPlan{w, manhattan, PackedBytes(e.GetNumPoints(), w, manhattan)};
+    return true;
   }
-  unsigned char* p = block + 8;
-  int32_t px = ReadI32(c), py = ReadI32(c + 4);
-  if (plan.manhattan) {
-    size_t bitmapSize = n / 8 + 1;
-    unsigned char* bm = block + plan.bytes - bitmapSize;
-    std::memset(bm, 0, bitmapSize);
-    bm[0] = 0x80;
-    for (unsigned i = 1; i < n; ++i, p += w) {
-      int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
+  return PlanPacking(e, plan);
+}
+
+// The encoding of PackDelta in W bytes.
+template <int W>
+inline void PutDelta(unsigned char* p, int32_t d) {
+  uint32_t v = static_cast<uint32_t>(d);
+  if constexpr (W == 3) {
+    if (d < 0) v = static_cast<uint32_t>(-static_cast<int64_t>(d)) | 0x800000u;
+  }
+  p[0] = static_cast<unsigned char>(v);
+  if constexpr (W > 1) p[1] = static_cast<unsigned char>(v >> 8);
+  if constexpr (W > 2) p[2] = static_cast<unsigned char>(v >> 16);
+  if constexpr (W > 3) p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// The deltas of the n points c in W bytes each, from p on (the planned
+// width: every delta fits).
+template <int W>
+void EncodeDeltas(const int32_t* c, unsigned n, bool manhattan, unsigned char* p, unsigned char* bitmap) {
+  int32_t px = c[0], py = c[1];
+  if (manhattan) {
+    for (unsigned i = 1; i < n; ++i, p += W) {
+      const int32_t x = c[2 * i], y = c[2 * i + 1];
       if (x == px) {
-        WriteDelta(p, y - py, w);
+        PutDelta<W>(p, y - py);
       } else {
-        WriteDelta(p, x - px, w);
-        bm[i >> 3] |= static_cast<unsigned char>(0x80u >> (i & 7));
+        PutDelta<W>(p, x - px);
+        bitmap[i >> 3] |= static_cast<unsigned char>(0x80u >> (i & 7));
       }
       px = x;
       py = y;
     }
   } else {
-    for (unsigned i = 1; i < n; ++i, p += 2 * w) {
-      int32_t x = ReadI32(c + 8 * i), y = ReadI32(c + 8 * i + 4);
-      WriteDelta(p, x - px, w);
-      WriteDelta(p + w, y - py, w);
+    for (unsigned i = 1; i < n; ++i, p += 2 * W) {
+      const int32_t x = c[2 * i], y = c[2 * i + 1];
+      PutDelta<W>(p, x - px);
+      PutDelta<W>(p + W, y - py);
       px = x;
       py = y;
     }
+  }
+}
+
+// Writes the n plain points c in the planned form to block (plan.bytes).
+void EncodePacked(const unsigned char* coords, unsigned n, const PackPlan& plan, unsigned char* block) {
+  const int32_t* c = reinterpret_cast<const int32_t*>(coords);
+  const int w = plan.w;
+  std::memcpy(block, c, 8);
+  if (w == kRectAlongX || w == kRectAlongY) {
+    WriteI32(block + 8, static_cast<int32_t>(int64_t(c[4]) - c[0]));
+    WriteI32(block + 12, static_cast<int32_t>(int64_t(c[5]) - c[1]));
+    return;
+  }
+  unsigned char* bitmap = nullptr;
+  if (plan.manhattan) {
+    size_t bitmapSize = n / 8 + 1;
+    bitmap = block + plan.bytes - bitmapSize;
+    std::memset(bitmap, 0, bitmapSize);
+    bitmap[0] = 0x80;
+  }
+  switch (w) {
+    case 1: EncodeDeltas<1>(c, n, plan.manhattan, block + 8, bitmap); break;
+    case 2: EncodeDeltas<2>(c, n, plan.manhattan, block + 8, bitmap); break;
+    case 3: EncodeDeltas<3>(c, n, plan.manhattan, block + 8, bitmap); break;
+    default: EncodeDeltas<4>(c, n, plan.manhattan, block + 8, bitmap); break;
   }
 }
 
@@ -304,6 +348,67 @@ void FreePointScratchBuffers() {
   t_bufB.Release();
 }
 
+void CGDSElement::EndPoints(unsigned n, int32_t* box) {
+  if (GetDeltaWidth() != 0 || n > GetNumPoints())
+    throw CGDSError::Format("GDSError", "CGDSElement::EndPoints %u points of the %u given room", n, GetNumPoints());
+  ForgetPlan();
+  header = 2u * n;
+  if (n == 0) return;
+  const int32_t* p = reinterpret_cast<const int32_t*>(Coords());
+  CGDSLib* lib = owner ? owner->lib : nullptr;
+  // Smallest steps as magnitudes: step - 1 < smallest - 1 in 64 bits passes
+  // every non-zero step below the smallest so far and never a zero one.
+  uint64_t stepX = lib ? static_cast<uint64_t>(lib->minStepX) : 0, stepY = lib ? static_cast<uint64_t>(lib->minStepY) : 0;
+  int32_t x1 = p[0], y1 = p[1], x2 = x1, y2 = y1;
+  int w = 0;  // the packing found, 0: none
+  bool axisParallel = false;
+  unsigned form = n == 5 ? RectForm(p) : 0;
+  if (form) {
+    // A rectangle: its box and steps from two corners.
+    x1 = std::min(p[0], p[4]), x2 = std::max(p[0], p[4]);
+    y1 = std::min(p[1], p[5]), y2 = std::max(p[1], p[5]);
+    const uint64_t sx = static_cast<uint64_t>(int64_t(x2) - x1), sy = static_cast<uint64_t>(int64_t(y2) - y1);
+    if (sx - 1 < stepX - 1) stepX = sx;
+    if (sy - 1 < stepY - 1) stepY = sy;
+    w = static_cast<int>(form);
+  } else {
+    int64_t lo = 0, hi = 0, px = p[0], py = p[1];
+    bool manhattan = true;
+    for (unsigned i = 1; i < n; ++i) {
+      const int32_t x = p[2 * i], y = p[2 * i + 1];
+      x1 = std::min(x1, x), x2 = std::max(x2, x);
+      y1 = std::min(y1, y), y2 = std::max(y2, y);
+      const int64_t dx = x - px, dy = y - py;
+      lo = std::min(lo, std::min(dx, dy));
+      hi = std::max(hi, std::max(dx, dy));
+      manhattan = manhattan && (dx == 0 || dy == 0);
+      const uint64_t ax = static_cast<uint64_t>(dx < 0 ? -dx : dx), ay = static_cast<uint64_t>(dy < 0 ? -dy : dy);
+      if (ax - 1 < stepX - 1) stepX = ax;
+      if (ay - 1 < stepY - 1) stepY = ay;
+      px = x;
+      py = y;
+    }
+    if (FitsI32(lo) && FitsI32(hi)) {
+      w = std::max<int>(PackedWidth(static_cast<int>(lo)), PackedWidth(static_cast<int>(hi)));
+      axisParallel = manhattan;
+    }
+  }
+  if (lib) {
+    lib->minStepX = static_cast<int32_t>(stepX);
+    lib->minStepY = static_cast<int32_t>(stepY);
+  }
+  if (kind == kElemBoundary || kind == kElemBox) {
+    xmin = x1, ymin = y1, xmax = x2, ymax = y2;
+    flags |= kElemBoxValid;
+  }
+  if (box) box[0] = x1, box[1] = y1, box[2] = x2, box[3] = y2;
+  // The packing, for CompactElement or PackXY (as PlanPacking would find it).
+  if (w && !IsRef() && n >= 5 && !(flags & kElemCompact)) {
+    const PackPlan plan = form ? PackPlan{w, false, 16} : ChoosePlan(n, w, axisParallel);
+    pointsAt = static_cast<uint16_t>(kPointsPlanned | plan.w | (plan.manhattan ? kPointsPlanManhattan : 0));
+  }
+}
+
 const int32_t* CGDSElement::UnpackXY() const { return Decode(this, t_bufA); }
 const int32_t* CGDSElement::UnpackXY2() const { return Decode(this, t_bufB); }
 
@@ -330,7 +435,7 @@ void CGDSElement::PackXY() {
     return;
   }
   PackPlan plan;
-  if (!PlanPacking(*this, &plan)) return;
+  if (!PlanOf(*this, &plan)) return;
   unsigned char* block = static_cast<unsigned char*>(PrivateHeapAlloc(plan.bytes));
   if (!block) throw std::bad_alloc();
   EncodePacked(Coords(), GetNumPoints(), plan, block);
@@ -339,10 +444,52 @@ void CGDSElement::PackXY() {
   MarkPacked(this, plan);
 }
 
+namespace {
+
+// CompactElement for a boundary, box or path: no transformation, string or
+// presentation to carry over.
+CGDSElement* CompactShape(CGDSElement* e, bool pack) {
+  PackPlan plan{};
+  const bool packing = pack && PlanOf(*e, &plan);
+  void* ext = e->Ext();
+  unsigned char* coords = e->Coords();
+  const size_t extBytes = ext ? CGDSElement::ExtBytes(e->kind) : 0;
+  const size_t coordBytes = packing ? plan.bytes : e->CoordBytes();
+  const size_t pointsAt = sizeof(CGDSElement) + extBytes;
+  size_t total = pointsAt + std::max(coordBytes, sizeof(void*));
+  total = std::max(total, kElementRecordBytes);
+  if (total > UINT32_MAX) return e;  // far beyond any real element: left in its blocks
+  auto* c = static_cast<CGDSElement*>(PrivateHeapAlloc(total));
+  if (!c) throw std::bad_alloc();
+  std::memcpy(static_cast<void*>(c), e, sizeof(CGDSElement));
+  unsigned char* at = reinterpret_cast<unsigned char*>(c + 1);
+  if (extBytes) std::memcpy(at, ext, extBytes);
+  at += extBytes;
+  c->pointsAt = static_cast<uint16_t>(pointsAt);
+  c->flags |= kElemCompact;
+  if (coords) {
+    if (packing) {
+      EncodePacked(coords, e->GetNumPoints(), plan, at);
+      MarkPacked(c, plan);
+    } else if (coordBytes) {
+      std::memcpy(at, coords, coordBytes);
+    }
+  } else {
+    c->flags |= kElemPointsApart;
+    std::memset(at, 0, sizeof(void*));
+  }
+  c->span = static_cast<uint32_t>(total);
+  KeepBuildBlocks(e);
+  return c;
+}
+
+}  // namespace
+
 CGDSElement* CompactElement(CGDSElement* e, bool pack) {
   if (!e || (e->flags & kElemCompact)) return e;
+  if (e->kind == kElemBoundary || e->kind == kElemBox || e->kind == kElemPath) return CompactShape(e, pack);
   PackPlan plan{};
-  const bool packing = pack && PlanPacking(*e, &plan);
+  const bool packing = pack && PlanOf(*e, &plan);
   void* ext = e->Ext();
   unsigned char* coords = e->Coords();
   const size_t extBytes = ext ? CGDSElement::ExtBytes(e->kind) : 0;

@@ -428,6 +428,15 @@ HEAP_NO_ASAN void PrivateHeapFree(void* p) {
   PushFree(ar, arena, cls, chunk, size);
 }
 
+HEAP_NO_ASAN size_t PrivateHeapUsableSize(const void* p) {
+  if (!p) return 0;
+  const uint64_t head = *reinterpret_cast<const uint64_t*>(static_cast<const char*>(p) - kHeader);
+  if (!(head & kInUse)) Corrupt();
+  const size_t size = static_cast<size_t>((head & kMapped) ? head & ~kFlags : head & kSizeMask);
+  HEAP_UNPOISON(const_cast<void*>(p), size - kHeader);  // all of it may be used from now on
+  return size - kHeader;
+}
+
 namespace {
 
 // Gives the arena's segments without a chunk in use back to the system, with

@@ -22,6 +22,9 @@
 void* PrivateHeapAlloc(size_t n);
 void* PrivateHeapCalloc(size_t count, size_t size);
 void PrivateHeapFree(void* p);
+// The bytes a live block of this heap can hold (at least what was asked);
+// all of them may be used from then on.
+size_t PrivateHeapUsableSize(const void* p);
 
 // Plain records and byte blocks of the layout model in the private heap
 // (std::bad_alloc when it has no memory); released with HeapDelete and

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/LayoutError.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -492,4 +493,136 @@ TEST(CompactElement, LeftBlocksServeTheNextElementClean) {
   next->AllocXY(3);
   EXPECT_EQ(Unpacked(next), (Pts{0, 0, 0, 0, 0, 0}));
   Release(next);
+}
+
+namespace {
+
+// The readers' builder: every point at once.
+CGDSElement* MakeAtOnce(int recordType, const Pts& pts, CGDSStructure* owner) {
+  auto* e = static_cast<CGDSElement*>(PrivateHeapAlloc(kElementRecordBytes));
+  e->Init();
+  e->SetStructure(owner);
+  e->SetElemType(recordType);
+  e->SetPoints(pts.data(), static_cast<unsigned>(pts.size() / 2));
+  return e;
+}
+
+struct StepOwner {
+  CGDSLib lib;
+  CGDSStructure owner;
+  StepOwner() {
+    std::memset(static_cast<void*>(&owner), 0, sizeof owner);
+    owner.lib = &lib;
+  }
+};
+
+// What the points of an element settled in one chunk look like.
+std::string Settled(const CGDSElement* e) {
+  std::string s = std::to_string(e->header) + "/" + std::to_string(e->flags & kElemManhattan) + "/" +
+                  std::to_string(e->span) + "/";
+  const unsigned char* c = e->Coords();
+  return s + std::string(reinterpret_cast<const char*>(c), e->CoordBytes());
+}
+
+}  // namespace
+
+// Points given at once end as points given one by one do: the same smallest
+// steps, box and packed bytes (the packing EndPoints found is the one a plan
+// from the stored points finds), whatever the shape.
+TEST(PointsAtOnce, SettleAsPointsGivenOneByOne) {
+  struct Case {
+    const char* what;
+    int record;
+    Pts pts;
+  };
+  std::vector<Case> cases = {
+      {"rectangle along x", 8, {0, 0, 10, 0, 10, 20, 0, 20, 0, 0}},
+      {"rectangle along y", 8, {5, 5, 5, -20, -30, -20, -30, 5, 5, 5}},
+      {"flat rectangle", 8, {0, 0, 10, 0, 10, 0, 0, 0, 0, 0}},
+      {"box", 45, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0}},
+      {"five points, not a rectangle", 8, {0, 0, 10, 0, 10, 10, 0, 11, 0, 0}},
+      {"rectangle of far corners", 8, {INT32_MIN, 0, INT32_MAX, 0, INT32_MAX, 5, INT32_MIN, 5, INT32_MIN, 0}},
+      {"manhattan outline", 8, {0, 0, 300, 0, 300, 70000, 0, 70000, 0, 5, -9000000, 5}},
+      {"diagonal", 8, {0, 0, 300, 0, 300, 7, -5, 70000, 0, 0}},
+      {"both ends of the range", 8, {INT_MIN, INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MIN}},
+      {"three-byte negative", 8, {0, 0, -8388607, 0, -8388607, 1, 0, 1, 0, 0, 0, -8388608}},
+      {"long path", 9, {0, 0, 100, 0, 100, 100, 200, 100, 200, 300, 0, 300}},
+      {"short path", 9, {0, 0, 100, 0}},
+      {"one point", 8, {3, 4}},
+      {"text", 12, {5, 6}},
+      {"aref", 11, {0, 0, 100, 0, 0, 100}},
+  };
+  std::mt19937 rng(3);
+  for (int round = 0; round < 40; ++round) {
+    Pts pts;
+    const int32_t span = round % 2 ? 100 : 5000000;
+    for (int i = 0; i < 6 + round; ++i) {
+      pts.push_back(static_cast<int32_t>(rng() % (2 * span)) - span);
+      pts.push_back(round % 4 < 2 ? pts[pts.size() - 1] % 7 : static_cast<int32_t>(rng() % 1000));
+    }
+    cases.push_back({"random", 8, pts});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StepOwner a, b;
+    CGDSElement* want = Make(c.record, c.pts, &a.owner);
+    CGDSElement* e = MakeAtOnce(c.record, c.pts, &b.owner);
+    EXPECT_EQ(b.lib.minStepX, a.lib.minStepX);
+    EXPECT_EQ(b.lib.minStepY, a.lib.minStepY);
+    EXPECT_EQ(Unpacked(e), c.pts);
+    if (c.record == 8 || c.record == 45) {
+      // A boundary's box is known with its points.
+      ASSERT_TRUE(e->flags & kElemBoxValid);
+      want->CalcBBox();
+      EXPECT_EQ((Pts{e->xmin, e->ymin, e->xmax, e->ymax}), (Pts{want->xmin, want->ymin, want->xmax, want->ymax}));
+    }
+    want = CompactElement(want, true);
+    e = CompactElement(e, true);
+    EXPECT_EQ(Settled(e), Settled(want));
+    EXPECT_EQ(Unpacked(e), c.pts);
+    Release(e);
+    Release(want);
+  }
+}
+
+// Points changed after EndPoints are packed as they now stand; fewer points
+// written than the room given are all the element has.
+TEST(PointsAtOnce, ChangesAfterwardsAndShortWrites) {
+  const Pts rect = {0, 0, 10, 0, 10, 20, 0, 20, 0, 0};
+  const Pts moved = {0, 0, 10, 0, 10, 20, 0, 2000000, 0, 0};
+  CGDSElement* e = MakeAtOnce(8, rect, nullptr);
+  e->SetXY(3, 0, 2000000);
+  e = CompactElement(e, true);
+  EXPECT_EQ(Unpacked(e), moved);
+  Release(e);
+
+  e = MakeAtOnce(8, {0, 0, 10, 0, 10, 20, 0, 20, 0, 0, 0, 70000}, nullptr);
+  e->LimitNumPoints(5);
+  e = CompactElement(e, true);
+  EXPECT_EQ(e->GetDeltaWidth(), kRectAlongX);
+  EXPECT_EQ(Unpacked(e), rect);
+  Release(e);
+
+  e = MakeAtOnce(8, rect, nullptr);
+  e->PackXY();  // the plan of EndPoints serves PackXY as well
+  EXPECT_EQ(e->GetDeltaWidth(), kRectAlongX);
+  EXPECT_EQ(Unpacked(e), rect);
+  Release(e);
+
+  StepOwner o;
+  e = static_cast<CGDSElement*>(PrivateHeapAlloc(kElementRecordBytes));
+  e->Init();
+  e->SetStructure(&o.owner);
+  e->SetElemType(kRecBoundary);
+  int32_t* xy = e->BeginPoints(8);
+  const int32_t three[6] = {1, 1, 4, 1, 4, 9};
+  std::memcpy(xy, three, sizeof three);
+  e->EndPoints(3);
+  EXPECT_EQ(Unpacked(e), (Pts{1, 1, 4, 1, 4, 9}));
+  EXPECT_EQ((Pts{e->xmin, e->ymin, e->xmax, e->ymax}), (Pts{1, 1, 4, 9}));
+  EXPECT_EQ(o.lib.minStepX, 3);
+  EXPECT_EQ(o.lib.minStepY, 8);
+  EXPECT_THROW(e->EndPoints(4), CGDSError);
+  EXPECT_THROW(e->BeginPoints(kMaxElementPoints + 1), CGDSError);
+  Release(e);
 }
