@@ -207,7 +207,7 @@ bool COASReader::LatticeFolds(const COASRepetition& rep) const {
 void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repeated) {
   if (m_scanning) return ScanShape(kElemBoundary);
   if (!Building()) return;
-  LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.layer), static_cast<int>(m_modal.datatype));
+  LayerEntry* entry = EntryOf(m_modal.layer, m_modal.datatype);
   MakeRepeated(
       repeated, entry, kElementBytes + kPointBytes * count,
       [&](OASOffset at) {
@@ -483,7 +483,7 @@ void COASReader::ParsePath() {
   else if (bgn == hw && end == hw) pathType = 2;
   int32_t width = OASNarrowS32(2 * m_modal.halfwidth, "path width");
   if (!Building()) return;
-  LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.layer), static_cast<int>(m_modal.datatype));
+  LayerEntry* entry = EntryOf(m_modal.layer, m_modal.datatype);
   MakeRepeated(
       repeated, entry, kElementBytes + kPathExtraBytes + kPointBytes * vertices.size(),
       [&](OASOffset at) {

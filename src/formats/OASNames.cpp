@@ -293,8 +293,7 @@ void COASReader::ParsePropertyValue() {
   }
 }
 
-void COASReader::ReadCoordinate(int32_t& modal, const char* what, uint32_t knownBit) {
-  if (!(m_known & kKnownXyMode)) m_usedXyGuess = true;
+void COASReader::ReadCoordinateCarefully(int32_t& modal, const char* what, uint32_t knownBit) {
   int64_t v = m_in->ReadSigned();
   const int64_t kLimit = int64_t(1) << 40;
   if (v > -kLimit && v < kLimit && m_modal.xyMode == 2) {

@@ -204,6 +204,26 @@ TEST(OASGeometry, CopiesWidenTheBoxOfTheirCell) {
   }
 }
 
+TEST(OASGeometry, CoordinatesAbsoluteAndRelative) {
+  // XYRELATIVE (16) adds each coordinate to the last one; a value that does
+  // not fit 32 bits is an error in either mode, written short or long.
+  auto xOf = [](const B& body) {
+    std::vector<int> xs;
+    for (const ShapeView& v : ShapesOf(body)) xs.push_back(v.pts[0].first);
+    return xs;
+  };
+  EXPECT_EQ(xOf(B().Rect(1, 0, 1, 1, -7, 0).U(16).Rect(1, 0, 1, 1, 2000000000, 0).Rect(1, 0, 1, 1, -3, 0)),
+            (std::vector<int>{-7, 1999999993, 1999999990}));
+  B longForm = B().U(B::RECTANGLE).Byte(0x7B).U(1).U(0).U(1).U(1).Byte(0x8A);  // x = 5 in ten bytes
+  longForm.Raw(std::string(8, '\x80')).Byte(0).S(0);
+  EXPECT_EQ(xOf(longForm), (std::vector<int>{5}));
+  EXPECT_EQ(ErrorOf(B().Rect(1, 0, 1, 1, 3000000000LL, 0)), "geometry-x 3000000000 does not fit 32 bits");
+  EXPECT_EQ(ErrorOf(B().U(16).Rect(1, 0, 1, 1, 2000000000, 0).Rect(1, 0, 1, 1, 2000000000, 0)),
+            "geometry-x 4000000000 does not fit 32 bits");
+  EXPECT_EQ(ErrorOf(B().U(16).Rect(1, 0, 1, 1, 0, -2000000000).Rect(1, 0, 1, 1, 0, -2000000000)),
+            "geometry-y -4000000000 does not fit 32 bits");
+}
+
 TEST(OASGeometry, RectanglesAndModalValues) {
   std::vector<ShapeView> s = ShapesOf(B()
                                           .U(B::RECTANGLE).Byte(0xFB).U(1).U(2).U(10).U(99).S(0).S(0)  // S: h := w
