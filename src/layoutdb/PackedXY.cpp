@@ -446,6 +446,24 @@ void CGDSElement::PackXY() {
 
 namespace {
 
+// Writes an element's points at `at` in the compact chunk `c`, packed when a
+// plan was found; with no points, an empty block of their own stands in their
+// place.
+void PlacePoints(CGDSElement* c, const CGDSElement* e, const unsigned char* coords, bool packing,
+                 const PackPlan& plan, size_t coordBytes, unsigned char* at) {
+  if (coords) {
+    if (packing) {
+      EncodePacked(coords, e->GetNumPoints(), plan, at);
+      MarkPacked(c, plan);
+    } else if (coordBytes) {
+      std::memcpy(at, coords, coordBytes);
+    }
+  } else {
+    c->flags |= kElemPointsApart;
+    std::memset(at, 0, sizeof(void*));
+  }
+}
+
 // CompactElement for a boundary, box or path: no transformation, string or
 // presentation to carry over.
 CGDSElement* CompactShape(CGDSElement* e, bool pack) {
@@ -475,17 +493,7 @@ CGDSElement* CompactShape(CGDSElement* e, bool pack) {
   at += extBytes;
   c->pointsAt = static_cast<uint16_t>(pointsAt);
   c->flags |= kElemCompact;
-  if (coords) {
-    if (packing) {
-      EncodePacked(coords, e->GetNumPoints(), plan, at);
-      MarkPacked(c, plan);
-    } else if (coordBytes) {
-      std::memcpy(at, coords, coordBytes);
-    }
-  } else {
-    c->flags |= kElemPointsApart;
-    std::memset(at, 0, sizeof(void*));
-  }
+  PlacePoints(c, e, coords, packing, plan, coordBytes, at);
   c->span = static_cast<uint32_t>(total);
   KeepBuildBlocks(e);
   return c;
@@ -534,18 +542,7 @@ CGDSElement* CompactElement(CGDSElement* e, bool pack) {
     at += sizeof(StransInfo);
   }
   c->pointsAt = static_cast<uint16_t>(pointsAt);
-  if (coords) {
-    if (packing) {
-      EncodePacked(coords, e->GetNumPoints(), plan, at);
-      MarkPacked(c, plan);
-    } else if (coordBytes) {
-      std::memcpy(at, coords, coordBytes);
-    }
-  } else {
-    // No points: an empty block of their own stands in their place.
-    c->flags |= kElemPointsApart;
-    std::memset(at, 0, sizeof(void*));
-  }
+  PlacePoints(c, e, coords, packing, plan, coordBytes, at);
   at += pointsRoom;
   auto take = [&at](const void* from, size_t n) {
     unsigned char* to = at;
