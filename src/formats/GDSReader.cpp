@@ -276,42 +276,6 @@ void StorePoints(CGDSLib* lib, unsigned n, Value value) {
   e->EndPoints(i);
 }
 
-// The records of one plain shape (BOUNDARY, PATH or BOX) from the record
-// after its start: LAYER, DATATYPE, BOXTYPE, PATHTYPE, WIDTH, BGNEXTN, ENDEXTN
-// and XY of the sizes and data types the record table gives them, up to its
-// ENDEL, all within the n bytes at p. Returns the bytes up to and including
-// the ENDEL, 0 for anything else (the record loop reads that element).
-size_t PlainShapeBytes(const unsigned char* p, size_t n) {
-  size_t at = 0;
-  while (at + 4 <= n) {
-    const unsigned length = (unsigned(p[at]) << 8) | p[at + 1];
-    const unsigned char type = p[at + 2], dataType = p[at + 3];
-    if (length < 4 || at + length > n) return 0;
-    switch (type) {
-      case kGdsLayer:
-      case kGdsDataType:
-      case kGdsBoxType:
-      case kGdsPathType:
-        if (length != 6 || dataType != kGdsInt16) return 0;
-        break;
-      case kGdsWidth:
-      case kGdsBgnExtn:
-      case kGdsEndExtn:
-        if (length != 8 || dataType != kGdsInt32) return 0;
-        break;
-      case kGdsXY:
-        if ((length - 4) % 8 != 0 || dataType != kGdsInt32) return 0;
-        break;
-      case kGdsEndEl:
-        return length == 4 ? at + 4 : 0;
-      default:
-        return 0;
-    }
-    at += length;
-  }
-  return 0;
-}
-
 }  // namespace
 
 // A worker's pass over one part: every element whose records are all plain
@@ -356,16 +320,22 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
     open = true;
     named = false;
     colRow = false;
-    cur = GdsPreparedElement{};
+    // What finish does not set.
     cur.start = offset;
-    cur.minStepX = cur.minStepY = INT32_MAX;
+    cur.elem = nullptr;
     cur.name = -1;
+    cur.ambiguous = false;
   };
   // The open element at its ENDEL, which ends at file byte end.
   auto finish = [&](uint64_t end) {
     if (!open) return;
-    cur.layer = m_lib->GetCurLayer();
-    cur.datatype = m_lib->GetCurDataType();
+    // What GetCurLayer and GetCurDataType of the worker's library give.
+    if (const CGDSElement* c = s->curElem) {
+      cur.layer = c->IsRef() ? -1 : c->layer;
+      cur.datatype = c->GetDataType();
+    } else {
+      cur.layer = cur.datatype = -1;
+    }
     CGDSElement* e = s->TakeCurrentElement();
     open = false;
     if (!e) return;
@@ -420,46 +390,64 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
       ReleasePreparedElement(e);
     }
   };
-  // A plain shape whose records lie at p (n bytes, from file byte at on),
-  // through the handlers' builder calls.
-  auto plainShape = [&](const unsigned char* p, size_t n, uint64_t at) {
-    for (size_t i = 0; i < n;) {
+  // Builds the plain shape begun just before p from its records at p (at
+  // most n bytes, from file byte at on) through the handlers' builder calls,
+  // straight to the element where the library and the structure would only
+  // pass them on (two-byte values are within the ranges they check). Returns
+  // the bytes up to and including its ENDEL; 0 at a record that is not one of
+  // a plain shape's (LAYER, DATATYPE, BOXTYPE, PATHTYPE, WIDTH, BGNEXTN,
+  // ENDEXTN and XY of the sizes and data types the record table gives them)
+  // or when the bytes end first, leaving what was begun to the caller.
+  auto plainShape = [&](const unsigned char* p, size_t n, uint64_t at) -> size_t {
+    CGDSElement* const e = s->curElem;
+    for (size_t i = 0; i + 4 <= n;) {
       const unsigned length = (unsigned(p[i]) << 8) | p[i + 1];
+      const unsigned char dataType = p[i + 3];
+      if (length < 4 || i + length > n) return 0;
       const unsigned char* v = p + i + 4;
       switch (p[i + 2]) {
         case kGdsLayer:
-          m_lib->SetLayer((v[0] << 8) | v[1]);
+          if (length != 6 || dataType != kGdsInt16) return 0;
+          e->SetLayer(static_cast<uint16_t>((v[0] << 8) | v[1]));
           break;
         case kGdsDataType:
         case kGdsBoxType:
-          m_lib->SetDataType((v[0] << 8) | v[1]);
+          if (length != 6 || dataType != kGdsInt16) return 0;
+          e->SetDataType(static_cast<uint16_t>((v[0] << 8) | v[1]));
           break;
         case kGdsPathType:
-          m_lib->SetPathType(BigEndian16(v));
+          if (length != 6 || dataType != kGdsInt16) return 0;
+          e->SetPathType(static_cast<int16_t>(BigEndian16(v)));
           break;
         case kGdsWidth:
-          m_lib->SetWidth(BigEndian32(v));
+          if (length != 8 || dataType != kGdsInt32) return 0;
+          e->SetWidth(BigEndian32(v));
           break;
         case kGdsBgnExtn:
-          m_lib->SetBgnExtn(BigEndian32(v));
+          if (length != 8 || dataType != kGdsInt32) return 0;
+          e->SetBgnExtn(BigEndian32(v));
           break;
         case kGdsEndExtn:
-          m_lib->SetEndExtn(BigEndian32(v));
+          if (length != 8 || dataType != kGdsInt32) return 0;
+          e->SetEndExtn(BigEndian32(v));
           break;
         case kGdsXY: {
+          if ((length - 4) % 8 != 0 || dataType != kGdsInt32) return 0;
           const unsigned points = (length - 4) / 8;
           Spend(kElementBytes + kPointBytes * points);
           StorePoints(m_lib, points, [v](unsigned k) { return BigEndian32(v + 4 * k); });
           break;
         }
         case kGdsEndEl:
+          if (length != 4) return 0;
           finish(at + i + 4);
-          break;
+          return i + 4;
         default:
-          break;
+          return 0;
       }
       i += length;
     }
+    return 0;
   };
   for (;;) {
     uint64_t offset = 0;
@@ -491,19 +479,19 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           uint8_t kind = type;
           for (;;) {
             const size_t body = static_cast<size_t>(start + 4 - base);
-            const size_t n = PlainShapeBytes(p + body, available - body);
+            begin(kind, start);
+            size_t n = 0;
+            try {
+              n = plainShape(p + body, available - body, start + 4);
+            } catch (...) {
+            }
             if (n == 0) {
+              drop();
               if (start == offset)
                 begin(type, offset);  // the record loop reads its records
               else
                 SkipTo(start);
               break;
-            }
-            begin(kind, start);
-            try {
-              plainShape(p + body, n, start + 4);
-            } catch (...) {
-              drop();
             }
             start += 4 + n;
             const size_t next = static_cast<size_t>(start - base);

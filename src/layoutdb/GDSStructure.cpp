@@ -467,6 +467,8 @@ CGDSElement* CGDSStructure::File(CGDSElement* callerLast, LayerGroup* group, boo
     RecentBoundaries& ring = lib->Recent();
     for (int k = 0; k < RecentBoundaries::kSize && ring.slot[k]; ++k) {
       CGDSElement* base = ring.slot[k];
+      // FoldsInto's first test, without a call for the many that fail it.
+      if (base->layer != e->layer || base->datatype != e->datatype || base->kind != kElemBoundary) continue;
       int off[2] = {0, 0};
       if (!FoldsInto(e, base, off)) continue;
       lib->LastFold() = FoldRecord{base, off[0], off[1]};
