@@ -10,6 +10,7 @@
 #include "formats/OASReader.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
+#include "layoutdb/GDSStructure.h"
 #include "layoutdb/OsVirtualMemory.h"
 
 namespace {
@@ -50,8 +51,23 @@ int64_t Dimension(uint64_t v, const char* what) {
 
 void CheckDelta(int64_t dx, int64_t dy) {
   if (dx > kMaxDelta || dx < -kMaxDelta || dy > kMaxDelta || dy < -kMaxDelta)
-    throw COASError(kReadTitle, "point list delta out of range", 0);
+    throw COASError("point list delta out of range", kReadTitle, 0);
 }
+
+// The same as a step of a walk over p (false, p unchanged, for an integer
+// of ten bytes or more).
+inline bool TakeUnsigned(const unsigned char*& p, uint64_t& v) {
+  const unsigned char* end = OASTakeUnsigned(p, v);
+  if (!end) return false;
+  p = end;
+  return true;
+}
+
+inline bool Reaches(int64_t x, int64_t y) { return x > kMaxReach || x < -kMaxReach || y > kMaxReach || y < -kMaxReach; }
+
+// Most bytes one delta of a point list takes in the fast read (a g-delta of
+// two integers of nine bytes each).
+constexpr size_t kMaxDeltaBytes = 18;
 
 }  // namespace
 
@@ -124,6 +140,7 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
   const size_t bytes = m_copies.capacity() * sizeof(RepOffset);
   if (bytes >= (size_t(8) << 20)) osvm::AdviseLargePages(m_copies.data(), bytes);
   m_farCopies.clear();
+  RepExtent extent;  // of the folded copies, for the structure's box
   constexpr int64_t kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
   if (rep.IsRegular() && LatticeFolds(rep)) {
     // Every copy folds and every point of it lands on a 32-bit coordinate:
@@ -132,7 +149,10 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
     for (uint64_t i = 0; i < rep.cols; ++i) {
       int64_t x = column.dx, y = column.dy;
       for (uint64_t j = 0; j < rep.rows; ++j) {
-        if (i || j) m_copies.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+        if (i || j) {
+          m_copies.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+          extent.Add(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        }
         x += rep.rowStep.dx, y += rep.rowStep.dy;
       }
       column.dx += rep.colStep.dx, column.dy += rep.colStep.dy;
@@ -145,15 +165,17 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
     // for an element of its own.
     Coordinate(m_shapeLo[0] + at.dx), Coordinate(m_shapeHi[0] + at.dx);
     Coordinate(m_shapeLo[1] + at.dy), Coordinate(m_shapeHi[1] + at.dy);
-    if (at.dx >= kLo && at.dx <= kHi && at.dy >= kLo && at.dy <= kHi)
+    if (at.dx >= kLo && at.dx <= kHi && at.dy >= kLo && at.dy <= kHi) {
       m_copies.push_back({static_cast<int32_t>(at.dx), static_cast<int32_t>(at.dy)});
-    else
+      extent.Add(static_cast<int32_t>(at.dx), static_cast<int32_t>(at.dy));
+    } else {
       m_farCopies.push_back(at);
+    }
   }
   if (m_chunk)
-    EmitElement(entry, &m_copies);  // takes the list
+    EmitElement(entry, &m_copies, &extent);  // takes the list
   else
-    m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(m_copies));
+    m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(m_copies), &extent);
   m_copies = RepOffsetList();
   filed();
   for (const OASOffset& at : m_farCopies) {
@@ -185,7 +207,7 @@ bool COASReader::LatticeFolds(const COASRepetition& rep) const {
 void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repeated) {
   if (m_scanning) return ScanShape(kElemBoundary);
   if (!Building()) return;
-  LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.layer), static_cast<int>(m_modal.datatype));
+  LayerEntry* entry = EntryOf(m_modal.layer, m_modal.datatype);
   MakeRepeated(
       repeated, entry, kElementBytes + kPointBytes * count,
       [&](OASOffset at) {
@@ -200,7 +222,9 @@ void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repea
 // ---- point lists ----
 
 void COASReader::ParsePointList(OASPointList& list) {
-  list.Reset();
+  // The points are rewritten below: those of the last list keep their room
+  // (no fresh zeroes for the next list's).
+  list.type = -1;
   uint64_t type = m_in->ReadUnsigned();
   if (type > 5) throw COASError::Format(kReadTitle, "point list type %" PRIu64 " is not implemented", type);
   uint64_t count = m_in->ReadUnsigned();
@@ -223,6 +247,8 @@ void COASReader::ParsePointList(OASPointList& list) {
     throw COASError::Format(kReadTitle, "point list of %" PRIu64 " points is too long", count);
   Spend((count + 3) * sizeof(OASOffset), 0, false);
   list.type = static_cast<int>(type);
+  if (ReadPointsInPlace(static_cast<unsigned>(type), count, list.points)) return;
+  list.points.clear();
   // Every delta takes at least one byte: memory follows the data read.
   std::vector<OASOffset>& pts = list.points;
   pts.reserve(static_cast<size_t>(std::min<uint64_t>(count, 1 << 16)) + 1);
@@ -233,7 +259,7 @@ void COASReader::ParsePointList(OASPointList& list) {
     x += dx;
     y += dy;
     if (x > kMaxReach || x < -kMaxReach || y > kMaxReach || y < -kMaxReach)
-      throw COASError(kReadTitle, "point list reaches out of range", 0);
+      throw COASError("point list reaches out of range", kReadTitle, 0);
     pts.push_back({x, y});
   };
   uint64_t m;
@@ -285,6 +311,76 @@ void COASReader::ParsePointList(OASPointList& list) {
       break;
     }
   }
+}
+
+bool COASReader::ReadPointsInPlace(unsigned type, uint64_t count, std::vector<OASOffset>& pts) {
+  // The deltas are decoded where they lie in the input's buffer, checked
+  // once each; a list that is not wholly there, an integer of ten bytes or
+  // more and every value out of range leave it to the careful read below,
+  // which starts over and reports the fault as it always has.
+  CGDSByteSource* src = m_in->Source();
+  size_t available;
+  const unsigned char* p = src->Peek(&available);
+  if (available / kMaxDeltaBytes < count) return false;
+  const unsigned char* const start = p;
+  pts.resize(static_cast<size_t>(count) + 1);
+  OASOffset* out = pts.data();
+  out[0] = {0, 0};
+  int64_t x = 0, y = 0;
+  constexpr uint64_t kMax = static_cast<uint64_t>(kMaxDelta);
+  uint64_t u;
+  int64_t dx, dy;
+  if (type <= 1) {
+    // Manhattan: edges alternate, horizontal first for type 0.
+    bool horizontal = type == 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (!TakeUnsigned(p, u) || (u >> 1) > kMax) return false;
+      const int64_t m = static_cast<int64_t>(u >> 1);
+      const int64_t v = (u & 1) ? -m : m;
+      if (horizontal)
+        x += v;
+      else
+        y += v;
+      horizontal = !horizontal;
+      if (Reaches(x, y)) return false;
+      out[i + 1] = {x, y};
+    }
+  } else if (type <= 3) {
+    const unsigned shift = type == 2 ? 2 : 3;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (!TakeUnsigned(p, u) || (u >> shift) > kMax) return false;
+      OASDirectionToXY(static_cast<unsigned>(u & ((1u << shift) - 1)), u >> shift, dx, dy);
+      x += dx, y += dy;
+      if (Reaches(x, y)) return false;
+      out[i + 1] = {x, y};
+    }
+  } else {
+    // Type 5 (double-delta): each g-delta adds to a running displacement.
+    int64_t runX = 0, runY = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (!TakeUnsigned(p, u)) return false;
+      if (!(u & 1)) {
+        if ((u >> 4) > kMax) return false;
+        OASDirectionToXY(static_cast<unsigned>((u >> 1) & 7), u >> 4, dx, dy);
+      } else {
+        uint64_t v;
+        if (!TakeUnsigned(p, v) || (u >> 2) > kMax || (v >> 1) > kMax) return false;
+        dx = static_cast<int64_t>(u >> 2), dy = static_cast<int64_t>(v >> 1);
+        if (u & 2) dx = -dx;
+        if (v & 1) dy = -dy;
+      }
+      if (type == 5) {
+        runX += dx, runY += dy;
+        if (runX > kMaxDelta || runX < -kMaxDelta || runY > kMaxDelta || runY < -kMaxDelta) return false;
+        dx = runX, dy = runY;
+      }
+      x += dx, y += dy;
+      if (Reaches(x, y)) return false;
+      out[i + 1] = {x, y};
+    }
+  }
+  src->Consume(static_cast<size_t>(p - start));
+  return true;
 }
 
 const std::vector<OASOffset>& COASReader::PointListVertices(const OASPointList& list, bool closed) {
@@ -387,7 +483,7 @@ void COASReader::ParsePath() {
   else if (bgn == hw && end == hw) pathType = 2;
   int32_t width = OASNarrowS32(2 * m_modal.halfwidth, "path width");
   if (!Building()) return;
-  LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.layer), static_cast<int>(m_modal.datatype));
+  LayerEntry* entry = EntryOf(m_modal.layer, m_modal.datatype);
   MakeRepeated(
       repeated, entry, kElementBytes + kPathExtraBytes + kPointBytes * vertices.size(),
       [&](OASOffset at) {

@@ -77,6 +77,8 @@ void COASReader::ParseStart() {
   m_haveCell = false;
   m_skipCell = false;
   m_lib = new CGDSLib();
+  // Each structure takes its box from what filing added up (see Run).
+  m_lib->SetTrackBuild(true);
   m_libHandedOver = false;
   // The unit is database steps per micron.
   m_lib->userUnits = 1.0 / unit;
@@ -291,15 +293,14 @@ void COASReader::ParsePropertyValue() {
   }
 }
 
-void COASReader::ReadCoordinate(int32_t& modal, const char* what, uint32_t knownBit) {
-  if (!(m_known & kKnownXyMode)) m_usedXyGuess = true;
+void COASReader::ReadCoordinateCarefully(int32_t& modal, const char* what, uint32_t knownBit) {
   int64_t v = m_in->ReadSigned();
   const int64_t kLimit = int64_t(1) << 40;
   if (v > -kLimit && v < kLimit && m_modal.xyMode == 2) {
     NeedKnown(knownBit);
     v += modal;
   }
-  modal = OASNarrowS32(v, what);
+  modal = v >= INT32_MIN && v <= INT32_MAX ? static_cast<int32_t>(v) : OASNarrowS32(v, what);
   m_known |= knownBit;
 }
 

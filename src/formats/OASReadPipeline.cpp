@@ -143,6 +143,7 @@ void OASChunk::Release() {
   extras.clear();
   runs.clear();
   copyLists.clear();
+  copyExtents.clear();
   texts.clear();
 }
 

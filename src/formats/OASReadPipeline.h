@@ -117,6 +117,7 @@ struct OASChunk {
   // The folded copies of the items that have them, in item order: each list
   // becomes its element's repetition record as it is.
   std::vector<RepOffsetList> copyLists;
+  std::vector<RepExtent> copyExtents;  // of each list, worked out as it was filled
   std::vector<OASChunkRun> runs;
   std::vector<char> texts;
   std::unique_ptr<OASChunkState> state;  // modal state and budget, read by the reader

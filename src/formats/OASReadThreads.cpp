@@ -16,7 +16,7 @@ namespace {
 const int kRecordLines[8] = {6101, 6201, 6301, 6401, 6401, 6401, 6501, 6601};
 }  // namespace
 
-void COASReader::EmitElement(LayerEntry* entry, RepOffsetList* copies) {
+void COASReader::EmitElement(LayerEntry* entry, RepOffsetList* copies, const RepExtent* extent) {
   CGDSStructure* s = m_lib->GetCurStructure();
   CGDSElement* e = s ? s->TakeCurrentElement() : nullptr;
   const uint8_t name = m_emitName;
@@ -65,6 +65,7 @@ void COASReader::EmitElement(LayerEntry* entry, RepOffsetList* copies) {
     // The list goes with the block as it is: the main run files it as the
     // element's record without copying it.
     m_chunk->copyLists.push_back(std::move(*copies));
+    m_chunk->copyExtents.push_back(*extent);
     item.flags |= OASChunkItem::kCopies;
     ++run.copyItems;
   }
@@ -202,6 +203,7 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
   reserve();
   for (OASChunkItem& item : chunk.items) {
     const OASChunkExtra* x = (item.flags & OASChunkItem::kExtra) ? &chunk.extras.at(nextExtra++) : nullptr;
+    const RepExtent* extent = (item.flags & OASChunkItem::kCopies) ? &chunk.copyExtents.at(nextCopies) : nullptr;
     RepOffsetList* copies = (item.flags & OASChunkItem::kCopies) ? &chunk.copyLists.at(nextCopies++) : nullptr;
     if (item.flags & OASChunkItem::kCell) {
       endRun();
@@ -285,7 +287,7 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
     }
     LayerEntry* entry = (item.flags & OASChunkItem::kLayered) ? GetLayerEntry(item.layer, item.datatype) : nullptr;
     if (copies)
-      m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(*copies));
+      m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(*copies), extent);
     else
       m_lastElement = m_lib->EndElement(m_lastElement, entry);
     if (pending && m_lastElement) {

@@ -65,6 +65,16 @@ void COASReader::Run(const char* path, bool scanning) {
   m_budget = m_budgetSet ? m_budgetSet : DefaultMemoryBudget();
   m_spent = 0;
   m_elements = 0;
+  // The libraries keep adding up their structures' boxes only while they
+  // are read.
+  struct StopTracking {
+    COASReader* r;
+    ~StopTracking() {
+      for (CGDSLib* lib : r->m_libs)
+        if (lib) lib->SetTrackBuild(false);
+      if (r->m_lib) r->m_lib->SetTrackBuild(false);
+    }
+  } stopTracking{this};
   ParseFile(path);
 }
 

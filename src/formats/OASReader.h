@@ -186,8 +186,36 @@ class COASReader : public ILayerEntrySource {
   void ResolvePending();
   const std::string* CellName(uint64_t number) const;
   // Reads a coordinate of the record into its modal variable (relative in
-  // xy-mode 2).
-  void ReadCoordinate(int32_t& modal, const char* what, uint32_t knownBit);
+  // xy-mode 2): an integer wholly in the input's buffer whose value fits is
+  // taken here, anything else by ReadCoordinateCarefully.
+  void ReadCoordinate(int32_t& modal, const char* what, uint32_t knownBit) {
+    if (!(m_known & kKnownXyMode)) m_usedXyGuess = true;
+    CGDSByteSource* src = m_in->Source();
+    size_t available;
+    const unsigned char* p = src->Peek(&available);
+    uint64_t u;
+    const unsigned char* end = available >= 9 ? OASTakeUnsigned(p, u) : nullptr;
+    if (!end || u > (uint64_t(1) << 33)) return ReadCoordinateCarefully(modal, what, knownBit);
+    const int64_t m = static_cast<int64_t>(u >> 1);
+    int64_t v = (u & 1) ? -m : m;
+    if (m_modal.xyMode == 2) {
+      NeedKnown(knownBit);
+      v += modal;
+    }
+    if (v < INT32_MIN || v > INT32_MAX) return ReadCoordinateCarefully(modal, what, knownBit);
+    src->Consume(static_cast<size_t>(end - p));
+    modal = static_cast<int32_t>(v);
+    m_known |= knownBit;
+  }
+  void ReadCoordinateCarefully(int32_t& modal, const char* what, uint32_t knownBit);
+  // The layer entry of a pair, the last one found kept at hand (shapes come
+  // in runs on one layer).
+  LayerEntry* EntryOf(int64_t layer, int64_t datatype) {
+    if (m_lastEntry && layer == m_lastEntryLayer && datatype == m_lastEntryDatatype) return m_lastEntry;
+    LayerEntry* entry = GetLayerEntry(static_cast<int>(layer), static_cast<int>(datatype));
+    m_lastEntry = entry, m_lastEntryLayer = layer, m_lastEntryDatatype = datatype;
+    return entry;
+  }
   // Reads layer and datatype of a geometry record by its L and D bits.
   // A layer, datatype, text layer or text type: 0 to 65535, else an error.
   int64_t ReadLayerNumber(const char* what);
@@ -215,6 +243,9 @@ class COASReader : public ILayerEntrySource {
   void ParseCTrapezoid();
   void ParseCircle();
   void ParsePointList(OASPointList& list);
+  // The deltas of a point list read from the input's buffer in one pass;
+  // false (pts undefined, nothing consumed) leaves them to the careful read.
+  bool ReadPointsInPlace(unsigned type, uint64_t count, std::vector<OASOffset>& pts);
   // Vertices of a point list relative to (x, y); closed for polygons, with
   // the implied vertex of Manhattan lists and the closing one.
   const std::vector<OASOffset>& PointListVertices(const OASPointList& list, bool closed);
@@ -288,7 +319,8 @@ class COASReader : public ILayerEntrySource {
   bool ReplayChunk(OASChunk& chunk);
   void MergeModal(const OASChunkState& state);
   // A worker files the current element into its block instead of a structure.
-  void EmitElement(LayerEntry* entry, RepOffsetList* copies);
+  // copies come with their extent.
+  void EmitElement(LayerEntry* entry, RepOffsetList* copies, const RepExtent* extent = nullptr);
   // A CELL record's action after it was read.
   void OpenCell(bool byNumber, uint64_t number, std::string name);
 
@@ -331,6 +363,8 @@ class COASReader : public ILayerEntrySource {
     LayerEntry* entry = nullptr;
   };
   EntryCacheSlot m_entryCache[64] = {};
+  LayerEntry* m_lastEntry = nullptr;  // see EntryOf
+  int64_t m_lastEntryLayer = -1, m_lastEntryDatatype = -1;
   std::string m_topStrName;
   const StrNameSet* m_selection = nullptr;
   std::unordered_map<uint64_t, std::string> m_cellNameHints;

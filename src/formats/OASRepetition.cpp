@@ -72,6 +72,47 @@ void ReadSpaces(COASStream& in, COASRepetition& r, bool alongY, bool withGrid, u
   }
 }
 
+// The n - 1 displacements after out's (0, 0) decoded where they lie in the
+// input's buffer, each checked once; false (nothing consumed) when they are
+// not wholly there, an integer takes ten bytes or more, or a value is out of
+// range: the careful read then starts over and reports the fault.
+bool TakeDisplacements(COASStream& in, std::vector<OASOffset>& out, uint64_t n, uint64_t grid) {
+  CGDSByteSource* src = in.Source();
+  size_t available;
+  const unsigned char* p = src->Peek(&available);
+  constexpr size_t kMaxBytes = 18;  // a g-delta of two integers of nine bytes
+  if (available / kMaxBytes < n) return false;
+  const unsigned char* const start = p;
+  out.resize(static_cast<size_t>(n));
+  const uint64_t most = kMaxMagnitude / grid;
+  const int64_t lim = static_cast<int64_t>(kMaxMagnitude), g = static_cast<int64_t>(grid);
+  int64_t x = 0, y = 0;
+  for (uint64_t i = 1; i < n; ++i) {
+    uint64_t u;
+    const unsigned char* q = OASTakeUnsigned(p, u);
+    if (!q) return false;
+    p = q;
+    int64_t dx, dy;
+    if (!(u & 1)) {
+      if ((u >> 4) > most) return false;
+      OASDirectionToXY(static_cast<unsigned>((u >> 1) & 7), u >> 4, dx, dy);
+    } else {
+      uint64_t v;
+      if (!(q = OASTakeUnsigned(p, v))) return false;
+      p = q;
+      if ((u >> 2) > most || (v >> 1) > most) return false;
+      dx = static_cast<int64_t>(u >> 2), dy = static_cast<int64_t>(v >> 1);
+      if (u & 2) dx = -dx;
+      if (v & 1) dy = -dy;
+    }
+    x += dx * g, y += dy * g;
+    if (x > lim || x < -lim || y > lim || y < -lim) return false;
+    out[static_cast<size_t>(i)] = {x, y};
+  }
+  src->Consume(static_cast<size_t>(p - start));
+  return true;
+}
+
 // Types 10 and 11: displacements, optionally on a grid.
 void ReadDisplacements(COASStream& in, COASRepetition& r, bool withGrid, uint64_t maxListed) {
   uint64_t n = ListedPositions(in.ReadUnsigned(), r.type, maxListed);
@@ -79,6 +120,8 @@ void ReadDisplacements(COASStream& in, COASRepetition& r, bool withGrid, uint64_
   if (grid == 0) grid = 1;
   r.offsets.reserve(static_cast<size_t>(std::min<uint64_t>(n, 4096)));
   r.offsets.push_back({0, 0});
+  if (TakeDisplacements(in, r.offsets, n, grid)) return;
+  r.offsets.resize(1);
   for (uint64_t i = 1; i < n; ++i) AddOffset(r.offsets, ReadDisplacement(in, r.type, grid), r.type);
 }
 

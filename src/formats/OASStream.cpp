@@ -21,26 +21,6 @@ constexpr size_t kChunk = 64 * 1024;
 
 }  // namespace
 
-void OASDirectionToXY(unsigned dir, uint64_t m, int64_t& dx, int64_t& dy) {
-  // Magnitudes come from at most 61 bits of an integer, so they fit int64.
-  int64_t v = static_cast<int64_t>(m);
-  static const signed char kX[8] = {1, 0, -1, 0, 1, -1, -1, 1};
-  static const signed char kY[8] = {0, 1, 0, -1, 1, 1, -1, -1};
-  dx = kX[dir & 7] * v;
-  dy = kY[dir & 7] * v;
-}
-
-void GDeltaToXY(const GDelta& g, int64_t& dx, int64_t& dy) {
-  if (g.form == 0) {
-    OASDirectionToXY(g.bits, g.m1, dx, dy);
-    return;
-  }
-  dx = static_cast<int64_t>(g.m1);
-  dy = static_cast<int64_t>(g.m2);
-  if (g.bits & 1) dx = -dx;
-  if (g.bits & 2) dy = -dy;
-}
-
 uint32_t OASNarrowU32(uint64_t v, const char* what) {
   if (v > std::numeric_limits<uint32_t>::max())
     throw COASError::Format(kReadTitle, "%s %" PRIu64 " does not fit 32 bits", what, v);
@@ -79,23 +59,6 @@ uint64_t COASStream::DecodeBeyond63(uint64_t value, unsigned char b, const char*
   }
   if (overflow) throw COASError::Format(kReadTitle, "%s beyond 64 bits", what);
   return value;
-}
-
-void COASStream::ReadGDelta(GDelta& g) {
-  uint64_t u = ReadUnsignedAs("g-delta");
-  if (!(u & 1)) {
-    g.form = 0;
-    g.bits = static_cast<uint8_t>((u >> 1) & 7);
-    g.m1 = u >> 4;
-    g.m2 = 0;
-    return;
-  }
-  g.form = 1;
-  g.bits = static_cast<uint8_t>((u >> 1) & 1);
-  g.m1 = u >> 2;
-  uint64_t v = ReadUnsignedAs("g-delta");
-  if (v & 1) g.bits |= 2;
-  g.m2 = v >> 1;
 }
 
 double COASStream::ReadRealValue(uint64_t type) {

@@ -35,9 +35,39 @@ struct GDelta {
 enum OASDirection { kOASEast = 0, kOASNorth, kOASWest, kOASSouth, kOASNorthEast, kOASNorthWest, kOASSouthWest, kOASSouthEast };
 
 // The displacement of magnitude m in direction code dir (0..7), 64-bit.
-void OASDirectionToXY(unsigned dir, uint64_t m, int64_t& dx, int64_t& dy);
+inline void OASDirectionToXY(unsigned dir, uint64_t m, int64_t& dx, int64_t& dy) {
+  // Magnitudes come from at most 61 bits of an integer, so they fit int64.
+  const int64_t v = static_cast<int64_t>(m);
+  static constexpr signed char kX[8] = {1, 0, -1, 0, 1, -1, -1, 1};
+  static constexpr signed char kY[8] = {0, 1, 0, -1, 1, 1, -1, -1};
+  dx = kX[dir & 7] * v;
+  dy = kY[dir & 7] * v;
+}
 // The displacement of a g-delta, 64-bit.
-void GDeltaToXY(const GDelta& g, int64_t& dx, int64_t& dy);
+inline void GDeltaToXY(const GDelta& g, int64_t& dx, int64_t& dy) {
+  if (g.form == 0) {
+    OASDirectionToXY(g.bits, g.m1, dx, dy);
+    return;
+  }
+  dx = static_cast<int64_t>(g.m1);
+  dy = static_cast<int64_t>(g.m2);
+  if (g.bits & 1) dx = -dx;
+  if (g.bits & 2) dy = -dy;
+}
+
+// An unsigned integer of at most nine bytes at p, which has at least nine
+// bytes readable: the byte after it, and the value in v; null for a longer
+// one (the stream's careful read judges those).
+inline const unsigned char* OASTakeUnsigned(const unsigned char* p, uint64_t& v) {
+  uint64_t r = 0;
+#pragma GCC unroll 9
+  for (int i = 0; i < 9; ++i) {
+    const uint64_t b = p[i];
+    r |= (b & 0x7F) << (7 * i);
+    if (b < 0x80) return v = r, p + i + 1;
+  }
+  return nullptr;
+}
 
 // Range checks used when a 64-bit value from the file goes into a narrower
 // field; they throw COASError naming the field.
@@ -94,7 +124,22 @@ class COASStream {
     dir = static_cast<int>(u & 7);
     magnitude = u >> 3;
   }
-  void ReadGDelta(GDelta& g);
+  void ReadGDelta(GDelta& g) {
+    const uint64_t u = ReadUnsignedAs("g-delta");
+    if (!(u & 1)) {
+      g.form = 0;
+      g.bits = static_cast<uint8_t>((u >> 1) & 7);
+      g.m1 = u >> 4;
+      g.m2 = 0;
+      return;
+    }
+    g.form = 1;
+    g.bits = static_cast<uint8_t>((u >> 1) & 1);
+    g.m1 = u >> 2;
+    const uint64_t v = ReadUnsignedAs("g-delta");
+    if (v & 1) g.bits |= 2;
+    g.m2 = v >> 1;
+  }
 
   // Strings. The a-string takes bytes 0x20..0x7E, the n-string the same (the
   // standard leaves out the space, some writers do not) and must not be
@@ -133,13 +178,10 @@ class COASStream {
     size_t available;
     const unsigned char* p = m_src->Peek(&available);
     if (available >= 9) {
-      uint64_t v = 0;
-      for (int i = 0; i < 9; ++i) {
-        v |= static_cast<uint64_t>(p[i] & 0x7F) << (7 * i);
-        if (!(p[i] & 0x80)) {
-          m_src->Consume(static_cast<size_t>(i) + 1);
-          return v;
-        }
+      uint64_t v;
+      if (const unsigned char* end = OASTakeUnsigned(p, v)) {
+        m_src->Consume(static_cast<size_t>(end - p));
+        return v;
       }
     }
     unsigned char b = ReadByte();

@@ -263,8 +263,9 @@ void CGDSLib::NewBox() {
 CGDSElement* CGDSLib::EndElement(CGDSElement* callerLast, LayerEntry* entry) {
   return m_cur ? m_cur->EndElement(callerLast, entry) : nullptr;
 }
-CGDSElement* CGDSLib::EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, RepOffsetList&& copies) {
-  return m_cur ? m_cur->EndElementWithCopies(callerLast, entry, std::move(copies)) : nullptr;
+CGDSElement* CGDSLib::EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, RepOffsetList&& copies,
+                                           const RepExtent* extent) {
+  return m_cur ? m_cur->EndElementWithCopies(callerLast, entry, std::move(copies), extent) : nullptr;
 }
 void CGDSLib::SetRefName(const char* name) {
   if (m_cur && name) m_cur->SetRefName(name);

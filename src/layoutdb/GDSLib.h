@@ -17,6 +17,7 @@
 class ILayoutOwner;
 struct RepOffset;
 class RepOffsetList;
+struct RepExtent;
 struct LayerGroup;
 
 // The last boundaries filed in one library, compared with each new boundary
@@ -60,6 +61,11 @@ struct BuildBox {
   uint64_t inGroups = 0;       // non-reference elements filed into layer groups
   uint64_t inEntryGroups = 0;  // of those, into groups of a layer entry
   int32_t xmin = INT32_MAX, ymin = INT32_MAX, xmax = INT32_MIN, ymax = INT32_MIN;  // their boxes, database units
+  // Repetition records made while filing, each with its copies' boxes
+  // united into rep (user units, as CGDSStructure::AddRepBBoxes unites them;
+  // repX1 above repX2 while none).
+  uint64_t repRecords = 0;
+  double repX1 = 1.0, repY1 = 1.0, repX2 = 0.0, repY2 = 0.0;
 
   void Unite(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     if (x1 == INT32_MAX) return;  // no box
@@ -138,7 +144,8 @@ class CGDSLib {
   void NewNode();
   void NewBox();
   CGDSElement* EndElement(CGDSElement* callerLast, LayerEntry* entry);
-  CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, RepOffsetList&& copies);
+  CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, RepOffsetList&& copies,
+                                    const RepExtent* extent = nullptr);
   void SetRefName(const char* name);
   void SetString(const char* text);
   void SetLayer(int layer);

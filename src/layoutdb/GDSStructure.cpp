@@ -576,13 +576,23 @@ CGDSElement* CGDSStructure::EndElement(CGDSElement* callerLast, LayerEntry* entr
 }
 
 CGDSElement* CGDSStructure::EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry,
-                                                 RepOffsetList&& copies) {
+                                                 RepOffsetList&& copies, const RepExtent* extent) {
   if (!curElem || curFiled) return curElem ? curElem : nullptr;
   CGDSElement* e = File(callerLast, GroupOf(entry), false);
   const size_t n = copies.size();
   if (n == 0 || e->IsRef()) return e;
+  BuildBox* b = lib ? lib->Build(this) : nullptr;
+  RepExtent scanned;
+  if (b && !extent) {
+    for (const RepOffset& o : copies) scanned.Add(o.dx, o.dy);
+    extent = &scanned;
+  }
   const int32_t index = NewRepRecord(e, std::move(copies));
   (*repIndex)[e] = index;
+  if (b) {
+    ++b->repRecords;
+    AddCopyBoxes(b, e, *extent);
+  }
   for (size_t done = 0; done < n;) {
     uint32_t part = static_cast<uint32_t>(std::min<size_t>(n - done, UINT32_MAX));
     CountElement(e, part);
@@ -671,29 +681,51 @@ void CGDSStructure::CalcLayerBBoxes(const BuildBox* known) {
       if (!(e->flags & kElemRefEmpty) && e->GetBBox(&lo, &hi)) UniteBox(lo, hi);
     }
   }
-  AddRepBBoxes(&st->boxLayers);
+  AddRepBBoxes(&st->boxLayers, known);
   if (n == 0) flags |= kStructBoxValid;
 }
 
-void CGDSStructure::AddRepBBoxes(LayerCountMap* layerKeys) {
+void CGDSStructure::AddRepBBoxes(LayerCountMap* layerKeys, const BuildBox* known) {
   if ((flags & kStructEmpty) || !repRecords) return;
+  // Filing added up the copies' boxes of every record: no offset is looked at.
+  const bool added = known && known->repRecords == repRecords->size();
+  if (added && known->repX1 <= known->repX2)
+    UniteBox(DPoint{known->repX1, known->repY1}, DPoint{known->repX2, known->repY2});
+  int64_t lastKey = -1;  // inserted or found last: runs of one layer look once
   for (RepElemRecord* r : *repRecords) {
-    DPoint lo, hi;
-    if (!r->base || !r->base->GetBBox(&lo, &hi)) continue;
-    if (r->offsets.empty()) continue;
-    // The copies' boxes are the base's moved by the extreme offsets.
-    int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
-    for (const RepOffset& o : r->offsets) {
-      x1 = std::min(x1, o.dx), x2 = std::max(x2, o.dx);
-      y1 = std::min(y1, o.dy), y2 = std::max(y2, o.dy);
+    if (!r->base || r->base->xmin == INT32_MAX || r->offsets.empty()) continue;  // no box
+    if (!added) {
+      // The copies' boxes are the base's moved by the extreme offsets.
+      RepExtent x;
+      for (const RepOffset& o : r->offsets) x.Add(o.dx, o.dy);
+      DPoint lo, hi;
+      r->base->GetBBox(&lo, &hi);
+      double u = r->base->GetUserUnits();
+      UniteBox(DPoint{lo.x + x.x1 * u, lo.y + x.y1 * u}, DPoint{hi.x + x.x2 * u, hi.y + x.y2 * u});
     }
-    double u = r->base->GetUserUnits();
-    UniteBox(DPoint{lo.x + x1 * u, lo.y + y1 * u}, DPoint{hi.x + x2 * u, hi.y + y2 * u});
     if (layerKeys) {
       int64_t key = layoutdb::LayerKey(r->base->layer, r->base->GetDataType());
+      if (key == lastKey) continue;
       if (!layerKeys->count(key)) (*layerKeys)[key] = new LayerCount{r->base->layer, r->base->GetDataType(), 0, 0, 0, 0};
+      lastKey = key;
     }
   }
+}
+
+void CGDSStructure::AddCopyBoxes(BuildBox* b, const CGDSElement* base, const RepExtent& extent) {
+  DPoint lo, hi;
+  if (extent.x1 == INT32_MAX || !base->GetBBox(&lo, &hi)) return;
+  // As AddRepBBoxes unites them: with positive units the smallest of the
+  // moved coordinates is the one moved by the smallest offset.
+  const double u = base->GetUserUnits();
+  const double x1 = lo.x + extent.x1 * u, y1 = lo.y + extent.y1 * u;
+  const double x2 = hi.x + extent.x2 * u, y2 = hi.y + extent.y2 * u;
+  if (b->repX1 > b->repX2) {
+    b->repX1 = x1, b->repY1 = y1, b->repX2 = x2, b->repY2 = y2;
+    return;
+  }
+  b->repX1 = std::min(b->repX1, x1), b->repY1 = std::min(b->repY1, y1);
+  b->repX2 = std::max(b->repX2, x2), b->repY2 = std::max(b->repY2, y2);
 }
 
 int32_t CGDSStructure::NewRepRecord(CGDSElement* base, RepOffsetList&& offsets) {
@@ -727,11 +759,15 @@ void CGDSStructure::ReserveRepetitions(size_t more) {
 
 void CGDSStructure::AddRepetition(CGDSElement* base, int dx, int dy) {
   if (!repIndex) repIndex = new RepIndex();
+  BuildBox* b = lib ? lib->Build(this) : nullptr;
+  RepExtent extent;
+  extent.Add(dx, dy);
   // One look-up whether base has a record or not.
   const size_t before = repIndex->size();
   int32_t& index = (*repIndex)[base];
   if (repIndex->size() == before) {
     (*repRecords)[static_cast<size_t>(index)]->offsets.push_back({dx, dy});
+    if (b) AddCopyBoxes(b, base, extent);
     return;
   }
   try {
@@ -739,6 +775,10 @@ void CGDSStructure::AddRepetition(CGDSElement* base, int dx, int dy) {
   } catch (...) {
     repIndex->erase(repIndex->find(base));
     throw;
+  }
+  if (b) {
+    ++b->repRecords;
+    AddCopyBoxes(b, base, extent);
   }
 }
 

@@ -85,6 +85,17 @@ struct RepOffset {
   int32_t dy;
 };
 
+// The extreme offsets of a list of copies (x1 INT32_MAX: none yet).
+struct RepExtent {
+  int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+  void Add(int32_t dx, int32_t dy) {
+    if (dx < x1) x1 = dx;
+    if (dx > x2) x2 = dx;
+    if (dy < y1) y1 = dy;
+    if (dy > y2) y2 = dy;
+  }
+};
+
 // The offsets of a repetition's copies in one block of the private heap: no
 // general-heap block per repetition, and a list a reader's worker filled is
 // taken over by the structure as it is. Shaped like the vector it stands for.
@@ -300,8 +311,10 @@ class CGDSStructure {
   // Files the current element as a new element (never folded into an earlier
   // one) and folds the copies, each the element moved by one offset, into it
   // (taking the list); every copy counts as an element of its kind. Returns
-  // the filed element.
-  CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, RepOffsetList&& copies);
+  // the filed element. extent, when given, is that of the copies (the
+  // caller vouches for it): the structure's box takes them from it.
+  CGDSElement* EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry, RepOffsetList&& copies,
+                                    const RepExtent* extent = nullptr);
   CGDSElement* AddElement(CGDSElement* callerLast, int layer, int datatype, ILayerEntrySource* layers);
   // Files the current element as EndElement would, by the decision and with
   // the attributes of how, which are the element's own: the caller vouches
@@ -324,8 +337,13 @@ class CGDSStructure {
   void End(CGDSLib* library, ILayoutOwner* doc);
   void CheckUnresolved();
   void CalcLayerBBoxes(const BuildBox* known = nullptr);
-  void AddRepBBoxes(LayerCountMap* layerKeys);
+  // Unites the boxes of the repetitions' copies into the structure's box;
+  // known, the build box of the structure's filing, holds them when it
+  // added up every record.
+  void AddRepBBoxes(LayerCountMap* layerKeys, const BuildBox* known = nullptr);
   void AddRepetition(CGDSElement* base, int dx, int dy);
+  // Unites the boxes of base's copies at the extreme offsets into b's.
+  static void AddCopyBoxes(BuildBox* b, const CGDSElement* base, const RepExtent& extent);
   // Room for `more` further repetition records without growing their list
   // and index one step at a time (a reader that knows how many follow).
   void ReserveRepetitions(size_t more);

@@ -79,6 +79,151 @@ TEST(OASGeometry, PointListsOfEveryType) {
             "coordinate 4000000000 out of range");
 }
 
+TEST(OASGeometry, PointListsReadAlikeWhereverTheyStand) {
+  // Paths with lists of every type and many lengths, more than the input's
+  // buffer holds, so that lists stand everywhere in it (wholly inside and
+  // across its end); some integers are written in ten bytes (zero groups
+  // padded on), which the quick decoding leaves to the careful one.
+  uint64_t seed = 12345;
+  auto next = [&seed](uint64_t bound) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % bound;
+  };
+  int serial = 0;
+  auto unsignedTo = [&serial](B& b, uint64_t v) {
+    if (++serial % 37 != 0) return b.U(v), void();
+    for (int i = 0; i < 9; ++i) b.Byte(static_cast<unsigned char>(0x80 | ((v >> (7 * i)) & 0x7F)));
+    b.Byte(0);
+  };
+  B body;
+  std::vector<Pts> expected;
+  int64_t stepX = INT64_MAX, stepY = INT64_MAX;
+  for (int r = 0; r < 9000; ++r) {
+    const unsigned type = static_cast<unsigned>(r % 6);
+    const uint64_t count = 1 + next(40);
+    const int64_t x0 = static_cast<int64_t>(next(1 << 20)), y0 = -static_cast<int64_t>(next(1 << 20));
+    B list;
+    list.U(type).U(count);
+    Pts pts = {{static_cast<int>(x0), static_cast<int>(y0)}};
+    int64_t x = 0, y = 0, runX = 0, runY = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      // Multiples of 3: no step between points is smaller.
+      const uint64_t m = 3 * (next(4) == 0 ? next(1 << 21) : next(200));
+      int64_t dx = 0, dy = 0;
+      if (type <= 1) {
+        const bool negative = next(2);
+        unsignedTo(list, (m << 1) | (negative ? 1 : 0));
+        const int64_t v = negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+        ((i % 2 == 0) == (type == 0) ? dx : dy) = v;
+      } else if (type <= 3) {
+        const unsigned dir = static_cast<unsigned>(next(type == 2 ? 4 : 8));
+        unsignedTo(list, type == 2 ? (m << 2) | dir : (m << 3) | dir);
+        OASDirectionToXY(dir, m, dx, dy);
+      } else if (next(2)) {
+        const unsigned dir = static_cast<unsigned>(next(8));
+        unsignedTo(list, (m << 4) | (dir << 1));
+        OASDirectionToXY(dir, m, dx, dy);
+      } else {
+        dx = static_cast<int64_t>(m) - 300, dy = 3 * (static_cast<int64_t>(next(300)) - 150);
+        unsignedTo(list, ((dx < 0 ? -dx : dx) << 2) | (dx < 0 ? 2 : 0) | 1);
+        unsignedTo(list, ((dy < 0 ? -dy : dy) << 1) | (dy < 0 ? 1 : 0));
+      }
+      if (type == 5) runX += dx, runY += dy, dx = runX, dy = runY;
+      const int64_t px = x0 + x, py = y0 + y;
+      x += dx, y += dy;
+      pts.push_back({static_cast<int>(x0 + x), static_cast<int>(y0 + y)});
+      const int64_t sx = std::llabs(x0 + x - px), sy = std::llabs(y0 + y - py);
+      if (sx > 0) stepX = std::min(stepX, sx);
+      if (sy > 0) stepY = std::min(stepY, sy);
+    }
+    body.U(B::PATH).Byte(0x7B).U(1).U(2).U(3).Raw(list.bytes()).S(x0).S(y0);
+    expected.push_back(pts);
+  }
+  ASSERT_GT(body.bytes().size(), 2 * CGDSByteSource::kBufferSize);
+  OasRead r = ReadOasis(InCell(body));
+  ASSERT_TRUE(r.ok) << r.error;
+  std::vector<ShapeView> s = Shapes(r.Cell("A"));
+  ASSERT_EQ(s.size(), expected.size());
+  for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(s[i].pts, expected[i]) << "path " << i;
+  // The smallest steps between points of an element, as the library keeps
+  // them (3 here: a step of 0 is none).
+  EXPECT_EQ(r.Lib()->minStepX, stepX);
+  EXPECT_EQ(r.Lib()->minStepY, stepY);
+}
+
+TEST(OASGeometry, PointListFaultsWhereverTheListStands) {
+  // A delta beyond 2^33 and vertices beyond 2^40 from the start, with the
+  // list near the end of the input or well inside it.
+  B tooFar = B().U(2).U(129);
+  for (int i = 0; i < 129; ++i) tooFar.Delta2(uint64_t(1) << 33, 0);
+  struct Case {
+    const char* name;
+    B list;
+    const char* error;
+  } cases[] = {
+      {"1-delta", B().U(0).U(2).Delta1(int64_t(1) << 34).Delta1(1), "point list delta out of range"},
+      {"3-delta", B().U(3).U(1).Delta3(uint64_t(1) << 34, 5), "point list delta out of range"},
+      {"g-delta", B().U(4).U(1).GDeltaXY(1, int64_t(1) << 34), "point list delta out of range"},
+      {"double delta", B().U(5).U(2).GDeltaDir(uint64_t(1) << 33, 0).GDeltaDir(1, 0), "point list delta out of range"},
+      {"reach", tooFar, "point list reaches out of range"},
+  };
+  for (const Case& c : cases)
+    for (bool padded : {false, true}) {
+      B rec = B().U(B::PATH).Byte(0x7B).U(1).U(2).U(3).Raw(c.list.bytes()).S(0).S(0);
+      if (padded) rec.Raw(std::vector<unsigned char>(4096, 0));  // PAD records
+      EXPECT_EQ(ErrorOf(rec), c.error) << c.name << (padded ? " (padded)" : "");
+    }
+}
+
+TEST(OASGeometry, CopiesWidenTheBoxOfTheirCell) {
+  // The cell's box takes in every copy: of a regular and of a listed
+  // repetition, and of a shape filing folded into an earlier one.
+  struct Case {
+    const char* name;
+    B body;
+    std::array<int, 4> box;  // database units
+  } cases[] = {
+      {"lattice", B().U(B::RECTANGLE).Byte(0x7F).U(1).U(0).U(10).U(10).S(0).S(0).U(1).U(1).U(0).U(100).U(50),
+       {0, 0, 210, 60}},
+      {"listed", B().U(B::RECTANGLE).Byte(0x7F).U(1).U(0).U(10).U(10).S(0).S(0).U(10).U(0).GDeltaXY(-400, 70),
+       {-400, 0, 10, 80}},
+      {"folded", B().Rect(2, 0, 5, 5, 1000, 1000).Rect(2, 0, 5, 5, 1000, -900), {1000, -900, 1005, 1005}},
+      {"both", B().U(B::RECTANGLE).Byte(0x7F).U(1).U(0).U(10).U(10).S(0).S(0).U(2).U(0).U(30).Rect(1, 0, 10, 10, 0, -500),
+       {0, -500, 40, 10}},
+  };
+  for (const Case& c : cases) {
+    TestDocument doc;  // a cell is finished (its box made) for a document
+    OasRead r = ReadOasis(InCell(c.body), FileType::kFileOASIS, &doc);
+    ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+    CGDSStructure* s = r.Cell("A");
+    const double u = r.Lib()->userUnits;
+    EXPECT_DOUBLE_EQ(s->x1, c.box[0] * u) << c.name;
+    EXPECT_DOUBLE_EQ(s->y1, c.box[1] * u) << c.name;
+    EXPECT_DOUBLE_EQ(s->x2, c.box[2] * u) << c.name;
+    EXPECT_DOUBLE_EQ(s->y2, c.box[3] * u) << c.name;
+  }
+}
+
+TEST(OASGeometry, CoordinatesAbsoluteAndRelative) {
+  // XYRELATIVE (16) adds each coordinate to the last one; a value that does
+  // not fit 32 bits is an error in either mode, written short or long.
+  auto xOf = [](const B& body) {
+    std::vector<int> xs;
+    for (const ShapeView& v : ShapesOf(body)) xs.push_back(v.pts[0].first);
+    return xs;
+  };
+  EXPECT_EQ(xOf(B().Rect(1, 0, 1, 1, -7, 0).U(16).Rect(1, 0, 1, 1, 2000000000, 0).Rect(1, 0, 1, 1, -3, 0)),
+            (std::vector<int>{-7, 1999999993, 1999999990}));
+  B longForm = B().U(B::RECTANGLE).Byte(0x7B).U(1).U(0).U(1).U(1).Byte(0x8A);  // x = 5 in ten bytes
+  longForm.Raw(std::string(8, '\x80')).Byte(0).S(0);
+  EXPECT_EQ(xOf(longForm), (std::vector<int>{5}));
+  EXPECT_EQ(ErrorOf(B().Rect(1, 0, 1, 1, 3000000000LL, 0)), "geometry-x 3000000000 does not fit 32 bits");
+  EXPECT_EQ(ErrorOf(B().U(16).Rect(1, 0, 1, 1, 2000000000, 0).Rect(1, 0, 1, 1, 2000000000, 0)),
+            "geometry-x 4000000000 does not fit 32 bits");
+  EXPECT_EQ(ErrorOf(B().U(16).Rect(1, 0, 1, 1, 0, -2000000000).Rect(1, 0, 1, 1, 0, -2000000000)),
+            "geometry-y -4000000000 does not fit 32 bits");
+}
+
 TEST(OASGeometry, RectanglesAndModalValues) {
   std::vector<ShapeView> s = ShapesOf(B()
                                           .U(B::RECTANGLE).Byte(0xFB).U(1).U(2).U(10).U(99).S(0).S(0)  // S: h := w

@@ -29,16 +29,22 @@ TEST(OASRepetition, EveryTypeGivesItsPositions) {
       {OasisBuilder().U(7).U(0).U(2).U(4), {{0, 0}, {0, 8}}},
       {OasisBuilder().U(8).U(0).U(1).GDeltaXY(10, 0).GDeltaDir(30, 1), {{0, 0}, {0, 30}, {0, 60}, {10, 0}, {10, 30}, {10, 60}}},
       {OasisBuilder().U(9).U(0).GDeltaXY(-3, 4), {{0, 0}, {-3, 4}}},
-      {OasisBuilder().U(10).U(1).GDeltaXY(1, 2).GDeltaXY(3, 4), {{0, 0}, {1, 2}, {4, 6}}},
+      {OasisBuilder().U(10).U(1).GDeltaXY(1, 2).GDeltaXY(-3, -4), {{0, 0}, {1, 2}, {-2, -2}}},
       {OasisBuilder().U(11).U(0).U(5).GDeltaDir(2, 2), {{0, 0}, {-10, 0}}},
+      // A g-delta of (3, 0) written in ten bytes (zero groups padded on).
+      {OasisBuilder().U(10).U(0).Byte(0xB0).Raw(std::string(8, '\x80')).Byte(0), {{0, 0}, {3, 0}}},
   };
   COASRepetition r;  // one for all: each replaces the one before, as a record's does
-  for (auto& c : cases) {
-    COASMemStream in(c.bytes.bytes());
-    ParseOASRepetition(in, r);
-    EXPECT_EQ(Offsets(r), c.expected) << "type " << r.type;
-    EXPECT_TRUE(in.AtEnd());
-  }
+  for (auto& c : cases)
+    for (size_t more : {size_t(0), size_t(256)}) {
+      // At the end of the input, or with more of it (records) after it.
+      std::vector<unsigned char> bytes = c.bytes.bytes();
+      bytes.resize(bytes.size() + more, 0);
+      COASMemStream in(bytes);
+      ParseOASRepetition(in, r);
+      EXPECT_EQ(Offsets(r), c.expected) << "type " << r.type << " +" << more;
+      EXPECT_EQ(in.Position(), c.bytes.bytes().size()) << "type " << r.type << " +" << more;
+    }
 }
 
 TEST(OASRepetition, ReuseAndErrors) {
@@ -69,17 +75,24 @@ TEST(OASRepetition, ReuseAndErrors) {
       {OasisBuilder().U(5).U(0).U(uint64_t(1) << 20).U(uint64_t(1) << 20),
        "repetition of type 5: a space or displacement out of range"},
       {OasisBuilder().U(10).U(0).GDeltaXY(int64_t(1) << 40, 0), "repetition of type 10: a space or displacement out of range"},
+      {OasisBuilder().U(10).U(1).GDeltaDir(uint64_t(1) << 33, 0).GDeltaDir(1, 0),
+       "repetition of type 10: a space or displacement out of range"},
+      {OasisBuilder().U(11).U(0).U(1024).GDeltaXY(0, int64_t(1) << 24),
+       "repetition of type 11: a space or displacement out of range"},
   };
-  for (auto& b : bad) {
-    COASMemStream in(b.bytes.bytes());
-    try {
-      ParseOASRepetition(in, r);
-      ADD_FAILURE() << b.message;
-    } catch (const COASError& e) {
-      EXPECT_EQ(e.GetMessage(), b.message);
-      EXPECT_EQ(r.type, -1);  // left undefined
+  for (auto& b : bad)
+    for (size_t more : {size_t(0), size_t(256)}) {
+      std::vector<unsigned char> bytes = b.bytes.bytes();
+      bytes.resize(bytes.size() + more, 0);
+      COASMemStream in(bytes);
+      try {
+        ParseOASRepetition(in, r);
+        ADD_FAILURE() << b.message;
+      } catch (const COASError& e) {
+        EXPECT_EQ(e.GetMessage(), b.message) << "+" << more;
+        EXPECT_EQ(r.type, -1);  // left undefined
+      }
     }
-  }
   // A listed count beyond the limit is refused before any position is read;
   // one within it does not allocate ahead of its data: the input simply ends.
   struct Listed {
