@@ -276,6 +276,28 @@ void StorePoints(CGDSLib* lib, unsigned n, Value value) {
   e->EndPoints(i);
 }
 
+// StorePoints for a plain shape e (boundary, box or path) of s whose points
+// are its last record: the finished element of them (as finishing would make
+// it) takes e's place as the current element.
+template <class Value>
+void StoreFinished(CGDSStructure* s, CGDSElement* e, unsigned n, Value value) {
+  const bool dropRepeats = e->kind == kElemBoundary || e->kind == kElemPath;
+  int32_t* xy = FinishedShapeRoom(n);
+  xy[0] = value(0);
+  xy[1] = value(1);
+  unsigned i = 1;
+  for (unsigned j = 1; j < n; ++j) {
+    const int32_t x = value(2 * j), y = value(2 * j + 1);
+    if (dropRepeats && x == xy[2 * i - 2] && y == xy[2 * i - 1]) continue;
+    xy[2 * i] = x;
+    xy[2 * i + 1] = y;
+    ++i;
+  }
+  ShapeHead head{e->owner, e->kind, e->layer, e->datatype, PathBlock{}, false};
+  if (e->kind == kElemPath) std::memcpy(&head.path, e->Ext(), sizeof head.path);
+  s->AdoptElement(NewFinishedShape(head, xy, i, IntCompress != 0));
+}
+
 }  // namespace
 
 // A worker's pass over one part: every element whose records are all plain
@@ -435,7 +457,12 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           if ((length - 4) % 8 != 0 || dataType != kGdsInt32) return 0;
           const unsigned points = (length - 4) / 8;
           Spend(kElementBytes + kPointBytes * points);
-          StorePoints(m_lib, points, [v](unsigned k) { return BigEndian32(v + 4 * k); });
+          auto value = [v](unsigned k) { return BigEndian32(v + 4 * k); };
+          const size_t next = i + length;  // an ENDEL there: the element is finished at once
+          if (points && next + 4 <= n && p[next] == 0 && p[next + 1] == 4 && p[next + 2] == kGdsEndEl)
+            StoreFinished(s, e, points, value);
+          else
+            StorePoints(m_lib, points, value);
           break;
         }
         case kGdsEndEl:

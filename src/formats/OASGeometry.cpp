@@ -69,6 +69,42 @@ inline bool Reaches(int64_t x, int64_t y) { return x > kMaxReach || x < -kMaxRea
 // two integers of nine bytes each).
 constexpr size_t kMaxDeltaBytes = 18;
 
+// The shape of count points at (x, y) straight as the finished current
+// element of lib's structure: what its New call, the layer key (and a path's
+// settings in head), StoreShape and finishing would make of it; the points'
+// box goes to lo and hi. False, nothing filed, where that build is left to
+// report a fault (no structure, a layer key or a coordinate out of range, a
+// path box beyond the range) or has no point to store.
+bool StoreFinishedShape(CGDSLib* lib, ShapeHead head, int64_t layer, int64_t datatype, const OASOffset* shape,
+                        size_t count, int64_t x, int64_t y, int64_t lo[2], int64_t hi[2]) {
+  CGDSStructure* s = lib ? lib->GetCurStructure() : nullptr;
+  const int l = static_cast<int>(layer), d = static_cast<int>(datatype);
+  if (!s || count == 0 || count > kMaxElementPoints || l < 0 || l > kMaxLayerNumber || d < 0 || d > kMaxLayerNumber)
+    return false;
+  const unsigned n = static_cast<unsigned>(count);
+  int32_t* xy = FinishedShapeRoom(n);
+  constexpr int64_t kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
+  for (unsigned i = 0; i < n; ++i) {
+    const int64_t px = x + shape[i].dx, py = y + shape[i].dy;
+    if (px < kLo || px > kHi || py < kLo || py > kHi) return false;
+    xy[2 * i] = static_cast<int32_t>(px);
+    xy[2 * i + 1] = static_cast<int32_t>(py);
+  }
+  head.owner = s;
+  head.layer = static_cast<uint16_t>(l);
+  head.datatype = static_cast<uint16_t>(d);
+  int32_t box[4];
+  CGDSElement* e = nullptr;
+  try {
+    e = NewFinishedShape(head, xy, n, IntCompress != 0, box);
+  } catch (...) {
+    return false;
+  }
+  s->AdoptElement(e);
+  for (int a = 0; a < 2; ++a) lo[a] = box[a], hi[a] = box[2 + a];
+  return true;
+}
+
 }  // namespace
 
 // ---- common steps ----
@@ -211,6 +247,10 @@ void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repea
   MakeRepeated(
       repeated, entry, kElementBytes + kPointBytes * count,
       [&](OASOffset at) {
+        if (StoreFinishedShape(m_lib, ShapeHead{nullptr, kElemBoundary, 0, 0, PathBlock{}, false}, m_modal.layer,
+                               m_modal.datatype, shape, count, m_modal.geometryX + at.dx,
+                               m_modal.geometryY + at.dy, m_shapeLo, m_shapeHi))
+          return;
         m_lib->NewBoundary();
         m_lib->SetLayer(static_cast<int>(m_modal.layer));
         m_lib->SetDataType(static_cast<int>(m_modal.datatype));
@@ -487,6 +527,14 @@ void COASReader::ParsePath() {
   MakeRepeated(
       repeated, entry, kElementBytes + kPathExtraBytes + kPointBytes * vertices.size(),
       [&](OASOffset at) {
+        // A worker keeps room for the ends the main run sets.
+        const PathBlock block{PathInfo{width, static_cast<int16_t>(pathType), 1, kPathEndsFollow},
+                              pathType == 4 ? PathEnds{bgn, end} : PathEnds{0, 0}};
+        const bool keepEnds = m_chunk && (m_entryUse & (kKnownStartExt | kKnownEndExt));
+        if (StoreFinishedShape(m_lib, ShapeHead{nullptr, kElemPath, 0, 0, block, keepEnds}, m_modal.layer,
+                               m_modal.datatype, vertices.data(), vertices.size(), m_modal.geometryX + at.dx,
+                               m_modal.geometryY + at.dy, m_shapeLo, m_shapeHi))
+          return;
         m_lib->NewPath();
         m_lib->SetLayer(static_cast<int>(m_modal.layer));
         m_lib->SetDataType(static_cast<int>(m_modal.datatype));

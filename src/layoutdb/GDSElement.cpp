@@ -686,12 +686,10 @@ void CGDSElement::OffsetBBox(int dx, int dy) {
   ymax = CheckedI32(int64_t(ymax) + dy, "Element box");
 }
 
-void CGDSElement::CalcBBox() {
-  if (header == 0) return;
-  // Plain points are read where they stand (8-byte aligned in every block).
-  const int32_t* p = GetDeltaWidth() == 0 ? reinterpret_cast<const int32_t*>(Coords()) : UnpackXY();
-  unsigned n = GetNumPoints();
-  if (!p || n == 0) return;
+// The box CalcBBox gives an element of kind with the n >= 1 plain points p
+// (path: its block, null for other kinds; bgn and end its extensions).
+void ElementBoxOf(uint8_t kind, const int32_t* p, unsigned n, const PathInfo* path, int32_t bgn, int32_t end,
+                  int32_t out[4]) {
   int32_t x1 = p[0], y1 = p[1], x2 = x1, y2 = y1;
   for (unsigned i = 1; i < n; ++i) {
     x1 = std::min(x1, p[2 * i]), x2 = std::max(x2, p[2 * i]);
@@ -700,12 +698,11 @@ void CGDSElement::CalcBBox() {
   Box64 b{x1, y1, x2, y2};
   // A path of no length has all its points in one place.
   const bool noLength = x1 == x2 && y1 == y2;
-  PathInfo* path = GetPathInfo();
   if (path && n >= 2) {
     const int64_t h = path->width / 2;
     const unsigned last = 2 * (n - 1);
-    AddCap(b, p[0], p[1], p[2], p[3], path->pathType, h, GetBgnExtn(), true);
-    AddCap(b, p[last], p[last + 1], p[last - 2], p[last - 1], path->pathType, h, GetEndExtn(), false);
+    AddCap(b, p[0], p[1], p[2], p[3], path->pathType, h, bgn, true);
+    AddCap(b, p[last], p[last + 1], p[last - 2], p[last - 1], path->pathType, h, end, false);
   }
   if (kind == kElemText) {
     b.x1 -= 3;
@@ -716,12 +713,22 @@ void CGDSElement::CalcBBox() {
     if (b.x1 == b.x2) b.x2 += 1;
     if (b.y1 == b.y2) b.y2 += 1;
   }
-  int32_t bx1 = CheckedI32(b.x1, "Element box"), by1 = CheckedI32(b.y1, "Element box");
-  int32_t bx2 = CheckedI32(b.x2, "Element box"), by2 = CheckedI32(b.y2, "Element box");
-  xmin = bx1;
-  ymin = by1;
-  xmax = bx2;
-  ymax = by2;
+  out[0] = CheckedI32(b.x1, "Element box"), out[1] = CheckedI32(b.y1, "Element box");
+  out[2] = CheckedI32(b.x2, "Element box"), out[3] = CheckedI32(b.y2, "Element box");
+}
+
+void CGDSElement::CalcBBox() {
+  if (header == 0) return;
+  // Plain points are read where they stand (8-byte aligned in every block).
+  const int32_t* p = GetDeltaWidth() == 0 ? reinterpret_cast<const int32_t*>(Coords()) : UnpackXY();
+  unsigned n = GetNumPoints();
+  if (!p || n == 0) return;
+  int32_t box[4];
+  ElementBoxOf(kind, p, n, GetPathInfo(), GetBgnExtn(), GetEndExtn(), box);
+  xmin = box[0];
+  ymin = box[1];
+  xmax = box[2];
+  ymax = box[3];
   flags |= kElemBoxValid;
 }
 

@@ -334,6 +334,32 @@ constexpr size_t kElementRecordBytes = sizeof(CGDSElement) + 2 * sizeof(void*);
 // std::bad_alloc without memory, e left untouched.
 CGDSElement* CompactElement(CGDSElement* e, bool pack);
 
+// A shape the readers finish in one step: kind kElemBoundary, kElemBox or
+// kElemPath, its layer key and, for a path, its block as SetPathType,
+// SetWidth, SetBgnExtn and SetEndExtn leave it (keepEnds: as KeepPathEnds).
+struct ShapeHead {
+  CGDSStructure* owner;
+  uint8_t kind;
+  uint16_t layer;
+  uint16_t datatype;
+  PathBlock path;
+  bool keepEnds;
+};
+// This thread's room for n points ((x, y) pairs) to give NewFinishedShape,
+// valid until the next call on this thread. Throws std::bad_alloc.
+int32_t* FinishedShapeRoom(unsigned n);
+// The element head, BeginPoints, the n points at xy, EndPoints, EnsureBBox
+// and CompactElement(e, pack) would make, built straight into its one chunk:
+// the same record, bytes, box and smallest steps of the owner's library, with
+// no building record, no packing plan and no copy. The element is owned by
+// the caller (CGDSStructure::AdoptElement makes it the current one). Given
+// pointsBox, the box of the points goes there, as EndPoints gives it. Throws
+// the library's error for no point or more than kMaxElementPoints (and for
+// a path box beyond the coordinate range, as CalcBBox), std::bad_alloc
+// without memory.
+CGDSElement* NewFinishedShape(const ShapeHead& head, const int32_t* xy, unsigned n, bool pack,
+                              int32_t* pointsBox = nullptr);
+
 // A new element record (Init done). A reader builds millions of elements one
 // after the other: the record, extension and point blocks an element leaves
 // when it is compacted or dropped are kept for the next one on this thread

@@ -348,20 +348,23 @@ void FreePointScratchBuffers() {
   t_bufB.Release();
 }
 
-void CGDSElement::EndPoints(unsigned n, int32_t* box) {
-  if (GetDeltaWidth() != 0 || n > GetNumPoints())
-    throw CGDSError::Format("GDSError", "CGDSElement::EndPoints %u points of the %u given room", n, GetNumPoints());
-  ForgetPlan();
-  header = 2u * n;
-  if (n == 0) return;
-  const int32_t* p = reinterpret_cast<const int32_t*>(Coords());
-  CGDSLib* lib = owner ? owner->lib : nullptr;
+namespace {
+
+// What one pass over n >= 1 plain points finds: their box and the packing
+// they take (0: none, as with a delta beyond 32 bits). The library's smallest
+// steps take theirs.
+struct PointScan {
+  int32_t box[4];
+  int w;           // the delta width or the rectangle form
+  bool manhattan;  // every segment axis-parallel (not for a rectangle)
+};
+
+PointScan ScanPoints(const int32_t* p, unsigned n, CGDSLib* lib) {
   // Smallest steps as magnitudes: step - 1 < smallest - 1 in 64 bits passes
   // every non-zero step below the smallest so far and never a zero one.
   uint64_t stepX = lib ? static_cast<uint64_t>(lib->minStepX) : 0, stepY = lib ? static_cast<uint64_t>(lib->minStepY) : 0;
+  PointScan r{{p[0], p[1], p[0], p[1]}, 0, false};
   int32_t x1 = p[0], y1 = p[1], x2 = x1, y2 = y1;
-  int w = 0;  // the packing found, 0: none
-  bool axisParallel = false;
   unsigned form = n == 5 ? RectForm(p) : 0;
   if (form) {
     // A rectangle: its box and steps from two corners.
@@ -370,7 +373,7 @@ void CGDSElement::EndPoints(unsigned n, int32_t* box) {
     const uint64_t sx = static_cast<uint64_t>(int64_t(x2) - x1), sy = static_cast<uint64_t>(int64_t(y2) - y1);
     if (sx - 1 < stepX - 1) stepX = sx;
     if (sy - 1 < stepY - 1) stepY = sy;
-    w = static_cast<int>(form);
+    r.w = static_cast<int>(form);
   } else {
     int64_t lo = 0, hi = 0, px = p[0], py = p[1];
     bool manhattan = true;
@@ -389,24 +392,99 @@ void CGDSElement::EndPoints(unsigned n, int32_t* box) {
       py = y;
     }
     if (FitsI32(lo) && FitsI32(hi)) {
-      w = std::max<int>(PackedWidth(static_cast<int>(lo)), PackedWidth(static_cast<int>(hi)));
-      axisParallel = manhattan;
+      r.w = std::max<int>(PackedWidth(static_cast<int>(lo)), PackedWidth(static_cast<int>(hi)));
+      r.manhattan = manhattan;
     }
   }
   if (lib) {
     lib->minStepX = static_cast<int32_t>(stepX);
     lib->minStepY = static_cast<int32_t>(stepY);
   }
+  r.box[0] = x1, r.box[1] = y1, r.box[2] = x2, r.box[3] = y2;
+  return r;
+}
+
+// The plan of points scanned, when they pack (the rectangle form only for
+// five).
+inline PackPlan PlanOfScan(const PointScan& scan, unsigned n) {
+  return scan.w == static_cast<int>(kRectAlongX) || scan.w == static_cast<int>(kRectAlongY)
+             ? PackPlan{scan.w, false, 16}
+             : ChoosePlan(n, scan.w, scan.manhattan);
+}
+
+thread_local DecodeBuffer t_shapeRoom;
+
+}  // namespace
+
+void CGDSElement::EndPoints(unsigned n, int32_t* box) {
+  if (GetDeltaWidth() != 0 || n > GetNumPoints())
+    throw CGDSError::Format("GDSError", "CGDSElement::EndPoints %u points of the %u given room", n, GetNumPoints());
+  ForgetPlan();
+  header = 2u * n;
+  if (n == 0) return;
+  const int32_t* p = reinterpret_cast<const int32_t*>(Coords());
+  const PointScan scan = ScanPoints(p, n, owner ? owner->lib : nullptr);
   if (kind == kElemBoundary || kind == kElemBox) {
-    xmin = x1, ymin = y1, xmax = x2, ymax = y2;
+    xmin = scan.box[0], ymin = scan.box[1], xmax = scan.box[2], ymax = scan.box[3];
     flags |= kElemBoxValid;
   }
-  if (box) box[0] = x1, box[1] = y1, box[2] = x2, box[3] = y2;
+  if (box) std::memcpy(box, scan.box, sizeof scan.box);
   // The packing, for CompactElement or PackXY (as PlanPacking would find it).
-  if (w && !IsRef() && n >= 5 && !(flags & kElemCompact)) {
-    const PackPlan plan = form ? PackPlan{w, false, 16} : ChoosePlan(n, w, axisParallel);
+  if (scan.w && !IsRef() && n >= 5 && !(flags & kElemCompact)) {
+    const PackPlan plan = PlanOfScan(scan, n);
     pointsAt = static_cast<uint16_t>(kPointsPlanned | plan.w | (plan.manhattan ? kPointsPlanManhattan : 0));
   }
+}
+
+int32_t* FinishedShapeRoom(unsigned n) { return t_shapeRoom.Reserve(2 * static_cast<size_t>(n)); }
+
+void ElementBoxOf(uint8_t kind, const int32_t* p, unsigned n, const PathInfo* path, int32_t bgn, int32_t end,
+                  int32_t out[4]);  // GDSElement.cpp
+
+CGDSElement* NewFinishedShape(const ShapeHead& head, const int32_t* xy, unsigned n, bool pack, int32_t* pointsBox) {
+  if (n == 0 || n > kMaxElementPoints)
+    throw CGDSError::Format("GDSError", "NewFinishedShape bad number of points %u", n);
+  const bool isPath = head.kind == kElemPath;
+  const PointScan scan = ScanPoints(xy, n, head.owner ? head.owner->lib : nullptr);
+  if (pointsBox) std::memcpy(pointsBox, scan.box, sizeof scan.box);
+  // A path's box takes its ends; its ends stay only when one is set or they
+  // are to be set later (as CompactElement keeps them).
+  int32_t pathBox[4];
+  const PathEnds& pe = head.path.ends;
+  if (isPath) ElementBoxOf(kElemPath, xy, n, &head.path.info, pe.bgnExtn, pe.endExtn, pathBox);
+  const bool keep = head.keepEnds || (head.path.info.ends & kPathEndsKept);
+  const bool ends = isPath && (keep || pe.bgnExtn != 0 || pe.endExtn != 0);
+  const size_t extBytes = !isPath ? 0 : ends ? sizeof(PathBlock) : sizeof(PathInfo);
+  const bool packing = pack && scan.w && n >= 5;
+  const PackPlan plan = packing ? PlanOfScan(scan, n) : PackPlan{0, false, 0};
+  const size_t coordBytes = packing ? plan.bytes : 8 * static_cast<size_t>(n);
+  const size_t pointsAt = sizeof(CGDSElement) + extBytes;
+  const size_t total = std::max(pointsAt + coordBytes, kElementRecordBytes);
+  auto* c = static_cast<CGDSElement*>(PrivateHeapAlloc(total));
+  if (!c) throw std::bad_alloc();
+  const int32_t* box = isPath ? pathBox : scan.box;
+  c->xmin = box[0], c->ymin = box[1], c->xmax = box[2], c->ymax = box[3];
+  c->owner = head.owner;
+  c->header = 2u * n | (packing ? static_cast<uint32_t>(plan.w) << 29 : 0u);
+  c->layer = head.layer;
+  c->datatype = head.datatype;
+  c->kind = head.kind;
+  c->flags = static_cast<uint8_t>(kElemBoxValid | kElemCompact | (packing && plan.manhattan ? kElemManhattan : 0));
+  c->pointsAt = static_cast<uint16_t>(pointsAt);
+  c->span = static_cast<uint32_t>(total);
+  unsigned char* at = reinterpret_cast<unsigned char*>(c + 1);
+  if (isPath) {
+    PathBlock block = head.path;
+    block.info.ends = static_cast<uint8_t>(
+        ends ? (block.info.ends | kPathEndsFollow | (keep ? kPathEndsKept : 0)) : 0);
+    std::memcpy(at, &block, extBytes);
+    at += extBytes;
+  }
+  if (packing)
+    EncodePacked(reinterpret_cast<const unsigned char*>(xy), n, plan, at);
+  else
+    std::memcpy(at, xy, coordBytes);
+  return c;
 }
 
 const int32_t* CGDSElement::UnpackXY() const { return Decode(this, t_bufA); }

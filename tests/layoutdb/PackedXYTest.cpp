@@ -674,3 +674,95 @@ TEST(CompactElement, PathsKeepTheirEndsOnlyWhenTheyHaveThem) {
     Release(e);
   }
 }
+
+// A shape finished in one step is the element the step by step build makes:
+// the same chunk bytes (record, extension, points), box and smallest steps,
+// packed or not, for rectangles, other boundaries, boxes and paths with and
+// without ends.
+TEST(FinishedShape, EqualsTheElementBuiltStepByStep) {
+  struct Case {
+    const char* what;
+    int record;
+    Pts pts;
+    int width, pathType, bgn, end;
+    bool keep;
+  };
+  const Pts rectX = {0, 0, 10, 0, 10, 20, 0, 20, 0, 0};
+  std::vector<Case> cases = {
+      {"rectangle along x", 8, rectX, 0, 0, 0, 0, false},
+      {"rectangle along y", 8, {5, 5, 5, -20, -30, -20, -30, 5, 5, 5}, 0, 0, 0, 0, false},
+      {"flat rectangle", 8, {0, 0, 10, 0, 10, 0, 0, 0, 0, 0}, 0, 0, 0, 0, false},
+      {"rectangle of far corners", 8, {INT32_MIN, 0, INT32_MAX, 0, INT32_MAX, 5, INT32_MIN, 5, INT32_MIN, 0}, 0, 0, 0, 0, false},
+      {"box", 45, rectX, 0, 0, 0, 0, false},
+      {"five points, not a rectangle", 8, {0, 0, 10, 0, 10, 10, 0, 11, 0, 0}, 0, 0, 0, 0, false},
+      {"manhattan outline", 8, {0, 0, 300, 0, 300, 70000, 0, 70000, 0, 5, -9000000, 5}, 0, 0, 0, 0, false},
+      {"diagonal", 8, {0, 0, 300, 0, 300, 7, -5, 70000, 0, 0}, 0, 0, 0, 0, false},
+      {"both ends of the range", 8, {INT_MIN, INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, INT_MIN, INT_MIN}, 0, 0, 0, 0, false},
+      {"one point", 8, {3, 4}, 0, 0, 0, 0, false},
+      {"two-point path", 9, {0, 0, 100, 0}, 40, 0, 0, 0, false},
+      {"vertical path, round ends", 9, {7, 0, 7, -100}, 41, 1, 0, 0, false},
+      {"path with its own ends", 9, {0, 0, 100, 0, 100, 50}, 10, 4, 5, -3, false},
+      {"path keeping room for ends", 9, {0, 0, 100, 0}, 10, 4, 0, 0, true},
+      {"path of no length", 9, {5, 5, 5, 5}, 0, 0, 0, 0, false},
+      {"one-point path", 9, {5, 5}, 20, 2, 0, 0, false},
+      {"long path", 9, {0, 0, 100, 0, 100, 100, 200, 100, 200, 300, 0, 300}, 30, 2, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    for (bool pack : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (pack ? ", packed" : ", plain"));
+      const unsigned n = static_cast<unsigned>(c.pts.size() / 2);
+      StepOwner a, b;
+      a.lib.minStepX = b.lib.minStepX = 60;
+      a.lib.minStepY = b.lib.minStepY = 1000;
+      CGDSElement* want = MakeAtOnce(c.record, {}, &a.owner);
+      want->SetDataType(7);
+      want->SetLayer(65535);
+      if (c.record == kRecPath) {
+        want->SetWidth(c.width);
+        want->SetPathType(static_cast<int16_t>(c.pathType));
+        want->SetBgnExtn(c.bgn);
+        want->SetEndExtn(c.end);
+        if (c.keep) want->KeepPathEnds();
+      }
+      int32_t* xy = want->BeginPoints(n);
+      std::memcpy(xy, c.pts.data(), 8 * n);
+      int32_t wantBox[4];
+      want->EndPoints(n, wantBox);
+      want->EnsureBBox();
+      want = CompactElement(want, pack);
+
+      const uint8_t kind = c.record == kRecPath ? kElemPath : c.record == kRecBox ? kElemBox : kElemBoundary;
+      ShapeHead head{&a.owner, kind, 65535, 7, PathBlock{PathInfo{c.width, static_cast<int16_t>(c.pathType), 1, 0},
+                                                          PathEnds{c.bgn, c.end}}, c.keep};
+      int32_t* room = FinishedShapeRoom(n);
+      std::memcpy(room, c.pts.data(), 8 * n);
+      head.owner = &b.owner;
+      int32_t box[4];
+      CGDSElement* e = NewFinishedShape(head, room, n, pack, box);
+      EXPECT_EQ(b.lib.minStepX, a.lib.minStepX);
+      EXPECT_EQ(b.lib.minStepY, a.lib.minStepY);
+      EXPECT_EQ(Pts(box, box + 4), Pts(wantBox, wantBox + 4));
+      // Every byte the element uses, its owner aside.
+      ASSERT_EQ(e->span, want->span);
+      ASSERT_EQ(e->pointsAt, want->pointsAt);
+      e->owner = want->owner;
+      const size_t used = want->pointsAt + want->CoordBytes();
+      EXPECT_EQ(std::memcmp(e, want, used), 0);
+      EXPECT_EQ(Unpacked(e), c.pts);
+      EXPECT_EQ(e->GetBgnExtn(), c.bgn);
+      EXPECT_EQ(e->GetEndExtn(), c.end);
+      Release(e);
+      Release(want);
+    }
+  }
+  // No point, too many, a path box beyond the range: the library's error.
+  StepOwner o;
+  ShapeHead head{&o.owner, kElemBoundary, 1, 0, PathBlock{}, false};
+  int32_t* room = FinishedShapeRoom(2);
+  EXPECT_THROW(NewFinishedShape(head, room, 0, true), CGDSError);
+  EXPECT_THROW(NewFinishedShape(head, room, kMaxElementPoints + 1, true), CGDSError);
+  head.kind = kElemPath;
+  head.path.info.width = 100;
+  room[0] = INT32_MAX, room[1] = 0, room[2] = INT32_MAX, room[3] = 10;
+  EXPECT_THROW(NewFinishedShape(head, room, 2, true), CGDSError);
+}
