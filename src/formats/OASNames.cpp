@@ -144,6 +144,7 @@ void COASReader::ParseCell(bool byNumber) {
     m_chunk->texts.push_back('\0');
     m_chunk->items.push_back(item);
     m_chunk->runs.emplace_back();
+    m_foldRing.Reset();  // a new structure keeps none
     m_known = kKnownAll;
     m_chunkReset = true;
     return;

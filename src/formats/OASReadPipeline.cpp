@@ -141,6 +141,7 @@ void OASChunk::Release() {
   }
   items.clear();
   extras.clear();
+  folds.clear();
   runs.clear();
   copyLists.clear();
   copyExtents.clear();

@@ -37,6 +37,11 @@ struct OASChunkItem {
     kLayered = 2,  // filed under (layer, datatype); else a reference
     kExtra = 4,    // takes the next extra
     kCopies = 8,   // takes the next folded copies
+    // A boundary the worker filed into its ring of recent boundaries, or
+    // folded into one of them (kFolded: takes the next fold); see OASChunkFold.
+    kDecided = 16,
+    kFolded = 32,
+    kAmbiguous = 64,  // it folds into more than one of them
   };
   enum Name : uint8_t { kNoName, kRefByString, kRefByNumber, kTextByNumber };
   CGDSElement* elem = nullptr;  // owned until taken
@@ -59,6 +64,15 @@ struct OASChunkRun {
   int32_t minStepX = INT32_MAX;
   int32_t minStepY = INT32_MAX;
   uint32_t copyItems = 0;  // elements with folded copies
+};
+
+// A boundary's fold as the worker found it: into base, moved by (dx, dy).
+// The worker keeps the boundaries of the block as filing keeps the recent
+// ones (from the block's start, and from each CELL in it): the main run
+// takes the decision once the last boundaries it filed are the block's.
+struct OASChunkFold {
+  CGDSElement* base;
+  int32_t dx, dy;
 };
 
 // What fewer items need: names, and what a path left to the main run.
@@ -114,6 +128,7 @@ struct OASChunk {
   bool ok = false;
   OASChunkItems items;
   std::vector<OASChunkExtra> extras;
+  std::vector<OASChunkFold> folds;  // of the items with kFolded, in item order
   // The folded copies of the items that have them, in item order: each list
   // becomes its element's repetition record as it is.
   std::vector<RepOffsetList> copyLists;

@@ -9,6 +9,7 @@
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
+#include "layoutdb/KnownShapeFiler.h"
 #include "layoutdb/PrivateHeap.h"
 
 namespace {
@@ -74,6 +75,43 @@ void COASReader::EmitElement(LayerEntry* entry, RepOffsetList* copies, const Rep
   if (extUse) e->KeepPathEnds();
   if (!e->IsRef()) e->EnsureBBox();
   item.elem = CompactElement(e, IntCompress != 0);
+  if (item.elem->kind == kElemBoundary) DecideFold(item.elem, item, (item.flags & OASChunkItem::kCopies) != 0);
+}
+
+void COASReader::DecideFold(CGDSElement* e, OASChunkItem& item, bool withCopies) {
+  FoldRing& r = m_foldRing;
+  if (!r.on) return;
+  if (m_entryUse & (kKnownLayer | kKnownDatatype)) {
+    // Its layer is the main run's: so is what folds into it.
+    r.on = false;
+    return;
+  }
+  item.flags |= OASChunkItem::kDecided;
+  const uint32_t key = (uint32_t(e->layer) << 16) | e->datatype;
+  const bool boxed = (e->flags & kElemBoxValid) != 0;
+  const int64_t w = boxed ? int64_t(e->xmax) - e->xmin : -1, h = boxed ? int64_t(e->ymax) - e->ymin : -1;
+  if (!withCopies) {
+    // As filing looks for the first it folds into; two make the choice
+    // depend on the order the library keeps them in.
+    for (unsigned k = 0; k < r.count; ++k) {
+      if (r.layerKey[k] != key || (boxed && r.width[k] >= 0 && (r.width[k] != w || r.height[k] != h))) continue;
+      int off[2] = {0, 0};
+      if (!CGDSStructure::FoldsInto(e, r.slot[k], off)) continue;
+      if (item.flags & OASChunkItem::kFolded) {
+        item.flags |= OASChunkItem::kAmbiguous;
+        break;
+      }
+      item.flags |= OASChunkItem::kFolded;
+      m_chunk->folds.push_back(OASChunkFold{r.slot[k], off[0], off[1]});
+    }
+    if (item.flags & OASChunkItem::kFolded) return;
+  }
+  r.slot[r.pos] = e;
+  r.layerKey[r.pos] = key;
+  r.width[r.pos] = w;
+  r.height[r.pos] = h;
+  r.pos = (r.pos + 1) % FoldRing::kSize;
+  if (r.count < FoldRing::kSize) ++r.count;
 }
 
 void COASReader::PrepareChunk(OASChunk& chunk) {
@@ -122,6 +160,7 @@ void COASReader::PrepareChunk(OASChunk& chunk) {
   m_emitString = nullptr;
   m_lib->minStepX = m_lib->minStepY = INT32_MAX;
   m_lastElement = nullptr;
+  m_foldRing.Reset();
   chunk.runs.emplace_back();
 
   while (!block.AtEnd()) ParseNextRecord();
@@ -184,7 +223,31 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
   if (st.needBytes > BudgetLeft() || st.needElements > kMaxReadElements - m_elements) return false;
 
   m_in->SkipBytes(chunk.compressed);
-  size_t nextExtra = 0, nextCopies = 0, nextRun = 0;
+  size_t nextExtra = 0, nextCopies = 0, nextRun = 0, nextFold = 0;
+  // The worker's folds hold once the recent boundaries the library keeps
+  // are the block's own, as the worker kept them: from a start with none
+  // kept (the block's, or a CELL's in it), or once as many boundaries as are
+  // kept were filed alike since the two last differed.
+  constexpr unsigned kRing = FoldRing::kSize;
+  static_assert(kRing == unsigned(RecentBoundaries::kSize), "the worker keeps the boundaries filing keeps");
+  unsigned agreed = 0;
+  // Where the shapes of a layer key go in the open structure, by a hash of
+  // the key.
+  struct Target {
+    int32_t layer = -1, datatype = -1;
+    LayerEntry* entry = nullptr;
+    CGDSStructure::KnownTarget target{};
+  } targets[32];
+  std::unique_ptr<CKnownShapeFiler> filer;
+  auto openStructure = [&]() {
+    filer.reset();
+    for (Target& t : targets) t.layer = -1;
+    CGDSStructure* s = Building() ? m_lib->GetCurStructure() : nullptr;
+    if (!s) return;
+    filer = std::make_unique<CKnownShapeFiler>(s);
+    agreed = m_lib->Recent().slot[0] ? 0 : kRing;
+  };
+  openStructure();
   // A stretch between CELL records is built or skipped as a whole: its
   // budget and steps count when it is built.
   auto endRun = [&]() {
@@ -205,10 +268,12 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
     const OASChunkExtra* x = (item.flags & OASChunkItem::kExtra) ? &chunk.extras.at(nextExtra++) : nullptr;
     const RepExtent* extent = (item.flags & OASChunkItem::kCopies) ? &chunk.copyExtents.at(nextCopies) : nullptr;
     RepOffsetList* copies = (item.flags & OASChunkItem::kCopies) ? &chunk.copyLists.at(nextCopies++) : nullptr;
+    const OASChunkFold* fold = (item.flags & OASChunkItem::kFolded) ? &chunk.folds.at(nextFold++) : nullptr;
     if (item.flags & OASChunkItem::kCell) {
       endRun();
       OpenCell(x->cellByNumber, x->number, x->cellByNumber ? std::string() : std::string(&chunk.texts[x->text]));
       reserve();
+      openStructure();
       continue;
     }
     if (item.entryUse) {
@@ -230,6 +295,37 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
     if (!Building()) {
       e->Clear();
       PrivateHeapFree(e);
+      continue;
+    }
+    const bool boundary = e->kind == kElemBoundary;
+    const bool decided = (item.flags & (OASChunkItem::kDecided | OASChunkItem::kAmbiguous)) == OASChunkItem::kDecided;
+    if ((item.flags & OASChunkItem::kLayered) && !item.entryUse && item.name == OASChunkItem::kNoName &&
+        (!boundary || copies || (decided && agreed >= kRing))) {
+      // Filed as the worker found it would be, without looking again.
+      Target& t = targets[(item.layer * 7u + item.datatype) % 32];
+      if (t.layer != item.layer || t.datatype != item.datatype) {
+        t.entry = GetLayerEntry(item.layer, item.datatype);
+        t.target = m_lib->GetCurStructure()->TargetOf(t.entry, item.layer, item.datatype);
+        t.layer = item.layer;
+        t.datatype = item.datatype;
+      }
+      KnownFiling how{nullptr, 0, 0, e->xmin, e->ymin, e->xmax, e->ymax, e->GetNumPoints(), item.layer, item.datatype,
+                      e->kind};
+      if (copies) {
+        // Never folded; the library keeps it among its recent boundaries
+        // as the worker did, when it did.
+        if (boundary) agreed = (item.flags & OASChunkItem::kDecided) ? agreed + 1 : 0;
+        m_lastElement = filer->FileWithCopies(e, t.target, how, std::move(*copies), *extent);
+      } else if (fold) {
+        how.foldBase = fold->base;
+        how.dx = fold->dx;
+        how.dy = fold->dy;
+        CGDSStructure* s = m_lib->GetCurStructure();
+        s->AdoptElement(e);
+        m_lastElement = s->FileKnown(m_lastElement, t.entry, how);
+      } else {
+        m_lastElement = filer->File(e, t.target, how);
+      }
       continue;
     }
     m_lib->GetCurStructure()->AdoptElement(e);
@@ -286,10 +382,25 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
         break;
     }
     LayerEntry* entry = (item.flags & OASChunkItem::kLayered) ? GetLayerEntry(item.layer, item.datatype) : nullptr;
-    if (copies)
+    if (copies) {
       m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(*copies), extent);
-    else
+    } else {
+      m_lib->LastFold() = FoldRecord{};
       m_lastElement = m_lib->EndElement(m_lastElement, entry);
+    }
+    if (boundary) {
+      // Whether the library's recent boundaries went on as the worker's did.
+      const bool folded = !copies && m_lib->GetCurStructure()->curElem == nullptr;
+      bool agree = (item.flags & OASChunkItem::kDecided) && folded == (fold != nullptr);
+      if (agree && folded && !(item.flags & OASChunkItem::kAmbiguous)) {
+        const FoldRecord& f = m_lib->LastFold();
+        agree = f.base == fold->base && f.dx == fold->dx && f.dy == fold->dy;
+      }
+      if (!agree)
+        agreed = 0;
+      else if (!folded)
+        ++agreed;
+    }
     if (pending && m_lastElement) {
       if (item.name == OASChunkItem::kTextByNumber)
         m_pendingTexts.emplace_back(m_lastElement, x->number);

@@ -323,6 +323,9 @@ class COASReader : public ILayerEntrySource {
   void EmitElement(LayerEntry* entry, RepOffsetList* copies, const RepExtent* extent = nullptr);
   // A CELL record's action after it was read.
   void OpenCell(bool byNumber, uint64_t number, std::string name);
+  // A worker: the fold of boundary e (finished, no copies folded into it
+  // unless withCopies) into the block's recent boundaries, marked on item.
+  void DecideFold(CGDSElement* e, OASChunkItem& item, bool withCopies);
 
   unsigned m_threads = 0;
   uint64_t m_threadedFrom = 0;
@@ -345,6 +348,18 @@ class COASReader : public ILayerEntrySource {
   uint64_t m_pendingBytes = 0, m_pendingElements = 0;  // a worker: spent for the next element
   // The name the next element emitted carries (a worker).
   uint8_t m_emitName = 0;
+  // A worker: the boundaries of the block filed lately, as filing keeps
+  // them from the block's start and from each CELL in it; off (until the
+  // next CELL) once a boundary's layer comes from the main run.
+  struct FoldRing {
+    static constexpr unsigned kSize = 8;  // as the library keeps them
+    CGDSElement* slot[kSize];
+    uint32_t layerKey[kSize];
+    int64_t width[kSize], height[kSize];
+    unsigned count = 0, pos = 0;
+    bool on = true;
+    void Reset() { count = pos = 0, on = true; }
+  } m_foldRing;
   uint64_t m_emitNumber = 0;
   const std::string* m_emitString = nullptr;
 

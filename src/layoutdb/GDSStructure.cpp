@@ -514,8 +514,8 @@ void CGDSStructure::PlaceFiled(CGDSElement* e, bool isRef, LayerGroup* group, in
 CGDSElement* CGDSStructure::FileKnown(CGDSElement* callerLast, LayerEntry* entry, const KnownFiling& how) {
   if (!curElem || curFiled) return curElem ? curElem : nullptr;
   CGDSElement* e = curElem;
-  LayerGroup* group = GroupOf(entry);
   if (how.foldBase) {
+    // Its base lies in this structure, in the group of its layer entry.
     AddRepetition(how.foldBase, how.dx, how.dy);
     if (lib) lib->LastFold() = FoldRecord{how.foldBase, how.dx, how.dy};
     CountKind(how.kind, how.layer, how.datatype, how.points);
@@ -525,7 +525,7 @@ CGDSElement* CGDSStructure::FileKnown(CGDSElement* callerLast, LayerEntry* entry
     return callerLast;
   }
   const bool isRef = how.kind == kElemSRef || how.kind == kElemARef;
-  PlaceFiled(e, isRef, group, how.xmin, how.ymin, how.xmax, how.ymax);
+  PlaceFiled(e, isRef, GroupOf(entry), how.xmin, how.ymin, how.xmax, how.ymax);
   if (lib && how.kind == kElemBoundary) lib->Recent().Push(e);
   CountKind(how.kind, how.layer, how.datatype, how.points);
   return e;

@@ -50,6 +50,33 @@ class CKnownShapeFiler {
     return e;
   }
 
+  // Files e as File does and folds the copies, each e moved by one offset,
+  // into it (taking the list), as EndElementWithCopies does; extent is that
+  // of the copies. Returns e.
+  CGDSElement* FileWithCopies(CGDSElement* e, const CGDSStructure::KnownTarget& target, const KnownFiling& how,
+                              RepOffsetList&& copies, const RepExtent& extent) {
+    File(e, target, how);
+    const uint32_t n = static_cast<uint32_t>(copies.size());
+    if (n == 0) return e;
+    CGDSStructure* s = m_s;
+    const int32_t index = s->NewRepRecord(e, std::move(copies));
+    (*s->repIndex)[e] = index;
+    if (m_build) {
+      ++m_build->repRecords;
+      CGDSStructure::AddCopyBoxes(m_build, e, extent);
+    }
+    LayerCount* c = target.count;
+    switch (how.kind) {
+      case kElemPath: c->paths += n; break;
+      case kElemBoundary: c->boundaries += n; break;
+      case kElemBox: c->boxes += n; break;
+      case kElemText: c->texts += n; break;
+      default: break;
+    }
+    s->stats->points += int64_t(how.points) * n;
+    return e;
+  }
+
  private:
   CGDSStructure* m_s;
   BuildBox* m_build;

@@ -205,6 +205,55 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
     f.End();
     cases.push_back({"blocks going on from the block before", f.bytes(), true});
   }
+  {  // Folds a worker decides: into its block's boundaries once the library's
+     // recent ones are the block's, into one of two alike, into the block
+     // before's, and none while a boundary takes its layer from the block before.
+    auto distinct = [](OasisBuilder& b, int layer, int n, int64_t y) {
+      for (int i = 0; i < n; ++i) Rect(b, layer, 10 + i, 20, 100 * i, y);
+    };
+    auto lattice = [](OasisBuilder& b, int layer, int64_t y) {
+      b.U(OasisBuilder::RECTANGLE).Byte(0x7F).U(layer).U(0).U(7).U(7).S(0).S(y);
+      b.U(1).U(1).U(1).U(30).U(30);  // 3 x 3
+    };
+    OasisBuilder f;
+    f.Magic().Start(1000).Cell("F");
+    f.CBlock(Block([&](OasisBuilder& b) {
+      distinct(b, 1, 12, 0);
+      distinct(b, 1, 12, 500);
+      lattice(b, 1, 1000);
+      lattice(b, 1, 2000);
+      Rect(b, 1, 7, 7, 50, 3000);  // like both
+      Rect(b, 1, 7, 7, 60, 3100);
+    }));
+    f.CBlock(Block([&](OasisBuilder& b) {
+      distinct(b, 1, 3, 4000);  // no longer kept
+      Rect(b, 1, 7, 7, 70, 4100);  // into the block before's
+      distinct(b, 2, 12, 0);
+      distinct(b, 2, 12, 700);
+    }));
+    // Two alike, kept by the library in an order of its own: some of these
+    // blocks find them in another order than the worker does.
+    for (int j = 0; j < 8; ++j)
+      f.CBlock(Block([&](OasisBuilder& b) {
+        distinct(b, 10 + j, 8 + j, 0);
+        lattice(b, 10 + j, 5000);
+        lattice(b, 10 + j, 6000);
+        Rect(b, 10 + j, 7, 7, 80, 7000);
+      }));
+    f.CBlock(Block([&](OasisBuilder& b) {
+      SizedRectAt(b, 10, 20, 0, 9000);  // on layer 1 of the block before
+      distinct(b, 2, 12, 9100);
+      distinct(b, 1, 12, 9200);
+    }));
+    f.CBlock(Block([&](OasisBuilder& b) {
+      distinct(b, 3, 12, 0);
+      b.Cell("G");
+      distinct(b, 3, 12, 100);
+      distinct(b, 3, 12, 200);
+    }));
+    f.End();
+    cases.push_back({"folds decided beside the main run", f.bytes(), true});
+  }
   {  // Blocks larger than the main run's file buffer: it seeks past them.
     OasisBuilder f;
     f.Magic().Start(1000).Cell("A");
