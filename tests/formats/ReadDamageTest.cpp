@@ -155,6 +155,20 @@ std::vector<DamageCase> GdsDamage(const Bytes& base) {
     if (r.type == kGdsXY && r.length > 12 && i % 3 == 1)
       cut(r.at + 4 + (r.length - 4) / 2 + 1, "cut in the points of record " + std::to_string(i));
   }
+  // A stray ENDEL after each element that is not a plain boundary: the main
+  // run meets it after an element its workers built.
+  uint8_t open = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const GdsRecord& r = records[i];
+    if (r.type == kGdsBoundary || r.type == kGdsPath || r.type == kGdsSRef || r.type == kGdsARef ||
+        r.type == kGdsText || r.type == kGdsBox || r.type == kGdsNode)
+      open = r.type;
+    if (r.type != kGdsEndEl || open == kGdsBoundary) continue;
+    Bytes b = base;
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(r.at), base.begin() + static_cast<std::ptrdiff_t>(r.at),
+             base.begin() + static_cast<std::ptrdiff_t>(r.at + r.length));
+    cases.push_back({"ENDEL twice at record " + std::to_string(i), std::move(b)});
+  }
   Seeded rnd{20261214};
   static const uint8_t kTypes[] = {kGdsEndEl, kGdsBoundary, kGdsPath, kGdsXY,    kGdsEndStr, kGdsBgnStr, kGdsSName,
                                    kGdsColRow, 0x77,       kGdsNode, kGdsText, kGdsARef,   kGdsLayer,  kGdsEndLib};
@@ -192,7 +206,7 @@ std::vector<DamageCase> GdsDamage(const Bytes& base) {
         break;
       }
       case 5: {  // points that hold an ENDEL and an element's or ENDSTR's header
-        if (r.type != kGdsXY || r.length < 12) continue;
+        if (r.type != kGdsXY || r.length < 20) continue;
         const size_t at = r.at + 4 + 4 * rnd.Below((r.length - 8) / 4 - 1);
         const uint8_t next = rnd.Below(2) ? kGdsBoundary : kGdsEndStr;
         const unsigned char cutBytes[8] = {0, 4, kGdsEndEl, 0, 0, 4, next, 0};
