@@ -156,14 +156,22 @@ std::vector<DamageCase> GdsDamage(const Bytes& base) {
       cut(r.at + 4 + (r.length - 4) / 2 + 1, "cut in the points of record " + std::to_string(i));
   }
   // A stray ENDEL after each element that is not a plain boundary: the main
-  // run meets it after an element its workers built.
+  // run meets it after an element its workers built. Some ENDELs with a
+  // payload that runs past the file's end.
   uint8_t open = 0;
   for (size_t i = 0; i < records.size(); ++i) {
     const GdsRecord& r = records[i];
     if (r.type == kGdsBoundary || r.type == kGdsPath || r.type == kGdsSRef || r.type == kGdsARef ||
         r.type == kGdsText || r.type == kGdsBox || r.type == kGdsNode)
       open = r.type;
-    if (r.type != kGdsEndEl || open == kGdsBoundary) continue;
+    if (r.type != kGdsEndEl) continue;
+    if (i % 10 == 3) {  // a payload past the file's end
+      Bytes b = base;
+      b[r.at] = 0xFF;
+      b[r.at + 1] = 0xFE;
+      cases.push_back({"ENDEL of 65534 bytes at record " + std::to_string(i), std::move(b)});
+    }
+    if (open == kGdsBoundary) continue;
     Bytes b = base;
     b.insert(b.begin() + static_cast<std::ptrdiff_t>(r.at), base.begin() + static_cast<std::ptrdiff_t>(r.at),
              base.begin() + static_cast<std::ptrdiff_t>(r.at + r.length));
