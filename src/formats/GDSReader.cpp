@@ -538,6 +538,12 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           begin(type, offset);
           break;
         case kGdsEndEl:
+          // An ENDEL whose payload runs past the part is left to the main
+          // run, which meets the file's end there if it is one.
+          if (offset + RecordLength() > part.End()) {
+            drop();
+            break;
+          }
           finish(offset + RecordLength());
           break;
         case kGdsSName: {
