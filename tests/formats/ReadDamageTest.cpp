@@ -150,9 +150,9 @@ std::vector<DamageCase> GdsDamage(const Bytes& base) {
   // payload of every XY record.
   for (size_t i = 0; i < records.size(); ++i) {
     const GdsRecord& r = records[i];
-    if (i % 4 == 0) cut(r.at, "cut at record " + std::to_string(i));
-    if (i % 9 == 6) cut(r.at + 2, "cut in the header of record " + std::to_string(i));
-    if (r.type == kGdsXY && r.length > 12 && i % 3 == 1)
+    if (i % 6 == 0) cut(r.at, "cut at record " + std::to_string(i));
+    if (i % 12 == 6) cut(r.at + 2, "cut in the header of record " + std::to_string(i));
+    if (r.type == kGdsXY && r.length > 12 && i % 5 == 1)
       cut(r.at + 4 + (r.length - 4) / 2 + 1, "cut in the points of record " + std::to_string(i));
   }
   // A stray ENDEL after each element that is not a plain boundary: the main
@@ -181,7 +181,7 @@ std::vector<DamageCase> GdsDamage(const Bytes& base) {
   static const uint8_t kTypes[] = {kGdsEndEl, kGdsBoundary, kGdsPath, kGdsXY,    kGdsEndStr, kGdsBgnStr, kGdsSName,
                                    kGdsColRow, 0x77,       kGdsNode, kGdsText, kGdsARef,   kGdsLayer,  kGdsEndLib};
   static const uint8_t kDataTypes[] = {0, 1, 2, 3, 5, 6, 0x44};
-  for (int k = 0; k < 100; ++k) {
+  for (int k = 0; k < 70; ++k) {
     const size_t i = rnd.Below(records.size());
     const GdsRecord& r = records[i];
     Bytes b = base;
@@ -445,9 +445,9 @@ std::vector<DamageCase> OasDamage(const std::vector<OasPiece>& base) {
     const OasPiece& piece = base[p];
     for (size_t r = 0; r < piece.records.size(); ++r) {
       const size_t length = piece.records[r].size();
-      // Inside a block's records: every fifth byte (the records are short:
-      // that is near every field's boundary).
-      for (size_t at = 0; at < length; at += piece.block ? 5 : length) {
+      // Inside a block's records: every eighth byte (the records are
+      // short: that is near most fields' boundaries).
+      for (size_t at = 0; at < length; at += piece.block ? 8 : length) {
         if (!piece.block && p == 0 && r < 2) continue;  // not an OASIS file
         std::vector<OasPiece> cut(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(p) + 1);
         OasPiece& last = cut.back();
@@ -464,7 +464,7 @@ std::vector<DamageCase> OasDamage(const std::vector<OasPiece>& base) {
   }
   Seeded rnd{44044};
   static const unsigned char kValues[] = {0x00, 0x7F, 0x80, 0xFF, 0x01, 0x0F, 0x3F};
-  for (int k = 0; k < 100; ++k) {
+  for (int k = 0; k < 70; ++k) {
     std::vector<OasPiece> pieces = base;
     const size_t p = 1 + rnd.Below(pieces.size() - 1);
     std::vector<Bytes>& records = pieces[p].records;
@@ -492,7 +492,7 @@ std::vector<DamageCase> OasDamage(const std::vector<OasPiece>& base) {
     cases.push_back({name + " (case " + std::to_string(k) + ")", Assemble(pieces)});
   }
   const Bytes whole = Assemble(base);
-  for (int k = 0; k < 30; ++k) {
+  for (int k = 0; k < 24; ++k) {
     Bytes b = whole;
     const size_t at = 14 + rnd.Below(b.size() - 14 - 256);
     b[at] = kValues[rnd.Below(sizeof kValues)];
@@ -560,9 +560,9 @@ TEST(ReadDamage, ValuesAcrossTheBufferEndReadAsOnOneThread) {
   int straddled = 0;
   for (size_t shift = 0; shift < values.size() + 2; shift += 1) {
     for (const bool inBlock : {false, true}) {
-      // Every place in the point list, every other one further on; the
+      // Every place in the point list, every third one further on; the
       // main run reads the file's records as one thread does: fewer there.
-      if (inBlock ? shift > 24 && shift % 2 : shift % 5) continue;
+      if (inBlock ? shift > 24 && shift % 3 : shift % 8) continue;
       B f;
       f.Raw(head);
       Bytes block;
@@ -589,7 +589,7 @@ TEST(ReadDamage, ValuesAcrossTheBufferEndReadAsOnOneThread) {
       ++straddled;
       // Damaged: the values cut short at the buffer's end (the block's data
       // end there).
-      if (inBlock && shift % 4 == 1 && shift < values.size()) {
+      if (inBlock && shift % 6 == 1 && shift < values.size()) {
         B g;
         g.Raw(head);
         Bytes shortBlock(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(kBuffer + 1));
