@@ -83,13 +83,19 @@ bool StoreFinishedShape(CGDSLib* lib, ShapeHead head, int64_t layer, int64_t dat
     return false;
   const unsigned n = static_cast<unsigned>(count);
   int32_t* xy = FinishedShapeRoom(n);
-  constexpr int64_t kLo = std::numeric_limits<int32_t>::min(), kHi = std::numeric_limits<int32_t>::max();
+  // Offsets from the range's low end: one unsigned test a coordinate, told
+  // after the pass.
+  constexpr int64_t kLo = std::numeric_limits<int32_t>::min();
+  const uint64_t bx = static_cast<uint64_t>(x) - static_cast<uint64_t>(kLo);
+  const uint64_t by = static_cast<uint64_t>(y) - static_cast<uint64_t>(kLo);
+  uint64_t far = 0;
   for (unsigned i = 0; i < n; ++i) {
-    const int64_t px = x + shape[i].dx, py = y + shape[i].dy;
-    if (px < kLo || px > kHi || py < kLo || py > kHi) return false;
-    xy[2 * i] = static_cast<int32_t>(px);
-    xy[2 * i + 1] = static_cast<int32_t>(py);
+    const uint64_t px = bx + static_cast<uint64_t>(shape[i].dx), py = by + static_cast<uint64_t>(shape[i].dy);
+    far |= (px | py) >> 32;
+    xy[2 * i] = static_cast<int32_t>(static_cast<uint32_t>(px) ^ 0x80000000u);
+    xy[2 * i + 1] = static_cast<int32_t>(static_cast<uint32_t>(py) ^ 0x80000000u);
   }
+  if (far) return false;
   head.owner = s;
   head.layer = static_cast<uint16_t>(l);
   head.datatype = static_cast<uint16_t>(d);

@@ -687,13 +687,18 @@ void CGDSElement::OffsetBBox(int dx, int dy) {
 }
 
 // The box CalcBBox gives an element of kind with the n >= 1 plain points p
-// (path: its block, null for other kinds; bgn and end its extensions).
+// (path: its block, null for other kinds; bgn and end its extensions); the
+// box of the points is given in pointsBox, or found.
 void ElementBoxOf(uint8_t kind, const int32_t* p, unsigned n, const PathInfo* path, int32_t bgn, int32_t end,
-                  int32_t out[4]) {
+                  const int32_t* pointsBox, int32_t out[4]) {
   int32_t x1 = p[0], y1 = p[1], x2 = x1, y2 = y1;
-  for (unsigned i = 1; i < n; ++i) {
-    x1 = std::min(x1, p[2 * i]), x2 = std::max(x2, p[2 * i]);
-    y1 = std::min(y1, p[2 * i + 1]), y2 = std::max(y2, p[2 * i + 1]);
+  if (pointsBox) {
+    x1 = pointsBox[0], y1 = pointsBox[1], x2 = pointsBox[2], y2 = pointsBox[3];
+  } else {
+    for (unsigned i = 1; i < n; ++i) {
+      x1 = std::min(x1, p[2 * i]), x2 = std::max(x2, p[2 * i]);
+      y1 = std::min(y1, p[2 * i + 1]), y2 = std::max(y2, p[2 * i + 1]);
+    }
   }
   Box64 b{x1, y1, x2, y2};
   // A path of no length has all its points in one place.
@@ -724,7 +729,7 @@ void CGDSElement::CalcBBox() {
   unsigned n = GetNumPoints();
   if (!p || n == 0) return;
   int32_t box[4];
-  ElementBoxOf(kind, p, n, GetPathInfo(), GetBgnExtn(), GetEndExtn(), box);
+  ElementBoxOf(kind, p, n, GetPathInfo(), GetBgnExtn(), GetEndExtn(), nullptr, box);
   xmin = box[0];
   ymin = box[1];
   xmax = box[2];

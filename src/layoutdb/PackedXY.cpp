@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/Host.h"
 #include "base/LayoutError.h"
@@ -350,57 +353,173 @@ void FreePointScratchBuffers() {
 
 namespace {
 
-// What one pass over n >= 1 plain points finds: their box and the packing
-// they take (0: none, as with a delta beyond 32 bits). The library's smallest
-// steps take theirs.
+// What one pass over n >= 1 plain points finds: their box and, for five or
+// more, the packing they take (0: none, as with a delta beyond 32 bits). The
+// library's smallest steps take theirs.
 struct PointScan {
   int32_t box[4];
   int w;           // the delta width or the rectangle form
   bool manhattan;  // every segment axis-parallel (not for a rectangle)
 };
 
+// The pass over points whose deltas may reach beyond 32 bits: the deltas,
+// their extremes and the steps in 64 bits.
+void ScanWide(const int32_t* p, unsigned n, PointScan& r, uint64_t& stepX, uint64_t& stepY) {
+  int64_t lo = 0, hi = 0, px = p[0], py = p[1];
+  bool manhattan = true;
+  for (unsigned i = 1; i < n; ++i) {
+    const int32_t x = p[2 * i], y = p[2 * i + 1];
+    const int64_t dx = x - px, dy = y - py;
+    lo = std::min(lo, std::min(dx, dy));
+    hi = std::max(hi, std::max(dx, dy));
+    manhattan = manhattan && (dx == 0 || dy == 0);
+    const uint64_t ax = static_cast<uint64_t>(dx < 0 ? -dx : dx), ay = static_cast<uint64_t>(dy < 0 ? -dy : dy);
+    if (ax - 1 < stepX - 1) stepX = ax;
+    if (ay - 1 < stepY - 1) stepY = ay;
+    px = x;
+    py = y;
+  }
+  if (FitsI32(lo) && FitsI32(hi)) {
+    r.w = std::max<int>(PackedWidth(static_cast<int>(lo)), PackedWidth(static_cast<int>(hi)));
+    r.manhattan = manhattan;
+  }
+}
+
+// What a pass over n >= 2 points finds with their deltas taken in 32 bits
+// (wrapping): the box, the extreme deltas, the smallest non-zero magnitude
+// less one of each coordinate (a zero one counts as INT32_MAX: magnitude 0
+// less one, its sign bit dropped) and whether a segment is skew.
+struct NarrowScan {
+  int32_t x1, y1, x2, y2;
+  int32_t lo, hi;
+  int32_t mx, my;
+  bool skew;
+};
+
+#if defined(__SSE2__)
+// Lane-wise minimum and maximum of signed 32-bit lanes.
+inline __m128i Min32(__m128i a, __m128i b) {
+  const __m128i gt = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
+}
+inline __m128i Max32(__m128i a, __m128i b) {
+  const __m128i gt = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+}
+
+// Two points a step, as (x, y, x, y) lanes; a lone last point fills both
+// halves (every gathering is idempotent).
+NarrowScan ScanNarrow(const int32_t* p, unsigned n) {
+  const __m128i first = _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), 0x44);
+  __m128i bmin = first, bmax = first, lo = _mm_setzero_si128(), hi = lo, skew = lo;
+  __m128i mag = _mm_set1_epi32(INT32_MAX);
+  const __m128i one = _mm_set1_epi32(1), low31 = _mm_set1_epi32(INT32_MAX), zero = _mm_setzero_si128();
+  auto step = [&](__m128i cur, __m128i prev) {
+    bmin = Min32(bmin, cur);
+    bmax = Max32(bmax, cur);
+    const __m128i d = _mm_sub_epi32(cur, prev);
+    lo = Min32(lo, d);
+    hi = Max32(hi, d);
+    const __m128i sign = _mm_srai_epi32(d, 31);
+    const __m128i a = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+    mag = Min32(mag, _mm_and_si128(_mm_sub_epi32(a, one), low31));
+    // A segment is skew when neither of its deltas is zero.
+    const __m128i z = _mm_cmpeq_epi32(d, zero);
+    skew = _mm_or_si128(skew, _mm_andnot_si128(_mm_or_si128(z, _mm_shuffle_epi32(z, 0xB1)), low31));
+  };
+  unsigned i = 1;
+  for (; i + 1 < n; i += 2)
+    step(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i)),
+         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i - 2)));
+  if (i < n)
+    step(_mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * i)), 0x44),
+         _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * i - 2)), 0x44));
+  // The two points' lanes together: x in lane 0, y in lane 1.
+  bmin = Min32(bmin, _mm_shuffle_epi32(bmin, 0x4E));
+  bmax = Max32(bmax, _mm_shuffle_epi32(bmax, 0x4E));
+  mag = Min32(mag, _mm_shuffle_epi32(mag, 0x4E));
+  lo = Min32(lo, _mm_shuffle_epi32(lo, 0x4E));
+  lo = Min32(lo, _mm_shuffle_epi32(lo, 0xB1));
+  hi = Max32(hi, _mm_shuffle_epi32(hi, 0x4E));
+  hi = Max32(hi, _mm_shuffle_epi32(hi, 0xB1));
+  NarrowScan q;
+  q.x1 = _mm_cvtsi128_si32(bmin), q.y1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(bmin, 0x55));
+  q.x2 = _mm_cvtsi128_si32(bmax), q.y2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(bmax, 0x55));
+  q.mx = _mm_cvtsi128_si32(mag), q.my = _mm_cvtsi128_si32(_mm_shuffle_epi32(mag, 0x55));
+  q.lo = _mm_cvtsi128_si32(lo), q.hi = _mm_cvtsi128_si32(hi);
+  q.skew = _mm_movemask_epi8(skew) != 0;
+  return q;
+}
+#else
+NarrowScan ScanNarrow(const int32_t* p, unsigned n) {
+  NarrowScan q{p[0], p[1], p[0], p[1], 0, 0, INT32_MAX, INT32_MAX, false};
+  uint32_t skew = 0;
+  for (unsigned i = 1; i < n; ++i) {
+    const int32_t x = p[2 * i], y = p[2 * i + 1];
+    q.x1 = std::min(q.x1, x), q.x2 = std::max(q.x2, x);
+    q.y1 = std::min(q.y1, y), q.y2 = std::max(q.y2, y);
+    const uint32_t ux = static_cast<uint32_t>(x) - static_cast<uint32_t>(p[2 * i - 2]);
+    const uint32_t uy = static_cast<uint32_t>(y) - static_cast<uint32_t>(p[2 * i - 1]);
+    const int32_t dx = static_cast<int32_t>(ux), dy = static_cast<int32_t>(uy);
+    q.lo = std::min(q.lo, std::min(dx, dy));
+    q.hi = std::max(q.hi, std::max(dx, dy));
+    skew |= static_cast<uint32_t>(dx != 0) & static_cast<uint32_t>(dy != 0);
+    const uint32_t ax = dx < 0 ? 0u - ux : ux, ay = dy < 0 ? 0u - uy : uy;
+    q.mx = std::min(q.mx, static_cast<int32_t>((ax - 1) & 0x7FFFFFFFu));
+    q.my = std::min(q.my, static_cast<int32_t>((ay - 1) & 0x7FFFFFFFu));
+  }
+  q.skew = skew != 0;
+  return q;
+}
+#endif
+
 PointScan ScanPoints(const int32_t* p, unsigned n, CGDSLib* lib) {
   // Smallest steps as magnitudes: step - 1 < smallest - 1 in 64 bits passes
   // every non-zero step below the smallest so far and never a zero one.
   uint64_t stepX = lib ? static_cast<uint64_t>(lib->minStepX) : 0, stepY = lib ? static_cast<uint64_t>(lib->minStepY) : 0;
   PointScan r{{p[0], p[1], p[0], p[1]}, 0, false};
-  int32_t x1 = p[0], y1 = p[1], x2 = x1, y2 = y1;
-  unsigned form = n == 5 ? RectForm(p) : 0;
+  const unsigned form = n == 5 ? RectForm(p) : 0;
   if (form) {
     // A rectangle: its box and steps from two corners.
-    x1 = std::min(p[0], p[4]), x2 = std::max(p[0], p[4]);
-    y1 = std::min(p[1], p[5]), y2 = std::max(p[1], p[5]);
-    const uint64_t sx = static_cast<uint64_t>(int64_t(x2) - x1), sy = static_cast<uint64_t>(int64_t(y2) - y1);
+    r.box[0] = std::min(p[0], p[4]), r.box[2] = std::max(p[0], p[4]);
+    r.box[1] = std::min(p[1], p[5]), r.box[3] = std::max(p[1], p[5]);
+    const uint64_t sx = static_cast<uint64_t>(int64_t(r.box[2]) - r.box[0]);
+    const uint64_t sy = static_cast<uint64_t>(int64_t(r.box[3]) - r.box[1]);
     if (sx - 1 < stepX - 1) stepX = sx;
     if (sy - 1 < stepY - 1) stepY = sy;
     r.w = static_cast<int>(form);
-  } else {
-    int64_t lo = 0, hi = 0, px = p[0], py = p[1];
-    bool manhattan = true;
+  } else if (n < 5) {
+    // Too few points to pack: their box and steps.
+    int32_t x1 = p[0], y1 = p[1], x2 = x1, y2 = y1;
     for (unsigned i = 1; i < n; ++i) {
       const int32_t x = p[2 * i], y = p[2 * i + 1];
       x1 = std::min(x1, x), x2 = std::max(x2, x);
       y1 = std::min(y1, y), y2 = std::max(y2, y);
-      const int64_t dx = x - px, dy = y - py;
-      lo = std::min(lo, std::min(dx, dy));
-      hi = std::max(hi, std::max(dx, dy));
-      manhattan = manhattan && (dx == 0 || dy == 0);
+      const int64_t dx = int64_t(x) - p[2 * i - 2], dy = int64_t(y) - p[2 * i - 1];
       const uint64_t ax = static_cast<uint64_t>(dx < 0 ? -dx : dx), ay = static_cast<uint64_t>(dy < 0 ? -dy : dy);
-      if (ax - 1 < stepX - 1) stepX = ax;
-      if (ay - 1 < stepY - 1) stepY = ay;
-      px = x;
-      py = y;
+      stepX = ax - 1 < stepX - 1 ? ax : stepX;
+      stepY = ay - 1 < stepY - 1 ? ay : stepY;
     }
-    if (FitsI32(lo) && FitsI32(hi)) {
-      r.w = std::max<int>(PackedWidth(static_cast<int>(lo)), PackedWidth(static_cast<int>(hi)));
-      r.manhattan = manhattan;
+    r.box[0] = x1, r.box[1] = y1, r.box[2] = x2, r.box[3] = y2;
+  } else {
+    // One pass without a branch per point: deltas in 32 bits, which are the
+    // true ones when the box is no wider (checked after the pass).
+    const NarrowScan q = ScanNarrow(p, n);
+    r.box[0] = q.x1, r.box[1] = q.y1, r.box[2] = q.x2, r.box[3] = q.y2;
+    if (int64_t(q.x2) - q.x1 <= INT32_MAX && int64_t(q.y2) - q.y1 <= INT32_MAX) {
+      // The smallest magnitudes less one, INT32_MAX without one.
+      if (q.mx != INT32_MAX && uint64_t(q.mx) < stepX - 1) stepX = uint64_t(q.mx) + 1;
+      if (q.my != INT32_MAX && uint64_t(q.my) < stepY - 1) stepY = uint64_t(q.my) + 1;
+      r.w = std::max<int>(PackedWidth(q.lo), PackedWidth(q.hi));
+      r.manhattan = !q.skew;
+    } else {
+      ScanWide(p, n, r, stepX, stepY);
     }
   }
   if (lib) {
     lib->minStepX = static_cast<int32_t>(stepX);
     lib->minStepY = static_cast<int32_t>(stepY);
   }
-  r.box[0] = x1, r.box[1] = y1, r.box[2] = x2, r.box[3] = y2;
   return r;
 }
 
@@ -439,19 +558,95 @@ void CGDSElement::EndPoints(unsigned n, int32_t* box) {
 int32_t* FinishedShapeRoom(unsigned n) { return t_shapeRoom.Reserve(2 * static_cast<size_t>(n)); }
 
 void ElementBoxOf(uint8_t kind, const int32_t* p, unsigned n, const PathInfo* path, int32_t bgn, int32_t end,
-                  int32_t out[4]);  // GDSElement.cpp
+                  const int32_t* pointsBox, int32_t out[4]);  // GDSElement.cpp
+
+namespace {
+
+// The smallest step of a library coordinate with a step s (0 is none), as
+// ScanPoints takes it.
+inline void TakeStep(int32_t& smallest, uint64_t s) {
+  if (s - 1 < static_cast<uint64_t>(smallest) - 1) smallest = static_cast<int32_t>(s);
+}
+
+// NewFinishedShape of a boundary or box whose five points p are a rectangle
+// of the given form, packed.
+CGDSElement* FinishedRectangle(const ShapeHead& head, const int32_t* p, unsigned form, int32_t* pointsBox) {
+  const int32_t x1 = std::min(p[0], p[4]), x2 = std::max(p[0], p[4]);
+  const int32_t y1 = std::min(p[1], p[5]), y2 = std::max(p[1], p[5]);
+  if (CGDSLib* lib = head.owner ? head.owner->lib : nullptr) {
+    TakeStep(lib->minStepX, static_cast<uint64_t>(int64_t(x2) - x1));
+    TakeStep(lib->minStepY, static_cast<uint64_t>(int64_t(y2) - y1));
+  }
+  if (pointsBox) pointsBox[0] = x1, pointsBox[1] = y1, pointsBox[2] = x2, pointsBox[3] = y2;
+  static_assert(sizeof(CGDSElement) + 16 <= kElementRecordBytes, "a rectangle takes the smallest chunk");
+  auto* c = static_cast<CGDSElement*>(PrivateHeapAlloc(kElementRecordBytes));
+  if (!c) throw std::bad_alloc();
+  c->xmin = x1, c->ymin = y1, c->xmax = x2, c->ymax = y2;
+  c->owner = head.owner;
+  c->header = 10u | form << 29;
+  c->layer = head.layer;
+  c->datatype = head.datatype;
+  c->kind = head.kind;
+  c->flags = kElemBoxValid | kElemCompact;
+  c->pointsAt = sizeof(CGDSElement);
+  c->span = kElementRecordBytes;
+  unsigned char* at = reinterpret_cast<unsigned char*>(c + 1);
+  std::memcpy(at, p, 8);
+  WriteI32(at + 8, static_cast<int32_t>(int64_t(p[4]) - p[0]));
+  WriteI32(at + 12, static_cast<int32_t>(int64_t(p[5]) - p[1]));
+  return c;
+}
+
+// The box of a path of n >= 2 points whose end segments have a length (the
+// commonest): its points' box with what its caps add, as ElementBoxOf finds
+// it; false, out untouched, for any other path or a box beyond the range.
+bool EndsPathBox(const PathBlock& path, const int32_t* p, unsigned n, const int32_t* pointsBox, int32_t out[4]) {
+  const int pathType = path.info.pathType;
+  const int64_t h = path.info.width / 2;  // the width is a magnitude
+  int64_t eb = 0, ee = 0;
+  if (pathType == 1 || pathType == 2) eb = ee = h;
+  if (pathType == 4) eb = path.ends.bgnExtn, ee = path.ends.endExtn;
+  int64_t x1 = pointsBox[0], y1 = pointsBox[1], x2 = pointsBox[2], y2 = pointsBox[3];
+  // An end along an axis adds its cap's two corners; a skew end only its
+  // point, which the box holds.
+  auto cap = [&](int64_t x, int64_t y, int64_t ox, int64_t oy, int64_t e) {
+    if (y == oy) {
+      const int64_t xc = ox < x ? x + e : x - e;
+      x1 = std::min(x1, xc), x2 = std::max(x2, xc);
+      y1 = std::min(y1, y - h), y2 = std::max(y2, y + h);
+    } else if (x == ox) {
+      const int64_t yc = oy < y ? y + e : y - e;
+      y1 = std::min(y1, yc), y2 = std::max(y2, yc);
+      x1 = std::min(x1, x - h), x2 = std::max(x2, x + h);
+    }
+  };
+  const unsigned last = 2 * (n - 1);
+  if ((p[0] == p[2] && p[1] == p[3]) || (p[last] == p[last - 2] && p[last + 1] == p[last - 1])) return false;
+  cap(p[0], p[1], p[2], p[3], eb);
+  cap(p[last], p[last + 1], p[last - 2], p[last - 1], ee);
+  if (!FitsI32(x1) || !FitsI32(y1) || !FitsI32(x2) || !FitsI32(y2)) return false;
+  out[0] = static_cast<int32_t>(x1), out[1] = static_cast<int32_t>(y1);
+  out[2] = static_cast<int32_t>(x2), out[3] = static_cast<int32_t>(y2);
+  return true;
+}
+
+}  // namespace
 
 CGDSElement* NewFinishedShape(const ShapeHead& head, const int32_t* xy, unsigned n, bool pack, int32_t* pointsBox) {
   if (n == 0 || n > kMaxElementPoints)
     throw CGDSError::Format("GDSError", "NewFinishedShape bad number of points %u", n);
   const bool isPath = head.kind == kElemPath;
+  if (n == 5 && pack && !isPath) {
+    if (const unsigned form = RectForm(xy)) return FinishedRectangle(head, xy, form, pointsBox);
+  }
   const PointScan scan = ScanPoints(xy, n, head.owner ? head.owner->lib : nullptr);
   if (pointsBox) std::memcpy(pointsBox, scan.box, sizeof scan.box);
   // A path's box takes its ends; its ends stay only when one is set or they
   // are to be set later (as CompactElement keeps them).
   int32_t pathBox[4];
   const PathEnds& pe = head.path.ends;
-  if (isPath) ElementBoxOf(kElemPath, xy, n, &head.path.info, pe.bgnExtn, pe.endExtn, pathBox);
+  if (isPath && (n < 2 || !EndsPathBox(head.path, xy, n, scan.box, pathBox)))
+    ElementBoxOf(kElemPath, xy, n, &head.path.info, pe.bgnExtn, pe.endExtn, scan.box, pathBox);
   const bool keep = head.keepEnds || (head.path.info.ends & kPathEndsKept);
   const bool ends = isPath && (keep || pe.bgnExtn != 0 || pe.endExtn != 0);
   const size_t extBytes = !isPath ? 0 : ends ? sizeof(PathBlock) : sizeof(PathInfo);

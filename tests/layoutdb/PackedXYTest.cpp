@@ -706,7 +706,27 @@ TEST(FinishedShape, EqualsTheElementBuiltStepByStep) {
       {"path of no length", 9, {5, 5, 5, 5}, 0, 0, 0, 0, false},
       {"one-point path", 9, {5, 5}, 20, 2, 0, 0, false},
       {"long path", 9, {0, 0, 100, 0, 100, 100, 200, 100, 200, 300, 0, 300}, 30, 2, 0, 0, false},
+      {"path going left, round ends", 9, {100, 0, 0, 0}, 30, 1, 0, 0, false},
+      {"path down and right", 9, {0, 0, 0, -50, 70, -50}, 30, 2, 0, 0, false},
+      {"path with skew ends", 9, {0, 0, 30, 40, 100, 40, 130, 0}, 30, 2, 0, 0, false},
+      {"path ending where it turned", 9, {0, 0, 100, 0, 100, 0}, 30, 2, 0, 0, false},
+      {"path of an unknown type", 9, {0, 0, 100, 0}, 30, 3, 0, 0, false},
   };
+  // Paths of every type and direction, ends along an axis or skew.
+  std::mt19937 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    Pts pts = {static_cast<int32_t>(rng() % 2000) - 1000, static_cast<int32_t>(rng() % 2000) - 1000};
+    const int n = 2 + static_cast<int>(rng() % 5);
+    for (int k = 1; k < n; ++k) {
+      const int32_t d = static_cast<int32_t>(rng() % 201) - 100;
+      const unsigned how = rng() % 4;  // along x, along y, skew, repeated
+      pts.push_back(pts[pts.size() - 2] + (how == 0 || how == 2 ? d : 0));
+      pts.push_back(pts[pts.size() - 2] + (how == 1 || how == 2 ? d : 0));
+    }
+    const int type = static_cast<int>(rng() % 5);
+    const int bgn = type == 4 ? static_cast<int>(rng() % 61) - 30 : 0, end = type == 4 ? static_cast<int>(rng() % 61) - 30 : 0;
+    cases.push_back({"random path", 9, pts, static_cast<int>(rng() % 80), type, bgn, end, rng() % 8 == 0});
+  }
   for (const Case& c : cases) {
     for (bool pack : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (pack ? ", packed" : ", plain"));
