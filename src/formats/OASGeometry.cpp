@@ -258,8 +258,12 @@ void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repea
                                m_modal.geometryY + at.dy, m_shapeLo, m_shapeHi))
           return;
         m_lib->NewBoundary();
-        m_lib->SetLayer(static_cast<int>(m_modal.layer));
-        m_lib->SetDataType(static_cast<int>(m_modal.datatype));
+        // Layer numbers were read as 0 to 65535.
+        CGDSStructure* s = m_lib->GetCurStructure();
+        if (CGDSElement* e = s ? s->curElem : nullptr) {
+          e->SetLayer(static_cast<uint16_t>(m_modal.layer));
+          e->SetDataType(static_cast<uint16_t>(m_modal.datatype));
+        }
         StoreShape(shape, count, m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
       },
       [] {});

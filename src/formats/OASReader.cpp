@@ -80,22 +80,11 @@ void COASReader::Run(const char* path, bool scanning) {
 
 uint64_t COASReader::DefaultMemoryBudget() { return DefaultReadMemoryBudget(); }
 
-void COASReader::Spend(uint64_t bytes, uint64_t elements, bool keep) {
-  if (m_chunk) {
-    // What the main run's budget must allow at the block's start for this
-    // check to pass there.
-    m_needBytes = std::max(m_needBytes, m_spent + std::min(bytes, UINT64_MAX - m_spent));
-    m_needElements = std::max(m_needElements, m_elements + std::min(elements, UINT64_MAX - m_elements));
-    if (keep) m_pendingBytes += bytes, m_pendingElements += elements;
-  }
-  if (bytes > BudgetLeft() || elements > kMaxReadElements - m_elements)
-    throw COASError::Format("OAS Read Error",
-                            "reading stopped: the file expands to more elements than memory allows (%" PRIu64
-                            " elements made, %" PRIu64 " MiB allowed for this read)",
-                            m_elements, m_budget >> 20);
-  if (!keep) return;
-  m_spent += bytes;
-  m_elements += elements;
+void COASReader::ThrowOverBudget() const {
+  throw COASError::Format("OAS Read Error",
+                          "reading stopped: the file expands to more elements than memory allows (%" PRIu64
+                          " elements made, %" PRIu64 " MiB allowed for this read)",
+                          m_elements, m_budget >> 20);
 }
 
 void COASReader::ParseFile(const char* path) {

@@ -7,6 +7,7 @@
 // number to a CELLNAME or TEXTSTRING that has not been read yet is resolved
 // when the END record is reached; a number that never gets a name is an error.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -269,7 +270,21 @@ class COASReader : public ILayerEntrySource {
   void ReadRepetition();
   // Takes bytes and elements from the read's budget; throws when they exceed it.
   // keep false only checks (scratch memory that is given back).
-  void Spend(uint64_t bytes, uint64_t elements, bool keep = true);
+  void Spend(uint64_t bytes, uint64_t elements, bool keep = true) {
+    if (m_chunk) NoteBlockNeed(bytes, elements, keep);
+    if (bytes > BudgetLeft() || elements > kMaxReadElements - m_elements) ThrowOverBudget();
+    if (!keep) return;
+    m_spent += bytes;
+    m_elements += elements;
+  }
+  // A worker: what the main run's budget must allow at the block's start
+  // for a Spend here to pass there.
+  void NoteBlockNeed(uint64_t bytes, uint64_t elements, bool keep) {
+    m_needBytes = std::max(m_needBytes, m_spent + std::min(bytes, UINT64_MAX - m_spent));
+    m_needElements = std::max(m_needElements, m_elements + std::min(elements, UINT64_MAX - m_elements));
+    if (keep) m_pendingBytes += bytes, m_pendingElements += elements;
+  }
+  [[noreturn]] void ThrowOverBudget() const;
   // Bytes the budget still allows.
   uint64_t BudgetLeft() const { return m_budget - m_spent; }
   // Elements are made only inside a cell of a library that is to be read.
