@@ -253,6 +253,24 @@ int32_t BigEndian32(const unsigned char* b) {
 }
 int32_t BigEndian16(const unsigned char* b) { return static_cast<int16_t>((b[0] << 8) | b[1]); }
 
+// Copies the n points given by value(i) (x of point k at 2k, y at 2k + 1)
+// to xy, leaving out a point equal to the one before it when dropRepeats;
+// returns the points copied (n > 0).
+template <class Value>
+unsigned CopyPoints(int32_t* xy, unsigned n, bool dropRepeats, Value value) {
+  xy[0] = value(0);
+  xy[1] = value(1);
+  unsigned i = 1;
+  for (unsigned j = 1; j < n; ++j) {
+    const int32_t x = value(2 * j), y = value(2 * j + 1);
+    if (dropRepeats && x == xy[2 * i - 2] && y == xy[2 * i - 1]) continue;
+    xy[2 * i] = x;
+    xy[2 * i + 1] = y;
+    ++i;
+  }
+  return i;
+}
+
 // The n points given by value(i) (x of point k at 2k, y at 2k + 1) as the
 // points of the current element of lib (none given: its points stay); a point
 // equal to the one before it in a boundary or path is left out.
@@ -262,18 +280,7 @@ void StorePoints(CGDSLib* lib, unsigned n, Value value) {
   CGDSElement* e = cur ? cur->curElem : nullptr;
   if (!e || n == 0) return;
   const bool dropRepeats = e->kind == kElemBoundary || e->kind == kElemPath;
-  int32_t* xy = e->BeginPoints(n);
-  xy[0] = value(0);
-  xy[1] = value(1);
-  unsigned i = 1;
-  for (unsigned j = 1; j < n; ++j) {
-    const int32_t x = value(2 * j), y = value(2 * j + 1);
-    if (dropRepeats && x == xy[2 * i - 2] && y == xy[2 * i - 1]) continue;
-    xy[2 * i] = x;
-    xy[2 * i + 1] = y;
-    ++i;
-  }
-  e->EndPoints(i);
+  e->EndPoints(CopyPoints(e->BeginPoints(n), n, dropRepeats, value));
 }
 
 // StorePoints for a plain shape e (boundary, box or path) of s whose points
@@ -283,16 +290,7 @@ template <class Value>
 void StoreFinished(CGDSStructure* s, CGDSElement* e, unsigned n, Value value) {
   const bool dropRepeats = e->kind == kElemBoundary || e->kind == kElemPath;
   int32_t* xy = FinishedShapeRoom(n);
-  xy[0] = value(0);
-  xy[1] = value(1);
-  unsigned i = 1;
-  for (unsigned j = 1; j < n; ++j) {
-    const int32_t x = value(2 * j), y = value(2 * j + 1);
-    if (dropRepeats && x == xy[2 * i - 2] && y == xy[2 * i - 1]) continue;
-    xy[2 * i] = x;
-    xy[2 * i + 1] = y;
-    ++i;
-  }
+  const unsigned i = CopyPoints(xy, n, dropRepeats, value);
   ShapeHead head{e->owner, e->kind, e->layer, e->datatype, PathBlock{}, false};
   if (e->kind == kElemPath) std::memcpy(&head.path, e->Ext(), sizeof head.path);
   s->AdoptElement(NewFinishedShape(head, xy, i, IntCompress != 0));
