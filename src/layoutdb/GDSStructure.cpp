@@ -575,6 +575,15 @@ CGDSElement* CGDSStructure::EndElement(CGDSElement* callerLast, LayerEntry* entr
   return File(callerLast, GroupOf(entry));
 }
 
+void CGDSStructure::KeepCopies(CGDSElement* base, RepOffsetList&& copies, BuildBox* b, const RepExtent* extent) {
+  const int32_t index = NewRepRecord(base, std::move(copies));
+  (*repIndex)[base] = index;
+  if (b) {
+    ++b->repRecords;
+    AddCopyBoxes(b, base, *extent);
+  }
+}
+
 CGDSElement* CGDSStructure::EndElementWithCopies(CGDSElement* callerLast, LayerEntry* entry,
                                                  RepOffsetList&& copies, const RepExtent* extent) {
   if (!curElem || curFiled) return curElem ? curElem : nullptr;
@@ -587,12 +596,7 @@ CGDSElement* CGDSStructure::EndElementWithCopies(CGDSElement* callerLast, LayerE
     for (const RepOffset& o : copies) scanned.Add(o.dx, o.dy);
     extent = &scanned;
   }
-  const int32_t index = NewRepRecord(e, std::move(copies));
-  (*repIndex)[e] = index;
-  if (b) {
-    ++b->repRecords;
-    AddCopyBoxes(b, e, *extent);
-  }
+  KeepCopies(e, std::move(copies), b, extent);
   for (size_t done = 0; done < n;) {
     uint32_t part = static_cast<uint32_t>(std::min<size_t>(n - done, UINT32_MAX));
     CountElement(e, part);

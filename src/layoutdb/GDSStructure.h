@@ -407,6 +407,10 @@ class CGDSStructure {
   void PromoteRepetitionBase(CGDSElement* base);
   // Appends a record of base's copies; its index.
   int32_t NewRepRecord(CGDSElement* base, RepOffsetList&& offsets);
+  // Keeps base's copies (taking the list, not empty) as a repetition record
+  // of base; b, the library's build box of this structure if any, counts the
+  // record and takes the copies' boxes at *extent, their extreme offsets.
+  void KeepCopies(CGDSElement* base, RepOffsetList&& copies, BuildBox* b, const RepExtent* extent);
   friend class CGDSLib;
   friend class CKnownShapeFiler;
   void CalcSBBoxSkipping(CGDSLib* library, const std::vector<const CGDSElement*>* cyclic);

@@ -35,17 +35,8 @@ class CKnownShapeFiler {
         m_build->Unite(how.xmin, how.ymin, how.xmax, how.ymax);
       }
     }
-    LayerCount* c = target.count;
-    switch (how.kind) {
-      case kElemPath: c->paths += 1; break;
-      case kElemBoundary:
-        c->boundaries += 1;
-        if (m_ring) m_ring->Push(e);
-        break;
-      case kElemBox: c->boxes += 1; break;
-      case kElemText: c->texts += 1; break;
-      default: break;
-    }
+    AddToCount(target.count, how.kind, 1);
+    if (m_ring && how.kind == kElemBoundary) m_ring->Push(e);
     s->stats->points += how.points;
     return e;
   }
@@ -58,26 +49,23 @@ class CKnownShapeFiler {
     File(e, target, how);
     const uint32_t n = static_cast<uint32_t>(copies.size());
     if (n == 0) return e;
-    CGDSStructure* s = m_s;
-    const int32_t index = s->NewRepRecord(e, std::move(copies));
-    (*s->repIndex)[e] = index;
-    if (m_build) {
-      ++m_build->repRecords;
-      CGDSStructure::AddCopyBoxes(m_build, e, extent);
-    }
-    LayerCount* c = target.count;
-    switch (how.kind) {
+    m_s->KeepCopies(e, std::move(copies), m_build, &extent);
+    AddToCount(target.count, how.kind, n);
+    m_s->stats->points += int64_t(how.points) * n;
+    return e;
+  }
+
+ private:
+  static void AddToCount(LayerCount* c, uint8_t kind, uint32_t n) {
+    switch (kind) {
       case kElemPath: c->paths += n; break;
       case kElemBoundary: c->boundaries += n; break;
       case kElemBox: c->boxes += n; break;
       case kElemText: c->texts += n; break;
       default: break;
     }
-    s->stats->points += int64_t(how.points) * n;
-    return e;
   }
 
- private:
   CGDSStructure* m_s;
   BuildBox* m_build;
   RecentBoundaries* m_ring;
