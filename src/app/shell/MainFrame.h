@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -376,6 +377,8 @@ class CWMainFrame : public wxDocMDIParentFrame,
   bool HasDocuments() const;
   int Ask(const wxString& message, const wxString& caption, long style);
   void ApplyStatus(const wxString& text, int field);
+  // Writes the status text held back during a progress dialog.
+  void FlushHeldStatus();
   // The map entry of a grid row by its layer and datatype cells, or null.
   LayerStatus* GridRowLayer(int row) const;
   void SetAllGlobalLayersVisible(bool visible);
@@ -403,6 +406,13 @@ class CWMainFrame : public wxDocMDIParentFrame,
   bool m_3dTopBottomWire = true, m_3dSideWire = true, m_3dRotateOrigin = false, m_3dShowAxis = true;
   wxColour m_3dAxisColour, m_3dBgColour;
   wxProgressDialog* m_progress = nullptr;
+  // While a progress dialog is open, a read reports every 128,000 bytes: the
+  // dialog and the status bar are repainted at most every kProgressRepaint,
+  // the latest status text held until then.
+  static constexpr std::chrono::milliseconds kProgressRepaint{40};
+  std::chrono::steady_clock::time_point m_progressShown{}, m_statusShown{};
+  wxString m_heldStatus;
+  bool m_statusHeld = false;
   int m_serverPort = -1;
   std::unique_ptr<CWRemoteServer> m_server;
   // Retries the end of the program while a dialog's loop still runs.

@@ -49,6 +49,15 @@ void CWMainFrame::ShowProgress(bool show) {
 
 bool CWMainFrame::UpdateProgress(int percent) {
   if (!m_progress) return true;
+  // A big file reports hundreds of times a second and every repaint of the
+  // dialog waits for the X server: it is repainted at most every
+  // kProgressRepaint, and at its end. A Cancel pressed meanwhile is seen at
+  // the next repaint (or at once where its click was handled already).
+  const auto now = std::chrono::steady_clock::now();
+  if (now - m_progressShown < kProgressRepaint && percent < m_progress->GetRange() && !m_progress->WasCancelled())
+    return true;
+  m_progressShown = now;
+  FlushHeldStatus();
   // Update lets the dialog handle its pending events, so Cancel is seen.
   return m_progress->Update(percent);
 }
@@ -57,6 +66,8 @@ void CWMainFrame::CloseProgress() {
   if (!m_progress) return;
   wxProgressDialog* dlg = m_progress;
   m_progress = nullptr;
+  m_progressShown = m_statusShown = {};
+  FlushHeldStatus();
   // Deleted now, not at the next idle time: that may fall inside a modal
   // dialog's loop (the selection dialogs close the progress of their fill
   // before they run), while the progress dialog must go in the event loop
@@ -107,7 +118,26 @@ void CWMainFrame::ApplyStatus(const wxString& text, int field) {
   wxStatusBar* bar = GetStatusBar();
   // The bar asserts on a field it does not have: such a text goes nowhere.
   if (!bar || field < 0 || field >= bar->GetFieldsCount()) return;
+  if (m_progress && field == 0) {
+    // The bar repaints at once, which waits for the X server: during a
+    // progress dialog its text is written at most every kProgressRepaint.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_statusShown < kProgressRepaint) {
+      m_heldStatus = text;
+      m_statusHeld = true;
+      return;
+    }
+    m_statusShown = now;
+  }
+  if (field == 0) m_statusHeld = false;
   bar->SetStatusText(text, field);
+}
+
+void CWMainFrame::FlushHeldStatus() {
+  if (!m_statusHeld) return;
+  m_statusHeld = false;
+  m_statusShown = std::chrono::steady_clock::now();
+  if (wxStatusBar* bar = GetStatusBar()) bar->SetStatusText(m_heldStatus, 0);
 }
 
 void CWMainFrame::ShowBusyCursor() {

@@ -186,6 +186,32 @@ TEST_F(Shell, CancelAsksToResumeAndYesGoesOnWhileNoEndsTheDialog) {
   EXPECT_EQ(questions.size(), 2u);
 }
 
+TEST_F(Shell, AReadReportingOftenShowsItsLastTextAndPercentAndSeesCancelAtOnce) {
+  // A big file reports every 128,000 bytes, far more often than the dialog
+  // and the bar are repainted: what the read wrote last is what they show
+  // once it ends, and a Cancel is never lost between repaints.
+  frame->OpenProgress("Reading", "file.gds", 100, kProgressStyle);
+  for (int i = 0; i < 2000; ++i) {
+    const std::string text = "reading " + std::to_string(i);
+    frame->SetStatusLine(text.c_str(), 0);
+    ASSERT_TRUE(frame->UpdateProgress(i / 40));
+  }
+  frame->SetStatusLine("[µm]", 1);  // other fields are written at once
+  EXPECT_EQ(Field(1), "[µm]");
+  PressCancel();
+  EXPECT_FALSE(frame->UpdateProgress(50));
+  answer = wxYES;
+  EXPECT_TRUE(frame->QueryResume());
+  EXPECT_TRUE(frame->UpdateProgress(99));
+  EXPECT_TRUE(frame->UpdateProgress(100));  // the end is always shown
+  EXPECT_EQ(frame->GetProgress()->GetValue(), 100);
+  frame->SetStatusLine("reading 100.00%", 0);
+  frame->CloseProgress();
+  EXPECT_EQ(Field(0), "reading 100.00%");
+  frame->SetStatusLine("ready", 0);  // no dialog: written at once
+  EXPECT_EQ(Field(0), "ready");
+}
+
 TEST(ShellStartUp, FiveTemplatesShareOneDocumentAndOneViewClass) {
   wxDocManager manager;
   RegisterLayoutTemplates(&manager);
