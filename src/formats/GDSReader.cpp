@@ -296,7 +296,135 @@ void StoreFinished(CGDSStructure* s, CGDSElement* e, unsigned n, Value value) {
   s->AdoptElement(NewFinishedShape(head, xy, i, IntCompress != 0));
 }
 
+// What the records of a plain shape (boundary, box or path) after its element
+// start give: its head as the builder's setters would leave the element
+// (LAYER, DATATYPE or BOXTYPE; PATHTYPE, WIDTH, BGNEXTN and ENDEXTN change only
+// a path) and its points, an XY record that ENDEL follows at once.
+struct PlainShapeRecords {
+  ShapeHead head;
+  const unsigned char* xy;  // the XY payload
+  unsigned points;
+  size_t bytes;  // of the records, up to and including the ENDEL
+};
+
+// Reads the records of a plain shape of the given kind from the n bytes at p
+// (the bytes after its element start record). False, leaving the records to
+// the handlers, at a record of any other type or of another size or data type
+// than the record table gives it, at an XY without points or not followed by
+// ENDEL, at a width the builder refuses, and when the bytes end first.
+bool ReadPlainShapeRecords(const unsigned char* p, size_t n, uint8_t kind, CGDSStructure* owner,
+                           PlainShapeRecords* out) {
+  ShapeHead& h = out->head;
+  h = ShapeHead{owner, kind, 0, 0, PathBlock{}, false};
+  const bool path = kind == kElemPath;
+  if (path) h.path = PathBlock{PathInfo{0, 0, 1, kPathEndsFollow}, PathEnds{0, 0}};
+  for (size_t i = 0; n - i >= 4;) {
+    const unsigned length = (unsigned(p[i]) << 8) | p[i + 1];
+    const unsigned char dataType = p[i + 3];
+    if (length < 4 || length > n - i) return false;
+    const unsigned char* v = p + i + 4;
+    switch (p[i + 2]) {
+      case kGdsLayer:
+        if (length != 6 || dataType != kGdsInt16) return false;
+        h.layer = static_cast<uint16_t>((v[0] << 8) | v[1]);
+        break;
+      case kGdsDataType:
+      case kGdsBoxType:
+        if (length != 6 || dataType != kGdsInt16) return false;
+        h.datatype = static_cast<uint16_t>((v[0] << 8) | v[1]);
+        break;
+      case kGdsPathType:
+        if (length != 6 || dataType != kGdsInt16) return false;
+        if (path) h.path.info.pathType = static_cast<int16_t>(BigEndian16(v));
+        break;
+      case kGdsWidth: {
+        if (length != 8 || dataType != kGdsInt32) return false;
+        if (!path) break;
+        const int32_t w = BigEndian32(v);
+        if (w == INT32_MIN) return false;  // no magnitude: the builder's error
+        if (w < 0) {
+          h.path.info.width = -w;
+          h.path.info.relative = 0;
+        } else {
+          h.path.info.width = w;
+        }
+        break;
+      }
+      case kGdsBgnExtn:
+        if (length != 8 || dataType != kGdsInt32) return false;
+        if (path) h.path.ends.bgnExtn = BigEndian32(v);
+        break;
+      case kGdsEndExtn:
+        if (length != 8 || dataType != kGdsInt32) return false;
+        if (path) h.path.ends.endExtn = BigEndian32(v);
+        break;
+      case kGdsXY: {
+        if (length == 4 || (length - 4) % 8 != 0 || dataType != kGdsInt32) return false;
+        const size_t next = i + length;
+        if (n - next < 4 || p[next] != 0 || p[next + 1] != 4 || p[next + 2] != kGdsEndEl) return false;
+        out->xy = v;
+        out->points = (length - 4) / 8;
+        out->bytes = next + 4;
+        return true;
+      }
+      default:
+        return false;
+    }
+    i += length;
+  }
+  return false;
+}
+
+uint8_t ShapeKindOf(uint8_t recordType) {
+  return recordType == kGdsPath ? kElemPath : recordType == kGdsBox ? kElemBox : kElemBoundary;
+}
+
+bool StartsPlainShape(uint8_t recordType) {
+  return recordType == kGdsBoundary || recordType == kGdsPath || recordType == kGdsBox;
+}
+
 }  // namespace
+
+bool CGDSReader::ReadPlainShapes(uint8_t type) {
+  CGDSStructure* s = m_lib->GetCurStructure();
+  if (!s || RecordLength() != 4) return false;
+  size_t available = 0;
+  const unsigned char* p = PeekPastRecord(&available);
+  const uint64_t base = RecordOffset() + 4;  // file byte of p[0]
+  size_t at = 0;                             // the current shape's records
+  size_t done = 0;                           // bytes of the shapes filed
+  for (;;) {
+    // The shape is built as its records would build it when nothing in them
+    // can fail; else the handlers read them, from its element start record,
+    // and meet what fails as they always do.
+    PlainShapeRecords r;
+    if (!ReadPlainShapeRecords(p + at, available - at, ShapeKindOf(type), s, &r)) break;
+    const uint64_t cost = kElementBytes + kPointBytes * r.points;
+    if (cost > m_budget - m_spent) break;
+    CGDSElement* e = nullptr;
+    try {
+      int32_t* xy = FinishedShapeRoom(r.points);
+      const unsigned points = CopyPoints(xy, r.points, r.head.kind != kElemBox,
+                                         [v = r.xy](unsigned k) { return BigEndian32(v + 4 * k); });
+      e = NewFinishedShape(r.head, xy, points, IntCompress != 0);
+    } catch (...) {
+      break;
+    }
+    m_spent += cost;
+    s->AdoptElement(e);
+    ParseEndEl();
+    at += r.bytes;
+    done = at;
+    // The plain shapes right after it are read alike. A read with workers
+    // goes back to them first: they may have built the next ones.
+    if (m_pipeline || available - at < 4 || p[at] != 0 || p[at + 1] != 4 || !StartsPlainShape(p[at + 2])) break;
+    type = p[at + 2];
+    at += 4;
+  }
+  if (done == 0) return false;
+  SkipTo(base + done);
+  return true;
+}
 
 // A worker's pass over one part: every element whose records are all plain
 // element records (no structure, library or name record, no NODE, nothing
@@ -728,6 +856,7 @@ void CGDSReader::ParseRecord(uint8_t type) {
       break;
   }
   if (m_pipeline && lib && IsElementStart(type) && lib->GetCurStructure() && AdoptPrepared()) return;
+  if (lib && StartsPlainShape(type) && ReadPlainShapes(type)) return;
   if (ParseElementRecord(lib, type)) return;
   if (!lib) return;  // nothing else is used without a library
   switch (type) {
