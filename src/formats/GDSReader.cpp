@@ -283,19 +283,6 @@ void StorePoints(CGDSLib* lib, unsigned n, Value value) {
   e->EndPoints(CopyPoints(e->BeginPoints(n), n, dropRepeats, value));
 }
 
-// StorePoints for a plain shape e (boundary, box or path) of s whose points
-// are its last record: the finished element of them (as finishing would make
-// it) takes e's place as the current element.
-template <class Value>
-void StoreFinished(CGDSStructure* s, CGDSElement* e, unsigned n, Value value) {
-  const bool dropRepeats = e->kind == kElemBoundary || e->kind == kElemPath;
-  int32_t* xy = FinishedShapeRoom(n);
-  const unsigned i = CopyPoints(xy, n, dropRepeats, value);
-  ShapeHead head{e->owner, e->kind, e->layer, e->datatype, PathBlock{}, false};
-  if (e->kind == kElemPath) std::memcpy(&head.path, e->Ext(), sizeof head.path);
-  s->AdoptElement(NewFinishedShape(head, xy, i, IntCompress != 0));
-}
-
 // What the records of a plain shape (boundary, box or path) after its element
 // start give: its head as the builder's setters would leave the element
 // (LAYER, DATATYPE or BOXTYPE; PATHTYPE, WIDTH, BGNEXTN and ENDEXTN change only
@@ -431,8 +418,8 @@ bool CGDSReader::ReadPlainShapes(uint8_t type) {
 // unknown, at most one SNAME, nothing that fails) is built by the reader's own
 // handlers and finished as filing would (box, packed points); the main run
 // files it. Anything else is dropped and left to the main run. Plain shapes
-// are read straight from the part's bytes, with the handlers' builder calls
-// in the same order.
+// are read straight from the part's bytes and finished at once, as the main
+// run of a one-thread read finishes them.
 void CGDSReader::PreparePart(GdsReadPart& part) {
   m_partSource->Reset(part.data.data(), part.data.size(), part.start);
   BeginQuietWalk(m_partSource.get());
@@ -538,69 +525,42 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
       ReleasePreparedElement(e);
     }
   };
-  // Builds the plain shape begun just before p from its records at p (at
-  // most n bytes, from file byte at on) through the handlers' builder calls,
-  // straight to the element where the library and the structure would only
-  // pass them on (two-byte values are within the ranges they check). Returns
-  // the bytes up to and including its ENDEL; 0 at a record that is not one of
-  // a plain shape's (LAYER, DATATYPE, BOXTYPE, PATHTYPE, WIDTH, BGNEXTN,
-  // ENDEXTN and XY of the sizes and data types the record table gives them)
-  // or when the bytes end first, leaving what was begun to the caller.
-  auto plainShape = [&](const unsigned char* p, size_t n, uint64_t at) -> size_t {
-    CGDSElement* const e = s->curElem;
-    for (size_t i = 0; i + 4 <= n;) {
-      const unsigned length = (unsigned(p[i]) << 8) | p[i + 1];
-      const unsigned char dataType = p[i + 3];
-      if (length < 4 || i + length > n) return 0;
-      const unsigned char* v = p + i + 4;
-      switch (p[i + 2]) {
-        case kGdsLayer:
-          if (length != 6 || dataType != kGdsInt16) return 0;
-          e->SetLayer(static_cast<uint16_t>((v[0] << 8) | v[1]));
-          break;
-        case kGdsDataType:
-        case kGdsBoxType:
-          if (length != 6 || dataType != kGdsInt16) return 0;
-          e->SetDataType(static_cast<uint16_t>((v[0] << 8) | v[1]));
-          break;
-        case kGdsPathType:
-          if (length != 6 || dataType != kGdsInt16) return 0;
-          e->SetPathType(static_cast<int16_t>(BigEndian16(v)));
-          break;
-        case kGdsWidth:
-          if (length != 8 || dataType != kGdsInt32) return 0;
-          e->SetWidth(BigEndian32(v));
-          break;
-        case kGdsBgnExtn:
-          if (length != 8 || dataType != kGdsInt32) return 0;
-          e->SetBgnExtn(BigEndian32(v));
-          break;
-        case kGdsEndExtn:
-          if (length != 8 || dataType != kGdsInt32) return 0;
-          e->SetEndExtn(BigEndian32(v));
-          break;
-        case kGdsXY: {
-          if ((length - 4) % 8 != 0 || dataType != kGdsInt32) return 0;
-          const unsigned points = (length - 4) / 8;
-          Spend(kElementBytes + kPointBytes * points);
-          auto value = [v](unsigned k) { return BigEndian32(v + 4 * k); };
-          const size_t next = i + length;  // an ENDEL there: the element is finished at once
-          if (points && next + 4 <= n && p[next] == 0 && p[next + 1] == 4 && p[next + 2] == kGdsEndEl)
-            StoreFinished(s, e, points, value);
-          else
-            StorePoints(m_lib, points, value);
-          break;
-        }
-        case kGdsEndEl:
-          if (length != 4) return 0;
-          finish(at + i + 4);
-          return i + 4;
-        default:
-          return 0;
-      }
-      i += length;
+  // The plain shape of the element start record of the given type at file
+  // byte start, whose further records are the n bytes at p, finished at once
+  // from them as the handlers would build it, without a building record.
+  // Returns the bytes of its records after the start record, up to and
+  // including its ENDEL; 0, nothing begun, when ReadPlainShapeRecords leaves
+  // them to the handlers or building it fails.
+  auto plainShape = [&](uint8_t type, const unsigned char* p, size_t n, uint64_t start) -> size_t {
+    PlainShapeRecords r;
+    if (!ReadPlainShapeRecords(p, n, ShapeKindOf(type), s, &r)) return 0;
+    drop();
+    const int32_t stepX = m_lib->minStepX, stepY = m_lib->minStepY;
+    m_lib->minStepX = m_lib->minStepY = INT32_MAX;
+    CGDSElement* e = nullptr;
+    try {
+      int32_t* xy = FinishedShapeRoom(r.points);
+      const unsigned points = CopyPoints(xy, r.points, r.head.kind != kElemBox,
+                                         [v = r.xy](unsigned k) { return BigEndian32(v + 4 * k); });
+      e = NewFinishedShape(r.head, xy, points, IntCompress != 0);
+    } catch (...) {
+      m_lib->minStepX = stepX;
+      m_lib->minStepY = stepY;
+      return 0;
     }
-    return 0;
+    // What begin and the records' handlers leave.
+    spentBefore = m_spent;
+    m_spent += kElementBytes + kPointBytes * r.points;  // a worker's budget has no end
+    s->AdoptElement(e);
+    open = true;
+    named = false;
+    colRow = false;
+    cur.start = start;
+    cur.elem = nullptr;
+    cur.name = -1;
+    cur.ambiguous = false;
+    finish(start + 4 + r.bytes);
+    return r.bytes;
   };
   for (;;) {
     uint64_t offset = 0;
@@ -632,14 +592,8 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           uint8_t kind = type;
           for (;;) {
             const size_t body = static_cast<size_t>(start + 4 - base);
-            begin(kind, start);
-            size_t n = 0;
-            try {
-              n = plainShape(p + body, available - body, start + 4);
-            } catch (...) {
-            }
+            const size_t n = plainShape(kind, p + body, available - body, start);
             if (n == 0) {
-              drop();
               if (start == offset)
                 begin(type, offset);  // the record loop reads its records
               else
