@@ -283,28 +283,143 @@ void StorePoints(CGDSLib* lib, unsigned n, Value value) {
   e->EndPoints(CopyPoints(e->BeginPoints(n), n, dropRepeats, value));
 }
 
-// StorePoints for a plain shape e (boundary, box or path) of s whose points
-// are its last record: the finished element of them (as finishing would make
-// it) takes e's place as the current element.
-template <class Value>
-void StoreFinished(CGDSStructure* s, CGDSElement* e, unsigned n, Value value) {
-  const bool dropRepeats = e->kind == kElemBoundary || e->kind == kElemPath;
-  int32_t* xy = FinishedShapeRoom(n);
-  const unsigned i = CopyPoints(xy, n, dropRepeats, value);
-  ShapeHead head{e->owner, e->kind, e->layer, e->datatype, PathBlock{}, false};
-  if (e->kind == kElemPath) std::memcpy(&head.path, e->Ext(), sizeof head.path);
-  s->AdoptElement(NewFinishedShape(head, xy, i, IntCompress != 0));
+// What the records of a plain shape (boundary, box or path) after its element
+// start give: its head as the builder's setters would leave the element
+// (LAYER, DATATYPE or BOXTYPE; PATHTYPE, WIDTH, BGNEXTN and ENDEXTN change only
+// a path) and its points, an XY record that ENDEL follows at once.
+struct PlainShapeRecords {
+  ShapeHead head;
+  const unsigned char* xy;  // the XY payload
+  unsigned points;
+  size_t bytes;  // of the records, up to and including the ENDEL
+};
+
+// Reads the records of a plain shape of the given kind from the n bytes at p
+// (the bytes after its element start record). False, leaving the records to
+// the handlers, at a record of any other type or of another size or data type
+// than the record table gives it, at an XY without points or not followed by
+// ENDEL, at a width the builder refuses, and when the bytes end first.
+bool ReadPlainShapeRecords(const unsigned char* p, size_t n, uint8_t kind, CGDSStructure* owner,
+                           PlainShapeRecords* out) {
+  ShapeHead& h = out->head;
+  h = ShapeHead{owner, kind, 0, 0, PathBlock{}, false};
+  const bool path = kind == kElemPath;
+  if (path) h.path = PathBlock{PathInfo{0, 0, 1, kPathEndsFollow}, PathEnds{0, 0}};
+  for (size_t i = 0; n - i >= 4;) {
+    const unsigned length = (unsigned(p[i]) << 8) | p[i + 1];
+    const unsigned char dataType = p[i + 3];
+    if (length < 4 || length > n - i) return false;
+    const unsigned char* v = p + i + 4;
+    switch (p[i + 2]) {
+      case kGdsLayer:
+        if (length != 6 || dataType != kGdsInt16) return false;
+        h.layer = static_cast<uint16_t>((v[0] << 8) | v[1]);
+        break;
+      case kGdsDataType:
+      case kGdsBoxType:
+        if (length != 6 || dataType != kGdsInt16) return false;
+        h.datatype = static_cast<uint16_t>((v[0] << 8) | v[1]);
+        break;
+      case kGdsPathType:
+        if (length != 6 || dataType != kGdsInt16) return false;
+        if (path) h.path.info.pathType = static_cast<int16_t>(BigEndian16(v));
+        break;
+      case kGdsWidth: {
+        if (length != 8 || dataType != kGdsInt32) return false;
+        if (!path) break;
+        const int32_t w = BigEndian32(v);
+        if (w == INT32_MIN) return false;  // no magnitude: the builder's error
+        if (w < 0) {
+          h.path.info.width = -w;
+          h.path.info.relative = 0;
+        } else {
+          h.path.info.width = w;
+        }
+        break;
+      }
+      case kGdsBgnExtn:
+        if (length != 8 || dataType != kGdsInt32) return false;
+        if (path) h.path.ends.bgnExtn = BigEndian32(v);
+        break;
+      case kGdsEndExtn:
+        if (length != 8 || dataType != kGdsInt32) return false;
+        if (path) h.path.ends.endExtn = BigEndian32(v);
+        break;
+      case kGdsXY: {
+        if (length == 4 || (length - 4) % 8 != 0 || dataType != kGdsInt32) return false;
+        const size_t next = i + length;
+        if (n - next < 4 || p[next] != 0 || p[next + 1] != 4 || p[next + 2] != kGdsEndEl) return false;
+        out->xy = v;
+        out->points = (length - 4) / 8;
+        out->bytes = next + 4;
+        return true;
+      }
+      default:
+        return false;
+    }
+    i += length;
+  }
+  return false;
+}
+
+uint8_t ShapeKindOf(uint8_t recordType) {
+  return recordType == kGdsPath ? kElemPath : recordType == kGdsBox ? kElemBox : kElemBoundary;
+}
+
+bool StartsPlainShape(uint8_t recordType) {
+  return recordType == kGdsBoundary || recordType == kGdsPath || recordType == kGdsBox;
 }
 
 }  // namespace
+
+bool CGDSReader::ReadPlainShapes(uint8_t type) {
+  CGDSStructure* s = m_lib->GetCurStructure();
+  if (!s || RecordLength() != 4) return false;
+  size_t available = 0;
+  const unsigned char* p = PeekPastRecord(&available);
+  const uint64_t base = RecordOffset() + 4;  // file byte of p[0]
+  size_t at = 0;                             // the current shape's records
+  size_t done = 0;                           // bytes of the shapes filed
+  for (;;) {
+    // The shape is built as its records would build it when nothing in them
+    // can fail; else the handlers read them, from its element start record,
+    // and meet what fails as they always do.
+    PlainShapeRecords r;
+    if (!ReadPlainShapeRecords(p + at, available - at, ShapeKindOf(type), s, &r)) break;
+    const uint64_t cost = kElementBytes + kPointBytes * r.points;
+    if (cost > m_budget - m_spent) break;
+    CGDSElement* e = nullptr;
+    try {
+      int32_t* xy = FinishedShapeRoom(r.points);
+      const unsigned points = CopyPoints(xy, r.points, r.head.kind != kElemBox,
+                                         [v = r.xy](unsigned k) { return BigEndian32(v + 4 * k); });
+      e = NewFinishedShape(r.head, xy, points, IntCompress != 0);
+    } catch (...) {
+      break;
+    }
+    m_spent += cost;
+    s->AdoptElement(e);
+    ParseEndEl();
+    at += r.bytes;
+    done = at;
+    // The plain shapes right after it are read alike. A read with workers
+    // goes back to them first: they may have built the next ones.
+    if (m_pipeline || available - at < 4 || p[at] != 0 || p[at + 1] != 4 || !StartsPlainShape(p[at + 2])) break;
+    type = p[at + 2];
+    at += 4;
+  }
+  if (done == 0) return false;
+  SkipTo(base + done);
+  return true;
+}
 
 // A worker's pass over one part: every element whose records are all plain
 // element records (no structure, library or name record, no NODE, nothing
 // unknown, at most one SNAME, nothing that fails) is built by the reader's own
 // handlers and finished as filing would (box, packed points); the main run
 // files it. Anything else is dropped and left to the main run. Plain shapes
-// are read straight from the part's bytes, with the handlers' builder calls
-// in the same order.
+// are read straight from the part's bytes and finished at once, as the main
+// run of a one-thread read finishes them.
 void CGDSReader::PreparePart(GdsReadPart& part) {
   m_partSource->Reset(part.data.data(), part.data.size(), part.start);
   BeginQuietWalk(m_partSource.get());
@@ -410,69 +525,42 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
       ReleasePreparedElement(e);
     }
   };
-  // Builds the plain shape begun just before p from its records at p (at
-  // most n bytes, from file byte at on) through the handlers' builder calls,
-  // straight to the element where the library and the structure would only
-  // pass them on (two-byte values are within the ranges they check). Returns
-  // the bytes up to and including its ENDEL; 0 at a record that is not one of
-  // a plain shape's (LAYER, DATATYPE, BOXTYPE, PATHTYPE, WIDTH, BGNEXTN,
-  // ENDEXTN and XY of the sizes and data types the record table gives them)
-  // or when the bytes end first, leaving what was begun to the caller.
-  auto plainShape = [&](const unsigned char* p, size_t n, uint64_t at) -> size_t {
-    CGDSElement* const e = s->curElem;
-    for (size_t i = 0; i + 4 <= n;) {
-      const unsigned length = (unsigned(p[i]) << 8) | p[i + 1];
-      const unsigned char dataType = p[i + 3];
-      if (length < 4 || i + length > n) return 0;
-      const unsigned char* v = p + i + 4;
-      switch (p[i + 2]) {
-        case kGdsLayer:
-          if (length != 6 || dataType != kGdsInt16) return 0;
-          e->SetLayer(static_cast<uint16_t>((v[0] << 8) | v[1]));
-          break;
-        case kGdsDataType:
-        case kGdsBoxType:
-          if (length != 6 || dataType != kGdsInt16) return 0;
-          e->SetDataType(static_cast<uint16_t>((v[0] << 8) | v[1]));
-          break;
-        case kGdsPathType:
-          if (length != 6 || dataType != kGdsInt16) return 0;
-          e->SetPathType(static_cast<int16_t>(BigEndian16(v)));
-          break;
-        case kGdsWidth:
-          if (length != 8 || dataType != kGdsInt32) return 0;
-          e->SetWidth(BigEndian32(v));
-          break;
-        case kGdsBgnExtn:
-          if (length != 8 || dataType != kGdsInt32) return 0;
-          e->SetBgnExtn(BigEndian32(v));
-          break;
-        case kGdsEndExtn:
-          if (length != 8 || dataType != kGdsInt32) return 0;
-          e->SetEndExtn(BigEndian32(v));
-          break;
-        case kGdsXY: {
-          if ((length - 4) % 8 != 0 || dataType != kGdsInt32) return 0;
-          const unsigned points = (length - 4) / 8;
-          Spend(kElementBytes + kPointBytes * points);
-          auto value = [v](unsigned k) { return BigEndian32(v + 4 * k); };
-          const size_t next = i + length;  // an ENDEL there: the element is finished at once
-          if (points && next + 4 <= n && p[next] == 0 && p[next + 1] == 4 && p[next + 2] == kGdsEndEl)
-            StoreFinished(s, e, points, value);
-          else
-            StorePoints(m_lib, points, value);
-          break;
-        }
-        case kGdsEndEl:
-          if (length != 4) return 0;
-          finish(at + i + 4);
-          return i + 4;
-        default:
-          return 0;
-      }
-      i += length;
+  // The plain shape of the element start record of the given type at file
+  // byte start, whose further records are the n bytes at p, finished at once
+  // from them as the handlers would build it, without a building record.
+  // Returns the bytes of its records after the start record, up to and
+  // including its ENDEL; 0, nothing begun, when ReadPlainShapeRecords leaves
+  // them to the handlers or building it fails.
+  auto plainShape = [&](uint8_t type, const unsigned char* p, size_t n, uint64_t start) -> size_t {
+    PlainShapeRecords r;
+    if (!ReadPlainShapeRecords(p, n, ShapeKindOf(type), s, &r)) return 0;
+    drop();
+    const int32_t stepX = m_lib->minStepX, stepY = m_lib->minStepY;
+    m_lib->minStepX = m_lib->minStepY = INT32_MAX;
+    CGDSElement* e = nullptr;
+    try {
+      int32_t* xy = FinishedShapeRoom(r.points);
+      const unsigned points = CopyPoints(xy, r.points, r.head.kind != kElemBox,
+                                         [v = r.xy](unsigned k) { return BigEndian32(v + 4 * k); });
+      e = NewFinishedShape(r.head, xy, points, IntCompress != 0);
+    } catch (...) {
+      m_lib->minStepX = stepX;
+      m_lib->minStepY = stepY;
+      return 0;
     }
-    return 0;
+    // What begin and the records' handlers leave.
+    spentBefore = m_spent;
+    m_spent += kElementBytes + kPointBytes * r.points;  // a worker's budget has no end
+    s->AdoptElement(e);
+    open = true;
+    named = false;
+    colRow = false;
+    cur.start = start;
+    cur.elem = nullptr;
+    cur.name = -1;
+    cur.ambiguous = false;
+    finish(start + 4 + r.bytes);
+    return r.bytes;
   };
   for (;;) {
     uint64_t offset = 0;
@@ -504,14 +592,8 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
           uint8_t kind = type;
           for (;;) {
             const size_t body = static_cast<size_t>(start + 4 - base);
-            begin(kind, start);
-            size_t n = 0;
-            try {
-              n = plainShape(p + body, available - body, start + 4);
-            } catch (...) {
-            }
+            const size_t n = plainShape(kind, p + body, available - body, start);
             if (n == 0) {
-              drop();
               if (start == offset)
                 begin(type, offset);  // the record loop reads its records
               else
@@ -728,6 +810,7 @@ void CGDSReader::ParseRecord(uint8_t type) {
       break;
   }
   if (m_pipeline && lib && IsElementStart(type) && lib->GetCurStructure() && AdoptPrepared()) return;
+  if (lib && StartsPlainShape(type) && ReadPlainShapes(type)) return;
   if (ParseElementRecord(lib, type)) return;
   if (!lib) return;  // nothing else is used without a library
   switch (type) {

@@ -105,6 +105,11 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   // Main run: the element starting at the current record, when a worker
   // finished it.
   bool AdoptPrepared();
+  // Main run: builds the plain shape whose element start record (type) is
+  // the current record, and the plain shapes right after it, from the bytes
+  // the input holds, as the handlers would build them; false, nothing read,
+  // when the first is not one whose records it knows.
+  bool ReadPlainShapes(uint8_t type);
   void ParseRecord(uint8_t type) override;
   void OnEndLib() override;
   void OnStrName(const char* name, size_t length) override;

@@ -65,6 +65,13 @@ class CGDSRecordLoop {
   // payload first), the end of whole elements; the records passed over count
   // for progress as read.
   void SkipTo(uint64_t fileOffset);
+  // The input's bytes after the current record (its payload passed over), as
+  // far as the input holds them already (possibly none): for a handler that
+  // reads whole elements where they lie. SkipTo then passes over what it used.
+  const unsigned char* PeekPastRecord(size_t* available) {
+    if (!m_payloadRead) SkipPayload();
+    return m_src->Peek(available);
+  }
 
   // A walk over records without the loop's rules, progress or messages, for
   // parts of a file read beside the main run (workers): each call reads the

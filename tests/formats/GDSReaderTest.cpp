@@ -19,6 +19,7 @@
 #include "layoutdb/ModelLogCapture.h"
 #include "support/GdsBuilder.h"
 #include "support/GzipFile.h"
+#include "support/LibraryDump.h"
 #include "support/RecordingDocument.h"
 #include "support/ScriptedHost.h"
 #include "support/TempDir.h"
@@ -399,6 +400,124 @@ TEST(GDSReader, ReadBeyondItsMemoryBudgetStopsWithAMessage) {
   LayoutCounts c;
   CountLibrary(*again.GetLib(), &c);
   EXPECT_EQ(c.shapes, 20000u);
+}
+
+// Plain shapes (boundaries, boxes, paths of the usual records) are built
+// straight from the bytes the input holds; a record the handlers pass over
+// (PLEX) leaves a shape to them, before its first attribute or between its XY
+// and its ENDEL, where reading in place has to give the shape up half-read.
+// Both ways build the same library: attributes, repeated points, rectangles,
+// folded copies among shapes built either way, shapes across the input's
+// buffer end, and the first error of a read beyond its memory budget.
+TEST(GDSReader, PlainShapesReadInPlaceAsTheHandlersReadThem) {
+  // aside: 0 none, 1 after the element start, 2 before the ENDEL.
+  auto shapes = [](int asideEvery) {
+    return OneStructure([asideEvery](GdsBuilder& g) {
+      unsigned seed = 777;
+      for (int i = 0; i < 6000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned r = seed >> 8;
+        const int aside = asideEvery && i % asideEvery == 0 ? 1 + int(r % 2) : 0;
+        const int32_t x = 40 * i, y = int32_t(r % 9) * 10;
+        auto plex = [&](int where) {
+          if (aside == where) g.Int32s(kGdsPlex, {1});
+        };
+        auto end = [&] {
+          plex(2);
+          g.EndEl();
+        };
+        switch (r % 7) {
+          case 0:
+          case 1:  // copies of a few rectangles: most fold
+            g.Boundary();
+            plex(1);
+            g.Layer(1).DataType(0).XY({{x, y}, {x + 10 + int32_t(r % 3), y}, {x + 10 + int32_t(r % 3), y + 5},
+                                       {x, y + 5}, {x, y}});
+            end();
+            break;
+          case 2:  // polygon with a repeated point, layer and datatype at the top of their range
+            g.Boundary();
+            plex(1);
+            g.Layer(65535).DataType(65535).XY({{x, y}, {x + 7, y}, {x + 7, y}, {x + 3, y + 9}, {x, y}});
+            end();
+            break;
+          case 3:  // box, BOXTYPE, DATATYPE and a WIDTH a boundary's builder ignores
+            g.Box();
+            plex(1);
+            g.Layer(4).BoxType(3).Width(9).XY({{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}, {x, y}});
+            end();
+            break;
+          case 4:  // path with its ends
+            g.Path();
+            plex(1);
+            g.Layer(2).DataType(7).PathType(4).Width(-20).BgnExtn(3).EndExtn(-5)
+                .XY({{x, y}, {x, y}, {x + 30, y}, {x + 30, y + 20}});
+            end();
+            break;
+          case 5:  // path of two points, round ends, width given twice
+            g.Path();
+            plex(1);
+            g.Layer(2).PathType(1).Width(-6).Width(8).XY({{x, y}, {x + 9, y + 9}});
+            end();
+            break;
+          default:  // boundary of many points
+            g.Boundary();
+            plex(1);
+            g.Layer(3);
+            std::vector<std::pair<int32_t, int32_t>> pts;
+            for (int k = 0; k < 40; ++k) pts.push_back({x + k, y + (k % 2) * 3});
+            pts.push_back({x, y + 50});
+            pts.push_back({x, y});
+            g.XY(pts);
+            end();
+            break;
+        }
+      }
+    });
+  };
+  auto read = [](const Bytes& bytes, bool gzip, uint64_t budget, std::string* error) {
+    Fixture f;
+    const std::string path = f.Write(bytes, gzip);
+    f.reader.SetDocument(&f.doc);
+    f.reader.SetFileKind(gzip ? FileType::kFileGDSIIGzip : FileType::kFileGDSII);
+    f.reader.SetThreads(1);
+    f.reader.SetMemoryBudget(budget);
+    try {
+      f.reader.ReadFile(path.c_str());
+    } catch (const CGDSError& e) {
+      *error = e.GetMessage();
+      error->replace(0, error->find(':'), "");  // the path
+      return std::string();
+    }
+    return librarydump::DumpLibrary(*f.reader.GetLib());
+  };
+  const Bytes plain = shapes(0);
+  ASSERT_GT(plain.size(), 2 * CGDSByteSource::kBufferSize);
+  std::string noError;
+  const std::string inPlace = read(plain, false, 0, &noError);
+  ASSERT_TRUE(noError.empty()) << noError;
+  EXPECT_NE(inPlace.find(" rep base="), std::string::npos);
+  EXPECT_EQ(read(plain, true, 0, &noError), inPlace);
+  for (int every : {1, 3}) {
+    SCOPED_TRACE("a PLEX in every " + std::to_string(every) + " shape");
+    const Bytes aside = shapes(every);
+    EXPECT_EQ(read(aside, false, 0, &noError), inPlace);
+    EXPECT_EQ(read(aside, true, 0, &noError), inPlace);
+    std::string a, b;
+    read(plain, false, 400000, &a);
+    read(aside, false, 400000, &b);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+  }
+  EXPECT_TRUE(noError.empty()) << noError;
+}
+
+// A path width with no magnitude is refused wherever the path's records lie.
+TEST(GDSReader, PathWidthWithoutMagnitudeIsRefused) {
+  const std::string error = ReadError(OneStructure([](GdsBuilder& g) {
+    g.Path().Layer(1).Width(INT32_MIN).XY({{0, 0}, {5, 0}}).EndEl();
+  }));
+  EXPECT_NE(error.find("Path width"), std::string::npos) << error;
 }
 
 TEST(GDSReader, CancelThenResumeOrRefuse) {
