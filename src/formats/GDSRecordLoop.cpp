@@ -75,6 +75,7 @@ void CGDSRecordLoop::RunRecords(const char* path, CGDSByteSource& src, uint64_t 
   m_awaitingName = false;
   m_inNode = false;
   m_inARef = false;
+  m_elementOpen = false;
   m_unknownRecords = 0;
   struct Forget {
     CGDSByteSource** p;
@@ -117,6 +118,7 @@ bool CGDSRecordLoop::NextRecord(const RunTexts& t) {
   if (m_info) m_kind = GdsDecodeKind(m_dataType, m_info->kind);
   if (m_recordType == kGdsEndLib) {
     if (m_awaitingName) ThrowUnnamed();
+    if (m_elementOpen) ThrowNoEndEl(offset);
     OnEndLib();
     SkipPayload();
     Host().SetStatusLine(" ", 0);
@@ -135,6 +137,7 @@ void CGDSRecordLoop::SkipTo(uint64_t fileOffset) {
   if (m_src->Skip(n) != n) ThrowCutShort(true);
   m_bytesConsumed += n;
   m_inARef = false;  // its ENDEL was passed over
+  m_elementOpen = false;
 }
 
 bool CGDSRecordLoop::NextQuietRecord(uint64_t* offset) {
@@ -161,13 +164,14 @@ bool CGDSRecordLoop::PassRecordRules(uint64_t offset) {
     return false;
   }
   if (m_inNode) {  // everything of a NODE element up to its ENDEL
-    if (type == kGdsEndEl) m_inNode = false;
+    if (type == kGdsEndEl) m_inNode = m_elementOpen = false;
     return false;
   }
   switch (type) {
     case kGdsBgnStr:
       if (m_awaitingName) ThrowUnnamed();
       Values();
+      if (m_elementOpen) ThrowNoEndEl(offset);
       m_awaitingName = true;
       m_unnamedAt = offset;
       return true;
@@ -192,6 +196,10 @@ bool CGDSRecordLoop::PassRecordRules(uint64_t offset) {
     case kGdsTextNode:
     case kGdsEndStr:
       if (m_awaitingName) ThrowUnnamed();
+      // An element left open would be lost without a word.
+      if (m_elementOpen) ThrowNoEndEl(offset);
+      m_elementOpen = type != kGdsEndStr;
+      m_elementAt = offset;
       m_inARef = type == kGdsARef;
       if (m_inARef) {
         m_arefAt = offset;
@@ -211,6 +219,7 @@ bool CGDSRecordLoop::PassRecordRules(uint64_t offset) {
     case kGdsEndEl:
       if (m_inARef) CheckArrayReference();
       m_inARef = false;
+      m_elementOpen = false;
       return true;
     default:
       return true;
@@ -254,6 +263,13 @@ void CGDSRecordLoop::ThrowLayerRange(const char* record, int32_t value) {
 void CGDSRecordLoop::ThrowUnnamed() const {
   throw CGDSError::Format(kGdsError, "Structure without a name (no STRNAME record) at byte %llu!",
                           static_cast<unsigned long long>(m_unnamedAt));
+}
+
+void CGDSRecordLoop::ThrowNoEndEl(uint64_t offset) const {
+  throw CGDSError::Format(kGdsError,
+                          "Element at byte %llu without an ENDEL: a record of type %u follows it at byte %llu!",
+                          static_cast<unsigned long long>(m_elementAt), unsigned(m_recordType),
+                          static_cast<unsigned long long>(offset));
 }
 
 void CGDSRecordLoop::ThrowCutShort(bool inPayload) const {

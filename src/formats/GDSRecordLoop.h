@@ -11,7 +11,9 @@
 // does not know are handed to OnUnknownRecord (the reader passes over them,
 // with one notice per file); everything of a NODE element up to its ENDEL is
 // passed over. An AREF without COLROW, or with fewer than three points, is an
-// error at its ENDEL naming the byte of the AREF record. A structure whose BGNSTR is followed by an
+// error at its ENDEL naming the byte of the AREF record. An element start,
+// BGNSTR, ENDSTR or ENDLIB before the open element's ENDEL is an error naming
+// the byte of the element's start record (else the element would be lost). A structure whose BGNSTR is followed by an
 // element or ENDSTR before its STRNAME is an error naming the byte of BGNSTR.
 #pragma once
 #include <cstdint>
@@ -222,6 +224,9 @@ class CGDSRecordLoop {
   void TerminatePayload();
   void SkipPayload();
   [[noreturn]] void ThrowUnnamed() const;
+  // An element start, BGNSTR, ENDSTR or ENDLIB (at offset) while the element
+  // begun at m_elementAt has had no ENDEL.
+  [[noreturn]] void ThrowNoEndEl(uint64_t offset) const;
   [[noreturn]] static void ThrowLayerRange(const char* record, int32_t value);
   [[noreturn]] void ThrowCutShort(bool inPayload) const;
   // The values the current payload holds by its decoded kind, unchecked.
@@ -248,6 +253,8 @@ class CGDSRecordLoop {
   bool m_awaitingName = false;            // BGNSTR seen, STRNAME not yet
   bool m_inNode = false;                  // inside a NODE element
   bool m_inARef = false;                  // inside an AREF element
+  bool m_elementOpen = false;             // an element begun, its ENDEL not yet met
+  uint64_t m_elementAt = 0;               // byte of that element's start record
   bool m_arefColRow = false;              // its COLROW seen
   bool m_payloadRead = false;
   bool m_zipped = false;

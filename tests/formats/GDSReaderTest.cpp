@@ -520,6 +520,63 @@ TEST(GDSReader, PathWidthWithoutMagnitudeIsRefused) {
   EXPECT_NE(error.find("Path width"), std::string::npos) << error;
 }
 
+// An element whose ENDEL is missing is refused, naming its start record and
+// what follows it, whether the next element is a plain shape (read in place
+// on one thread) or not, and at the end of its structure or library. The read
+// used to drop such an element without a word.
+TEST(GDSReader, ElementWithoutEndElIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(GdsBuilder&)> open;  // the element left open
+    std::function<void(GdsBuilder&)> next;  // what follows it
+    unsigned nextType;
+  };
+  const Case cases[] = {
+      {"boundary, then a boundary", [](GdsBuilder& g) { g.Boundary().Layer(1).XY({{0, 0}, {5, 0}, {5, 5}, {0, 0}}); },
+       [](GdsBuilder& g) { g.Rect(2, 0, 0, 0, 4, 4); }, kGdsBoundary},
+      {"path, then a box", [](GdsBuilder& g) { g.Path().Layer(1).Width(2).XY({{0, 0}, {5, 0}}); },
+       [](GdsBuilder& g) { g.Box().Layer(1).BoxType(0).XY({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}).EndEl(); },
+       kGdsBox},
+      {"box, then ENDSTR", [](GdsBuilder& g) { g.Box().Layer(1).XY({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}); },
+       [](GdsBuilder&) {}, kGdsEndStr},
+      {"text, then a path", [](GdsBuilder& g) { g.Text().Layer(1).TextType(0).XY({{0, 0}}).StringRec("t"); },
+       [](GdsBuilder& g) { g.Path().Layer(1).XY({{0, 0}, {5, 0}}).EndEl(); }, kGdsPath},
+      {"reference, then a boundary without its points", [](GdsBuilder& g) { g.SRef().SName("TOP").XY({{0, 0}}); },
+       [](GdsBuilder& g) { g.Boundary().Layer(1).EndEl(); }, kGdsBoundary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GdsBuilder g;
+    g.Begin().BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 10, 10);
+    const size_t at = g.Size();
+    c.open(g);
+    const size_t next = g.Size();
+    c.next(g);
+    const Bytes bytes = g.EndStr().EndLib().Take();
+    const std::string expected = "Element at byte " + std::to_string(at) + " without an ENDEL: a record of type " +
+                                 std::to_string(c.nextType) + " follows it at byte " + std::to_string(next) + "!";
+    EXPECT_EQ(ReadError(bytes), expected);
+    EXPECT_EQ(ReadError(bytes, FileType::kFileGDSIIGzip), expected);
+  }
+  // Before ENDLIB (no ENDSTR) and before the next BGNSTR alike.
+  GdsBuilder g;
+  g.Begin().BgnStr().StrName("A");
+  const size_t at = g.Size();
+  g.Boundary().Layer(1).XY({{0, 0}, {5, 0}, {5, 5}, {0, 0}});
+  const size_t next = g.Size();
+  const Bytes atEnd = GdsBuilder(g).EndLib().Take();
+  const Bytes atNext = g.BgnStr().StrName("B").EndStr().EndLib().Take();
+  const std::string open = "Element at byte " + std::to_string(at) + " without an ENDEL: a record of type ";
+  const std::string where = " follows it at byte " + std::to_string(next) + "!";
+  EXPECT_EQ(ReadError(atEnd), open + "4" + where);
+  EXPECT_EQ(ReadError(atNext), open + "5" + where);
+  // An ENDEL too many closes nothing and loses nothing.
+  Fixture f;
+  CGDSLib* lib =
+      f.Read(OneStructure([](GdsBuilder& b) { b.Rect(1, 0, 0, 0, 10, 10).EndEl().Rect(1, 0, 20, 0, 25, 10); }));
+  EXPECT_EQ(Elements(lib->FindStructure("TOP")).size(), 2u);
+}
+
 TEST(GDSReader, CancelThenResumeOrRefuse) {
   GdsBuilder g;
   g.Begin().BgnStr().StrName("TOP");
