@@ -362,6 +362,15 @@ bool ReadPlainShapeRecords(const unsigned char* p, size_t n, uint8_t kind, CGDSS
   return false;
 }
 
+// The finished element of a plain shape's records (repeated points of a
+// boundary or path left out); throws as the builder does.
+CGDSElement* BuildPlainShape(const PlainShapeRecords& r) {
+  int32_t* xy = FinishedShapeRoom(r.points);
+  const unsigned points =
+      CopyPoints(xy, r.points, r.head.kind != kElemBox, [v = r.xy](unsigned k) { return BigEndian32(v + 4 * k); });
+  return NewFinishedShape(r.head, xy, points, IntCompress != 0);
+}
+
 uint8_t ShapeKindOf(uint8_t recordType) {
   return recordType == kGdsPath ? kElemPath : recordType == kGdsBox ? kElemBox : kElemBoundary;
 }
@@ -390,10 +399,7 @@ bool CGDSReader::ReadPlainShapes(uint8_t type) {
     if (cost > m_budget - m_spent) break;
     CGDSElement* e = nullptr;
     try {
-      int32_t* xy = FinishedShapeRoom(r.points);
-      const unsigned points = CopyPoints(xy, r.points, r.head.kind != kElemBox,
-                                         [v = r.xy](unsigned k) { return BigEndian32(v + 4 * k); });
-      e = NewFinishedShape(r.head, xy, points, IntCompress != 0);
+      e = BuildPlainShape(r);
     } catch (...) {
       break;
     }
@@ -447,19 +453,23 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
     if (open) ReleasePreparedElement(s->TakeCurrentElement());
     open = false;
   };
+  // The current element is open, begun at file byte offset; what finish
+  // does not set.
+  auto opened = [&](uint64_t offset) {
+    open = true;
+    named = false;
+    colRow = false;
+    cur.start = offset;
+    cur.elem = nullptr;
+    cur.name = -1;
+    cur.ambiguous = false;
+  };
   auto begin = [&](uint8_t type, uint64_t offset) {
     drop();
     m_lib->minStepX = m_lib->minStepY = INT32_MAX;
     spentBefore = m_spent;
     ParseElementRecord(m_lib, type);
-    open = true;
-    named = false;
-    colRow = false;
-    // What finish does not set.
-    cur.start = offset;
-    cur.elem = nullptr;
-    cur.name = -1;
-    cur.ambiguous = false;
+    opened(offset);
   };
   // The open element at its ENDEL, which ends at file byte end.
   auto finish = [&](uint64_t end) {
@@ -539,10 +549,7 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
     m_lib->minStepX = m_lib->minStepY = INT32_MAX;
     CGDSElement* e = nullptr;
     try {
-      int32_t* xy = FinishedShapeRoom(r.points);
-      const unsigned points = CopyPoints(xy, r.points, r.head.kind != kElemBox,
-                                         [v = r.xy](unsigned k) { return BigEndian32(v + 4 * k); });
-      e = NewFinishedShape(r.head, xy, points, IntCompress != 0);
+      e = BuildPlainShape(r);
     } catch (...) {
       m_lib->minStepX = stepX;
       m_lib->minStepY = stepY;
@@ -552,13 +559,7 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
     spentBefore = m_spent;
     m_spent += kElementBytes + kPointBytes * r.points;  // a worker's budget has no end
     s->AdoptElement(e);
-    open = true;
-    named = false;
-    colRow = false;
-    cur.start = start;
-    cur.elem = nullptr;
-    cur.name = -1;
-    cur.ambiguous = false;
+    opened(start);
     finish(start + 4 + r.bytes);
     return r.bytes;
   };
