@@ -29,6 +29,16 @@ enum ElemKind : uint8_t {
   kElemARef = 6,
 };
 
+inline void LayerCount::Add(uint8_t kind, uint32_t n) {
+  switch (kind) {
+    case kElemPath: paths += n; break;
+    case kElemBoundary: boundaries += n; break;
+    case kElemBox: boxes += n; break;
+    case kElemText: texts += n; break;
+    default: break;
+  }
+}
+
 enum ElemFlags : uint8_t {
   kElemIsRef = 0x01,     // kinds 5 and 6
   kElemBoxValid = 0x02,  // the integer box is computed

@@ -1074,14 +1074,7 @@ void CGDSStructure::CountKind(uint8_t kind, uint16_t layer, uint16_t d, uint32_t
     st->arefs += copies;
     return;
   }
-  LayerCount* c = CountOf(layer, d);
-  switch (kind) {
-    case kElemPath: c->paths += copies; break;
-    case kElemBoundary: c->boundaries += copies; break;
-    case kElemBox: c->boxes += copies; break;
-    case kElemText: c->texts += copies; break;
-    default: break;
-  }
+  CountOf(layer, d)->Add(kind, copies);
   st->points += int64_t(points) * copies;
 }
 

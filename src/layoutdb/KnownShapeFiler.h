@@ -35,7 +35,7 @@ class CKnownShapeFiler {
         m_build->Unite(how.xmin, how.ymin, how.xmax, how.ymax);
       }
     }
-    AddToCount(target.count, how.kind, 1);
+    target.count->Add(how.kind, 1);
     if (m_ring && how.kind == kElemBoundary) m_ring->Push(e);
     s->stats->points += how.points;
     return e;
@@ -50,22 +50,12 @@ class CKnownShapeFiler {
     const uint32_t n = static_cast<uint32_t>(copies.size());
     if (n == 0) return e;
     m_s->KeepCopies(e, std::move(copies), m_build, &extent);
-    AddToCount(target.count, how.kind, n);
+    target.count->Add(how.kind, n);
     m_s->stats->points += int64_t(how.points) * n;
     return e;
   }
 
  private:
-  static void AddToCount(LayerCount* c, uint8_t kind, uint32_t n) {
-    switch (kind) {
-      case kElemPath: c->paths += n; break;
-      case kElemBoundary: c->boundaries += n; break;
-      case kElemBox: c->boxes += n; break;
-      case kElemText: c->texts += n; break;
-      default: break;
-    }
-  }
-
   CGDSStructure* m_s;
   BuildBox* m_build;
   RecentBoundaries* m_ring;

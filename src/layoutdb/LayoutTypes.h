@@ -64,6 +64,9 @@ struct LayerCount {
   int32_t boundaries;
   int32_t boxes;
   int32_t texts;
+  // n more shapes of the element kind (path, boundary, box, text; others
+  // are not counted here). Defined with the kinds (GDSElement.h).
+  void Add(uint8_t kind, uint32_t n);
 };
 
 // Layer key (the pair) -> owned LayerCount.

@@ -66,8 +66,8 @@ void CWMainFrame::CloseProgress() {
   if (!m_progress) return;
   wxProgressDialog* dlg = m_progress;
   m_progress = nullptr;
-  m_progressShown = m_statusShown = {};
   FlushHeldStatus();
+  m_progressShown = m_statusShown = {};
   // Deleted now, not at the next idle time: that may fall inside a modal
   // dialog's loop (the selection dialogs close the progress of their fill
   // before they run), while the progress dialog must go in the event loop
