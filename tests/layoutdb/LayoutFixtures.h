@@ -141,3 +141,16 @@ class LibBuilder {
   std::unique_ptr<CGDSLib> m_lib;
   CGDSElement* m_last = nullptr;
 };
+
+// Forgets the cached box of every shape of the library, as an element whose
+// box was never computed has it: walks must not depend on the cache.
+inline void ForgetElementBoxes(CGDSLib* lib) {
+  for (CGDSStructure* s : lib->GetStructures()) {
+    if (!s->layerGroups) continue;
+    for (LayerGroup* g : *s->layerGroups)
+      for (CGDSElement* e : g->elems) {
+        e->flags &= static_cast<uint8_t>(~kElemBoxValid);
+        e->xmin = e->ymin = INT32_MAX;
+      }
+  }
+}

@@ -51,22 +51,32 @@ bool ReadInteger(std::string_view s, int64_t& value) {
   return true;
 }
 
+// The number at the start of s: blanks, an optional sign and digits, as "%d"
+// reads it; s is left just after the digits. False, with s untouched, when s
+// does not begin with a number.
+bool TakeLeadingInteger(std::string_view& s, int64_t& value) {
+  std::string_view rest = s;
+  while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+  size_t end = (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) ? 1 : 0;
+  const size_t first = end;
+  while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
+  if (end == first || !ReadInteger(rest.substr(0, end), value)) return false;
+  s = rest.substr(end);
+  return true;
+}
+
 }  // namespace
 
 bool ReadCsvLeadingInteger(const std::string& field, int64_t& value) {
   std::string_view s = field;
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  size_t digits = (!s.empty() && (s.front() == '+' || s.front() == '-')) ? 1 : 0;
-  const size_t first = digits;
-  while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
-  if (digits == first) return false;
-  return ReadInteger(s.substr(0, digits), value);
+  return TakeLeadingInteger(s, value);
 }
 
 bool ParseCsvInteger(const std::string& field, const char* column, int64_t lo, int64_t hi, int64_t& value,
                      std::string& error) {
   int64_t v = 0;
-  if (!ReadInteger(field, v)) {
+  std::string_view s = field;
+  if (!TakeLeadingInteger(s, v)) {
     error = std::string(column) + ": " + Shown(field) + " is not a whole number";
     return false;
   }
@@ -80,11 +90,13 @@ bool ParseCsvInteger(const std::string& field, const char* column, int64_t lo, i
 }
 
 bool ParseCsvFloat(const std::string& field, const char* column, float& value, std::string& error) {
-  std::string_view s = Trim(field);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  std::string_view s = field;
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+' && (s.size() < 2 || s[1] != '-')) s.remove_prefix(1);
+  // The number the field begins with ("1.5mm" is 1.5), as "%f" reads it.
   float v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec == std::errc::invalid_argument || end != s.data() + s.size()) {
+  if (s.empty() || ec == std::errc::invalid_argument) {
     error = std::string(column) + ": " + Shown(field) + " is not a number";
     return false;
   }
@@ -97,20 +109,15 @@ bool ParseCsvFloat(const std::string& field, const char* column, float& value, s
 }
 
 bool ParseCsvColour(const std::string& field, const char* column, LayerColour& colour, std::string& error) {
+  // Three numbers one after the other, as "%d %d %d" reads them; whatever
+  // follows the third is not looked at ("1 2 3 4" is 1 2 3).
   int64_t rgb[3] = {0, 0, 0};
-  std::string_view rest = Trim(field);
-  int n = 0;
-  bool ok = true;
-  while (ok && !rest.empty()) {
-    size_t cut = 0;
-    while (cut < rest.size() && !IsBlank(rest[cut])) ++cut;
-    if (n == 3 || !ReadInteger(rest.substr(0, cut), rgb[n])) ok = false;
-    ++n;
-    rest = Trim(rest.substr(cut));
-  }
-  if (!ok || n != 3) {
-    error = std::string(column) + ": " + Shown(field) + " is not three whole numbers";
-    return false;
+  std::string_view rest = field;
+  for (int64_t& component : rgb) {
+    if (!TakeLeadingInteger(rest, component)) {
+      error = std::string(column) + ": " + Shown(field) + " does not begin with three whole numbers";
+      return false;
+    }
   }
   auto low = [](int64_t v) { return static_cast<uint8_t>(static_cast<uint64_t>(v) & 0xFF); };
   colour = LayerColour::Rgb(low(rgb[0]), low(rgb[1]), low(rgb[2]));

@@ -1,6 +1,7 @@
 // Reading and writing the single fields of the layer files: whole numbers in a
-// range, floats, colours and free text. The parsers take blanks around a value,
-// never the locale's number format, and say what is wrong in error, naming the
+// range, floats, colours and free text. A numeric field is read for the number
+// it begins with (blanks before it; "1x" is 1, "1.5mm" is 1.5), never in the
+// locale's number format; the parsers say what is wrong in error, naming the
 // column.
 #pragma once
 #include <cstdint>
@@ -9,14 +10,16 @@
 
 #include "layers/core/LayerStatus.h"
 
-// A whole number from lo to hi (optional sign, blanks around it). Numbers of
-// any length are read through 64 bits and checked before they are narrowed.
+// The whole number a field begins with, from lo to hi (blanks and a sign may
+// come first). Numbers of any length are read through 64 bits and checked
+// before they are narrowed.
 bool ParseCsvInteger(const std::string& field, const char* column, int64_t lo, int64_t hi, int64_t& value,
                      std::string& error);
-// A finite number that fits a float ("1.5", "2", "1e-3").
+// The finite number a field begins with that fits a float ("1.5", "2", "1e-3").
 bool ParseCsvFloat(const std::string& field, const char* column, float& value, std::string& error);
-// Three whole numbers separated by blanks; each component takes the low byte
-// of its number ("300 0 -1" is red 44, green 0, blue 255). An opaque colour.
+// Three whole numbers separated by blanks at the start of the field (what
+// follows them is not read); each component takes the low byte of its number
+// ("300 0 -1" is red 44, green 0, blue 255). An opaque colour.
 bool ParseCsvColour(const std::string& field, const char* column, LayerColour& colour, std::string& error);
 // The number a field begins with: blanks and a sign may come first, reading
 // stops at the first character that is not a digit ("12px" is 12). False when

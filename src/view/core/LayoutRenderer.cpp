@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "document/core/SelectCond.h"
+#include "layoutdb/Flatten.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/ModelLog.h"
 
@@ -173,7 +174,8 @@ void CLayoutRenderer::PaintStructure(CGDSStructure* s) {
         if (!g) continue;
         for (CGDSElement* e : g->elems) {
           if (Stop()) break;
-          if (!e || !(e->flags & kElemBoxValid) || (e->flags & kElemRefEmpty)) continue;
+          // An element whose box is not cached yet is drawn all the same.
+          if (!e || (e->flags & kElemRefEmpty)) continue;
           PaintTopElement(s, e, t);
         }
         if (m_stop && m_stop->Stopped()) break;
@@ -206,8 +208,9 @@ void CLayoutRenderer::PaintTinyStructure(CGDSStructure* s) {
 }
 
 void CLayoutRenderer::PaintTopElement(CGDSStructure* s, CGDSElement* e, double t) {
-  DPoint lo, hi;
-  if (!e->GetBBox(&lo, &hi)) return;
+  DBox box;
+  if (!ElementBox(e, box)) return;
+  const DPoint lo{box.x1, box.y1}, hi{box.x2, box.y2};
   double size;
   if (e->kind == kElemText) {
     if (!m_settings.drawText) return;
@@ -220,7 +223,7 @@ void CLayoutRenderer::PaintTopElement(CGDSStructure* s, CGDSElement* e, double t
     size = std::max(hi.x - lo.x, hi.y - lo.y);
   }
   if (t > size) {
-    PaintTinyElement(s, e);
+    PaintTinyElement(s, e, lo);
     return;
   }
   if (e->IsRef()) return;  // drawn with the references
@@ -245,9 +248,7 @@ void CLayoutRenderer::PaintTopElement(CGDSStructure* s, CGDSElement* e, double t
   if (e->kind != kElemBox) PaintRepeatsOf(s, e, *style, t > size);
 }
 
-void CLayoutRenderer::PaintTinyElement(CGDSStructure* s, CGDSElement* e) {
-  DPoint lo;
-  e->GetBBox(&lo, nullptr);
+void CLayoutRenderer::PaintTinyElement(CGDSStructure* s, CGDSElement* e, DPoint lo) {
   const RepElemRecord* rep = RepeatsOf(s, e);
   const bool inside = InsideVisible(lo.x, lo.y);
   if (!inside && !rep) return;

@@ -117,7 +117,8 @@ class CLayoutRenderer {
   void PaintStructure(CGDSStructure* s);
   void PaintTinyStructure(CGDSStructure* s);
   void PaintTopElement(CGDSStructure* s, CGDSElement* e, double t);
-  void PaintTinyElement(CGDSStructure* s, CGDSElement* e);
+  // lo: the corner of the element's box where its dot goes.
+  void PaintTinyElement(CGDSStructure* s, CGDSElement* e, DPoint lo);
   void PaintTopReferences(CGDSStructure* s);
   // The element's points after the cached unit size was set from its
   // library; null without library or points.

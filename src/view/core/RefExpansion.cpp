@@ -5,6 +5,7 @@
 // are expanded only when a painter draws the full shapes.
 #include <algorithm>
 
+#include "layoutdb/Flatten.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/ModelLog.h"
 #include "view/core/LayoutRenderer.h"
@@ -85,9 +86,9 @@ CLayoutRenderer::Corners CLayoutRenderer::ExpandCorners(const CGDSElement* e, do
     // No array on the path, as under most references: one instance, its
     // corners taken through the levels innermost first, the same steps as
     // the general walk below without its working copies.
-    DPoint lo, hi;
-    if (!e->GetBBox(&lo, &hi)) return Corners::None;
-    DPoint corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+    DBox box;
+    if (!ElementBox(e, box)) return Corners::None;
+    DPoint corners[4] = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2}};
     for (int32_t level = k - 1; level >= 0; --level) m_stack[static_cast<size_t>(level)].Apply(corners, 4);
     CPointBuf& b = m_flat.boxes;
     b.Prepare(1, 4);
@@ -95,11 +96,11 @@ CLayoutRenderer::Corners CLayoutRenderer::ExpandCorners(const CGDSElement* e, do
     return Corners::Listed;
   }
   const int64_t n = StackCopies(m_stack.data(), k);
-  DPoint lo, hi;
-  if (n <= 0 || !e->GetBBox(&lo, &hi)) return Corners::None;
+  DBox box;
+  if (n <= 0 || !ElementBox(e, box)) return Corners::None;
   // Listing every instance of a large array would take gigabytes.
   if (n > kMaxListedInstances) return Corners::TooMany;
-  DPoint corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+  DPoint corners[4] = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2}};
   CPointBuf& a = m_flat.boxWork;
   CPointBuf& b = m_flat.boxes;
   a.Prepare(n, 4);
@@ -204,7 +205,8 @@ void CLayoutRenderer::EndChain() {
 }
 
 void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
-  if (m_stack.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  // An element whose box is not cached yet is drawn all the same.
+  if (m_stack.empty() || e->GetNumPoints() == 0) return;
   m_result.deepestLevel = std::max(m_result.deepestLevel, depth);
   LayerStatus* style = RefLayerStatus(e, false);
   if (e->kind == kElemText && !m_settings.drawText) return;
@@ -213,10 +215,10 @@ void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
   if (!RecordGates(style, depth)) return;
   const Corners corners = ExpandCorners(e, e->GetUserUnits());
   if (corners == Corners::TooMany) {
-    DPoint lo, hi;
-    e->GetBBox(&lo, &hi);
+    DBox box;
+    ElementBox(e, box);
     const bool shape = e->kind == kElemBoundary || e->kind == kElemBox;
-    PaintHull(PlacedHull({lo.x, lo.y, hi.x, hi.y}, e->GetUserUnits()), *style, shape);
+    PaintHull(PlacedHull(box, e->GetUserUnits()), *style, shape);
   }
   if (corners != Corners::Listed) return;
   CRefChain& chain = StartChain(e);
@@ -268,16 +270,17 @@ void CLayoutRenderer::PaintRefCopies(CGDSElement* e, const RepElemRecord& rep, i
 }
 
 void CLayoutRenderer::PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, int depth) {
-  if (m_stack.empty() || rep.offsets.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  if (m_stack.empty() || rep.offsets.empty() || e->GetNumPoints() == 0) return;
   LayerStatus* style = RefLayerStatus(e, true);
   if (!RecordGates(style, depth)) return;
   m_flat.userUnitScale = e->GetUserUnits();
   const Corners corners = ExpandCorners(e, m_flat.userUnitScale);
   if (corners == Corners::TooMany) {
     // The base with all its copies, under every instance.
-    DPoint lo, hi;
-    e->GetBBox(&lo, &hi);
-    DBox group{lo.x, lo.y, hi.x, hi.y};
+    DBox base;
+    ElementBox(e, base);
+    const DPoint lo{base.x1, base.y1}, hi{base.x2, base.y2};
+    DBox group = base;
     const double u = m_flat.userUnitScale;
     for (const RepOffset& o : rep.offsets)
       BoxUnion(group, {lo.x + o.dx * u, lo.y + o.dy * u, hi.x + o.dx * u, hi.y + o.dy * u});

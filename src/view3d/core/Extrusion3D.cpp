@@ -66,7 +66,8 @@ void CExtruder::TopElements(CGDSStructure* s) {
     for (CGDSElement* e : g->elems) {
       // Texts and references are left out before the kind is looked at,
       // and so is what lies on a layer that is missing or hidden.
-      if (!e || !(e->flags & kElemBoxValid) || (e->flags & kElemRefEmpty) || e->IsRef()) continue;
+      // An element whose box is not cached yet is extruded all the same.
+      if (!e || (e->flags & kElemRefEmpty) || e->IsRef()) continue;
       if (e->kind == kElemText) continue;
       const LayerStatus* layer = m_layers.Get(e->layer, e->GetDataType());
       if (!layer || !layer->visible) continue;
@@ -167,7 +168,7 @@ bool CExtruder::Drawn(const LayerStatus* layer, int depth) const {
 }
 
 void CExtruder::RefElement(CGDSElement* e, int depth, const RepOffsetList* offsets) {
-  if (m_stack.empty() || e->GetNumPoints() == 0 || !(e->flags & kElemBoxValid)) return;
+  if (m_stack.empty() || e->GetNumPoints() == 0) return;
   if (e->kind == kElemPath || e->kind == kElemText) return;  // paths and texts give no prism
   if (e->kind != kElemBoundary && e->kind != kElemBox) {
     Notice(kUnknownRefElemText);
@@ -232,11 +233,11 @@ void CExtruder::EmitCopies(const CPointBuf& pts, const LayerStatus& layer) {
 
 void CExtruder::OutlineCopies(CGDSElement* e, const RepOffsetList& offsets, const LayerStatus& layer) {
   CRefChain& chain = m_flat.chain;
-  DPoint lo, hi;
+  DBox box;
   int fx = 0, fy = 0;
-  if (!e->GetBBox(&lo, &hi) || !e->GetFirstXY(&fx, &fy)) return;
+  if (!ElementBox(e, box) || !e->GetFirstXY(&fx, &fy)) return;
   // The extent of every placed copy of the element.
-  const int32_t n = chain.ExpandBox(DBox{lo.x, lo.y, hi.x, hi.y}, m_flat);
+  const int32_t n = chain.ExpandBox(box, m_flat);
   if (n <= 0 || !chain.boxes) return;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   for (int32_t i = 0; i < n; ++i)

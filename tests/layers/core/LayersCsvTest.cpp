@@ -147,7 +147,7 @@ TEST(LayersCsv, ReadsFlagsRowsAndLineEndsAsTheyCome) {
       "yes,1,0, 0,,10 20 30,2,40 50 60,101,3,one\r"
       "0, 2 ,+0,1,0,  1   2 3 ,5,0 0 0,102,4,two,9,1.5,0\n"  // a row of the 3D file
       "0,3,0,0,0,1 1 1,1,1 1 1,100,1,first\n"
-      "1,3,0,0,0,2 2 2,1,2 2 2,100,1,later\n"
+      "1,3x,0dt,0,0,2 2 2,1,2 2 2,100,1,later\n"  // numbers read for their leading digits
       "1,77,0,0,0,2 2 2,1,2 2 2,100,1,not here\n"
       "0,4,0,0,0,3 3 3,1,3 3 3,100,1,last";  // no line end
   Messages messages;
@@ -200,13 +200,14 @@ TEST(LayersCsv, BadRowsAreSkippedWithOneNoticeAndTheRestApplied) {
   const Case cases[] = {
       {"1,1,0,0,0,1 2 3,4,5 6 7,100,1\n", "10 fields where 11 are needed"},
       {"1,abc,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"abc\" is not a whole number"},
-      {"1,12abc,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"12abc\" is not a whole number"},
+      {"1,x12,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"x12\" is not a whole number"},
       {"1,,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"\" is not a whole number"},
       {"1,65536,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"65536\" is outside 0 to 65535"},
       {"1,-1,0,0,0,1 2 3,4,5 6 7,100,1,\n", "Layer#: \"-1\" is outside 0 to 65535"},
       {"1,99999999999999999999999,0,0,0,1 2 3,4,5 6 7,100,1,\n", "is outside 0 to 65535"},
       {"1,0,70000,0,0,1 2 3,4,5 6 7,100,1,\n", "DataType: \"70000\" is outside 0 to 65535"},
-      {"1,1,0,0,0,1 2,4,5 6 7,100,1,\n", "Fill Color: \"1 2\" is not three whole numbers"},
+      {"1,1,0,0,0,1 2,4,5 6 7,100,1,\n", "Fill Color: \"1 2\" does not begin with three whole numbers"},
+      {"1,1,0,0,0,1x 2 3,4,5 6 7,100,1,\n", "Fill Color: \"1x 2 3\" does not begin with three whole numbers"},
       {"1,1,0,0,0,1 2 3,x,5 6 7,100,1,\n", "Fill Pattern Id: \"x\" is not a whole number"},
       {"1,1,0,0,0,1 2 3,4,5 6 a,100,1,\n", "Outline Color: \"5 6 a\""},
       {"1,1,0,0,0,1 2 3,4,5 6 7,100,1,\"open\n", "a double quote is left open"},
@@ -250,6 +251,9 @@ TEST(LayersCsv, FieldRulesTakeLowBytesAndKeepWhatIsNotGiven) {
       {"1 2 3", "0", "105", "40000", LayerColour::Rgb(1, 2, 3), 0, 102, 3},  // kept
       {"1 2 3", "3", "106", "7px", LayerColour::Rgb(1, 2, 3), 3, 106, 7},     // none; leading number
       {"1 2 3", "3", " 101 dots", " +9", LayerColour::Rgb(1, 2, 3), 3, 101, 9},
+      // Every numeric field is read for the number it begins with.
+      {"1 2 3 4", "5x", "103;", "3px", LayerColour::Rgb(1, 2, 3), 5, 103, 3},
+      {" 7\t8  9blue", "2 3", "100", "1.9", LayerColour::Rgb(7, 8, 9), 2, 100, 1},
   };
   for (const Case& c : cases) {
     Layers layers{{1, 0}};
@@ -355,7 +359,12 @@ TEST(CsvFields, NumbersAndFloats) {
   EXPECT_TRUE(ParseCsvInteger("+7", "N", -20, 20, v, error));
   EXPECT_EQ(v, 7);
   EXPECT_FALSE(ParseCsvInteger("-", "N", -20, 20, v, error));
-  EXPECT_FALSE(ParseCsvInteger("1 2", "N", -20, 20, v, error));
+  EXPECT_TRUE(ParseCsvInteger("1 2", "N", -20, 20, v, error));  // the leading number
+  EXPECT_EQ(v, 1);
+  EXPECT_TRUE(ParseCsvInteger("-3x", "N", -20, 20, v, error));
+  EXPECT_EQ(v, -3);
+  EXPECT_FALSE(ParseCsvInteger("x3", "N", -20, 20, v, error));
+  EXPECT_FALSE(ParseCsvInteger("+-3", "N", -20, 20, v, error));
   EXPECT_FALSE(ParseCsvInteger("-99999999999999999999", "N", -20, 20, v, error));
   EXPECT_EQ(error, "N: \"-99999999999999999999\" is outside -20 to 20");
 
@@ -364,7 +373,11 @@ TEST(CsvFields, NumbersAndFloats) {
   EXPECT_EQ(f, 1.5f);
   EXPECT_TRUE(ParseCsvFloat("-2e-3", "H", f, error));
   EXPECT_EQ(f, -2e-3f);
-  for (const char* bad : {"", "abc", "1.5x", "1,5", "nan", "inf", "1e39"}) {
+  EXPECT_TRUE(ParseCsvFloat("1.5mm", "H", f, error));
+  EXPECT_EQ(f, 1.5f);
+  EXPECT_TRUE(ParseCsvFloat(" 2 3", "H", f, error));
+  EXPECT_EQ(f, 2.0f);
+  for (const char* bad : {"", "abc", "x1.5", "+-1", "nan", "inf", "1e39"}) {
     EXPECT_FALSE(ParseCsvFloat(bad, "H", f, error)) << bad;
   }
   EXPECT_EQ(FormatCsvFloat(0.1f), "0.1");

@@ -318,6 +318,17 @@ TEST_F(LayersDialog, LayersFileRoundTripsAndAFileWithoutGoodRowsChangesNothing) 
   EXPECT_EQ(dialog->GetGrid()->GetCellBackgroundColour(1, kColLayer), *wxLIGHT_GREY);
   EXPECT_EQ(Picture()[kLayer2], 0);
 
+  // Numbers are read for their leading digits: "2x" is layer 2, "10 20 30 40"
+  // the colour 10 20 30, "3px" the width 3.
+  chosen = dir.Path("leading.csv");
+  std::ofstream(chosen) << "1,2x,0,0,0,10 20 30 40,2,1 1 1,100,3px,\n";
+  Press(dialog, XRCID("btn_read_layers"));
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(DocLayer(2).visible);
+  EXPECT_TRUE(DocLayer(2).fillColor.SameRgb(LayerColour::Rgb(10, 20, 30)));
+  EXPECT_EQ(DocLayer(2).outlineWidth, 3u);
+  EXPECT_EQ(dialog->GetGrid()->GetCellValue(1, kColVisible), "1");
+
   // A file that cannot be written says so.
   chosen = dir.Path("no/such/dir/out.csv");
   Press(dialog, XRCID("btn_write_layers"));

@@ -25,6 +25,7 @@ struct Scene {
   ViewDataRange range{0, 0, 100, 100};
   LayoutRenderSettings settings;
   PixelBuffer pic;
+  bool forgetBoxes = false;  // draw as if no element box had been computed
 
   explicit Scene(int size = 100) : pic(size, size) {
     view.fitScale = 1;
@@ -48,6 +49,7 @@ struct Scene {
     CGDSStructure* t = b[top];
     b.lib()->CalcLevels();
     b.lib()->CalcHierBBoxes(t);
+    if (forgetBoxes) ForgetElementBoxes(b.lib());
     t->inUse = 1;
     pic.Fill(kPaintWhite);
     BufferPaintDC dc(pic);
@@ -294,6 +296,34 @@ TEST(LayoutRenderer, RepeatedBoundariesAtTopAndThroughArrays) {
   tiny.Render("TOP");
   for (int x : {10, 20, 30}) EXPECT_EQ(tiny.At(x, 10), kRed) << x;  // the copies of the first instance only
   EXPECT_EQ(tiny.Count(kRed) - 21 * 20, 3);
+}
+
+// Element boxes are a cache: shapes whose box was never computed are drawn
+// as those with one, at the top, through references, arrays and repeats.
+TEST(LayoutRenderer, ElementsWithoutACachedBoxAreDrawn) {
+  PixelBuffer pictures[2];
+  for (bool forget : {false, true}) {
+    Scene s;
+    s.Layer(1, kRed);
+    s.Layer(2, kBlue);
+    s.forgetBoxes = forget;
+    s.b.Struct("LEAF").Rect(1, 0, 0, 0, 4, 4).Rect(1, 0, 10, 0, 14, 4).Rect(1, 0, 20, 0, 24, 4).End();
+    s.b.Struct("CELL").Path(2, 0, 2, 0, {{0, 0}, {8, 0}}).Box(2, 0, 0, 4, 3, 7).End();
+    s.b.Struct("TOP")
+        .Rect(1, 0, 0, 80, 4, 84)
+        .Path(2, 0, 2, 0, {{40, 90}, {60, 90}})
+        .ARef("LEAF", 1, 2, 10, 10, 10, 10, 10, 50)
+        .SRef("CELL", 70, 30)
+        .End();
+    s.Render("TOP");
+    EXPECT_EQ(s.At(2, 82), kRed) << forget;
+    EXPECT_EQ(s.At(50, 90), kBlue) << forget;
+    EXPECT_EQ(s.At(32, 12), kRed) << forget;  // a repeated copy inside the array
+    EXPECT_EQ(s.At(74, 30), kBlue) << forget;  // the referenced path
+    EXPECT_EQ(s.At(71, 35), kBlue) << forget;  // the referenced box
+    pictures[forget] = s.pic;
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 // Paths (and texts) folded into copies, as repeated records of a file are,

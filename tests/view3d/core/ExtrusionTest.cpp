@@ -44,6 +44,7 @@ struct Scene {
   CLayerTable layers;
   ExtrusionSettings settings;
   RecordingSink sink;
+  bool forgetBoxes = false;  // extrude as if no element box had been computed
 
   Scene() {
     float z = 0;
@@ -59,6 +60,7 @@ struct Scene {
     CGDSStructure* t = b[top];
     b.lib()->CalcLevels();
     b.lib()->CalcHierBBoxes(t);
+    if (forgetBoxes) ForgetElementBoxes(b.lib());
     t->inUse = 1;
     sink.prisms.clear();
     CExtruder walk(layers, settings);
@@ -122,6 +124,34 @@ TEST(Extrusion3D, ReferencesArraysAndRepeatedCopies) {
   s.settings.arrayMode = ArrayDisplayMode::kArrayOutline;
   s.Run("TOP");
   EXPECT_EQ(s.sink.Count(1), 10u);
+}
+
+// Element boxes are a cache: shapes whose box was never computed give the
+// same prisms, at the top, through references and repeats, in every array mode.
+TEST(Extrusion3D, ElementsWithoutACachedBoxAreExtruded) {
+  for (ArrayDisplayMode mode :
+       {ArrayDisplayMode::kArrayFill, ArrayDisplayMode::kArrayEdges, ArrayDisplayMode::kArrayOutline}) {
+    std::vector<std::pair<double, double>> corners[2][4];
+    for (bool forget : {false, true}) {
+      Scene s;
+      s.settings.arrayMode = mode;
+      s.forgetBoxes = forget;
+      s.b.Struct("LEAF").Rect(1, 0, 0, 0, 10, 10).Box(2, 0, 0, 0, 4, 4).End();
+      s.b.Struct("REP").Rect(3, 0, 0, 0, 5, 5).End();
+      CGDSElement* base = s.b.last();
+      for (int dx : {100, 200, 300}) s.b["REP"]->AddRepetition(base, dx, 0);
+      s.b.Struct("TOP")
+          .Rect(1, 0, -50, -50, -40, -40)
+          .SRef("LEAF", 1000, 0, 90)
+          .ARef("LEAF", 3, 3, 0, 0, 300, 0, 0, 300)
+          .SRef("REP", 0, 2000)
+          .End();
+      s.Run("TOP");
+      for (uint16_t l = 1; l <= 3; ++l) corners[forget][l] = s.sink.Corners(l);
+      EXPECT_FALSE(corners[forget][1].empty());
+    }
+    for (uint16_t l = 1; l <= 3; ++l) EXPECT_EQ(corners[1][l], corners[0][l]) << int(mode) << " layer " << l;
+  }
 }
 
 TEST(Extrusion3D, DepthLimitsHiddenLayersAndTheInUseMark) {

@@ -115,6 +115,29 @@ TEST(Layers3DCsv, ReadsARowIntoTheEntryOfItsPair) {
   EXPECT_EQ(s.zLevel, 0.25f);
 }
 
+// Every numeric field is read for the number it begins with, as "%d" and "%f"
+// read them; what follows the number is not looked at.
+TEST(Layers3DCsv, NumericFieldsAreReadForTheirLeadingNumber) {
+  Layers layers{{5, 0}};
+  layers.At(5, 0).patternIndex = 2;
+  Messages messages;
+  const LayersCsvReadResult r =
+      Read("0x,5x,0dt,1,0,1 2 3 4,5x,9 8 7z,101;,3px,d,2nd,1.5mm,0.25in\n", layers, messages);
+  ASSERT_TRUE(r.applied) << messages.all;
+  EXPECT_TRUE(messages.all.empty()) << messages.all;
+  ASSERT_EQ(r.changed.size(), 1u);
+  const LayerStatus& s = layers.At(5, 0);
+  EXPECT_TRUE(s.visible);  // only the single character 0 hides
+  EXPECT_TRUE(s.fillColor.SameRgb(LayerColour::Rgb(1, 2, 3)));
+  EXPECT_EQ(s.patternIndex, 5);
+  EXPECT_TRUE(s.outlineColor.SameRgb(LayerColour::Rgb(9, 8, 7)));
+  EXPECT_EQ(s.outlineType, 101u);
+  EXPECT_EQ(s.outlineWidth, 3u);
+  EXPECT_EQ(s.zOrder, 2u);
+  EXPECT_EQ(s.height, 1.5f);
+  EXPECT_EQ(s.zLevel, 0.25f);
+}
+
 TEST(Layers3DCsv, BadRowsAreSkippedTheOthersAppliedWithOneNotice) {
   Layers layers{{5, 0}, {6, 0}, {7, 0}};
   layers.At(5, 0).patternIndex = 2;

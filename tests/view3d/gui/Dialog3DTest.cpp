@@ -299,6 +299,18 @@ TEST(Dlg3DLayersSet, LayersFileRoundTripsThroughTheDialog) {
   EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 3.0f);
   EXPECT_TRUE(layout.doc->GetLayerStatus(2, 0)->visible);
 
+  // Numbers are read for their leading digits: "2x" is layer 2, "4.5m" the
+  // height 4.5, "1 2 3 4" the colour 1 2 3.
+  {
+    std::ofstream leading(path);
+    leading << "1,2x,0,1,0,1 2 3 4,4,5 6 7,100,1,,0,4.5m,0\n";
+  }
+  const size_t calls = layout.frame.calls.size();
+  Press(dlg, "btn_3d_read_layers");
+  EXPECT_EQ(layout.frame.calls.size(), calls);
+  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 4.5f);
+  EXPECT_TRUE(layout.doc->GetLayerStatus(2, 0)->fillColor.SameRgb(LayerColour::Rgb(1, 2, 3)));
+
   // A file that is not there: one message, nothing changes.
   CWDlg3DLayersSet::SetFileChooser([&](wxWindow*, bool) { return wxString::FromUTF8(dir.Path("none.csv")); });
   Press(dlg, "btn_3d_read_layers");
