@@ -221,11 +221,11 @@ TEST(OASStream, EndOfInputInsideEveryPrimitive) {
 
 TEST(OASStream, Strings) {
   {
-    COASMemStream s(OasisBuilder().Str("").Str("A b~").Str("TOP").Str(" X").Str(std::string("\0\xff", 2)).Str("").bytes());
+    COASMemStream s(OasisBuilder().Str("").Str("A b~").Str("TOP").Str("!~").Str(std::string("\0\xff", 2)).Str("").bytes());
     EXPECT_EQ(s.ParseAString(), "");
     EXPECT_EQ(s.ParseAString(), "A b~");
     EXPECT_EQ(s.ParseNString(), "TOP");
-    EXPECT_EQ(s.ParseNString(), " X");  // a space, as some writers put in names
+    EXPECT_EQ(s.ParseNString(), "!~");  // the first and last byte an n-string takes
     EXPECT_EQ(s.ParseBString(), std::string("\0\xff", 2));
     EXPECT_EQ(s.ParseBString(), "");
   }
@@ -238,6 +238,17 @@ TEST(OASStream, Strings) {
       {OasisBuilder().Str("a\tb").bytes(), false, "non-printable character 09(dec) in the a-ASCII string!",
        "OASParser::ParseAString File Error"},
       {OasisBuilder().Str("a\x7f").bytes(), true, "non-printable character 127(dec) in the n-ASCII string!",
+       "OASParser::ParseNString File Error"},
+      // A space, which the a-string takes, anywhere in an n-string.
+      {OasisBuilder().Str(" XYZ").bytes(), true, "non-printable character 32(dec) in the n-ASCII string!",
+       "OASParser::ParseNString File Error"},
+      {OasisBuilder().Str("A B").bytes(), true, "non-printable character 32(dec) in the n-ASCII string!",
+       "OASParser::ParseNString File Error"},
+      {OasisBuilder().Str("AB ").bytes(), true, "non-printable character 32(dec) in the n-ASCII string!",
+       "OASParser::ParseNString File Error"},
+      {OasisBuilder().Str("A\x1f").bytes(), true, "non-printable character 31(dec) in the n-ASCII string!",
+       "OASParser::ParseNString File Error"},
+      {OasisBuilder().Str("\x80").bytes(), true, "non-printable character 128(dec) in the n-ASCII string!",
        "OASParser::ParseNString File Error"},
       {OasisBuilder().Str("").bytes(), true, "zero length n-string!", "OASParser::ParseNString File Error"},
   };

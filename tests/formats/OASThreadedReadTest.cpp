@@ -138,7 +138,8 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
   struct Case {
     const char* name;
     Bytes bytes;
-    bool workers;  // workers can take part
+    bool workers;                 // workers can take part
+    const char* error = nullptr;  // the read's, when it is refused
   };
   std::vector<Case> cases;
   {  // Blocks that go on from the one before: layers, extensions, names.
@@ -358,6 +359,20 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
                        }));
                      }),
                      true});
+    cases.push_back({"a cell name with a space", withFault([](OasisBuilder& f) {
+                       f.CBlock(Block([](OasisBuilder& b) {
+                         Rects(b, 3, 1, 0);
+                         b.Cell(" XYZ");
+                       }));
+                     }),
+                     true, "OASParser::ParseNString File Error: non-printable character 32(dec) in the n-ASCII string!"});
+    cases.push_back({"a placed name with a space", withFault([](OasisBuilder& f) {
+                       f.CBlock(Block([](OasisBuilder& b) {
+                         Rects(b, 3, 1, 0);
+                         b.U(OasisBuilder::PLACEMENT).Byte(0xB0).Str("A B").S(0).S(0);
+                       }));
+                     }),
+                     true, "OASParser::ParseNString File Error: non-printable character 32(dec) in the n-ASCII string!"});
     cases.push_back({"name record undefined at END", withFault([](OasisBuilder& f) {
                        f.CBlock(Block([](OasisBuilder& b) {
                          b.U(OasisBuilder::PLACEMENT).Byte(0xF0).U(7).S(0).S(0);  // number 7 never named
@@ -372,6 +387,9 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("f.oas", c.bytes);
     uint64_t blocks = ExpectSameRead(path, FileType::kFileOASIS);
+    if (c.error) {
+      EXPECT_EQ(ReadWith(path, FileType::kFileOASIS, 3).error, c.error);
+    }
     SCOPED_TRACE("gzip");
     blocks += ExpectSameRead(WriteGzipBytes(dir.Path("f.oas.gz"), c.bytes), FileType::kFileOASISGzip);
     if (c.workers) fromWorkers += blocks;
