@@ -255,6 +255,28 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
     f.End();
     cases.push_back({"folds decided beside the main run", f.bytes(), true});
   }
+  {  // A text string set inside a block and used after it, by the main run:
+     // given as a string, then by a number named at the end. Workers take
+     // the blocks that follow a block the main run read.
+    OasisBuilder f;
+    f.Magic().Start(1000).Cell("T");
+    f.U(OasisBuilder::TEXT).Byte(0x5B).Str("OLD").U(5).U(0).S(0).S(0);
+    f.CBlock(Block([](OasisBuilder& b) { Rects(b, 20, 1, 0); }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 20, 2, 0);
+      b.U(OasisBuilder::TEXT).Byte(0x58).Str("NEW").S(10).S(10);
+      Rects(b, 20, 3, 0);
+    }));
+    f.U(OasisBuilder::TEXT).Byte(0x18).S(20).S(20);  // NEW
+    f.CBlock(Block([](OasisBuilder& b) { Rects(b, 20, 4, 0); }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      b.U(OasisBuilder::TEXT).Byte(0x78).U(3).S(30).S(30);
+      Rects(b, 20, 5, 0);
+    }));
+    f.U(OasisBuilder::TEXT).Byte(0x18).S(40).S(40);  // LATE
+    f.TextString("LATE", 3).End();
+    cases.push_back({"text strings set inside blocks", f.bytes(), true});
+  }
   {  // Blocks larger than the main run's file buffer: it seeks past them.
     OasisBuilder f;
     f.Magic().Start(1000).Cell("A");
