@@ -221,7 +221,11 @@ void COASReader::ParseRecords(COASStream& in, const char* path) {
 void COASReader::UpdateProgress() {
   m_nextProgressCheck = m_file->Position() + kProgressCheckBytes;
   uint64_t position = m_file->ProgressPosition();
-  if (m_progress.Due(position) && !m_progress.Report(position, m_scanning ? "scanning %.2f%%" : "reading %.2f%%"))
+  // The scan of a gzip file says so; the read's text is the same for both.
+  const char* text = !m_scanning                                  ? "reading %.2f%%"
+                     : m_fileKind == FileType::kFileOASISGzip ? "scanning %.2f%% unzipped"
+                                                                  : "scanning %.2f%%";
+  if (m_progress.Due(position) && !m_progress.Report(position, text))
     throw COASError("Canceled scanning!", m_scanning ? "File Scan Error" : "File Read Error", 0);
 }
 

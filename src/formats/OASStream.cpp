@@ -128,9 +128,8 @@ std::string COASStream::ParseAString() {
 
 std::string COASStream::ParseNString() {
   std::string s = ParseString([](unsigned char c) {
-    // The standard excludes the space; files written with one in a name are
-    // read all the same.
-    if (c < 0x20 || c > 0x7E)
+    // No space: a name with one is refused, as the standard has it.
+    if (c < 0x21 || c > 0x7E)
       throw COASError::Format("OASParser::ParseNString File Error", "non-printable character %02d(dec) in the n-ASCII string!", c);
   });
   if (s.empty()) throw COASError("zero length n-string!", "OASParser::ParseNString File Error", 0);

@@ -141,10 +141,10 @@ class COASStream {
     g.m2 = v >> 1;
   }
 
-  // Strings. The a-string takes bytes 0x20..0x7E, the n-string the same (the
-  // standard leaves out the space, some writers do not) and must not be
-  // empty, the b-string takes any byte. Memory grows with the
-  // bytes that actually arrive, never ahead of them from the length alone.
+  // Strings. The a-string takes bytes 0x20..0x7E, the n-string 0x21..0x7E
+  // (no space) and must not be empty, the b-string takes any byte. Memory
+  // grows with the bytes that actually arrive, never ahead of them from the
+  // length alone.
   std::string ParseAString();
   std::string ParseNString();
   std::string ParseBString();

@@ -156,6 +156,18 @@ TEST(GDSThreadedRead, FixturesReadAsOnOneThread) {
                        if (i % 70 == 0) g.SRef().SName("LEAF").XY({{x, y}}).EndEl();
                      }
                    })});
+  // A boundary that folds into the oldest of the eight the library keeps,
+  // filed before a NODE: the worker's stretch starts after the NODE and keeps
+  // only the seven filed since, so it finds nothing to fold into.
+  cases.push_back({"a copy of the oldest recent boundary", body([](GdsBuilder& g) {
+                     for (int k = 0; k < 12; ++k) {
+                       const int layer = 30 + k, x = 1000 * k;
+                       g.Rect(layer, 0, x, 0, x + 37, 41);
+                       g.Node().Layer(3).NodeType(1).XY({{0, 0}, {1, 1}}).EndEl();
+                       for (int i = 0; i < 7; ++i) g.Rect(layer, 0, x + 50 * i, 100, x + 50 * i + 10 + i, 120);
+                       g.Rect(layer, 0, x + 500, 0, x + 537, 41);
+                     }
+                   })});
   cases.push_back({"every element kind with attributes", body([](GdsBuilder& g) {
                      g.Path().Layer(2).DataType(1).PathType(4).Width(-20).BgnExtn(3).EndExtn(4)
                          .XY({{0, 0}, {0, 0}, {100, 0}, {100, 70}}).EndEl();

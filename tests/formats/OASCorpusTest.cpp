@@ -8,6 +8,7 @@
 //   kRefusedUndefinedModal).
 // - A PROPERTY that reuses the last values and gives a count (see
 //   kRefusedPropertyCount).
+// - A name that holds a space (see kRefusedSpaceInName).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -32,12 +33,22 @@ const char* const kRefusedUndefinedModal[] = {"oasis/t3.6.oas", "oasis/t3.7.oas"
 // list also gives a value count, which the format forbids: refused with
 // "Incorrect number of quadrants".
 const char* const kRefusedPropertyCount[] = {"oasis/t11.7.oas", "oasis/t11.8.oas", "oasis/t11.9.oas"};
+// Files the other reader reads although a name (an n-string, which holds no
+// space) holds one: t2.6 names a cell " XYZ". Refused with the n-string's
+// message.
+const char* const kRefusedSpaceInName[] = {"oasis/t2.6.oas"};
 
-bool RefusedOnPurpose(const std::string& file) {
+// Whether error is the refusal the file gets on purpose; false also for a
+// file that is not refused on purpose (*onPurpose then false).
+bool RefusedAsItShouldBe(const std::string& file, const std::string& error, bool* onPurpose) {
+  *onPurpose = true;
   for (const char* f : kRefusedUndefinedModal)
-    if (file == f) return true;
+    if (file == f) return error.find("is undefined") != std::string::npos || error == "rpt type 0 is not implemented";
   for (const char* f : kRefusedPropertyCount)
-    if (file == f) return true;
+    if (file == f) return error == "Incorrect number of quadrants";
+  for (const char* f : kRefusedSpaceInName)
+    if (file == f) return error == "non-printable character 32(dec) in the n-ASCII string!";
+  *onPurpose = false;
   return false;
 }
 
@@ -59,9 +70,10 @@ TEST(OASCorpus, EveryOasisFileReadsAsExpected) {
     } catch (const CGDSError& x) {
       error = x.GetMessage();
     }
-    if (RefusedOnPurpose(e.file)) {
-      bool undefinedModal = error.find("is undefined") != std::string::npos || error == "rpt type 0 is not implemented";
-      EXPECT_TRUE(undefinedModal || error == "Incorrect number of quadrants") << e.file << ": " << error;
+    bool onPurpose = false;
+    const bool asItShouldBe = RefusedAsItShouldBe(e.file, error, &onPurpose);
+    if (onPurpose) {
+      EXPECT_TRUE(asItShouldBe) << e.file << ": " << error;
       continue;
     }
     if (!e.ok) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -17,6 +18,7 @@
 #include "layoutdb/LayoutCounts.h"
 #include "support/CorpusExpected.h"
 #include "support/RecordingDocument.h"
+#include "support/ScriptedHost.h"
 
 namespace {
 
@@ -280,6 +282,101 @@ TEST(OASScanner, OpeningErrorsCarryTheScannersTexts) {
       EXPECT_EQ(e.GetMessage(), c.message);
       EXPECT_EQ(e.GetTitle(), c.title);
     }
+  }
+}
+
+// A space, or any byte outside 0x21..0x7E, in a name (an n-string) stops the
+// scan and the read alike, wherever the name stands.
+TEST(OASScanner, NamesWithASpaceAreRefusedByScanAndRead) {
+  using B = OasisBuilder;
+  const struct {
+    const char* what;
+    B body;  // after START
+    std::string byte = "32";
+  } cases[] = {
+      {"CELLNAME", B().CellName(" XYZ").CellName("ABC").Cell(0).Cell(1)},
+      {"CELLNAME by number", B().CellName("A B", 3)},
+      {"CELL by name", B().Cell("XYZ ")},
+      {"PLACEMENT by name", B().Cell("A").U(B::PLACEMENT).Byte(0xB0).Str("LE AF").S(0).S(0)},
+      {"PROPNAME", B().U(B::PROPNAME).Str("P Q")},
+      {"LAYERNAME", B().U(B::LAYERNAME).Str("M 1").U(0).U(0)},
+      {"PROPERTY name", B().Cell("A").U(B::PROPERTY).Byte(0x14).Str("P Q").U(8).U(1)},
+      {"PROPERTY n-string value", B().Cell("A").U(B::PROPERTY).Byte(0x16).U(0).U(12).Str("a b")},
+      {"CELL inside a CBLOCK", B().Cell("A").CBlock(B().Rect(1, 0, 5, 5, 0, 0).Cell("B C").bytes())},
+      {"a control byte", B().Cell("A\tB"), "09"},
+      {"a byte above 0x7E", B().Cell("A\xa0"), "160"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes bytes = B().Magic().Start(1000).Raw(c.body.bytes()).End().bytes();
+    const std::string message = "non-printable character " + c.byte + "(dec) in the n-ASCII string!";
+    OasRead read = ReadOasisBytes(bytes);
+    EXPECT_EQ(read.error, message);
+    EXPECT_EQ(read.title, "OASParser::ParseNString File Error");
+    EXPECT_TRUE(read.reader->GetLibs().empty());
+    RecordingDocument doc;
+    COASScanner scanner;
+    scanner.SetDocument(&doc);
+    scanner.SetFileKind(FileType::kFileOASIS);
+    try {
+      scanner.ScanFile(dir.Write("space.oas", bytes).c_str());
+      ADD_FAILURE() << "scanned";
+    } catch (const CLayoutErrorBase& e) {
+      EXPECT_EQ(e.GetMessage(), message);
+      EXPECT_EQ(e.GetTitle(), "OASParser::ParseNString File Error");
+    }
+  }
+}
+
+// The status text of the scan says when the file is gzip-compressed; the
+// read's does not.
+TEST(OASScanner, ProgressTextsOfPlainAndGzipScans) {
+  TempDir dir;
+  const std::string plain = dir.Write("p.oas", Fixture());
+  const std::string zipped = dir.Path("z.oas");
+  WriteGzipFile(zipped, Fixture());
+  const struct {
+    FileType kind;
+    std::string path;
+    bool scan;
+    const char* pattern;  // of every status text but the closing blank
+  } cases[] = {
+      {FileType::kFileOASIS, plain, true, "scanning %.2f%%"},
+      {FileType::kFileOASISGzip, zipped, true, "scanning %.2f%% unzipped"},
+      {FileType::kFileOASIS, plain, false, "reading %.2f%%"},
+      {FileType::kFileOASISGzip, zipped, false, "reading %.2f%%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern + std::string(c.kind == FileType::kFileOASIS ? " plain" : " gzip"));
+    ScriptedHost frame;
+    ScopedHost use(&frame);
+    RecordingDocument doc;
+    if (c.scan) {
+      COASScanner scanner;
+      scanner.SetDocument(&doc);
+      scanner.SetFileKind(c.kind);
+      ASSERT_NO_THROW(scanner.ScanFile(c.path.c_str()));
+    } else {
+      COASReader reader;
+      reader.SetDocument(&doc);
+      reader.SetFileKind(c.kind);
+      ASSERT_NO_THROW(reader.ReadFile(c.path.c_str()));
+    }
+    int texts = 0;
+    for (const auto& call : frame.calls) {
+      if (call.op != "SetStatusLine" || call.text == " ") continue;
+      ++texts;
+      // The percent read back and written with the pattern gives the text.
+      const size_t space = call.text.find(' ');
+      ASSERT_NE(space, std::string::npos) << call.text;
+      double percent = -1;
+      EXPECT_EQ(std::sscanf(call.text.c_str() + space + 1, "%lf", &percent), 1) << call.text;
+      char again[64];
+      std::snprintf(again, sizeof again, c.pattern, percent);
+      EXPECT_EQ(call.text, again);
+    }
+    EXPECT_GT(texts, 0);
   }
 }
 

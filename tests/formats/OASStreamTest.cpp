@@ -221,31 +221,37 @@ TEST(OASStream, EndOfInputInsideEveryPrimitive) {
 
 TEST(OASStream, Strings) {
   {
-    COASMemStream s(OasisBuilder().Str("").Str("A b~").Str("TOP").Str(" X").Str(std::string("\0\xff", 2)).Str("").bytes());
+    COASMemStream s(OasisBuilder().Str("").Str("A b~").Str("TOP").Str("!~").Str(std::string("\0\xff", 2)).Str("").bytes());
     EXPECT_EQ(s.ParseAString(), "");
     EXPECT_EQ(s.ParseAString(), "A b~");
     EXPECT_EQ(s.ParseNString(), "TOP");
-    EXPECT_EQ(s.ParseNString(), " X");  // a space, as some writers put in names
+    EXPECT_EQ(s.ParseNString(), "!~");  // the first and last byte an n-string takes
     EXPECT_EQ(s.ParseBString(), std::string("\0\xff", 2));
     EXPECT_EQ(s.ParseBString(), "");
   }
-  struct Case {
-    Bytes bytes;
-    bool nString;
-    const char* message;
-    const char* title;
-  } bad[] = {
-      {OasisBuilder().Str("a\tb").bytes(), false, "non-printable character 09(dec) in the a-ASCII string!",
-       "OASParser::ParseAString File Error"},
-      {OasisBuilder().Str("a\x7f").bytes(), true, "non-printable character 127(dec) in the n-ASCII string!",
-       "OASParser::ParseNString File Error"},
-      {OasisBuilder().Str("").bytes(), true, "zero length n-string!", "OASParser::ParseNString File Error"},
-  };
-  for (const auto& c : bad) {
-    COASMemStream s(c.bytes);
-    COASError e = Thrown([&] { c.nString ? s.ParseNString() : s.ParseAString(); });
-    EXPECT_EQ(e.GetMessage(), c.message);
-    EXPECT_EQ(e.GetTitle(), c.title);
+  const std::string nTitle = "OASParser::ParseNString File Error";
+  {
+    COASMemStream s(OasisBuilder().Str("a\tb").bytes());
+    COASError e = Thrown([&] { s.ParseAString(); });
+    EXPECT_EQ(e.GetMessage(), "non-printable character 09(dec) in the a-ASCII string!");
+    EXPECT_EQ(e.GetTitle(), "OASParser::ParseAString File Error");
+    COASMemStream empty(OasisBuilder().Str("").bytes());
+    e = Thrown([&] { empty.ParseNString(); });
+    EXPECT_EQ(e.GetMessage(), "zero length n-string!");
+    EXPECT_EQ(e.GetTitle(), nTitle);
+  }
+  // Bytes an n-string refuses: a space (which the a-string takes) anywhere,
+  // and those outside 0x21..0x7E.
+  const struct {
+    const char* text;
+    int byte;
+  } refused[] = {{" XYZ", 32}, {"A B", 32}, {"AB ", 32}, {"A\x1f", 31}, {"a\x7f", 127}, {"\x80", 128}};
+  for (const auto& c : refused) {
+    COASMemStream s(OasisBuilder().Str(c.text).bytes());
+    COASError e = Thrown([&] { s.ParseNString(); });
+    EXPECT_EQ(e.GetMessage(), "non-printable character " + std::to_string(c.byte) + "(dec) in the n-ASCII string!")
+        << c.text;
+    EXPECT_EQ(e.GetTitle(), nTitle);
   }
 }
 

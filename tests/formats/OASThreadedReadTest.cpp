@@ -138,7 +138,8 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
   struct Case {
     const char* name;
     Bytes bytes;
-    bool workers;  // workers can take part
+    bool workers;                 // workers can take part
+    const char* error = nullptr;  // the read's, when it is refused
   };
   std::vector<Case> cases;
   {  // Blocks that go on from the one before: layers, extensions, names.
@@ -254,6 +255,28 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
     f.End();
     cases.push_back({"folds decided beside the main run", f.bytes(), true});
   }
+  {  // A text string set inside a block and used after it, by the main run:
+     // given as a string, then by a number named at the end. Workers take
+     // the blocks that follow a block the main run read.
+    OasisBuilder f;
+    f.Magic().Start(1000).Cell("T");
+    f.U(OasisBuilder::TEXT).Byte(0x5B).Str("OLD").U(5).U(0).S(0).S(0);
+    f.CBlock(Block([](OasisBuilder& b) { Rects(b, 20, 1, 0); }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      Rects(b, 20, 2, 0);
+      b.U(OasisBuilder::TEXT).Byte(0x58).Str("NEW").S(10).S(10);
+      Rects(b, 20, 3, 0);
+    }));
+    f.U(OasisBuilder::TEXT).Byte(0x18).S(20).S(20);  // NEW
+    f.CBlock(Block([](OasisBuilder& b) { Rects(b, 20, 4, 0); }));
+    f.CBlock(Block([](OasisBuilder& b) {
+      b.U(OasisBuilder::TEXT).Byte(0x78).U(3).S(30).S(30);
+      Rects(b, 20, 5, 0);
+    }));
+    f.U(OasisBuilder::TEXT).Byte(0x18).S(40).S(40);  // LATE
+    f.TextString("LATE", 3).End();
+    cases.push_back({"text strings set inside blocks", f.bytes(), true});
+  }
   {  // Blocks larger than the main run's file buffer: it seeks past them.
     OasisBuilder f;
     f.Magic().Start(1000).Cell("A");
@@ -358,6 +381,20 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
                        }));
                      }),
                      true});
+    cases.push_back({"a cell name with a space", withFault([](OasisBuilder& f) {
+                       f.CBlock(Block([](OasisBuilder& b) {
+                         Rects(b, 3, 1, 0);
+                         b.Cell(" XYZ");
+                       }));
+                     }),
+                     true, "OASParser::ParseNString File Error: non-printable character 32(dec) in the n-ASCII string!"});
+    cases.push_back({"a placed name with a space", withFault([](OasisBuilder& f) {
+                       f.CBlock(Block([](OasisBuilder& b) {
+                         Rects(b, 3, 1, 0);
+                         b.U(OasisBuilder::PLACEMENT).Byte(0xB0).Str("A B").S(0).S(0);
+                       }));
+                     }),
+                     true, "OASParser::ParseNString File Error: non-printable character 32(dec) in the n-ASCII string!"});
     cases.push_back({"name record undefined at END", withFault([](OasisBuilder& f) {
                        f.CBlock(Block([](OasisBuilder& b) {
                          b.U(OasisBuilder::PLACEMENT).Byte(0xF0).U(7).S(0).S(0);  // number 7 never named
@@ -372,6 +409,9 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("f.oas", c.bytes);
     uint64_t blocks = ExpectSameRead(path, FileType::kFileOASIS);
+    if (c.error) {
+      EXPECT_EQ(ReadWith(path, FileType::kFileOASIS, 3).error, c.error);
+    }
     SCOPED_TRACE("gzip");
     blocks += ExpectSameRead(WriteGzipBytes(dir.Path("f.oas.gz"), c.bytes), FileType::kFileOASISGzip);
     if (c.workers) fromWorkers += blocks;
