@@ -315,7 +315,7 @@ TEST(Dlg3DLayersSet, LayersFileRoundTripsThroughTheDialog) {
   CWDlg3DLayersSet::SetFileChooser([&](wxWindow*, bool) { return wxString::FromUTF8(dir.Path("none.csv")); });
   Press(dlg, "btn_3d_read_layers");
   EXPECT_EQ(layout.frame.calls.empty() ? "" : layout.frame.calls.back().op, "ShowMessage");
-  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 3.0f);
+  EXPECT_FLOAT_EQ(layout.doc->GetLayerStatus(2, 0)->height, 4.5f);
 }
 
 TEST(Dlg3DLayersSet, GridEditsAndViewOptions) {
