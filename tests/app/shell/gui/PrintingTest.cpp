@@ -10,6 +10,7 @@
 #include <wx/cmndata.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/docview.h>
 #include <wx/gtk/print.h>
 #include <wx/image.h>
@@ -164,6 +165,16 @@ class Printing : public ShellWindow {
     for (wxWindow* w : wxTopLevelWindows)
       if (auto* preview = dynamic_cast<CWBriselPrPreviewFrame*>(w)) return preview;
     return nullptr;
+  }
+  // Centred on the screen at its own size (the main frame does not count).
+  static void ExpectCentredOnTheScreen(wxWindow* w) {
+    const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(w) == wxNOT_FOUND ? 0u : unsigned(wxDisplay::GetFromWindow(w)))
+                              .GetClientArea();
+    const wxRect r = w->GetScreenRect();
+    EXPECT_GE(r.width, 600);
+    EXPECT_GE(r.height, 600);
+    EXPECT_NEAR(r.x + r.width / 2.0, screen.x + screen.width / 2.0, 30) << r.x << "," << r.y;
+    EXPECT_NEAR(r.y + r.height / 2.0, screen.y + screen.height / 2.0, 30) << r.x << "," << r.y;
   }
   bool Said(const std::string& text) const {
     for (const std::string& m : messages)
@@ -385,6 +396,7 @@ TEST_F(Printing, PreviewOpensModelessAndClosingItClearsThePrintingFlag) {
   EXPECT_TRUE(canvas->IsPrinting());
   EXPECT_TRUE(frame->IsEnabled()) << "the preview must leave the other windows usable";
   Settle(300);
+  ExpectCentredOnTheScreen(preview);
   auto* printout = dynamic_cast<CWBriselPrintout*>(preview->GetPrintPreview()->GetPrintout());
   ASSERT_NE(printout, nullptr);
   EXPECT_TRUE(printout->GetPicture() == canvas->GetKeptPixels()) << "the page shows the kept picture";
@@ -660,6 +672,7 @@ TEST_F(Printing, PreviewOfTheRealChipInAMaximisedFrameIsCentredAndClean) {
   wxRect rect;
   if (preview) {
     rect = preview->GetScreenRect();
+    ExpectCentredOnTheScreen(preview);
     if (const char* shot = std::getenv("QUARNEL_PREVIEW_SHOT")) {
       std::system(("xwd -root -silent > " + std::string(shot)).c_str());
     }
