@@ -635,8 +635,9 @@ TEST_F(Printing, PrintingFromThePreviewWhileTheViewDrawsKeepsTheFrameBusy) {
   Settle();
 }
 
-// The preview as a new user meets it: the frame maximised, several layouts
-// open, the real chip's "housekeeping" structure the active view. The
+// The preview as a new user meets it: the frame maximised (where a window
+// manager runs; without one it keeps its size), several layouts open, the
+// real chip's "housekeeping" structure the active view. The
 // toolkit's drawing libraries write nothing to stderr (an invalid rectangle,
 // a negative size) while it opens, draws and closes, and it opens centred on
 // the screen at its own size.
