@@ -426,7 +426,9 @@ void CWBriselScrWindow::DrawPictureHere(PixelBuffer* picture, bool axes) {
   FinishLayoutPicture(*picture, leftovers);
   ShowSelectionCount(m_doc);
   Host().SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - start).c_str(), 2);
-  SetFrameBusy(false);
+  // A page drawn here while the drawing thread runs (a print from the
+  // preview) leaves the frame busy: the thread's end restores its cursor.
+  SetFrameBusy(m_thread != nullptr);
   m_drawingHere = false;
 }
 
@@ -451,7 +453,7 @@ bool CWBriselScrWindow::GetPictureForPage(PixelBuffer* picture) {
     BufferPaintDC overlays(*picture);
     DrawOverlays(overlays);
   }
-  SetCursor(ModeCursorOfHost());
+  SetCursor(m_thread ? *wxHOURGLASS_CURSOR : ModeCursorOfHost());
   return !picture->Empty();
 }
 

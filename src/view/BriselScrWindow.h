@@ -208,8 +208,8 @@ class CWBriselScrWindow : public wxScrolledWindow, public ICanvasFeatureHost, pu
   // A left drag (zoom, pan, ruler, box or region) or a point chain
   // (polygon, path, text) is in progress.
   bool IsDragging() const { return m_dragActive; }
-  // Ends a drag without applying it (Escape, a lost mouse capture); a point
-  // chain goes with it.
+  // Ends a drag without applying it (Escape in the polygon mode, a change of
+  // mode under an open drag); a point chain goes with it.
   void CancelDrag();
   // The client points clicked so far in the polygon, path and text modes.
   const std::vector<PaintPoint>& GetPointChain() const { return m_pointChain; }

@@ -177,7 +177,7 @@ void CWBriselScrWindow::OnMouse(wxMouseEvent& event) {
     m_pointChain.clear();
     if (mode == InteractionMode::kModeDrawPolygon || mode == InteractionMode::kModeDrawPath) m_pointChain.push_back(p);
     if (!HasCapture()) CaptureMouse();
-    SetFocus();  // Escape reaches the canvas
+    SetFocus();  // Escape reaches the canvas (the polygon mode)
     SetCursor(*wxHOURGLASS_CURSOR);
     if (IsChainMode(mode)) Refresh(false);
     return;
@@ -311,7 +311,10 @@ void CWBriselScrWindow::OnCaptureLost(wxMouseCaptureLostEvent&) {
 }
 
 void CWBriselScrWindow::OnKeyUp(wxKeyEvent& event) {
-  if (event.GetKeyCode() == WXK_ESCAPE && m_dragActive) {
+  // Escape drops an open polygon (the placement's Escape is the edit
+  // feature's); in the navigation modes a key does nothing, and a zoom, pan
+  // or ruler drag goes on to its release.
+  if (event.GetKeyCode() == WXK_ESCAPE && Mode() == InteractionMode::kModeDrawPolygon) {
     CancelDrag();
     return;
   }

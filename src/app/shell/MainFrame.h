@@ -101,7 +101,24 @@ class CWMainFrame : public wxDocMDIParentFrame,
   // mode before comes back (EndRegionMode). No command enters it.
   void EnterRegionMode();
   void EndRegionMode() override;
+  // Edit tools 1032 to 1037: modes 5 to 10. Only with an edit tool bar (the
+  // frame builds none, so this part never runs) the chosen tool shows
+  // pressed and the other five released, when EditToolMayPress lets it.
   void OnEditTool(wxCommandEvent& event);
+  // The checks of the edit tool bar's drawing tools (1034 to 1037): false
+  // when NoLayoutLoaded, and for the text tool (1037) when AskElementText
+  // brings no text. The other tools are always let.
+  bool EditToolMayPress(int id);
+  // True when nothing can take a new element: no document manager, no
+  // current view ("Please load layout or start a new.", caption "Message"),
+  // a view without a document, or no layer for new elements.
+  bool NoLayoutLoaded();
+  // Asks "Please enter the text:" (caption "Text", empty default); the
+  // answer goes into the text buffer the text mode places. True when the
+  // text is not empty.
+  bool AskElementText();
+  // The tool bar holding the edit tools: none is built, so null.
+  wxAuiToolBar* GetEditToolbar() const;
   // Command 1038: the insert-cell dialog on the current view's canvas;
   // without a current document a new, empty document.
   void OnInsertCell(wxCommandEvent& event);

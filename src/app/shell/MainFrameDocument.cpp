@@ -116,7 +116,10 @@ void CWMainFrame::OnPrintPreview(wxCommandEvent&) {
   auto* frame = new CWBriselPrPreviewFrame(preview, this, title, wxPoint(20, 20), wxSize(700, 700),
                                            wxDEFAULT_FRAME_STYLE, "frame");
   frame->SetCanvas(canvas);
-  frame->Centre(wxBOTH);
+  // On the screen, not on the main frame: a frame the window manager has
+  // just maximised may not have told its new place and size yet, and a
+  // window centred on a stale rectangle ends up in the screen's corner.
+  frame->CentreOnScreen(wxBOTH);
   frame->Initialize();
   frame->Show(true);
 }

@@ -1,5 +1,7 @@
 // The main frame's interaction modes and their cursors, and the insert-cell
 // command that starts the placement mode.
+#include <wx/textdlg.h>
+
 #include "app/shell/MainFrame.h"
 #include "app/shell/MenuIds.h"
 #include "app/shell/ShellMenus.h"
@@ -92,6 +94,40 @@ void CWMainFrame::OnInsertCell(wxCommandEvent&) {
 void CWMainFrame::OnEditTool(wxCommandEvent& event) {
   int id = event.GetId();
   if (id < ID_EDIT_TOOL_FIRST || id > ID_EDIT_TOOL_LAST) return;
-  // No edit tool bar is built: only the mode changes.
   m_mode = static_cast<InteractionMode>(static_cast<int>(InteractionMode::kModeSelectBox) + (id - ID_EDIT_TOOL_FIRST));
+  wxAuiToolBar* bar = GetEditToolbar();
+  if (!bar) return;
+  const bool press = EditToolMayPress(id);
+  for (int tool = ID_EDIT_TOOL_FIRST; tool <= ID_EDIT_TOOL_LAST; ++tool) bar->ToggleTool(tool, press && tool == id);
+  bar->Realize();
+}
+
+wxAuiToolBar* CWMainFrame::GetEditToolbar() const {
+  for (wxAuiToolBar* bar : m_toolbars)
+    if (bar && bar->FindTool(ID_EDIT_TOOL_FIRST)) return bar;
+  return nullptr;
+}
+
+bool CWMainFrame::EditToolMayPress(int id) {
+  // Box, polygon, path and text add elements: they need a layout and a layer.
+  if (id < ID_EDIT_TOOL_FIRST + 2 || id > ID_EDIT_TOOL_LAST) return true;
+  if (NoLayoutLoaded()) return false;
+  return id != ID_EDIT_TOOL_LAST || AskElementText();
+}
+
+bool CWMainFrame::NoLayoutLoaded() {
+  wxDocManager* manager = GetDocumentManager();
+  if (!manager) return true;
+  wxView* view = manager->GetCurrentView();
+  if (!view) {
+    Ask("Please load layout or start a new.", "Message", wxOK);
+    return true;
+  }
+  auto* doc = dynamic_cast<CWBriselDoc*>(view->GetDocument());
+  return !doc || !doc->GetCurrentLayer();
+}
+
+bool CWMainFrame::AskElementText() {
+  ElementTextBuffer() = wxGetTextFromUser("Please enter the text:", "Text", wxString(), this).utf8_string();
+  return !ElementTextBuffer().empty();
 }

@@ -182,20 +182,33 @@ TEST_F(CanvasInteraction, RulerSnapsToTheGridWhenItIsShown) {
   EXPECT_EQ(frame->GetGridSpacing(), 10.0f);
 }
 
-TEST_F(CanvasInteraction, EscapeEndsADragWithoutApplyingIt) {
-  for (int mode : {ID_MODE_ZOOMIN, ID_MODE_RULER}) {
+// In the navigation modes a key does nothing: Escape typed during a zoom,
+// pan or ruler drag leaves it running, and the release applies it.
+TEST_F(CanvasInteraction, EscapeLeavesANavigationDragToItsRelease) {
+  for (int mode : {ID_MODE_ZOOMIN, ID_MODE_PAN, ID_MODE_RULER}) {
     SCOPED_TRACE(mode);
     Command(mode);
+    const int entries = HistoryCount();
     Drag({60, 60}, {200, 160}, false);
     ASSERT_TRUE(canvas->IsDragging());
     sim.Char(WXK_ESCAPE);
     Settle(100);
-    EXPECT_FALSE(canvas->IsDragging());
+    EXPECT_TRUE(canvas->IsDragging());
     sim.MouseUp();
     Settle(100);
-    EXPECT_EQ(HistoryCount(), 1);
-    EXPECT_EQ(canvas->GetRulerCount(), 0u);
+    EXPECT_FALSE(canvas->IsDragging());
+    EXPECT_EQ(HistoryCount(), entries + (mode == ID_MODE_RULER ? 0 : 1));
+    EXPECT_EQ(canvas->GetRulerCount(), mode == ID_MODE_RULER ? 1u : 0u);
+    Drawn();
   }
+  // Nor in browse mode, where no drag starts: the view stays.
+  Command(ID_MODE_BROWSE);
+  const int entries = HistoryCount();
+  sim.MouseMove(Screen({100, 100}));
+  sim.Char(WXK_ESCAPE);
+  Settle(100);
+  EXPECT_EQ(HistoryCount(), entries);
+  EXPECT_EQ(canvas->GetRulerCount(), 1u);
 }
 
 TEST_F(CanvasInteraction, GoToDialogMovesTheViewOnlyForValidFields) {

@@ -100,6 +100,27 @@ class CanvasShapes : public ShellWindow {
     sim.MouseDblClick();
     Settle(100);
   }
+  // Answers the text prompt as a user does: types into its field, then Return.
+  DialogAnswers::Answer TypeInTextPrompt(const std::string& typed) {
+    return [this, typed](wxDialog* d) {
+      wxTextCtrl* field = nullptr;
+      for (wxWindow* child : d->GetChildren())
+        if (!field) field = dynamic_cast<wxTextCtrl*>(child);
+      ASSERT_NE(field, nullptr);
+      Settle(300);
+      field->SetFocus();
+      Settle(100);
+      sim.Text(typed.c_str());
+      Settle(100);
+      EXPECT_EQ(field->GetValue().utf8_string(), typed);
+      sim.Char(WXK_RETURN);
+      for (int waited = 0; waited < 3000 && d->IsModal(); waited += 20) Settle(20);
+      if (d->IsModal()) {
+        ADD_FAILURE() << "Return did not end the prompt";
+        d->EndModal(wxID_CANCEL);
+      }
+    };
+  }
   // The elements of the active structure on layer 5.
   std::vector<CGDSElement*> OnLayer5() {
     std::vector<CGDSElement*> out;
@@ -153,21 +174,34 @@ TEST_F(CanvasShapes, ShapesDrawnInTheFourModesAreInTheStructureThePictureAndTheS
   EXPECT_TRUE(canvas->GetPointChain().empty());
   EXPECT_FALSE(canvas->IsDragging());
 
-  // A path of two clicks and a double click.
+  // A path of two clicks and a double click; Escape in between is no key of
+  // the path mode.
   EditTool(9);
   Click(Pixel(10, 45));
   Click(Pixel(50, 45));
+  canvas->SetFocus();
+  sim.Char(WXK_ESCAPE);
+  Settle(100);
+  EXPECT_TRUE(canvas->IsDragging());
+  EXPECT_EQ(canvas->GetPointChain().size(), 2u);
   DoubleClick(Pixel(50, 5));
   added = OnLayer5();
   ASSERT_EQ(added.size(), 3u);
   EXPECT_EQ(added[2]->kind, kElemPath);
   EXPECT_EQ(added[2]->GetNumPoints(), 3u);
 
-  // Texts: without a text nothing is placed; then one text per click.
+  // Texts: without a text nothing is placed; then the text tool's prompt,
+  // answered by typing, gives the text of one text per click.
   EditTool(10);
   Click(Pixel(20, 20));
   EXPECT_EQ(OnLayer5().size(), 3u);
-  ElementTextBuffer() = "NET";
+  {
+    DialogAnswers answers;
+    answers.Add(TypeInTextPrompt("NET"));
+    EXPECT_TRUE(frame->EditToolMayPress(ID_EDIT_TOOL_LAST));
+    EXPECT_EQ(answers.titles, std::vector<std::string>{"Text"});
+  }
+  EXPECT_EQ(ElementTextBuffer(), "NET");
   Click(Pixel(30, 20));
   Click(Pixel(70, 20));
   added = OnLayer5();
@@ -193,8 +227,69 @@ TEST_F(CanvasShapes, ShapesDrawnInTheFourModesAreInTheStructureThePictureAndTheS
   std::map<int, int> kinds;
   for (LayerGroup* g : *copy->GetActiveTopStructure()->layerGroups)
     for (CGDSElement* e : g->elems)
-      if (e->layer == 5) ++kinds[e->kind];
+      if (e->layer == 5) {
+        ++kinds[e->kind];
+        if (e->kind == kElemText) {
+          EXPECT_STREQ(e->GetString(), "NET");
+        }
+      }
   EXPECT_EQ(kinds, (std::map<int, int>{{kElemBoundary, 2}, {kElemPath, 1}, {kElemText, 2}}));
+}
+
+// The checks of the edit tool bar's drawing tools, called as that bar would:
+// a layout and a layer are needed, and the text tool asks for its text.
+TEST_F(CanvasShapes, TheDrawingToolsNeedALayoutAndALayerAndTheTextToolAsksItsText) {
+  // With a layout and a layer the box, polygon and path tools ask nothing.
+  for (int id = ID_EDIT_TOOL_FIRST; id < ID_EDIT_TOOL_LAST; ++id) EXPECT_TRUE(frame->EditToolMayPress(id)) << id;
+  EXPECT_FALSE(frame->NoLayoutLoaded());
+  // The text prompt: an answer is kept, an empty answer or Cancel empties the
+  // buffer and lets no text tool press.
+  struct Case {
+    const char* typed;
+    bool cancel;
+    bool pressed;
+  };
+  for (const Case& c : {Case{"VDD 1", false, true}, Case{"", false, false}, Case{"GND", true, false}}) {
+    SCOPED_TRACE(c.typed);
+    ElementTextBuffer() = "old";
+    DialogAnswers answers;
+    if (c.cancel)
+      answers.Add([&](wxDialog* d) {
+        sim.Text(c.typed);
+        Settle(50);
+        Press(d, wxID_CANCEL);
+      });
+    else
+      answers.Add(TypeInTextPrompt(c.typed));
+    EXPECT_EQ(frame->AskElementText(), c.pressed);
+    EXPECT_EQ(ElementTextBuffer(), c.pressed ? c.typed : "");
+    ASSERT_EQ(answers.titles, std::vector<std::string>{"Text"});
+  }
+  // No layer selected: refused before any prompt.
+  frame->AttachLayerGrid(nullptr);
+  {
+    DialogAnswers none;
+    EXPECT_TRUE(frame->NoLayoutLoaded());
+    EXPECT_FALSE(frame->EditToolMayPress(ID_EDIT_TOOL_LAST));
+    EXPECT_TRUE(none.titles.empty());
+  }
+  EXPECT_TRUE(guitest::LogContains("Need to have some layers!\nPlease add one layer!"));
+  EXPECT_TRUE(messages.empty());
+  // No layout: the message box, and again no prompt.
+  Command(ID_FILE_CLOSE);
+  Settle();
+  ASSERT_EQ(frame->GetDocumentManager()->GetCurrentView(), nullptr);
+  {
+    DialogAnswers none;
+    EXPECT_TRUE(frame->NoLayoutLoaded());
+    EXPECT_FALSE(frame->EditToolMayPress(ID_EDIT_TOOL_FIRST + 2));
+    EXPECT_TRUE(none.titles.empty());
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{"Message: Please load layout or start a new.",
+                                                  "Message: Please load layout or start a new."}));
+  // The select and vertex tools need nothing.
+  EXPECT_TRUE(frame->EditToolMayPress(ID_EDIT_TOOL_FIRST));
+  EXPECT_TRUE(frame->EditToolMayPress(ID_EDIT_TOOL_FIRST + 1));
 }
 
 TEST_F(CanvasShapes, EscapeDropsAPolygonAndNothingIsAddedWithoutALayer) {

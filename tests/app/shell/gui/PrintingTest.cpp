@@ -10,10 +10,12 @@
 #include <wx/cmndata.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/docview.h>
 #include <wx/gtk/print.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -163,6 +165,16 @@ class Printing : public ShellWindow {
     for (wxWindow* w : wxTopLevelWindows)
       if (auto* preview = dynamic_cast<CWBriselPrPreviewFrame*>(w)) return preview;
     return nullptr;
+  }
+  // Centred on the screen at its own size (the main frame does not count).
+  static void ExpectCentredOnTheScreen(wxWindow* w) {
+    const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(w) == wxNOT_FOUND ? 0u : unsigned(wxDisplay::GetFromWindow(w)))
+                              .GetClientArea();
+    const wxRect r = w->GetScreenRect();
+    EXPECT_GE(r.width, 600);
+    EXPECT_GE(r.height, 600);
+    EXPECT_NEAR(r.x + r.width / 2.0, screen.x + screen.width / 2.0, 30) << r.x << "," << r.y;
+    EXPECT_NEAR(r.y + r.height / 2.0, screen.y + screen.height / 2.0, 30) << r.x << "," << r.y;
   }
   bool Said(const std::string& text) const {
     for (const std::string& m : messages)
@@ -384,6 +396,7 @@ TEST_F(Printing, PreviewOpensModelessAndClosingItClearsThePrintingFlag) {
   EXPECT_TRUE(canvas->IsPrinting());
   EXPECT_TRUE(frame->IsEnabled()) << "the preview must leave the other windows usable";
   Settle(300);
+  ExpectCentredOnTheScreen(preview);
   auto* printout = dynamic_cast<CWBriselPrintout*>(preview->GetPrintPreview()->GetPrintout());
   ASSERT_NE(printout, nullptr);
   EXPECT_TRUE(printout->GetPicture() == canvas->GetKeptPixels()) << "the page shows the kept picture";
@@ -559,6 +572,126 @@ TEST_F(Printing, SavingWhileADrawingRunsIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("x.bmp")));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("Message: The view is still being drawn", 0), 0u) << messages[0];
+}
+
+// Printing from an open preview while the window draws: the page is drawn
+// on the GUI thread meanwhile, and the main frame keeps the busy cursor until
+// the window's own drawing ends.
+TEST_F(Printing, PrintingFromThePreviewWhileTheViewDrawsKeepsTheFrameBusy) {
+  if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is needed";
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("HEAVY").Units(0.001, 1e-9);
+  g.BgnStr().StrName("CELL");
+  for (int i = 0; i < 40; ++i) g.Rect(1 + i % 4, 0, i * 300, i * 200, i * 300 + 40000 + 1500 * i, i * 200 + 30000);
+  g.EndStr();
+  g.BgnStr().StrName("TOP");
+  g.ARef().SName("CELL").ColRow(60, 60).XY({{0, 0}, {60 * 700, 0}, {0, 60 * 500}}).EndEl();
+  g.EndStr();
+  g.EndLib();
+  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", g.Take()));
+  ASSERT_NE(heavy, nullptr);
+  for (int waited = 0; waited < 60000 && (heavy->IsDrawing() || !heavy->HasKeptPicture()); waited += 50) Settle(50);
+  ASSERT_TRUE(heavy->HasKeptPicture());
+  const std::string pdf = dir.Path("busy.pdf");
+  PrintToPdfFile(*ThePrintData(), pdf);
+  Command(ID_FILE_PRINT_PREVIEW);
+  CWBriselPrPreviewFrame* preview = OpenPreview();
+  ASSERT_NE(preview, nullptr);
+  Settle(300);
+  wxWindow* print = preview->FindWindow(wxID_PREVIEW_PRINT);
+  ASSERT_NE(print, nullptr);
+  const wxPoint button = print->GetScreenRect().GetPosition() + print->GetSize() / 2;
+
+  // The window draws again, held by Pause so that it still runs below.
+  heavy->Redraw();
+  heavy->Update();
+  ASSERT_TRUE(heavy->HasDrawingThread());
+  bool paused = false;
+  ASSERT_TRUE(heavy->PauseResumeDrawing(&paused));
+  ASSERT_TRUE(paused);
+  EXPECT_TRUE(frame->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+  {
+    DialogKeys keys("Print", "Return");
+    wxUIActionSimulator sim;
+    sim.MouseMove(button);
+    Settle(50);
+    sim.MouseClick();
+    for (int waited = 0; waited < 20000 && !std::filesystem::exists(pdf); waited += 50) Settle(50);
+    EXPECT_GE(keys.Pressed(), 1);
+  }
+  Settle(200);
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  ASSERT_TRUE(heavy->HasDrawingThread());
+  EXPECT_TRUE(frame->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR)) << "the frame's cursor came back while drawing";
+  EXPECT_TRUE(heavy->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+
+  // The drawing's end gives the frame its own cursor again.
+  ASSERT_TRUE(heavy->PauseResumeDrawing(&paused));
+  for (int waited = 0; waited < 60000 && heavy->IsDrawing(); waited += 50) Settle(50);
+  EXPECT_FALSE(heavy->IsDrawing());
+  EXPECT_FALSE(frame->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+  EXPECT_FALSE(heavy->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+  preview->Close();
+  Settle();
+}
+
+// The preview as a new user meets it: the frame maximised (where a window
+// manager runs; without one it keeps its size), several layouts open, the
+// real chip's "housekeeping" structure the active view. The
+// toolkit's drawing libraries write nothing to stderr (an invalid rectangle,
+// a negative size) while it opens, draws and closes, and it opens centred on
+// the screen at its own size.
+TEST_F(Printing, PreviewOfTheRealChipInAMaximisedFrameIsCentredAndClean) {
+  const std::string chip = std::string(QUARNEL_CORPUS) + "/oasis/blend_crash_au.gds.gz";
+  if (!std::filesystem::exists(chip)) GTEST_SKIP() << "corpus not present";
+  frame->Maximize();
+  Settle(500);
+  OpenChip();
+  Open("second.gds", SmallChip());
+  wxDocument* real = nullptr;
+  {
+    DialogAnswers answers;
+    answers.Add(PickInLoadSelection("housekeeping"));
+    real = manager->CreateDocument(wxString::FromUTF8(chip.c_str()), wxDOC_SILENT);
+    Settle();
+  }
+  CWBriselScrWindow* view = Canvas(real);
+  ASSERT_NE(view, nullptr);
+  for (int waited = 0; waited < 120000 && (view->IsDrawing() || !view->HasKeptPicture()); waited += 50) Settle(50);
+  ASSERT_TRUE(view->HasKeptPicture());
+  std::printf("frame %dx%d, canvas %dx%d\n", frame->GetSize().x, frame->GetSize().y, view->GetClientSize().x,
+              view->GetClientSize().y);
+  fflush(stderr);
+  char name[] = "/tmp/quarnel-preview-road-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const int saved = dup(2);
+  dup2(fd, 2);
+  Command(ID_FILE_PRINT_PREVIEW);
+  Settle(1500);
+  CWBriselPrPreviewFrame* preview = OpenPreview();
+  wxRect rect;
+  if (preview) {
+    rect = preview->GetScreenRect();
+    ExpectCentredOnTheScreen(preview);
+    if (const char* shot = std::getenv("QUARNEL_PREVIEW_SHOT")) {
+      std::system(("xwd -root -silent > " + std::string(shot)).c_str());
+    }
+    preview->Close();
+    Settle();
+  }
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(fd);
+  std::ifstream in(name);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::remove(name);
+  ASSERT_NE(preview, nullptr);
+  std::printf("preview at %d,%d size %dx%d\n", rect.x, rect.y, rect.width, rect.height);
+  EXPECT_EQ(text.find("*** BUG ***"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Negative content"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Gtk-"), std::string::npos) << text;
 }
 
 }  // namespace
