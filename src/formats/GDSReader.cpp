@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <unordered_map>
 
 #include "base/Host.h"
@@ -19,7 +20,6 @@
 #include "layoutdb/HierarchyWalk.h"
 #include "layoutdb/KnownShapeFiler.h"
 #include "layoutdb/ModelLog.h"
-#include "layoutdb/OsVirtualMemory.h"
 #include "layoutdb/PrivateHeap.h"
 
 namespace {
@@ -27,8 +27,6 @@ namespace {
 constexpr const char* kGdsError = "GDSError";
 constexpr const char* kFileError = "ZAVIzezor: File Error";
 constexpr const char* kAddInError = "GDSReader: Add In File Error";
-// Free address space below which a read stops rather than fail an allocation.
-constexpr long long kLowMemoryLimit = 49152000;
 // What the budget of a read takes for one element (record, its slot in a layer
 // group, heap overhead) and for each of its points.
 constexpr uint64_t kElementBytes = 96;
@@ -182,8 +180,12 @@ void CGDSReader::ParseFile(const char* path) {
   m_ended = false;
   if (!IsGdsKind(m_fileKind))
     throw CGDSError::Format(kFileError, "CGDSReader::ParseFile file %s unknown type!", path);
-  const unsigned threads = m_threads ? m_threads : DefaultGdsReadThreads();
   const size_t partBytes = m_partBytes ? m_partBytes : kDefaultPartBytes;
+  unsigned threads = m_threads ? m_threads : DefaultGdsReadThreads();
+  if (fileSize / 2 < partBytes) threads = 1;
+  // Under an address-space limit the threads' stacks and heap segments must
+  // leave the layout its budget: fewer threads, or none, where space is short.
+  threads = ReadThreadsWithinAddressSpace(threads, 0);
   // Structures read take their boxes from what filing added up; the
   // libraries stop keeping it with the read.
   struct StopTracking {
@@ -197,7 +199,7 @@ void CGDSReader::ParseFile(const char* path) {
   // does not open is read by RunFile, which tells why.
   std::unique_ptr<FILE, FileCloser> file;
   std::unique_ptr<CGDSRawInput> input;
-  if (threads > 1 && fileSize / 2 >= partBytes) {
+  if (threads > 1) {
     if (m_fileKind == FileType::kFileGDSII) {
       file.reset(std::fopen(path, "rb"));
       if (file) input = std::make_unique<CGDSRawFile>(file.get());
@@ -221,16 +223,25 @@ void CGDSReader::ReadWithWorkers(const char* path, CGDSRawInput& input, uint64_t
   // One preparer per worker and one for the parts the main run prepares.
   std::vector<std::unique_ptr<CGDSReader>> preparers;
   for (unsigned w = 0; w <= workers; ++w) preparers.push_back(MakeWorker());
-  CGDSReadPipeline pipeline(input, workers, partBytes,
-                            [&preparers](unsigned w, GdsReadPart& part) { preparers[w]->PreparePart(part); });
+  std::unique_ptr<CGDSReadPipeline> pipeline;
+  try {
+    pipeline = std::make_unique<CGDSReadPipeline>(
+        input, workers, partBytes, [&preparers](unsigned w, GdsReadPart& part) { preparers[w]->PreparePart(part); });
+  } catch (const std::system_error&) {
+    // The system starts no more threads (their stacks do not fit, or
+    // too many run): the file is read on this one.
+    preparers.clear();
+    RunFile(path, IsGzipKind(m_fileKind), fileSize, texts);
+    return;
+  }
   struct Forget {
     CGDSReadPipeline** p;
     ~Forget() { *p = nullptr; }
   } forget{&m_pipeline};
-  m_pipeline = &pipeline;
+  m_pipeline = pipeline.get();
   m_agreed = 0;
   m_agreedEnd = UINT64_MAX;
-  RunSource(path, pipeline, fileSize, texts, input.Zipped());
+  RunSource(path, *pipeline, fileSize, texts, input.Zipped());
 }
 
 std::unique_ptr<CGDSReader> CGDSReader::MakeWorker() {
@@ -753,8 +764,7 @@ void CGDSReader::OnEndLib() {
 void CGDSReader::OnProgressStep() {
   // The read stops here, before an allocation fails somewhere; what it built
   // goes with the reader.
-  long long avail = osvm::AvailableAddressSpace();
-  if (avail >= 0 && avail < kLowMemoryLimit) ThrowOutOfBudget();
+  if (AddressSpaceRunningLow()) ThrowOutOfBudget();
 }
 
 // ---------------------------------------------------------------------------

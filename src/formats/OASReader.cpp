@@ -28,6 +28,18 @@ constexpr uint64_t kProgressCheckBytes = 64 * 1024;
 // A smaller plain file is read on one thread.
 constexpr uint64_t kMinThreadedBytes = 256 * 1024;
 
+// Runs start, which starts a threaded read's threads: false when it fails or
+// the system starts no more threads (their stacks do not fit, or too many
+// run), and the file is then left to the main run alone.
+template <class Start>
+bool StartedThreads(Start start) {
+  try {
+    return start();
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 COASReader::COASReader() { ResetModal(); }
@@ -112,7 +124,7 @@ void COASReader::ParseFile(const char* path) {
     if (!in.Open(path)) throw COASError::Format("OASParser: File Error", "Cannot open file %s!", path);
     std::vector<std::unique_ptr<COASReader>> workers;
     std::unique_ptr<COASReadPipeline> pipeline = MakePipeline(workers);
-    if (pipeline && !pipeline->Open(path)) pipeline.reset();
+    if (pipeline && !StartedThreads([&] { return pipeline->Open(path); })) pipeline.reset();
     m_pipeline = pipeline.get();
     ParseRecords(in, path);
   } else if (m_fileKind == FileType::kFileOASISGzip) {
@@ -123,9 +135,7 @@ void COASReader::ParseFile(const char* path) {
     std::unique_ptr<COASReadPipeline> pipeline = MakePipeline(workers);
     if (pipeline) {
       ring = std::make_unique<CGzipRing>(m_gzipSlice ? m_gzipSlice : CGzipRing::kDefaultSliceBytes);
-      if (ring->Open(path)) {
-        pipeline->OpenRing(*ring);
-      } else {
+      if (!StartedThreads([&] { return ring->Open(path) && (pipeline->OpenRing(*ring), true); })) {
         pipeline.reset();
         ring.reset();
       }
@@ -147,9 +157,19 @@ void COASReader::ParseFile(const char* path) {
 }
 
 std::unique_ptr<COASReadPipeline> COASReader::MakePipeline(std::vector<std::unique_ptr<COASReader>>& workers) {
-  const unsigned threads = m_threads ? m_threads : DefaultReadThreads();
+  unsigned threads = m_threads ? m_threads : DefaultReadThreads();
   m_workerBlocks = 0;
-  if (m_scanning || threads < 2 || m_fileSize < (m_threadedFrom ? m_threadedFrom : kMinThreadedBytes)) return nullptr;
+  if (m_scanning || m_fileSize < (m_threadedFrom ? m_threadedFrom : kMinThreadedBytes)) threads = 1;
+  // Under an address-space limit the threads' stacks and heap segments (and
+  // a gzip file's inflating thread and ring) must leave the layout its
+  // budget: fewer threads, or none, where space is short.
+  const uint64_t extra =
+      m_fileKind == FileType::kFileOASISGzip
+          ? osvm::ThreadStackBytes() +
+                uint64_t(m_gzipSlice ? m_gzipSlice : CGzipRing::kDefaultSliceBytes) * CGzipRing::kDefaultSlices
+          : 0;
+  threads = ReadThreadsWithinAddressSpace(threads, extra);
+  if (threads < 2) return nullptr;
   for (unsigned w = 1; w < threads; ++w) workers.push_back(MakeWorker());
   auto pipeline = std::make_unique<COASReadPipeline>(
       threads - 1, [&workers](unsigned w, OASChunk& chunk) { workers[w]->PrepareChunk(chunk); });
@@ -220,6 +240,9 @@ void COASReader::ParseRecords(COASStream& in, const char* path) {
 
 void COASReader::UpdateProgress() {
   m_nextProgressCheck = m_file->Position() + kProgressCheckBytes;
+  // A read stops here, before an allocation fails somewhere; what it built
+  // goes with the reader.
+  if (!m_scanning && AddressSpaceRunningLow()) ThrowOverBudget();
   uint64_t position = m_file->ProgressPosition();
   // The scan of a gzip file says so; the read's text is the same for both.
   const char* text = !m_scanning                                  ? "reading %.2f%%"

@@ -11,6 +11,7 @@
 
 #include "base/Host.h"
 #include "layoutdb/OsVirtualMemory.h"
+#include "layoutdb/PrivateHeap.h"
 
 double CReadProgress::StepFor(uint64_t fileSize) {
   if (fileSize == 0) return 0.01;
@@ -79,6 +80,30 @@ uint64_t DefaultReadMemoryBudget() {
   if (space >= 0 && (available == 0 || static_cast<uint64_t>(space) < available)) available = static_cast<uint64_t>(space);
   constexpr uint64_t kFloor = uint64_t(64) << 20;
   return std::max(available / 2, kFloor);
+}
+
+bool AddressSpaceRunningLow() {
+  constexpr long long kLowAddressSpace = 49152000;
+  const long long avail = osvm::AvailableAddressSpace();
+  return avail >= 0 && avail < kLowAddressSpace;
+}
+
+uint64_t ReadThreadBytes() { return osvm::ThreadStackBytes() + 2 * uint64_t(privheap::kSegmentBytes); }
+
+unsigned ReadThreadsForSpace(unsigned threads, uint64_t extraBytes, long long space, uint64_t perThread) {
+  if (space < 0 || threads < 2) return threads;
+  const uint64_t share = static_cast<uint64_t>(space) / 4;
+  if (extraBytes >= share) return 1;
+  const uint64_t fit = perThread ? (share - extraBytes) / perThread : threads;
+  return fit < 2 ? 1u : static_cast<unsigned>(std::min<uint64_t>(fit, threads));
+}
+
+unsigned ReadThreadsWithinAddressSpace(unsigned threads, uint64_t extraBytes) {
+  if (threads < 2) return threads;
+  const long long space = osvm::AvailableAddressSpace();
+  if (space < 0) return threads;
+  osvm::BoundAllocatorArenas();
+  return ReadThreadsForSpace(threads, extraBytes, space, ReadThreadBytes());
 }
 
 unsigned CpusOfCpuMax(const char* text) {

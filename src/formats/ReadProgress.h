@@ -11,8 +11,32 @@
 // Bytes one read may take for what it builds: half of the memory available
 // now (the smaller of free memory and free address space), at least 64 MiB.
 // A read that would need more stops with a message instead of failing an
-// allocation somewhere.
+// allocation somewhere. The threads of a threaded read take their space out
+// of the other half (ReadThreadsWithinAddressSpace).
 uint64_t DefaultReadMemoryBudget();
+
+// True under an address-space limit with less than 49,152,000 bytes of it
+// left: a read stops there with its memory message, before an allocation
+// fails somewhere.
+bool AddressSpaceRunningLow();
+
+// Address space one thread of a threaded read reserves beside what the
+// layout takes: its stack and its private-heap arena's segments (the one it
+// fills, and twice a segment while the next one is placed).
+uint64_t ReadThreadBytes();
+// Of the `threads` a read would run (n threads start n: the file's reader or
+// scout and n - 1 workers; extraBytes more go with them, a gzip OASIS file's
+// inflating thread and ring), those that fit in `space`, the address space
+// the process may still map (negative: no limit, all of them): the most
+// whose reservations, perThread bytes each, take at most a quarter of it, or
+// 1 (no thread started) when two do not fit. The layout's budget is half of
+// the space, as on one thread, and a quarter stays for what the read uses
+// beside the layout: a threaded read reads what the one-thread read reads.
+unsigned ReadThreadsForSpace(unsigned threads, uint64_t extraBytes, long long space, uint64_t perThread);
+// The same for this process now, with ReadThreadBytes() per thread. Under a
+// limit the general heap keeps one arena (osvm::BoundAllocatorArenas): an
+// arena of a thread's own would take 64 MiB of the space.
+unsigned ReadThreadsWithinAddressSpace(unsigned threads, uint64_t extraBytes);
 
 // Processors this process may run on: those of its affinity mask, fewer
 // when a cgroup (v2) cpu.max quota allows less time; at least 1.

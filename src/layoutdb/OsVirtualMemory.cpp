@@ -1,5 +1,7 @@
 #include "layoutdb/OsVirtualMemory.h"
 
+#include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -97,6 +99,25 @@ long long AvailableAddressSpace() {
   }
   long long avail = static_cast<long long>(rl.rlim_cur) - mappedKb * 1024;
   return avail < 0 ? 0 : avail;
+}
+
+size_t ThreadStackBytes() {
+  size_t stack = size_t(8) << 20;  // the usual default
+  pthread_attr_t attr;
+  if (pthread_getattr_default_np(&attr) == 0) {
+    size_t bytes = 0, guard = 0;
+    if (pthread_attr_getstacksize(&attr, &bytes) == 0 && bytes) stack = bytes;
+    if (pthread_attr_getguardsize(&attr, &guard) == 0) stack += guard;
+    pthread_attr_destroy(&attr);
+  }
+  return stack;
+}
+
+void BoundAllocatorArenas() {
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_AS, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return;
+  static const bool bounded = mallopt(M_ARENA_MAX, 1) == 1;
+  (void)bounded;
 }
 
 }  // namespace osvm

@@ -40,4 +40,15 @@ void AdviseLargePages(void* base, size_t size);
 // mapped now. Returns -1 when no limit is set.
 long long AvailableAddressSpace();
 
+// Address space the stack of a thread started now reserves (with its guard
+// page).
+size_t ThreadStackBytes();
+
+// Under an address-space limit: the general heap (malloc) keeps one arena for
+// every thread rather than giving threads arenas of their own, each of which
+// reserves 64 MiB of address space (128 MiB while it is placed). Does nothing
+// without a limit; process-wide and for the rest of the process (the C
+// library takes the bound when it would first make an arena past it).
+void BoundAllocatorArenas();
+
 }  // namespace osvm

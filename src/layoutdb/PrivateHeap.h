@@ -53,6 +53,10 @@ namespace privheap {
 constexpr size_t kAlignment = 8;
 constexpr size_t kDirectMapThreshold = 262144;
 constexpr size_t kTrimThreshold = 2097152;
+// The segments the small blocks are cut from: each arena fills one at a time
+// (a thread has an arena of its own while there are arenas to spare), and
+// placing one on its alignment maps twice its size for a moment.
+constexpr size_t kSegmentBytes = size_t(8) << 20;
 
 // Bytes currently held from the system (segments and direct mappings).
 size_t Footprint();
