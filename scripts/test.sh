@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test through CTest. Tests that
-# need a display run under xvfb-run.
+# need a display run under xvfb-run. Then the reads under an address-space
+# limit, in a build without sanitizers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
@@ -11,3 +12,10 @@ cmake --build "$build" -j"$(nproc)"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"
+
+# The reads under an address-space limit cannot run beside the sanitizers'
+# shadow memory: they run in a build without them.
+plain="$root/build-plain"
+cmake -S "$root" -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$plain" -j"$(nproc)" --target test_formats
+"$plain/tests/test_formats" --gtest_filter='ReadAddressSpace*'
