@@ -47,7 +47,8 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
 
   // Opens the file at the path: reads it, lets the user pick the structure
   // to view in the load selection dialog (the non-interactive road of the
-  // remote control takes the first top structure and selects every root),
+  // remote control takes the first structure that no other one places, or
+  // the first of all when each is placed, and selects every root),
   // marks what is shown, builds the top list, data ranges and layer entries,
   // titles and shows the view. False when the file cannot be opened or the
   // user cancels; the framework then discards the document.
