@@ -44,6 +44,21 @@ LayerStatus* MakeOnDemandEntry(uint16_t layer, uint16_t datatype) {
   e->zLevel = 0.0f;
   return e;
 }
+
+// The index of the first of the structures that no reference of its library
+// places; 0 when each is placed somewhere (references in a cycle).
+int FirstUnplacedIndex(const std::vector<CGDSStructure*>& structures) {
+  std::set<const CGDSLib*> libs;
+  std::set<const CGDSStructure*> unplaced;
+  for (const CGDSStructure* s : structures) {
+    const CGDSLib* lib = s ? s->GetLib() : nullptr;
+    if (!lib || !libs.insert(lib).second) continue;
+    for (const CGDSStructure* u : FindUnplacedStructures(*lib)) unplaced.insert(u);
+  }
+  for (size_t i = 0; i < structures.size(); ++i)
+    if (unplaced.count(structures[i])) return static_cast<int>(i);
+  return 0;
+}
 }  // namespace
 
 CWBriselDoc::CWBriselDoc() : wxDocument(nullptr) { Init(); }
@@ -561,6 +576,7 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
   std::vector<CGDSStructure*> tops;
   if (m_filePath) m_loader->GetTopStructures(m_filePath->c_str(), tops, m_fileType);
   CGDSStructure* chosen = nullptr;
+  int chosenIndex = 0;
   if (interactive) {
     CDlgLoadSelection dialog(this, nullptr);
     if (!dialog.IsLoaded()) {
@@ -577,9 +593,11 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
     if (!chosen || !chosen->GetName()) return fail();
     PreselectedNames().push_back(chosen->GetName());
   } else if (!tops.empty()) {
-    // Nobody picks: the first top structure is drawn, titled and reported.
-    chosen = tops.front();
-    m_activeTopIndex = 0;
+    // Nobody picks: the first structure that nothing places is drawn, titled
+    // and reported (a file may write every child before its parents).
+    chosenIndex = FirstUnplacedIndex(tops);
+    chosen = tops[chosenIndex];
+    m_activeTopIndex = chosenIndex;
   }
   Host().CloseProgress();
   Host().SetStatusLine("processing...", 2);
@@ -597,7 +615,7 @@ bool CWBriselDoc::OnOpenDocument(const wxString& wxPath) {
     if (!interactive && chosen) {
       // Every root is shown; the chosen one stays the active one.
       MarkStructureTree(chosen, true);
-      m_activeTopIndex = 0;
+      m_activeTopIndex = chosenIndex;
     }
     BuildTopList(m_loader.get(), path.c_str());
     m_loader->CreateLayers(this, m_layerSet);

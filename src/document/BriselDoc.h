@@ -47,7 +47,8 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
 
   // Opens the file at the path: reads it, lets the user pick the structure
   // to view in the load selection dialog (the non-interactive road of the
-  // remote control takes the first top structure and selects every root),
+  // remote control takes the first structure that no other one places, or
+  // the first of all when each is placed, and selects every root),
   // marks what is shown, builds the top list, data ranges and layer entries,
   // titles and shows the view. False when the file cannot be opened or the
   // user cancels; the framework then discards the document.
@@ -238,12 +239,15 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   // Each adds to the active top structure, on the current layer, with the
   // points in user units (divided by the user unit into database units): a
   // five-point boundary between two corners; a boundary through the points
-  // (closed when the last point is not the first; at least three corners); a
-  // path of width 0 (at least two points); one text per point with the text
-  // of ElementTextBuffer() (not empty). The views' drawings end first; the
-  // layer gets a display entry when it has none. False, with nothing added,
-  // without a current layer or an active structure, for too few points, an
-  // empty text, or a point the database units cannot hold.
+  // (closed when the last point is not the first; at least three distinct
+  // corners); a path of width 0 (at least two distinct points); one text per
+  // point with the text of ElementTextBuffer() (not empty). At most 8191
+  // points (a boundary's closing point counts). Points are told apart as the
+  // database units hold them. The views' drawings end first; the layer gets a
+  // display entry when it has none. False, with nothing added, without a
+  // current layer or an active structure, for too few or too many points,
+  // an empty text, or a point the database units cannot hold (AddText: true
+  // when it placed at least one text).
   bool AddBox(const DPoint& a, const DPoint& b);
   bool AddPolygon(const std::vector<DPoint>& points);
   bool AddPath(const std::vector<DPoint>& points);

@@ -2,8 +2,11 @@
 // box, polygon, path and text modes; and the region marked on a canvas.
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "base/LayoutError.h"
 #include "document/BriselDoc.h"
@@ -30,6 +33,15 @@ bool ToDatabase(double v, double unit, int32_t* out) {
   if (!(t >= -2147483648.0 && t <= 2147483647.0)) return false;
   *out = static_cast<int32_t>(t);
   return true;
+}
+
+// The number of distinct points among the x, y pairs.
+size_t DistinctPoints(const std::vector<int32_t>& xy) {
+  std::vector<std::pair<int32_t, int32_t>> points;
+  points.reserve(xy.size() / 2);
+  for (size_t i = 0; i + 1 < xy.size(); i += 2) points.emplace_back(xy[i], xy[i + 1]);
+  std::sort(points.begin(), points.end());
+  return static_cast<size_t>(std::unique(points.begin(), points.end()) - points.begin());
 }
 
 }  // namespace
@@ -72,13 +84,9 @@ bool CWBriselDoc::AddShape(int kind, const std::vector<DPoint>& points, const st
   for (size_t i = 0; i < points.size(); ++i)
     if (!ToDatabase(points[i].x, lib->userUnits, &xy[2 * i]) || !ToDatabase(points[i].y, lib->userUnits, &xy[2 * i + 1]))
       return false;
-  // A boundary needs three distinct corners (a box: an area).
-  if (kind == kElemBoundary) {
-    size_t distinct = 0;
-    for (size_t i = 1; i < points.size(); ++i)
-      distinct += xy[2 * i] != xy[2 * i - 2] || xy[2 * i + 1] != xy[2 * i - 1];
-    if (distinct < 3) return false;
-  }
+  // A boundary needs three distinct corners (a box: an area), a path two
+  // distinct points, as the database units hold them.
+  if (kind != kElemText && DistinctPoints(xy) < (kind == kElemBoundary ? 3u : 2u)) return false;
   const int layer = current->layer, datatype = current->datatype;
   const char* path = GetFilePath();
   ILayerEntrySource* layers = nullptr;

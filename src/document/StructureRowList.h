@@ -4,15 +4,40 @@
 #pragma once
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/toplevel.h>
 
 #include <vector>
+
+// Return (or Enter) typed while a list of the dialog has the focus presses
+// the dialog's OK button; every other key goes its usual way.
+inline void PressOkOnReturnInAList(wxKeyEvent& event) {
+  event.Skip();
+  const int key = event.GetKeyCode();
+  if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers()) return;
+  // The hook runs for the dialog whatever window of it has the focus.
+  wxWindow* focus = wxWindow::FindFocus();
+  auto* dialog = focus ? dynamic_cast<wxDialog*>(wxGetTopLevelParent(focus)) : nullptr;
+  wxWindow* ok = dialog ? dialog->FindWindow(wxID_OK) : nullptr;
+  if (!ok || !ok->IsEnabled()) return;
+  bool inList = false;
+  for (wxWindow* w = focus; w && w != dialog && !inList; w = w->GetParent())
+    inList = dynamic_cast<wxListCtrl*>(w) || dynamic_cast<wxListBox*>(w);
+  if (!inList) return;
+  event.Skip(false);
+  wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+  press.SetEventObject(ok);
+  ok->GetEventHandler()->ProcessEvent(press);
+}
 
 // The selections of an open take the keys: OK is the default button with
 // the first focus (Return presses it) and Escape is a Cancel. The progress
 // display gives the focus back to the window that had it before it, so the
-// dialog takes it once it is up. Called at the end of the dialog's
-// InitDialog.
+// dialog takes it once it is up. A click on a row gives the list the focus,
+// and the list keeps Return to itself: while a list of the dialog has the
+// focus, Return presses OK all the same. Called at the end of the dialog's
+// InitDialog (once or more: the key is bound once).
 inline void TakeKeys(wxDialog* dialog) {
   dialog->SetAffirmativeId(wxID_OK);
   dialog->SetEscapeId(wxID_CANCEL);
@@ -21,6 +46,8 @@ inline void TakeKeys(wxDialog* dialog) {
     dialog->Raise();
     if (wxWindow* ok = dialog->FindWindow(wxID_OK)) ok->SetFocus();
   });
+  dialog->Unbind(wxEVT_CHAR_HOOK, &PressOkOnReturnInAList);
+  dialog->Bind(wxEVT_CHAR_HOOK, &PressOkOnReturnInAList);
 }
 
 template <class Structure>

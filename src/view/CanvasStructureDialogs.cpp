@@ -1,5 +1,8 @@
 #include "view/CanvasStructureDialogs.h"
 
+#include <wx/display.h>
+#include <wx/sizer.h>
+
 #include <memory>
 #include <vector>
 
@@ -27,6 +30,24 @@ wxString FileName(CWBriselDoc* doc) {
 }
 
 wxWindow* MainWindow() { return DocumentHostInstalled() ? dynamic_cast<wxWindow*>(&DocumentHost()) : nullptr; }
+
+// The first size of a structure dialog, once shown (its texts filled): 400 x
+// 400 pixels, larger where its controls need more (the statistics line of a
+// large structure is wider), within the display; then centred on the main
+// window when it is shown, else on the screen.
+void PlaceAtFirstShowing(wxDialog* d) {
+  wxSize size(400, 400);
+  if (wxSizer* sizer = d->GetSizer()) size.IncTo(sizer->ComputeFittingWindowSize(d));
+  wxWindow* parent = d->GetParent();
+  const int index = wxDisplay::GetFromWindow(parent && parent->IsShown() ? parent : d);
+  size.DecTo(wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index)).GetClientArea().GetSize());
+  d->SetSize(size);
+  if (parent && parent->IsShown()) {
+    d->CentreOnParent();
+  } else {
+    d->CentreOnScreen();
+  }
+}
 
 }  // namespace
 
@@ -65,6 +86,7 @@ void CWCanvasStructureDialogs::ShowHierarchy() {
     d->SetCurrentStructure(doc->GetActiveTopStructure());
     d->SetSize(400, 400);
     d->Show();
+    PlaceAtFirstShowing(d);
     return;
   }
   // A fresh list (a visible dialog shows it at once, a hidden one when it
@@ -99,6 +121,7 @@ void CWCanvasStructureDialogs::ShowSwitcher() {
     d->SelectStructure(doc->GetActiveTopStructure());
     d->SetSize(400, 400);
     d->Show();
+    PlaceAtFirstShowing(d);
     return;
   }
   d->SetStructureList(StructureList(doc));

@@ -15,6 +15,7 @@ client, runs a load test and ends the viewer with the exit command.
 
 Usage: remote_client.py PATH-TO-quarnel [SOURCE-ROOT]   (exit 77: skipped)
 """
+import gzip
 import os
 import shutil
 import socket
@@ -187,9 +188,14 @@ def write_gds(path, structures, user_unit=0.001):
 
 
 def read_gds(path):
-    """Structure names, references per structure and layer pairs of a plain GDSII file."""
+    """Structure names, references per structure and layer pairs of a GDSII file, plain or
+    gzip; None for a file that is not GDSII."""
     with open(path, "rb") as f:
         data = f.read()
+    if data[:2] == b"\x1f\x8b":
+        data = gzip.decompress(data)
+    if data[2:4] != b"\x00\x02":  # the first record is not a HEADER
+        return None
     structures, refs, pairs = [], {}, set()
     pos, current, layer, kind = 0, None, None, None
     while pos + 4 <= len(data):
@@ -215,6 +221,13 @@ def read_gds(path):
         elif rtype == 0x04:
             break
     return structures, refs, pairs
+
+
+def first_unplaced(names, refs):
+    """The first structure, in file order, that no other structure places; the first of all
+    when each is placed."""
+    placed = {t for s in names for t in refs[s] if t != s}
+    return next((n for n in names if n not in placed), names[0] if names else None)
 
 
 def expected_hierarchy(top, refs):
@@ -338,19 +351,24 @@ def check_load_info(text, path, tops, what):
 
 def check_corpus_file(c, corpus, rel, tops, struct_count):
     path = os.path.join(corpus, rel)
-    plain_gds = rel.endswith(".gds")
-    names, refs, pairs = read_gds(path) if plain_gds else (None, None, None)
-    # Opened without the selection, the first structure of the library is active.
-    info = check_load_info(c.xml(39, path), path, [names[0]] if names else None, rel)
+    names, refs, pairs = read_gds(path) or (None, None, None)
+    # Opened without the selection, the first structure that nothing places is active
+    # (files often write the children first and the top last). The other reader hides
+    # its context structure; the list of tops it gives holds at most 8.
+    if names:
+        want = [first_unplaced(names, refs)]
+    else:
+        want = tops + ["$$$CONTEXT_INFO$$$"] if 0 < len(tops) < 8 else None
+    info = check_load_info(c.xml(39, path), path, want, rel)
     if not info:
         return
-    active, _ = info
+    active, opened_range = info
     if tops and active != tops[0]:
         info = check_load_info(c.xml(35, view_setup(path, '<ActiveTopStructure StructureName="%s"/>' % tops[0])),
                                path, [tops[0]], rel + " set active")
         if not info:
             return
-        active = tops[0]
+        active, opened_range = tops[0], info[1]
     # Structures.
     s = parse(c.xml(32, view_setup(path)))
     listed = [e.getAttribute("Name") for e in s.getElementsByTagName("Structure")]
@@ -362,6 +380,15 @@ def check_corpus_file(c, corpus, rel, tops, struct_count):
           rel + ": structures %s against %d, tops %s" % (listed, struct_count, tops))
     if names is not None:
         check(listed == names, rel + ": structures %s are the file's %s" % (listed, names))
+    # The range the open reported is the active structure's own: another structure made
+    # active and this one again report it the same.
+    others = [n for n in listed if n != active]
+    if others:
+        c.xml(35, view_setup(path, '<ActiveTopStructure StructureName="%s"/>' % others[0]))
+        again = check_load_info(c.xml(35, view_setup(path, '<ActiveTopStructure StructureName="%s"/>' % active)),
+                                path, [active], rel + " active again")
+        check(again is not None and again[1] == opened_range,
+              rel + ": range of the open %s against %s" % (opened_range, again and again[1]))
     # Layers.
     l = parse(c.xml(30, view_setup(path)))
     got = [(int(e.getAttribute("number")), int(e.getAttribute("datatype")))
@@ -393,6 +420,16 @@ def check_corpus_file(c, corpus, rel, tops, struct_count):
         walk(first, 1, 1)
         want = {(d, n): k for d, t in tables.items() for n, k in t.items()}
         check(got_counts == want, rel + ": hierarchy counts %s against %s" % (got_counts, want))
+    else:
+        # Without a reading of our own: the names below the active structure are
+        # structures of the file, at most as many as the other reader counts, and under the
+        # one top it finds every structure of the file.
+        below = {e.getAttribute("Name") for e in top.getElementsByTagName("Structure")}
+        check(below <= set(listed) and len(below) <= struct_count,
+              rel + ": hierarchy names %s among %s, at most %d" % (sorted(below), listed, struct_count))
+        if tops == [active] and "$$$CONTEXT_INFO$$$" not in listed:
+            check(below == set(listed), rel + ": the hierarchy of the top holds every structure, %d of %d"
+                  % (len(below), len(listed)))
     # Zoom.
     z = parse(c.xml(34, view_setup(path)))
     zoom = z.getElementsByTagName("Zoom")[0]
@@ -465,7 +502,8 @@ def run(viewer, work, corpus):
         ("A", [("s", "B", 0, 0), ("s", "B", 50000, 0)]),
         ("D", [("s", "C", 0, 0)]),
     ])
-    info = check_load_info(c.xml(39, fixture), fixture, None, "fixture")
+    # Written children first: A, the first structure nothing places, is opened.
+    info = check_load_info(c.xml(39, fixture), fixture, ["A"], "fixture")
     # Structures (the top list) and the active one.
     s = parse(c.xml(32, view_setup(fixture)))
     names = [e.getAttribute("Name") for e in s.getElementsByTagName("Structure")]
@@ -514,9 +552,7 @@ def run(viewer, work, corpus):
     ])
     info, _ = with_window_answered(viewer, "Quarnel Information", lambda: c.xml(39, cyclic))
     check(info != "", "file with a reference cycle opened")
-    # (Making T active walks the cycle again: the notice may come again.)
-    with_window_answered(viewer, "Quarnel Information",
-                         lambda: c.xml(35, view_setup(cyclic, '<ActiveTopStructure StructureName="T"/>')))
+    check_load_info(info, cyclic, ["T"], "file with a reference cycle: T, the one structure nothing places")
     h = c.xml(40, view_setup(cyclic))
     check('<Hierarchy><Structure Name="T" visible="true"><Structure Name="A" visible="true" occurences="2">'
           '<Structure Name="B" visible="true" occurences="2"><Structure Name="C" visible="true" occurences="2" />'
@@ -602,8 +638,10 @@ def run(viewer, work, corpus):
             for line in f.read().splitlines()[1:]:
                 cols = line.split("\t")
                 rows[cols[0]] = cols
+        # blend_crash: a chip of 68 structures written children first, its top last.
         for rel in ("gds/basic_instances.gds", "gds/issue-1353.gds", "gds/arefs.gds", "gds/lib_test.gds",
-                    "gds/t166_au.gds.gz", "oasis/t166.oas.gz" if "oasis/t166.oas.gz" in rows else ""):
+                    "gds/t166_au.gds.gz", "gds/t166.oas.gz", "oasis/blend_crash_au.gds.gz",
+                    "oasis/blend_crash2.oas"):
             if rel in rows and rows[rel][1] == "ok":
                 tops = rows[rel][6].split(",") if rows[rel][6] else []
                 check_corpus_file(c, corpus, rel, tops, int(rows[rel][2]))

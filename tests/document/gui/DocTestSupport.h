@@ -23,11 +23,13 @@ class LoadingFrame : public BasicScriptedHost<IDocumentHost> {
   bool interactive = true;
   float layerHeight = 1.0f;
   int busyCursors = 0;
+  int depth = 0;  // the depth last given to the depth controls
 
   bool GetSkipScan() const override { return skipScan; }
   bool GetInteractiveLoad() const override { return interactive; }
   float GetCommon3DLayerHeight() const override { return layerHeight; }
   void ShowBusyCursor() override { ++busyCursors; }
+  void SetDepth(int n) override { depth = n; }
 
   // The last text written into a status field, or "(none)".
   std::string Status(int field) const {

@@ -341,22 +341,63 @@ TEST_F(Open, MissingUnsupportedAndBrokenFilesAreReported) {
   EXPECT_TRUE(answers.titles.empty());  // no dialog for any of them
 }
 
-TEST_F(Open, NonInteractiveOpenTakesTheFirstTopStructureAndSelectsEveryRoot) {
+// Without the load selection the first structure nothing places is drawn,
+// titled and reported, whatever the file writes first; every root is selected.
+TEST_F(Open, NonInteractiveOpenTakesTheFirstUnplacedStructureAndSelectsEveryRoot) {
   frame.interactive = false;
-  std::string path = WriteLayout(dir, "abc.gds", ABC());
-  auto* doc = new CWBriselDoc;
-  auto* view = new TitleView;
-  view->SetDocument(doc);
-  CWBriselDoc& d = *doc;
-  ASSERT_TRUE(OpenFile(d, path));
-  EXPECT_TRUE(answers.titles.empty());
-  // B, the first top structure (placed by A), is drawn, titled and reported.
-  EXPECT_STREQ(d.GetActiveTopStructureName(), "B");
-  EXPECT_EQ(d.GetActiveTopIndex(), 0);
-  ASSERT_FALSE(view->titles.empty());
-  EXPECT_EQ(view->titles.back(), "abc:B");
-  for (CGDSStructure* s : d.GetLib()->GetStructures()) EXPECT_TRUE(s->inUse) << s->GetName();
-  delete view;  // the last view takes the document with it
+  // ABC as OASIS, children first as well: B, then A placing B twice, then C.
+  OasisBuilder oas;
+  oas.Magic().Start(1000);
+  oas.Cell("B").Rect(2, 0, 10, 10, 0, 0);
+  oas.Cell("A").Rect(1, 0, 50, 50, 0, 0);
+  oas.U(OasisBuilder::PLACEMENT).Byte(0xB0).Str("B").S(0).S(0);
+  oas.U(OasisBuilder::PLACEMENT).Byte(0xB0).Str("B").S(20).S(0);
+  oas.Cell("C").Rect(3, 0, 5, 5, 0, 0);
+  oas.End();
+  // X and Y place each other: nothing is unplaced, the first is taken.
+  GdsBuilder cycle;
+  cycle.Begin("XY", 0.001, 1e-9);
+  cycle.BgnStr().StrName("X").Rect(1, 0, 0, 0, 10, 10).SRef().SName("Y").XY({{0, 0}}).EndEl().EndStr();
+  cycle.BgnStr().StrName("Y").Rect(1, 0, 0, 0, 10, 10).SRef().SName("X").XY({{0, 0}}).EndEl().EndStr();
+  cycle.EndLib();
+  struct Case {
+    std::string name;
+    std::vector<unsigned char> bytes;
+    bool gzip;
+    const char* active;
+    int index;
+    int depth;
+    const char* title;
+  } cases[] = {
+      {"abc.gds", ABC(), false, "A", 1, 2, "abc:A"},
+      {"abc.gds.gz", ABC(), true, "A", 1, 2, "abc.gds:A"},
+      {"abc.oas", oas.bytes(), false, "A", 1, 2, "abc:A"},
+      {"xy.gds", cycle.Take(), false, "X", 0, 2, "xy:X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteLayout(dir, c.name, c.bytes, c.gzip);
+    auto* doc = new CWBriselDoc;
+    auto* view = new TitleView;
+    view->SetDocument(doc);
+    CWBriselDoc& d = *doc;
+    ASSERT_TRUE(OpenFile(d, path));
+    EXPECT_TRUE(answers.titles.empty());
+    EXPECT_STREQ(d.GetActiveTopStructureName(), c.active);
+    EXPECT_EQ(d.GetActiveTopIndex(), c.index);
+    // The top list keeps the library order.
+    ASSERT_EQ(d.GetTopList().size(), d.GetLib()->GetStructures().size());
+    for (size_t i = 0; i < d.GetTopList().size(); ++i) EXPECT_EQ(d.GetTopList()[i].structure->libIndex, int(i));
+    ASSERT_FALSE(view->titles.empty());
+    EXPECT_EQ(view->titles.back(), c.title);
+    EXPECT_EQ(frame.depth, c.depth);
+    // Every structure is marked and has its range.
+    for (CGDSStructure* s : d.GetLib()->GetStructures()) {
+      EXPECT_TRUE(s->inUse) << s->GetName();
+      EXPECT_FALSE(d.GetDataRanges()[size_t(s->libIndex)].IsEmpty()) << s->GetName();
+    }
+    delete view;  // the last view takes the document with it
+  }
 }
 
 TEST_F(Open, AnOpenDuringAnOpenIsRefused) {

@@ -144,6 +144,55 @@ TEST_F(StructureChoice, ReturnPressesOkAndEscapeCancelsBothSelections) {
   EXPECT_EQ(loadOk, wxID_OK);
 }
 
+// Choosing by a click on a row gives the list the keys; Return then still
+// takes the chosen structure as OK does, in both selections of an open.
+TEST_F(StructureChoice, ReturnAfterAClickOnARowTakesThatRow) {
+  path = dir.Write("chip.gds", SmallChip());
+  ViewPreferences prefs = frame->GetViewPreferences();
+  prefs.skipScan = false;
+  frame->SetViewPreferences(prefs);
+  // A real click on the row showing the name, then Return; the answer the
+  // dialog ended with (one still up after three seconds is cancelled).
+  auto clickThenReturn = [](wxDialog* d, const char* list, const char* name, int* answer) {
+    Settle(100);
+    auto* ctrl = dynamic_cast<wxListCtrl*>(d->FindWindow(XRCID(list)));
+    ASSERT_NE(ctrl, nullptr);
+    const long row = FindRow(d, list, name);
+    ASSERT_GE(row, 0);
+    wxRect rect;
+    ASSERT_TRUE(ctrl->GetItemRect(row, rect));
+    wxUIActionSimulator sim;
+    sim.MouseMove(ctrl->ClientToScreen(wxPoint(rect.x + 20, rect.y + rect.height / 2)));
+    Settle(50);
+    sim.MouseClick();
+    Settle(200);
+    EXPECT_EQ(ctrl->GetItemState(row, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED) << name;
+    sim.Char(WXK_RETURN);
+    for (int waited = 0; waited < 3000 && d->IsModal(); waited += 20) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(20);
+    }
+    *answer = d->IsModal() ? wxID_NONE : d->GetReturnCode();
+    if (d->IsModal()) d->EndModal(wxID_CANCEL);
+  };
+  int scanAnswer = wxID_NONE, loadAnswer = wxID_NONE;
+  wxDocument* doc = nullptr;
+  {
+    DialogAnswers answers;
+    answers.Add([&](wxDialog* d) { clickThenReturn(d, "list_strucs2", "LEAF", &scanAnswer); });
+    answers.Add([&](wxDialog* d) { clickThenReturn(d, "list_strucs3", "LEAF", &loadAnswer); });
+    doc = manager->CreateDocument(wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
+    EXPECT_TRUE(answers.AllUsed());
+  }
+  EXPECT_EQ(scanAnswer, wxID_OK);
+  EXPECT_EQ(loadAnswer, wxID_OK);
+  auto* brisel = dynamic_cast<CWBriselDoc*>(doc);
+  ASSERT_NE(brisel, nullptr);
+  // Only LEAF was read (the scan's choice) and it is shown.
+  EXPECT_STREQ(brisel->GetActiveTopStructureName(), "LEAF");
+  EXPECT_EQ(brisel->GetTopList().size(), 1u);
+}
+
 TEST_F(StructureChoice, GoToChooseFillsTheStructureField) {
   auto* doc = dynamic_cast<CWBriselDoc*>(OpenChip());
   ASSERT_NE(doc, nullptr);

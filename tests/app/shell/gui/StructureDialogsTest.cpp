@@ -393,3 +393,54 @@ TEST_F(StructureDialogs, ShowingAnOpenDialogAgainGivesItAFreshList) {
 }
 
 }  // namespace
+
+// A structure whose statistics line is long (every kind of element, counts
+// of six digits): both dialogs open wide enough for the whole line and
+// centred on the main window.
+TEST_F(StructureDialogs, DialogsOpenCentredWithTheirWholeStatisticsLine) {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
+  g.BgnStr().StrName("CELL");
+  for (int i = 0; i < 10; ++i) {
+    g.Rect(1, 0, i * 100, 0, i * 100 + 50, 50);
+    g.Path().Layer(2).DataType(0).Width(10).XY({{i * 100, 100}, {i * 100 + 50, 100}}).EndEl();
+    g.Text().Layer(3).TextType(0).XY({{i * 100, 200}}).StringRec("T").EndEl();
+  }
+  g.EndStr();
+  g.BgnStr().StrName("TOP");
+  for (int i = 0; i < 20000; ++i) g.SRef().SName("CELL").XY({{(i % 200) * 1000, (i / 200) * 1000}}).EndEl();
+  g.ARef().SName("CELL").ColRow(2, 2).XY({{0, -2000}, {2000, -2000}, {0, -1000}}).EndEl();
+  g.EndStr();
+  g.EndLib();
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("long.gds", g.Take(), "TOP"));
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  WaitDrawn(canvas);
+  canvas->GetStructureDialogs().ShowHierarchy();
+  canvas->GetStructureDialogs().ShowSwitcher();
+  Settle(300);
+  const wxRect main = frame->GetScreenRect();
+  struct {
+    wxDialog* dialog;
+    const char* info;
+  } shown[] = {{canvas->GetStructureDialogs().GetHierarchy(), "strucs_info"},
+               {canvas->GetStructureDialogs().GetSwitcher(), "switch_strucs_info"}};
+  for (const auto& s : shown) {
+    ASSERT_NE(s.dialog, nullptr);
+    SCOPED_TRACE(s.dialog->GetTitle().utf8_string());
+    ASSERT_TRUE(s.dialog->IsShown());
+    auto* info = dynamic_cast<wxStaticText*>(s.dialog->FindWindow(XRCID(s.info)));
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info->GetLabel().Find("num_xy_pairs"), wxNOT_FOUND);
+    // The line ends inside the dialog.
+    const int right = info->GetScreenPosition().x + info->GetBestSize().x;
+    const wxRect client(s.dialog->ClientToScreen(wxPoint(0, 0)), s.dialog->GetClientSize());
+    EXPECT_LE(right, client.GetRight()) << info->GetLabel();
+    EXPECT_GE(s.dialog->GetSize().x, 400);
+    EXPECT_GE(s.dialog->GetSize().y, 400);
+    // Centred on the main window.
+    const wxRect r = s.dialog->GetScreenRect();
+    EXPECT_NEAR(r.x + r.width / 2, main.x + main.width / 2, 10);
+    EXPECT_NEAR(r.y + r.height / 2, main.y + main.height / 2, 10);
+  }
+}
