@@ -152,3 +152,18 @@ GdsBuilder::Bytes OneStructure(Body body) {
   body(g);
   return g.EndStr().EndLib().Take();
 }
+
+// A cell of 40 large rectangles on four layers placed side x side times by
+// one array: its picture takes a while to draw.
+inline std::vector<unsigned char> HeavyChip(int side) {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("HEAVY").Units(0.001, 1e-9);
+  g.BgnStr().StrName("CELL");
+  for (int i = 0; i < 40; ++i) g.Rect(1 + i % 4, 0, i * 300, i * 200, i * 300 + 40000 + 1500 * i, i * 200 + 30000);
+  g.EndStr();
+  g.BgnStr().StrName("TOP");
+  g.ARef().SName("CELL").ColRow(side, side).XY({{0, 0}, {side * 700, 0}, {0, side * 500}}).EndEl();
+  g.EndStr();
+  g.EndLib();
+  return g.Take();
+}

@@ -354,20 +354,6 @@ TEST_F(CanvasInteraction, GridSetupShowsAndHidesTheGridOnTheCanvas) {
   EXPECT_TRUE(canvas->GetKeptPixels() == without);
 }
 
-// A cell of large rectangles placed many times: its picture takes a while.
-std::vector<unsigned char> HeavyChip() {
-  GdsBuilder g;
-  g.Header().BgnLib().LibName("HEAVY").Units(0.001, 1e-9);
-  g.BgnStr().StrName("CELL");
-  for (int i = 0; i < 40; ++i) g.Rect(1 + i % 4, 0, i * 300, i * 200, i * 300 + 40000 + 1500 * i, i * 200 + 30000);
-  g.EndStr();
-  g.BgnStr().StrName("TOP");
-  g.ARef().SName("CELL").ColRow(150, 150).XY({{0, 0}, {150 * 700, 0}, {0, 150 * 500}}).EndEl();
-  g.EndStr();
-  g.EndLib();
-  return g.Take();
-}
-
 TEST_F(CanvasInteraction, NothingStartsWhileADrawingRunsAndALostCaptureEndsTheDrag) {
   Command(ID_MODE_ZOOMIN);
   // The capture taken by a press is lost (another window took it): the drag
@@ -382,7 +368,7 @@ TEST_F(CanvasInteraction, NothingStartsWhileADrawingRunsAndALostCaptureEndsTheDr
   Settle(100);
   EXPECT_EQ(HistoryCount(), 1);
 
-  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyChip()));
+  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyChip(150)));
   ASSERT_NE(heavy, nullptr);
   heavy->Redraw();
   heavy->Update();  // the paint starts the drawing thread
@@ -401,7 +387,7 @@ TEST_F(CanvasInteraction, NothingStartsWhileADrawingRunsAndALostCaptureEndsTheDr
 // paused one would stay), the status line says so, and nothing draws again
 // until the picture is dropped.
 TEST_F(CanvasInteraction, F8StopsARunningDrawingRatherThanPausingIt) {
-  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyChip()));
+  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyChip(150)));
   ASSERT_NE(heavy, nullptr);
   heavy->SetFocus();
   Settle(50);

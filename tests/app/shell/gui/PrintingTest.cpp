@@ -35,6 +35,7 @@
 #include "document/BriselDoc.h"
 #include "support/GdsBuilder.h"
 #include "support/GuiTest.h"
+#include "support/StderrCapture.h"
 #include "support/TempDir.h"
 #include "view/BriselPrintout.h"
 #include "view/BriselScrWindow.h"
@@ -412,12 +413,8 @@ TEST_F(Printing, PreviewOpensModelessAndClosingItClearsThePrintingFlag) {
 // (pixman's "*** BUG ***").
 TEST_F(Printing, PreviewDrawsEveryZoomWithoutInvalidRectangles) {
   DrawPicture();
-  fflush(stderr);
-  char name[] = "/tmp/quarnel-preview-stderr-XXXXXX";
-  const int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  const int saved = dup(2);
-  dup2(fd, 2);
+  StderrCapture captured;
+  ASSERT_TRUE(captured.Ok());
   Command(ID_FILE_PRINT_PREVIEW);
   CWBriselPrPreviewFrame* preview = OpenPreview();
   if (preview) {
@@ -433,13 +430,7 @@ TEST_F(Printing, PreviewDrawsEveryZoomWithoutInvalidRectangles) {
     preview->Close();
     Settle();
   }
-  fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  close(fd);
-  std::ifstream in(name);
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  std::remove(name);
+  const std::string text = captured.Text();
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(text.find("*** BUG ***"), std::string::npos) << text;
 }
@@ -579,16 +570,7 @@ TEST_F(Printing, SavingWhileADrawingRunsIsRefused) {
 // the window's own drawing ends.
 TEST_F(Printing, PrintingFromThePreviewWhileTheViewDrawsKeepsTheFrameBusy) {
   if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is needed";
-  GdsBuilder g;
-  g.Header().BgnLib().LibName("HEAVY").Units(0.001, 1e-9);
-  g.BgnStr().StrName("CELL");
-  for (int i = 0; i < 40; ++i) g.Rect(1 + i % 4, 0, i * 300, i * 200, i * 300 + 40000 + 1500 * i, i * 200 + 30000);
-  g.EndStr();
-  g.BgnStr().StrName("TOP");
-  g.ARef().SName("CELL").ColRow(60, 60).XY({{0, 0}, {60 * 700, 0}, {0, 60 * 500}}).EndEl();
-  g.EndStr();
-  g.EndLib();
-  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", g.Take()));
+  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyChip(60)));
   ASSERT_NE(heavy, nullptr);
   for (int waited = 0; waited < 60000 && (heavy->IsDrawing() || !heavy->HasKeptPicture()); waited += 50) Settle(50);
   ASSERT_TRUE(heavy->HasKeptPicture());
@@ -661,12 +643,8 @@ TEST_F(Printing, PreviewOfTheRealChipInAMaximisedFrameIsCentredAndClean) {
   ASSERT_TRUE(view->HasKeptPicture());
   std::printf("frame %dx%d, canvas %dx%d\n", frame->GetSize().x, frame->GetSize().y, view->GetClientSize().x,
               view->GetClientSize().y);
-  fflush(stderr);
-  char name[] = "/tmp/quarnel-preview-road-XXXXXX";
-  const int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  const int saved = dup(2);
-  dup2(fd, 2);
+  StderrCapture captured;
+  ASSERT_TRUE(captured.Ok());
   Command(ID_FILE_PRINT_PREVIEW);
   Settle(1500);
   CWBriselPrPreviewFrame* preview = OpenPreview();
@@ -680,13 +658,7 @@ TEST_F(Printing, PreviewOfTheRealChipInAMaximisedFrameIsCentredAndClean) {
     preview->Close();
     Settle();
   }
-  fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  close(fd);
-  std::ifstream in(name);
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  std::remove(name);
+  const std::string text = captured.Text();
   ASSERT_NE(preview, nullptr);
   std::printf("preview at %d,%d size %dx%d\n", rect.x, rect.y, rect.width, rect.height);
   EXPECT_EQ(text.find("*** BUG ***"), std::string::npos) << text;
