@@ -562,13 +562,7 @@ TEST(GDSWriter, ExtractionKeepsReferencesInsideAndFlattensTheOthers) {
   // Element boxes are a cache: a flattened extraction of a layout whose
   // element boxes were never computed keeps every shape.
   Write(&layout.doc, dir.Path("cached.gds"), Window(0, 0, 100, 100, 1.0), true);
-  for (CGDSStructure* s : layout.lib->GetStructures())
-    if (s->layerGroups)
-      for (LayerGroup* g : *s->layerGroups)
-        for (CGDSElement* e : g->elems) {
-          e->flags &= static_cast<uint8_t>(~kElemBoxValid);
-          e->xmin = e->ymin = INT32_MAX;
-        }
+  ForgetElementBoxes(layout.lib);
   Write(&layout.doc, dir.Path("uncached.gds"), Window(0, 0, 100, 100, 1.0), true);
   EXPECT_EQ(ReadBytes(dir.Path("uncached.gds")), ReadBytes(dir.Path("cached.gds")));
   // A record naming another structure writes the frame only.

@@ -14,6 +14,7 @@
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
+#include "layoutdb/LayoutFixtures.h"
 #include "support/GdsBuilder.h"
 #include "support/TempDir.h"
 #include "support/VisibleLayersDocument.h"
@@ -122,12 +123,7 @@ TEST(VertexExport, ElementsWithoutCachedBoxesAreExported) {
   Fixture f;
   const std::string cachedFlat = f.Export(kOrientAsIs, 0, true, f.lib->FindStructure("TOP"));
   const std::string cachedHier = f.Export(kOrientAsIs, 0, false);
-  for (CGDSStructure* s : f.lib->GetStructures())
-    for (LayerGroup* g : *s->layerGroups)
-      for (CGDSElement* e : g->elems) {
-        e->flags &= static_cast<uint8_t>(~kElemBoxValid);
-        e->xmin = e->ymin = INT32_MAX;
-      }
+  ForgetElementBoxes(f.lib);
   EXPECT_EQ(f.Export(kOrientAsIs, 0, true, f.lib->FindStructure("TOP")), cachedFlat);
   EXPECT_EQ(f.Export(kOrientAsIs, 0, false), cachedHier);
 }

@@ -279,11 +279,10 @@ void CLayoutRenderer::PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, 
     // The base with all its copies, under every instance.
     DBox base;
     ElementBox(e, base);
-    const DPoint lo{base.x1, base.y1}, hi{base.x2, base.y2};
     DBox group = base;
     const double u = m_flat.userUnitScale;
     for (const RepOffset& o : rep.offsets)
-      BoxUnion(group, {lo.x + o.dx * u, lo.y + o.dy * u, hi.x + o.dx * u, hi.y + o.dy * u});
+      BoxUnion(group, {base.x1 + o.dx * u, base.y1 + o.dy * u, base.x2 + o.dx * u, base.y2 + o.dy * u});
     PaintHull(PlacedHull(group, u), *style, true);
   }
   if (corners != Corners::Listed) return;

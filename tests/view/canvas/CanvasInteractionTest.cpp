@@ -368,7 +368,7 @@ TEST_F(CanvasInteraction, NothingStartsWhileADrawingRunsAndALostCaptureEndsTheDr
   Settle(100);
   EXPECT_EQ(HistoryCount(), 1);
 
-  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyChip(150)));
+  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyLayout(150)));
   ASSERT_NE(heavy, nullptr);
   heavy->Redraw();
   heavy->Update();  // the paint starts the drawing thread
@@ -387,7 +387,7 @@ TEST_F(CanvasInteraction, NothingStartsWhileADrawingRunsAndALostCaptureEndsTheDr
 // paused one would stay), the status line says so, and nothing draws again
 // until the picture is dropped.
 TEST_F(CanvasInteraction, F8StopsARunningDrawingRatherThanPausingIt) {
-  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyChip(150)));
+  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyLayout(150)));
   ASSERT_NE(heavy, nullptr);
   heavy->SetFocus();
   Settle(50);

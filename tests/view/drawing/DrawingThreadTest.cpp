@@ -57,27 +57,6 @@ void RunFor(double seconds) {
   RunUntil([] { return false; }, seconds);
 }
 
-// A cell of large overlapping rectangles and labels on four layers, placed
-// copies x copies times by an array of small pitch: every copy is large on
-// the screen, so the whole layout takes a while to draw.
-std::vector<unsigned char> HeavyLayout(int copies, int shift = 0) {
-  GdsBuilder g;
-  g.Begin("HEAVY");
-  g.BgnStr().StrName("CELL");
-  for (int i = 0; i < 40; ++i) {
-    const int32_t s = 40000 + 1500 * i + shift;
-    g.Rect(1 + i % 4, 0, i * 300, i * 200, i * 300 + s, i * 200 + s * 2 / 3);
-  }
-  for (int i = 0; i < 6; ++i)
-    g.Text().Layer(1 + i % 4).TextType(0).XY({{i * 9000, i * 7000}}).StringRec("net_" + std::to_string(i)).EndEl();
-  g.EndStr();
-  g.BgnStr().StrName("TOP");
-  g.ARef().SName("CELL").ColRow(copies, copies).XY({{0, 0}, {copies * 700, 0}, {0, copies * 500}}).EndEl();
-  g.EndStr();
-  g.EndLib();
-  return g.Take();
-}
-
 class Drawing : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -570,7 +570,7 @@ TEST_F(Printing, SavingWhileADrawingRunsIsRefused) {
 // the window's own drawing ends.
 TEST_F(Printing, PrintingFromThePreviewWhileTheViewDrawsKeepsTheFrameBusy) {
   if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool is needed";
-  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyChip(60)));
+  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyLayout(60)));
   ASSERT_NE(heavy, nullptr);
   for (int waited = 0; waited < 60000 && (heavy->IsDrawing() || !heavy->HasKeptPicture()); waited += 50) Settle(50);
   ASSERT_TRUE(heavy->HasKeptPicture());

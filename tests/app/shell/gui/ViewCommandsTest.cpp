@@ -30,20 +30,6 @@ std::vector<unsigned char> ArrayChip() {
   return g.Take();
 }
 
-// Placements of a cell with many shapes.
-std::vector<unsigned char> HeavyChip() {
-  GdsBuilder g;
-  g.Header().BgnLib().LibName("HEAVY").Units(0.001, 1e-9);
-  g.BgnStr().StrName("CELL");
-  for (int i = 0; i < 40; ++i) g.Rect(1 + i % 4, 0, i * 300, i * 200, i * 300 + 40000, i * 200 + 30000);
-  g.EndStr();
-  g.BgnStr().StrName("TOP");
-  g.ARef().SName("CELL").ColRow(20, 20).XY({{0, 0}, {20 * 700, 0}, {0, 20 * 500}}).EndEl();
-  g.EndStr();
-  g.EndLib();
-  return g.Take();
-}
-
 class ViewCommands : public ShellWindow {
  protected:
   // The picture the canvas shows once its drawing has finished.
@@ -189,7 +175,7 @@ TEST_F(ViewCommands, RefreshShowsTheDocumentAsItIsNowButLeavesARunningDrawingAlo
   // While a drawing thread exists, Refresh and Fit do nothing (the thread
   // and its history stay as they were). A finished thread stays until its
   // end event is handled, so no event may be handled in between.
-  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyChip()));
+  CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyLayout(20)));
   ASSERT_NE(heavy, nullptr);
   Drawn(heavy);
   heavy->ZoomIn2x();
