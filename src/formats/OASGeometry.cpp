@@ -115,20 +115,24 @@ bool StoreFinishedShape(CGDSLib* lib, ShapeHead head, int64_t layer, int64_t dat
 
 // ---- common steps ----
 
-uint64_t COASReader::CheckedRepetitionCount() const {
-  uint64_t n = m_modal.repetition.Count();
+uint64_t COASReader::CheckedRepetitionCount(const COASRepetition& rep) {
+  uint64_t n = rep.Count();
   if (n > COASRepetition::kMaxExpanded)
     throw COASError::Format(kReadTitle, "repetition of %" PRIu64 " positions is too many", n);
   return n;
 }
 
-void COASReader::ReadRepetition() {
-  if (m_scanning) return SkipOASRepetition(*m_in);  // the scan keeps no repetition
+const COASRepetition* COASReader::ReadRepetition() {
+  if (m_scanning) {
+    SkipOASRepetition(*m_in);  // the scan keeps no repetition
+    return nullptr;
+  }
   uint64_t affordable = BudgetLeft() / sizeof(OASOffset);
-  ParseOASRepetition(*m_in, m_modal.repetition, std::min(COASRepetition::kMaxExpanded, affordable));
+  const COASRepetition& rep =
+      ParseOASRepetition(*m_in, m_modal.repetition, std::min(COASRepetition::kMaxExpanded, affordable));
   // The main run checks listed positions against what its budget has left.
-  if (m_chunk && !m_modal.repetition.IsRegular())
-    m_needBytes = std::max(m_needBytes, m_spent + m_modal.repetition.offsets.size() * sizeof(OASOffset));
+  if (m_chunk && !rep.IsRegular()) m_needBytes = std::max(m_needBytes, m_spent + rep.offsets.size() * sizeof(OASOffset));
+  return &rep;
 }
 
 void COASReader::StoreShape(const OASOffset* shape, size_t count, int64_t x, int64_t y) {
@@ -164,8 +168,9 @@ void COASReader::StoreShape(const OASOffset* shape, size_t count, int64_t x, int
 }
 
 template <class Build, class Filed>
-void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t elementBytes, Build build, Filed filed) {
-  uint64_t n = repeated ? CheckedRepetitionCount() : 1;
+void COASReader::MakeRepeated(const COASRepetition* repeated, LayerEntry* entry, uint64_t elementBytes, Build build,
+                              Filed filed) {
+  uint64_t n = repeated ? CheckedRepetitionCount(*repeated) : 1;
   Spend(elementBytes + (n - 1) * sizeof(RepOffset), n);
   build(OASOffset{0, 0});  // every repetition's first position is (0, 0)
   if (n == 1) {
@@ -173,7 +178,7 @@ void COASReader::MakeRepeated(bool repeated, LayerEntry* entry, uint64_t element
     filed();
     return;
   }
-  const COASRepetition& rep = m_modal.repetition;
+  const COASRepetition& rep = *repeated;
   // The list becomes the element's record: sized for every copy at once.
   m_copies.clear();
   m_copies.reserve(static_cast<size_t>(n - 1));
@@ -246,23 +251,23 @@ bool COASReader::LatticeFolds(const COASRepetition& rep) const {
   return true;
 }
 
-void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repeated) {
-  if (m_scanning) return ScanShape(kElemBoundary);
+void COASReader::MakeBoundaries(LayerPair pair, const OASOffset* shape, size_t count, const COASRepetition* rep) {
+  if (m_scanning) return m_scan.Shape(kElemBoundary, pair.layer, pair.datatype);
   if (!Building()) return;
-  LayerEntry* entry = EntryOf(m_modal.layer, m_modal.datatype);
+  LayerEntry* entry = m_layers.EntryOf(pair.layer, pair.datatype);
   MakeRepeated(
-      repeated, entry, kElementBytes + kPointBytes * count,
+      rep, entry, kElementBytes + kPointBytes * count,
       [&](OASOffset at) {
-        if (StoreFinishedShape(m_lib, ShapeHead{nullptr, kElemBoundary, 0, 0, PathBlock{}, false}, m_modal.layer,
-                               m_modal.datatype, shape, count, m_modal.geometryX + at.dx,
-                               m_modal.geometryY + at.dy, m_shapeLo, m_shapeHi))
+        if (StoreFinishedShape(m_lib, ShapeHead{nullptr, kElemBoundary, 0, 0, PathBlock{}, false}, pair.layer,
+                               pair.datatype, shape, count, m_modal.geometryX + at.dx, m_modal.geometryY + at.dy,
+                               m_shapeLo, m_shapeHi))
           return;
         m_lib->NewBoundary();
         // Layer numbers were read as 0 to 65535.
         CGDSStructure* s = m_lib->GetCurStructure();
         if (CGDSElement* e = s ? s->curElem : nullptr) {
-          e->SetLayer(static_cast<uint16_t>(m_modal.layer));
-          e->SetDataType(static_cast<uint16_t>(m_modal.datatype));
+          e->SetLayer(static_cast<uint16_t>(pair.layer));
+          e->SetDataType(static_cast<uint16_t>(pair.datatype));
         }
         StoreShape(shape, count, m_modal.geometryX + at.dx, m_modal.geometryY + at.dy);
       },
@@ -271,15 +276,17 @@ void COASReader::MakeBoundaries(const OASOffset* shape, size_t count, bool repea
 
 // ---- point lists ----
 
-void COASReader::ParsePointList(OASPointList& list) {
+void COASReader::ParsePointList(OASModalValue<OASPointList>& modal) {
   // The points are rewritten below: those of the last list keep their room
   // (no fresh zeroes for the next list's).
-  list.type = -1;
+  modal.Reset();
+  OASPointList& list = modal.Storage();
   uint64_t type = m_in->ReadUnsigned();
   if (type > 5) throw COASError::Format(kReadTitle, "point list type %" PRIu64 " is not implemented", type);
   uint64_t count = m_in->ReadUnsigned();
   if (m_scanning) {  // read through and dropped: the scan builds no points
     list.type = static_cast<int>(type);
+    modal.MarkSet();
     uint64_t m;
     int f;
     GDelta g;
@@ -297,6 +304,7 @@ void COASReader::ParsePointList(OASPointList& list) {
     throw COASError::Format(kReadTitle, "point list of %" PRIu64 " points is too long", count);
   Spend((count + 3) * sizeof(OASOffset), 0, false);
   list.type = static_cast<int>(type);
+  modal.MarkSet();
   if (ReadPointsInPlace(static_cast<unsigned>(type), count, list.points)) return;
   list.points.clear();
   // Every delta takes at least one byte: memory follows the data read.
@@ -434,7 +442,6 @@ bool COASReader::ReadPointsInPlace(unsigned type, uint64_t count, std::vector<OA
 }
 
 const std::vector<OASOffset>& COASReader::PointListVertices(const OASPointList& list, bool closed) {
-  if (list.type < 0) throw COASError::Format(kReadTitle, "point list type %d is not implemented", list.type);
   if (!closed) return list.points;
   size_t count = list.points.size() - 1;
   if (list.type <= 1 && (count < 2 || count % 2 != 0))
@@ -452,49 +459,41 @@ const std::vector<OASOffset>& COASReader::PointListVertices(const OASPointList& 
 
 // ---- records ----
 
-void COASReader::RequireDefined(bool defined, const char* record, const char* variable) const {
-  if (defined || m_scanning) return;
-  throw COASError::Format(kReadTitle, "%s: the modal variable %s is undefined", record, variable);
-}
-
 void COASReader::ParseRectangle() {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6101, 2001, 2004);
-  if (info & 0x40) m_modal.geometryW = Dimension(m_in->ReadUnsigned(), "width");
-  if (info & 0x20) m_modal.geometryH = Dimension(m_in->ReadUnsigned(), "height");
+  const LayerPair pair = ReadLayerDatatype(info, 6101, 2001, 2004);
+  if (info & 0x40) m_modal.geometryW.Set(Dimension(m_in->ReadUnsigned(), "width"));
+  if (info & 0x20) m_modal.geometryH.Set(Dimension(m_in->ReadUnsigned(), "height"));
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
   if (info & 0x80) m_modal.geometryH = m_modal.geometryW;  // square
-  bool repeated = info & 0x04;
-  if (repeated) ReadRepetition();
+  const COASRepetition* rep = (info & 0x04) ? ReadRepetition() : nullptr;
   NeedKnown(kKnownGeometryX | kKnownGeometryY);
-  RequireDefined(!(m_modal.geometryW < 0), "RECTANGLE", "geometry-w");
-  RequireDefined(!(m_modal.geometryH < 0), "RECTANGLE", "geometry-h");
-  if (m_scanning) return ScanShape(kElemBox);
-  int64_t w = m_modal.geometryW, h = m_modal.geometryH;
+  if (m_scanning) return m_scan.Shape(kElemBox, pair.layer, pair.datatype);  // the scan needs no size
+  const int64_t w = m_modal.geometryW.Get("RECTANGLE", "geometry-w");
+  const int64_t h = m_modal.geometryH.Get("RECTANGLE", "geometry-h");
   const OASOffset rect[5] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
-  MakeBoundaries(rect, 5, repeated);
+  MakeBoundaries(pair, rect, 5, rep);
 }
 
 void COASReader::ParsePolygon() {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6201, 1811, 1815);
+  const LayerPair pair = ReadLayerDatatype(info, 6201, 1811, 1815);
   if (info & 0x20) ParsePointList(m_modal.polygonPoints);
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
-  bool repeated = info & 0x04;
-  if (repeated) ReadRepetition();
+  const COASRepetition* rep = (info & 0x04) ? ReadRepetition() : nullptr;
   NeedKnown(kKnownGeometryX | kKnownGeometryY);
-  RequireDefined(!(m_modal.polygonPoints.type < 0), "POLYGON", "polygon-point-list");
-  if (m_scanning) return ScanShape(kElemBoundary);
-  const std::vector<OASOffset>& vertices = PointListVertices(m_modal.polygonPoints, true);
-  MakeBoundaries(vertices.data(), vertices.size(), repeated);
+  if (m_scanning) return m_scan.Shape(kElemBoundary, pair.layer, pair.datatype);
+  const std::vector<OASOffset>& vertices =
+      PointListVertices(m_modal.polygonPoints.Get("POLYGON", "polygon-point-list"), true);
+  MakeBoundaries(pair, vertices.data(), vertices.size(), rep);
 }
 
 void COASReader::ParsePath() {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6301, 2098, 2101);
-  if (info & 0x40) m_modal.halfwidth = Dimension(m_in->ReadUnsigned(), "half-width");
+  const LayerPair pair = ReadLayerDatatype(info, 6301, 2098, 2101);
+  if (info & 0x40) m_modal.halfwidth.Set(Dimension(m_in->ReadUnsigned(), "half-width"));
   if (info & 0x80) {
     // Each end by its own scheme: 0 modal, 1 flush, 2 half the width, 3 explicit.
     unsigned scheme = static_cast<unsigned>(m_in->ReadUnsigned() & 0x0F);
@@ -503,51 +502,48 @@ void COASReader::ParsePath() {
       unsigned s = e == 0 ? (scheme >> 2) & 3 : scheme & 3;
       if (s != 0) m_known |= e == 0 ? kKnownStartExt : kKnownEndExt;
       if (s == 1) *ends[e] = 0;
-      if (s == 2) {
-        RequireDefined(!(m_modal.halfwidth < 0), "PATH", "half-width");
-        *ends[e] = static_cast<int32_t>(m_modal.halfwidth);
-      }
+      if (s == 2)  // the scan does not look: an undefined one is -1 there
+        *ends[e] = static_cast<int32_t>(m_scanning ? m_modal.halfwidth.ValueOr(-1)
+                                                   : m_modal.halfwidth.Get("PATH", "half-width"));
       if (s == 3) *ends[e] = OASNarrowS32(m_in->ReadSigned(), "path extension");
     }
   }
   if (info & 0x20) ParsePointList(m_modal.pathPoints);
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
-  bool repeated = info & 0x04;
-  if (repeated) ReadRepetition();
+  const COASRepetition* rep = (info & 0x04) ? ReadRepetition() : nullptr;
   NeedKnown(kKnownGeometryX | kKnownGeometryY);
   // A worker that does not know an extension builds the path without it;
   // the main run sets the ends from its own state.
   if (!(m_known & kKnownStartExt)) m_entryUse |= kKnownStartExt, m_modal.pathStartExt = 0;
   if (!(m_known & kKnownEndExt)) m_entryUse |= kKnownEndExt, m_modal.pathEndExt = 0;
-  RequireDefined(!(m_modal.halfwidth < 0), "PATH", "half-width");
-  RequireDefined(!(m_modal.pathPoints.type < 0), "PATH", "path-point-list");
-  if (m_scanning) return ScanShape(kElemPath);
-  const std::vector<OASOffset>& vertices = PointListVertices(m_modal.pathPoints, false);
+  if (m_scanning) return m_scan.Shape(kElemPath, pair.layer, pair.datatype);
+  const int64_t halfwidth = m_modal.halfwidth.Get("PATH", "half-width");
+  const std::vector<OASOffset>& vertices = PointListVertices(m_modal.pathPoints.Get("PATH", "path-point-list"), false);
 
   int32_t bgn = m_modal.pathStartExt, end = m_modal.pathEndExt;
-  int32_t hw = static_cast<int32_t>(m_modal.halfwidth);
+  int32_t hw = static_cast<int32_t>(halfwidth);
   // Both ends alike: the path type says it; else explicit extensions.
   int pathType = 4;
   if (bgn == 0 && end == 0) pathType = 0;
   else if (bgn == hw && end == hw) pathType = 2;
-  int32_t width = OASNarrowS32(2 * m_modal.halfwidth, "path width");
+  int32_t width = OASNarrowS32(2 * halfwidth, "path width");
   if (!Building()) return;
-  LayerEntry* entry = EntryOf(m_modal.layer, m_modal.datatype);
+  LayerEntry* entry = m_layers.EntryOf(pair.layer, pair.datatype);
   MakeRepeated(
-      repeated, entry, kElementBytes + kPathExtraBytes + kPointBytes * vertices.size(),
+      rep, entry, kElementBytes + kPathExtraBytes + kPointBytes * vertices.size(),
       [&](OASOffset at) {
         // A worker keeps room for the ends the main run sets.
         const PathBlock block{PathInfo{width, static_cast<int16_t>(pathType), 1, kPathEndsFollow},
                               pathType == 4 ? PathEnds{bgn, end} : PathEnds{0, 0}};
         const bool keepEnds = m_chunk && (m_entryUse & (kKnownStartExt | kKnownEndExt));
-        if (StoreFinishedShape(m_lib, ShapeHead{nullptr, kElemPath, 0, 0, block, keepEnds}, m_modal.layer,
-                               m_modal.datatype, vertices.data(), vertices.size(), m_modal.geometryX + at.dx,
+        if (StoreFinishedShape(m_lib, ShapeHead{nullptr, kElemPath, 0, 0, block, keepEnds}, pair.layer,
+                               pair.datatype, vertices.data(), vertices.size(), m_modal.geometryX + at.dx,
                                m_modal.geometryY + at.dy, m_shapeLo, m_shapeHi))
           return;
         m_lib->NewPath();
-        m_lib->SetLayer(static_cast<int>(m_modal.layer));
-        m_lib->SetDataType(static_cast<int>(m_modal.datatype));
+        m_lib->SetLayer(static_cast<int>(pair.layer));
+        m_lib->SetDataType(static_cast<int>(pair.datatype));
         m_lib->SetPathType(pathType);
         m_lib->SetWidth(width);
         if (pathType == 4) {
@@ -561,9 +557,9 @@ void COASReader::ParsePath() {
 
 void COASReader::ParseTrapezoid(unsigned type) {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6401, 2215, 2219);
-  if (info & 0x40) m_modal.geometryW = Dimension(m_in->ReadUnsigned(), "width");
-  if (info & 0x20) m_modal.geometryH = Dimension(m_in->ReadUnsigned(), "height");
+  const LayerPair pair = ReadLayerDatatype(info, 6401, 2215, 2219);
+  if (info & 0x40) m_modal.geometryW.Set(Dimension(m_in->ReadUnsigned(), "width"));
+  if (info & 0x20) m_modal.geometryH.Set(Dimension(m_in->ReadUnsigned(), "height"));
   int64_t a = 0, b = 0;
   uint64_t m;
   int sign;
@@ -577,12 +573,11 @@ void COASReader::ParseTrapezoid(unsigned type) {
   }
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
-  bool repeated = info & 0x04;
-  if (repeated) ReadRepetition();
+  const COASRepetition* rep = (info & 0x04) ? ReadRepetition() : nullptr;
   NeedKnown(kKnownGeometryX | kKnownGeometryY);
-  RequireDefined(!(m_modal.geometryW < 0), "TRAPEZOID", "geometry-w");
-  RequireDefined(!(m_modal.geometryH < 0), "TRAPEZOID", "geometry-h");
-  int64_t w = m_modal.geometryW, h = m_modal.geometryH;
+  if (m_scanning) return m_scan.Shape(kElemBoundary, pair.layer, pair.datatype);
+  const int64_t w = m_modal.geometryW.Get("TRAPEZOID", "geometry-w");
+  const int64_t h = m_modal.geometryH.Get("TRAPEZOID", "geometry-h");
   // (x, y, w, h) is the bounding box. Horizontal: delta-a is the x of the
   // upper left corner less that of the lower left one, delta-b the same on
   // the right. Vertical: delta-a is the y of the lower left corner less that
@@ -596,41 +591,40 @@ void COASReader::ParseTrapezoid(unsigned type) {
     shape[0] = {lo, h}, shape[1] = {w + hi, h}, shape[2] = {w - bp, 0}, shape[3] = {-an, 0};
   }
   shape[4] = shape[0];
-  MakeBoundaries(shape, 5, repeated);
+  MakeBoundaries(pair, shape, 5, rep);
 }
 
 void COASReader::ParseCTrapezoid() {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6501, 2369, 2372);
+  const LayerPair pair = ReadLayerDatatype(info, 6501, 2369, 2372);
   if (info & 0x80) {
     uint64_t t = m_in->ReadUnsigned();
     // The scan builds no points: it does not judge the type.
     if (t > 25 && !m_scanning)
       throw COASError::Format(kReadTitle, "FillPointList4CTrapezoid type %" PRIu64 " is not implemented", t);
-    m_ctrapezoidType = t > 25 ? -1 : static_cast<int>(t);
+    if (t > 25)
+      m_ctrapezoidType.Reset();
+    else
+      m_ctrapezoidType.Set(static_cast<int>(t));
   }
-  if (info & 0x40) m_modal.geometryW = Dimension(m_in->ReadUnsigned(), "width");
-  if (info & 0x20) m_modal.geometryH = Dimension(m_in->ReadUnsigned(), "height");
+  if (info & 0x40) m_modal.geometryW.Set(Dimension(m_in->ReadUnsigned(), "width"));
+  if (info & 0x20) m_modal.geometryH.Set(Dimension(m_in->ReadUnsigned(), "height"));
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
-  bool repeated = info & 0x04;
-  if (repeated) ReadRepetition();
+  const COASRepetition* rep = (info & 0x04) ? ReadRepetition() : nullptr;
   NeedKnown(kKnownGeometryX | kKnownGeometryY);
-  if (m_scanning) return ScanShape(kElemBoundary);
-  int t = m_ctrapezoidType;
-  if (t < 0) throw COASError::Format(kReadTitle, "FillPointList4CTrapezoid type %d is not implemented", t);
+  if (m_scanning) return m_scan.Shape(kElemBoundary, pair.layer, pair.datatype);
+  const int t = m_ctrapezoidType.Get(
+      [] { throw COASError::Format(kReadTitle, "FillPointList4CTrapezoid type %d is not implemented", -1); });
 
   // The types that imply one dimension set it, and its modal variable.
-  int64_t& W = m_modal.geometryW;
-  int64_t& H = m_modal.geometryH;
-  bool needW = !(t == 20 || t == 21);
-  bool needH = !(t >= 16 && t <= 19) && t != 22 && t != 23 && t != 25;
-  RequireDefined(!(needW && W < 0), "CTRAPEZOID", "geometry-w");
-  RequireDefined(!(needH && H < 0), "CTRAPEZOID", "geometry-h");
-  if ((t >= 16 && t <= 19) || t == 25) H = W;
-  if (t == 20 || t == 21) W = OASNarrowS32(2 * H, "width");
-  if (t == 22 || t == 23) H = OASNarrowS32(2 * W, "height");
-  int64_t w = W, h = H;
+  const bool needW = !(t == 20 || t == 21);
+  const bool needH = !(t >= 16 && t <= 19) && t != 22 && t != 23 && t != 25;
+  int64_t w = needW ? m_modal.geometryW.Get("CTRAPEZOID", "geometry-w") : 0;
+  int64_t h = needH ? m_modal.geometryH.Get("CTRAPEZOID", "geometry-h") : 0;
+  if ((t >= 16 && t <= 19) || t == 25) h = m_modal.geometryH.Set(w);
+  if (t == 20 || t == 21) w = m_modal.geometryW.Set(OASNarrowS32(2 * h, "width"));
+  if (t == 22 || t == 23) h = m_modal.geometryH.Set(OASNarrowS32(2 * w, "height"));
 
   struct SizeCheck {
     bool bad;
@@ -680,24 +674,28 @@ void COASReader::ParseCTrapezoid() {
     shape[i] = {c[0] * w + c[1] * h, c[2] * w + c[3] * h};
   }
   shape[corners] = shape[0];
-  MakeBoundaries(shape, static_cast<size_t>(corners) + 1, repeated);
+  MakeBoundaries(pair, shape, static_cast<size_t>(corners) + 1, rep);
 }
 
 void COASReader::ParseCircle() {
   unsigned info = m_in->ReadByte();
-  ReadLayerDatatype(info, 6601, 2754, 2757);
-  if (info & 0x20) m_modal.circleRadius = Dimension(m_in->ReadUnsigned(), "radius");
+  const LayerPair pair = ReadLayerDatatype(info, 6601, 2754, 2757);
+  if (info & 0x20) m_modal.circleRadius.Set(Dimension(m_in->ReadUnsigned(), "radius"));
   if (info & 0x10) ReadCoordinate(m_modal.geometryX, "geometry-x", kKnownGeometryX);
   if (info & 0x08) ReadCoordinate(m_modal.geometryY, "geometry-y", kKnownGeometryY);
-  bool repeated = info & 0x04;
-  if (repeated) ReadRepetition();
+  const COASRepetition* rep = (info & 0x04) ? ReadRepetition() : nullptr;
   NeedKnown(kKnownGeometryX | kKnownGeometryY);
-  RequireDefined(!(m_modal.circleRadius < 0), "CIRCLE", "circle-radius");
-  if (m_modal.circleRadius == 0) return;  // a circle of radius 0 covers nothing
-  if (m_scanning) return ScanShape(kElemBoundary);
+  // A circle of radius 0 covers nothing; the scan counts one of an undefined
+  // radius.
+  if (m_scanning) {
+    if (m_modal.circleRadius.ValueOr(-1) != 0) m_scan.Shape(kElemBoundary, pair.layer, pair.datatype);
+    return;
+  }
+  const int64_t radius = m_modal.circleRadius.Get("CIRCLE", "circle-radius");
+  if (radius == 0) return;
   // A polygon whose edges stay within half a database unit of the circle,
   // with 8 to 1024 vertices.
-  double r = static_cast<double>(m_modal.circleRadius);
+  double r = static_cast<double>(radius);
   int n = 8;
   if (r > 0.5) n = static_cast<int>(std::ceil(M_PI / std::acos(1.0 - 0.5 / r)));
   n = std::min(std::max(n, 8), 1024);
@@ -709,7 +707,7 @@ void COASReader::ParseCircle() {
     shape.push_back({static_cast<int64_t>(std::llround(r * std::cos(a))), static_cast<int64_t>(std::llround(r * std::sin(a)))});
   }
   shape.push_back(shape[0]);
-  MakeBoundaries(shape.data(), shape.size(), repeated);
+  MakeBoundaries(pair, shape.data(), shape.size(), rep);
 }
 
 // ---- texts ----
@@ -717,9 +715,9 @@ void COASReader::ParseCircle() {
 void COASReader::ParseText() {
   unsigned info = m_in->ReadByte();
   if (info & 0x40) {
-    OASNameRef& s = m_modal.textString;
+    OASNameRef& s = m_modal.textString.Storage();  // a number keeps the last name (see OASNameRef)
+    m_modal.textString.MarkSet();
     m_known |= kKnownTextString;
-    s.defined = true;
     s.byNumber = info & 0x20;
     if (s.byNumber)
       s.number = m_in->ReadUnsigned();
@@ -727,57 +725,61 @@ void COASReader::ParseText() {
       s.name = m_in->ParseAString();
   }
   if (info & 0x01) {
-    m_modal.textlayer = ReadLayerNumber("textlayer");
+    m_modal.textlayer.Set(ReadLayerNumber("textlayer"));
     m_known |= kKnownTextlayer;
   }
   if (info & 0x02) {
-    m_modal.texttype = ReadLayerNumber("texttype");
+    m_modal.texttype.Set(ReadLayerNumber("texttype"));
     m_known |= kKnownTexttype;
   }
   if (info & 0x10) ReadCoordinate(m_modal.textX, "text-x", kKnownTextX);
   if (info & 0x08) ReadCoordinate(m_modal.textY, "text-y", kKnownTextY);
-  bool repeated = info & 0x04;
-  if (repeated) ReadRepetition();
+  const COASRepetition* rep = (info & 0x04) ? ReadRepetition() : nullptr;
   NeedKnown(kKnownTextX | kKnownTextY | kKnownTextString);
-  // A worker that does not know them leaves the check to the main run.
+  // The scan does not look at them: an undefined one counts as -1.
+  if (m_scanning) return m_scan.Shape(kElemText, m_modal.textlayer.ValueOr(-1), m_modal.texttype.ValueOr(-1));
+  // A worker that does not know them takes 0 and leaves the check to the
+  // main run.
+  int64_t textlayer = 0, texttype = 0;
   if (!(m_known & kKnownTextlayer))
     m_entryUse |= kKnownTextlayer;
   else
-    RequireDefined(!(m_modal.textlayer < 0), "TEXT", "textlayer");
+    textlayer = m_modal.textlayer.Get("TEXT", "textlayer");
   if (!(m_known & kKnownTexttype))
     m_entryUse |= kKnownTexttype;
   else
-    RequireDefined(!(m_modal.texttype < 0), "TEXT", "texttype");
-  if (m_scanning) return ScanShape(kElemText);
+    texttype = m_modal.texttype.Get("TEXT", "texttype");
   if (!Building()) return;
 
-  const OASNameRef& text = m_modal.textString;
-  const std::string* str = &text.name;  // empty while undefined: a text without a string
+  // Undefined: a text without a string.
+  static const std::string kNoString;
+  const OASNameRef* text = m_modal.textString.IfSet();
+  const std::string* str = text ? &text->name : &kNoString;
   bool pending = false;
-  if (text.defined && text.byNumber) {
+  if (text && text->byNumber) {
     // A worker leaves the string to the main run, which holds the table.
-    auto it = m_textStrings.names.find(text.number);
-    pending = m_chunk || it == m_textStrings.names.end();
-    if (!pending) str = &it->second;
+    const std::string* found = m_names.TextString(text->number);
+    pending = m_chunk || !found;
+    if (!pending) str = found;
   }
   // A text files under its text type as the datatype.
-  LayerEntry* entry = GetLayerEntry(static_cast<int>(m_modal.textlayer), static_cast<int>(m_modal.texttype));
+  LayerEntry* entry = GetLayerEntry(static_cast<int>(textlayer), static_cast<int>(texttype));
   MakeRepeated(
-      repeated, entry, kElementBytes + kTextExtraBytes + str->size(),
+      rep, entry, kElementBytes + kTextExtraBytes + str->size(),
       [&](OASOffset at) {
         m_lib->NewText();
-        m_lib->SetLayer(static_cast<int>(m_modal.textlayer));
-        m_lib->SetTextType(static_cast<int>(m_modal.texttype));
+        m_lib->SetLayer(static_cast<int>(textlayer));
+        m_lib->SetTextType(static_cast<int>(texttype));
         if (!pending && !str->empty()) m_lib->SetString(str->c_str());
         const OASOffset origin{0, 0};
         StoreShape(&origin, 1, m_modal.textX + at.dx, m_modal.textY + at.dy);
         if (m_chunk && pending) {
           m_emitName = OASChunkItem::kTextByNumber;
-          m_emitNumber = text.number;
+          m_emitNumber = text->number;
         }
       },
       [&] {
-        if (pending && m_lastElement && !m_chunk) m_pendingTexts.emplace_back(m_lastElement, text.number);
+        if (pending && m_lastElement && !m_chunk) m_names.AddPendingText(m_lastElement, text->number);
       });
 }
 
@@ -786,8 +788,8 @@ void COASReader::ParseText() {
 void COASReader::ParsePlacement(bool withMagAngle) {
   unsigned info = m_in->ReadByte();
   if (info & 0x80) {
-    OASNameRef& c = m_modal.placementCell;
-    c.defined = true;
+    OASNameRef& c = m_modal.placementCell.Storage();  // a number keeps the last name (see OASNameRef)
+    m_modal.placementCell.MarkSet();
     c.byNumber = info & 0x40;
     if (c.byNumber)
       c.number = m_in->ReadUnsigned();
@@ -815,26 +817,24 @@ void COASReader::ParsePlacement(bool withMagAngle) {
   }
   if (info & 0x20) ReadCoordinate(m_modal.placementX, "placement-x", kKnownPlacementX);
   if (info & 0x10) ReadCoordinate(m_modal.placementY, "placement-y", kKnownPlacementY);
-  bool repeated = info & 0x08;
-  if (repeated) ReadRepetition();
+  const COASRepetition* rep = (info & 0x08) ? ReadRepetition() : nullptr;
   if (m_scanning) {
     // The scan keeps no modal cell: a placement without its own names none.
-    OASNameRef own;
-    if (info & 0x80) own = m_modal.placementCell;
-    return ScanPlacement(own, repeated, withMagAngle);
+    const OASNameRef* own = (info & 0x80) ? m_modal.placementCell.IfSet() : nullptr;
+    return m_scan.Placement(own, info & 0x08, withMagAngle, m_names, m_doc);
   }
   NeedKnown(kKnownPlacementX | kKnownPlacementY);
-  RequireDefined(m_modal.placementCell.defined, "PLACEMENT", "placement-cell");
-  MakePlacements(m_modal.placementCell, info & 0x01, angle, hasAngle, mag, hasMag, repeated);
+  MakePlacements(m_modal.placementCell.Get("PLACEMENT", "placement-cell"), info & 0x01, angle, hasAngle, mag, hasMag,
+                 rep);
 }
 
 void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle, bool hasAngle, double mag, bool hasMag,
-                                bool repeated) {
+                                const COASRepetition* repeated) {
   if (!Building()) return;
   const std::string* name = &cell.name;
   bool pending = false;
   if (cell.byNumber) {
-    name = CellName(cell.number);
+    name = m_names.CellName(cell.number);
     pending = !name;
   }
   unsigned char strans[2] = {static_cast<unsigned char>(flip ? 0x80 : 0), 0};
@@ -851,12 +851,11 @@ void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle,
     if (hasMag) m_lib->SetMag(mag);
     if (hasAngle) m_lib->SetAngle(angle);
     FinishElement(nullptr);  // references have no layer
-    if (pending && m_lastElement && !m_chunk) m_pendingRefs.emplace_back(m_lastElement, cell.number);
+    if (pending && m_lastElement && !m_chunk) m_names.AddPendingRef(m_lastElement, cell.number);
   };
   int64_t x0 = m_modal.placementX, y0 = m_modal.placementY;
-  const COASRepetition& rep = m_modal.repetition;
-
-  if (repeated && rep.IsRegular()) {
+  if (repeated && repeated->IsRegular()) {
+    const COASRepetition& rep = *repeated;
     // One array reference, or several where the columns or rows exceed the
     // element's 16-bit fields; together they place exactly the same copies.
     uint64_t colPieces = (rep.cols + kMaxArrayAxis - 1) / kMaxArrayAxis;
@@ -880,10 +879,10 @@ void COASReader::MakePlacements(const OASNameRef& cell, bool flip, double angle,
     }
     return;
   }
-  uint64_t n = repeated ? CheckedRepetitionCount() : 1;
+  uint64_t n = repeated ? CheckedRepetitionCount(*repeated) : 1;
   Spend(n * kRefBytes, n);
   for (uint64_t k = 0; k < n; ++k) {
-    OASOffset at = repeated ? rep.At(k) : OASOffset{0, 0};
+    OASOffset at = repeated ? repeated->At(k) : OASOffset{0, 0};
     m_lib->NewSRef();
     const OASOffset origin{0, 0};
     StoreShape(&origin, 1, x0 + at.dx, y0 + at.dy);

@@ -15,23 +15,9 @@ namespace {
 
 const char* const kReadTitle = "OAS Read Error";
 
-// The name a cell carries while its number has no name yet. It holds a
-// control character, which no n-string (every real cell name) can.
-std::string Placeholder(uint64_t number) { return "\x01" "cell#" + std::to_string(number); }
-
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.c_str()); }
 
 }  // namespace
-
-void COASReader::ResetModal() {
-  OASModal fresh;
-  // Keep the storage of the point lists and the repetition for reuse.
-  fresh.pathPoints.points.swap(m_modal.pathPoints.points);
-  fresh.polygonPoints.points.swap(m_modal.polygonPoints.points);
-  fresh.pathPoints.Reset();
-  fresh.polygonPoints.Reset();
-  m_modal = std::move(fresh);
-}
 
 void COASReader::ReadTableOffsets() {
   for (auto& v : m_tableOffsets) v = m_in->ReadUnsigned();
@@ -56,10 +42,7 @@ void COASReader::ParseStart() {
     throw COASError::Format("COASReader::ParseStart File Error", "invalid unit %g in START", unit);
 
   if (m_scanning) {
-    // A new scan library; one that no END finished is dropped.
-    m_scanLib = std::make_unique<CGDSScanLib>();
-    m_scanUnnamedCells.clear();
-    m_scanPendingRefs.clear();
+    m_scan.Start();
     if (m_doc && unitValid) {  // an invalid unit is left to the read, which refuses it
       m_doc->SetUserUnits(1.0 / unit);
       m_doc->SetMeterUnits(1e-6 / unit);
@@ -70,9 +53,7 @@ void COASReader::ParseStart() {
     m_lib->Clear();
     delete m_lib;
   }
-  m_unnamedCells.clear();
-  m_pendingRefs.clear();
-  m_pendingTexts.clear();
+  m_names.ClearPending();
   m_lastElement = nullptr;
   m_haveCell = false;
   m_skipCell = false;
@@ -90,46 +71,34 @@ void COASReader::ParseStart() {
 }
 
 // CELLNAME (3, 4) and TEXTSTRING (5, 6).
-void COASReader::ParseNameRecord(NameTable& table, unsigned type, bool isCellName) {
+void COASReader::ParseNameRecord(unsigned type) {
   if (m_chunk) throw UnknownState();  // the tables are the main run's
+  const bool isCellName = type <= 4;
   if (isCellName) {
-    ResetModal();
+    m_modal.Reset();
     m_modal.xyMode = 1;
   }
   std::string name = isCellName ? m_in->ParseNString() : m_in->ParseAString();
-  bool explicitNumber = (type == 4 || type == 6);
-  uint64_t number = explicitNumber ? m_in->ReadUnsigned() : 0;
-  if (table.form != 0 && table.form != static_cast<int>(type))
-    throw COASError::Format(kReadTitle, "while parsing rec.type %u, already encountered rec.type %d", type, table.form);
-  table.form = static_cast<int>(type);
-  if (!explicitNumber) number = table.nextImplicit++;
-  if (!table.names.emplace(number, std::move(name)).second) {
-    if (explicitNumber) throw COASError::Format(kReadTitle, "reference_number %" PRIu64 " already occured", number);
-    throw COASError::Format(kReadTitle, "implicit reference_number %" PRIu64 " already occured", number);
-  }
-}
-
-const std::string* COASReader::CellName(uint64_t number) const {
-  auto it = m_cellNames.names.find(number);
-  return it == m_cellNames.names.end() ? nullptr : &it->second;
+  const uint64_t number = (type == 4 || type == 6) ? m_in->ReadUnsigned() : 0;
+  m_names.Add(type, std::move(name), number);
 }
 
 void COASReader::ParseCell(bool byNumber) {
-  ResetModal();
+  m_modal.Reset();
   m_modal.xyMode = 1;
   std::string name;
   uint64_t number = 0;
   bool named = true;
   if (byNumber) {
     number = m_in->ReadUnsigned();
-    if (const std::string* known = CellName(number))
+    if (const std::string* known = m_names.CellName(number))
       name = *known;
     else
       named = false;
   } else {
     name = m_in->ParseNString();
   }
-  if (m_scanning) return ScanCell(name, named, number);
+  if (m_scanning) return m_scan.Cell(name, named, number, m_doc);
   if (m_chunk) {
     // The main run opens the cell when it files the block.
     OASChunkItem item;
@@ -155,7 +124,7 @@ void COASReader::ParseCell(bool byNumber) {
 void COASReader::OpenCell(bool byNumber, uint64_t number, std::string name) {
   bool named = true;
   if (byNumber) {
-    if (const std::string* known = CellName(number))
+    if (const std::string* known = m_names.CellName(number))
       name = *known;
     else
       named = false;
@@ -186,42 +155,10 @@ void COASReader::OpenCell(bool byNumber, uint64_t number, std::string name) {
   m_lib->AddStructure(s);
   m_haveCell = true;
   if (!named) {
-    if (m_unnamedCells.count(number))
-      throw COASError::Format(kReadTitle, "two CELL records with reference number %" PRIu64, number);
-    name = Placeholder(number);
-    m_unnamedCells.emplace(number, s);
+    m_names.AddUnnamedCell(number, s);
+    name = OASCellPlaceholder(number);
   }
   m_lib->SetStrName(Bytes(name), static_cast<int>(name.size()));
-}
-
-void COASReader::ResolvePending() {
-  if (!m_lib) return;
-  for (const auto& cell : m_unnamedCells) {
-    const std::string* name = CellName(cell.first);
-    if (!name)
-      throw COASError::Format("COASReader::ParseCell_RefNum File Error", "could not find accoc.str name for refnum %" PRIu64,
-                              cell.first);
-    if (m_lib->FindStructure(Bytes(*name)))
-      throw CGDSError::Format("Assign StrName", "CGDSLib::SetStrName Structure %s found again!", name->c_str());
-    m_lib->RenameStructure(Bytes(Placeholder(cell.first)), Bytes(*name), static_cast<int>(name->size()));
-  }
-  for (const auto& ref : m_pendingRefs) {
-    const std::string* name = CellName(ref.second);
-    if (!name)
-      throw COASError::Format(kReadTitle, "COASReader::ParsePlacement_R could not find ref %" PRIu64, ref.second);
-    int index = -1;
-    m_lib->LocateNdx4Sname(Bytes(*name), &index);
-    ref.first->SetRefNameIndex(index);
-  }
-  for (const auto& text : m_pendingTexts) {
-    auto it = m_textStrings.names.find(text.second);
-    if (it == m_textStrings.names.end())
-      throw COASError::Format(kReadTitle, "COASReader::ParseText_Rec could not find ref %" PRIu64, text.second);
-    if (!it->second.empty()) text.first->SetString(it->second.c_str());
-  }
-  m_unnamedCells.clear();
-  m_pendingRefs.clear();
-  m_pendingTexts.clear();
 }
 
 void COASReader::ReadInterval() {
@@ -313,24 +250,31 @@ int64_t COASReader::ReadLayerNumber(const char* what) {
   return static_cast<int64_t>(v);
 }
 
-void COASReader::ReadLayerDatatype(unsigned info, int line, int scanLayerLine, int scanDatatypeLine) {
+COASReader::LayerPair COASReader::ReadLayerDatatype(unsigned info, int line, int scanLayerLine,
+                                                   int scanDatatypeLine) {
+  LayerPair pair{0, 0};
   if (info & 0x01) {
-    m_modal.layer = ReadLayerNumber("layer");
+    pair.layer = m_modal.layer.Set(ReadLayerNumber("layer"));
     m_known |= kKnownLayer;
   } else if (!(m_known & kKnownLayer)) {
     m_entryUse |= kKnownLayer;
-  } else if (m_modal.layer < 0) {
-    throw COASError::Format(kReadTitle, "COASReader undefined layer at line:%d\n", m_scanning ? scanLayerLine : line);
+  } else {
+    pair.layer = m_modal.layer.Get([&] {
+      throw COASError::Format(kReadTitle, "COASReader undefined layer at line:%d\n", m_scanning ? scanLayerLine : line);
+    });
   }
   if (info & 0x02) {
-    m_modal.datatype = ReadLayerNumber("datatype");
+    pair.datatype = m_modal.datatype.Set(ReadLayerNumber("datatype"));
     m_known |= kKnownDatatype;
   } else if (!(m_known & kKnownDatatype)) {
     m_entryUse |= kKnownDatatype;
-  } else if (m_modal.datatype < 0) {
-    throw COASError::Format(kReadTitle, "COASReader undefined datatype at line:%d\n",
-                            m_scanning ? scanDatatypeLine : line + 3);
+  } else {
+    pair.datatype = m_modal.datatype.Get([&] {
+      throw COASError::Format(kReadTitle, "COASReader undefined datatype at line:%d\n",
+                              m_scanning ? scanDatatypeLine : line + 3);
+    });
   }
+  return pair;
 }
 
 void COASReader::ParseXGeometry() {
@@ -387,109 +331,10 @@ void COASReader::ParseCBlock() {
 }
 
 LayerEntry* COASReader::GetLayerEntry(int layer, int datatype) {
-  if (!m_lib || layer < 0 || layer > kMaxLayerNumber || datatype < 0 || datatype > kMaxLayerNumber) return nullptr;
-  LayerMapKey key(static_cast<uint16_t>(layer), static_cast<uint16_t>(datatype));
-  EntryCacheSlot& slot = m_entryCache[static_cast<uint32_t>(key.key) & 63];
-  if (slot.entry && slot.key == key) return slot.entry;
-  auto it = m_layerMap.find(key);
-  LayerEntry* entry;
-  if (it != m_layerMap.end()) {
-    entry = it->second;
-  } else {
-    entry = new LayerEntry{key.layer, key.datatype};
-    m_layerMap.emplace(key, entry);
-  }
-  slot = {key, entry};
-  return entry;
+  return m_lib ? m_layers.Get(layer, datatype) : nullptr;
 }
 
 void COASReader::FinishElement(LayerEntry* entry) {
   if (m_chunk) return EmitElement(entry, nullptr);
   if (m_lib) m_lastElement = m_lib->EndElement(m_lastElement, entry);
-}
-
-// ---- the scan pass ----
-
-void COASReader::ScanCell(const std::string& name, bool named, uint64_t number) {
-  CGDSScanLib* lib = m_scanLib.get();
-  if (!lib) return;  // a CELL before START: read and not counted
-  if (m_doc) lib->EndStructure(m_doc);
-  lib->AddStructure(new CGDSScanStructure());
-  if (named) {
-    lib->SetStrName(name.c_str(), static_cast<int>(name.size()), m_doc);
-    return;
-  }
-  // Named at END, when its CELLNAME has been read.
-  if (!m_scanUnnamedCells.insert(number).second)
-    throw COASError::Format(kReadTitle, "two CELL records with reference number %" PRIu64, number);
-  const std::string placeholder = Placeholder(number);
-  lib->SetStrName(placeholder.c_str(), static_cast<int>(placeholder.size()), nullptr);
-}
-
-void COASReader::ScanShape(uint8_t kind) {
-  CGDSScanLib* lib = m_scanLib.get();
-  if (!lib) return;
-  switch (kind) {
-    case kElemBox: lib->NewBox(); break;
-    case kElemPath: lib->NewPath(); break;
-    case kElemText: lib->NewText(); break;
-    default: lib->NewBoundary(); break;
-  }
-  if (kind == kElemText) {
-    lib->SetLayer(static_cast<int>(m_modal.textlayer));
-    lib->SetTextType(static_cast<int>(m_modal.texttype));
-  } else {
-    lib->SetLayer(static_cast<int>(m_modal.layer));
-    lib->SetDataType(static_cast<int>(m_modal.datatype));
-  }
-  lib->EndElement();
-}
-
-void COASReader::ScanPlacement(const OASNameRef& cell, bool repeated, bool withMagAngle) {
-  CGDSScanLib* lib = m_scanLib.get();
-  if (!lib) return;
-  if (repeated)
-    lib->NewARef();  // one array whatever the repetition
-  else
-    lib->NewSRef();
-  const std::string* name = cell.byNumber ? CellName(cell.number) : &cell.name;
-  if (!cell.defined) {
-    // No explicit cell: counted, and no reference recorded.
-  } else if (name) {
-    lib->AddReference(name->c_str(), m_doc);
-  } else {
-    // Recorded under a placeholder now and renamed at END.
-    lib->AddReference(Placeholder(cell.number).c_str(), nullptr);
-    CGDSScanStructure* s = lib->GetCurStructure();
-    if (s && (m_scanPendingRefs.empty() || m_scanPendingRefs.back().structure != s ||
-              m_scanPendingRefs.back().number != cell.number))
-      m_scanPendingRefs.push_back({s, cell.number, withMagAngle});
-  }
-  lib->EndElement();
-}
-
-void COASReader::ResolveScanNames() {
-  CGDSScanLib* lib = m_scanLib.get();
-  if (!lib) return;
-  for (uint64_t number : m_scanUnnamedCells) {
-    const std::string* name = CellName(number);
-    if (!name)
-      throw COASError::Format("COASScanner::ParseCell_RefNum File Error",
-                              "could not find accoc.str name for refnum %" PRIu64, number);
-    lib->RenamePlaceholder(Placeholder(number), *name, m_doc);
-  }
-  std::set<uint64_t> renamed;
-  for (const auto& ref : m_scanPendingRefs) {
-    const std::string* name = CellName(ref.number);
-    if (!name)
-      throw COASError::Format(kReadTitle,
-                              ref.withMagAngle ? "COASScanner::ParsePlacement_Mar could not find ref %" PRIu64
-                                               : "COASScanner::ParsePlacement_R could not find ref %" PRIu64,
-                              ref.number);
-    if (renamed.insert(ref.number).second && !m_scanUnnamedCells.count(ref.number))
-      lib->RenamePlaceholder(Placeholder(ref.number), *name, nullptr);
-    if (m_doc) m_doc->AddStrRefName(name->c_str(), ref.structure);
-  }
-  m_scanUnnamedCells.clear();
-  m_scanPendingRefs.clear();
 }

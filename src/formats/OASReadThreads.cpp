@@ -15,6 +15,26 @@
 namespace {
 // The line numbers the errors of undefined layers name, by record type 20..27.
 const int kRecordLines[8] = {6101, 6201, 6301, 6401, 6401, 6401, 6501, 6601};
+
+// The layer numbers an item of a block takes from the state the block
+// started with (the kKnown bits of its entryUse): the main run's, 0 for the
+// others. An undefined one stops the read here, as it would have at the
+// item's record.
+struct StartLayers {
+  int64_t layer = 0, datatype = 0, textlayer = 0, texttype = 0;
+};
+StartLayers TakeStartLayers(const OASModal& m, uint32_t use, unsigned record) {
+  StartLayers s;
+  const int line = record >= 20 && record <= 27 ? kRecordLines[record - 20] : 0;
+  if (use & kKnownLayer)
+    s.layer = m.layer.Get([&] { throw COASError::Format("OAS Read Error", "COASReader undefined layer at line:%d\n", line); });
+  if (use & kKnownDatatype)
+    s.datatype = m.datatype.Get(
+        [&] { throw COASError::Format("OAS Read Error", "COASReader undefined datatype at line:%d\n", line + 3); });
+  if (use & kKnownTextlayer) s.textlayer = m.textlayer.Get("TEXT", "textlayer");
+  if (use & kKnownTexttype) s.texttype = m.texttype.Get("TEXT", "texttype");
+  return s;
+}
 }  // namespace
 
 void COASReader::EmitElement(LayerEntry* entry, RepOffsetList* copies, const RepExtent* extent) {
@@ -143,16 +163,12 @@ void COASReader::PrepareChunk(OASChunk& chunk) {
 
   // The state the block starts with: after a CELL the whole modal state is
   // known; otherwise only what the block sets, and the XY mode is assumed.
-  ResetModal();
+  m_modal.Reset();
   m_modal.xyMode = chunk.xyMode;
   m_known = chunk.freshCell ? uint32_t(kKnownAll) : 0u;
-  if (!chunk.freshCell) {
-    // Placeholders for layer numbers the main run supplies.
-    m_modal.layer = m_modal.datatype = m_modal.textlayer = m_modal.texttype = 0;
-  }
   m_chunkReset = chunk.freshCell;
   m_usedXyGuess = false;
-  m_ctrapezoidType = -1;
+  m_ctrapezoidType.Reset();
   m_spent = m_elements = 0;
   m_needBytes = m_needElements = 0;
   m_pendingBytes = m_pendingElements = 0;
@@ -179,40 +195,7 @@ void COASReader::PrepareChunk(OASChunk& chunk) {
   chunk.ok = true;
 }
 
-void COASReader::MergeModal(const OASChunkState& st) {
-  const OASModal& w = st.modal;
-  if (st.reset) {
-    m_modal = w;
-  } else {
-    OASModal& m = m_modal;
-    const uint32_t k = st.known;
-    if (k & kKnownPlacementX) m.placementX = w.placementX;
-    if (k & kKnownPlacementY) m.placementY = w.placementY;
-    if (k & kKnownTextX) m.textX = w.textX;
-    if (k & kKnownTextY) m.textY = w.textY;
-    if (k & kKnownGeometryX) m.geometryX = w.geometryX;
-    if (k & kKnownGeometryY) m.geometryY = w.geometryY;
-    if (k & kKnownStartExt) m.pathStartExt = w.pathStartExt;
-    if (k & kKnownEndExt) m.pathEndExt = w.pathEndExt;
-    if (k & kKnownXyMode) m.xyMode = w.xyMode;
-    if (k & kKnownTextString) m.textString = w.textString;
-    // The others start undefined in a worker: set means set in the block.
-    if (k & kKnownLayer) m.layer = w.layer;
-    if (k & kKnownDatatype) m.datatype = w.datatype;
-    if (k & kKnownTextlayer) m.textlayer = w.textlayer;
-    if (k & kKnownTexttype) m.texttype = w.texttype;
-    if (w.geometryW >= 0) m.geometryW = w.geometryW;
-    if (w.geometryH >= 0) m.geometryH = w.geometryH;
-    if (w.circleRadius >= 0) m.circleRadius = w.circleRadius;
-    if (w.halfwidth >= 0) m.halfwidth = w.halfwidth;
-    if (w.placementCell.defined) m.placementCell = w.placementCell;
-    if (w.repetition.type >= 0) m.repetition = w.repetition;
-    if (w.pathPoints.type >= 0) m.pathPoints = w.pathPoints;
-    if (w.polygonPoints.type >= 0) m.polygonPoints = w.polygonPoints;
-  }
-  // Kept across cells: a worker never knows it at the start.
-  if (st.ctrapezoidType >= 0) m_ctrapezoidType = st.ctrapezoidType;
-}
+void COASReader::MergeModal(const OASChunkState& st) { st.MergeInto(m_modal, m_ctrapezoidType); }
 
 bool COASReader::ReplayChunk(OASChunk& chunk) {
   if (!chunk.ok || !chunk.state) return false;
@@ -276,20 +259,7 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
       openStructure();
       continue;
     }
-    if (item.entryUse) {
-      // Layer numbers of the state the block started with: this run's. An
-      // undefined one stops the read here, as it would have at its record.
-      const uint32_t use = item.entryUse;
-      const int line = item.record >= 20 && item.record <= 27 ? kRecordLines[item.record - 20] : 0;
-      if ((use & kKnownLayer) && m_modal.layer < 0)
-        throw COASError::Format("OAS Read Error", "COASReader undefined layer at line:%d\n", line);
-      if ((use & kKnownDatatype) && m_modal.datatype < 0)
-        throw COASError::Format("OAS Read Error", "COASReader undefined datatype at line:%d\n", line + 3);
-      if ((use & kKnownTextlayer) && m_modal.textlayer < 0)
-        throw COASError::Format("OAS Read Error", "%s: the modal variable %s is undefined", "TEXT", "textlayer");
-      if ((use & kKnownTexttype) && m_modal.texttype < 0)
-        throw COASError::Format("OAS Read Error", "%s: the modal variable %s is undefined", "TEXT", "texttype");
-    }
+    const StartLayers start = item.entryUse ? TakeStartLayers(m_modal, item.entryUse, item.record) : StartLayers();
     CGDSElement* e = item.elem;
     item.elem = nullptr;
     if (!Building()) {
@@ -330,13 +300,13 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
     }
     m_lib->GetCurStructure()->AdoptElement(e);
     if (item.entryUse & (kKnownLayer | kKnownDatatype)) {
-      if (item.entryUse & kKnownLayer) m_lib->SetLayer(static_cast<int>(m_modal.layer));
-      if (item.entryUse & kKnownDatatype) m_lib->SetDataType(static_cast<int>(m_modal.datatype));
+      if (item.entryUse & kKnownLayer) m_lib->SetLayer(static_cast<int>(start.layer));
+      if (item.entryUse & kKnownDatatype) m_lib->SetDataType(static_cast<int>(start.datatype));
       item.layer = static_cast<uint16_t>(m_lib->GetCurLayer());
       item.datatype = static_cast<uint16_t>(m_lib->GetCurDataType());
     } else if (item.entryUse & (kKnownTextlayer | kKnownTexttype)) {
-      if (item.entryUse & kKnownTextlayer) m_lib->SetLayer(static_cast<int>(m_modal.textlayer));
-      if (item.entryUse & kKnownTexttype) m_lib->SetTextType(static_cast<int>(m_modal.texttype));
+      if (item.entryUse & kKnownTextlayer) m_lib->SetLayer(static_cast<int>(start.textlayer));
+      if (item.entryUse & kKnownTexttype) m_lib->SetTextType(static_cast<int>(start.texttype));
       item.layer = static_cast<uint16_t>(m_lib->GetCurLayer());
       item.datatype = static_cast<uint16_t>(m_lib->GetCurDataType());
     }
@@ -365,17 +335,17 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
         m_lib->SetRefName(&chunk.texts[x->text]);
         break;
       case OASChunkItem::kRefByNumber:
-        if (const std::string* name = CellName(x->number))
+        if (const std::string* name = m_names.CellName(x->number))
           m_lib->SetRefName(name->c_str());
         else
           pending = true;
         break;
       case OASChunkItem::kTextByNumber: {
-        auto it = m_textStrings.names.find(x->number);
-        if (it == m_textStrings.names.end())
+        const std::string* string = m_names.TextString(x->number);
+        if (!string)
           pending = true;
-        else if (!it->second.empty())
-          m_lib->SetString(it->second.c_str());
+        else if (!string->empty())
+          m_lib->SetString(string->c_str());
         break;
       }
       default:
@@ -403,9 +373,9 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
     }
     if (pending && m_lastElement) {
       if (item.name == OASChunkItem::kTextByNumber)
-        m_pendingTexts.emplace_back(m_lastElement, x->number);
+        m_names.AddPendingText(m_lastElement, x->number);
       else
-        m_pendingRefs.emplace_back(m_lastElement, x->number);
+        m_names.AddPendingRef(m_lastElement, x->number);
     }
   }
   endRun();

@@ -42,7 +42,7 @@ bool StartedThreads(Start start) {
 
 }  // namespace
 
-COASReader::COASReader() { ResetModal(); }
+COASReader::COASReader() = default;
 
 COASReader::~COASReader() {
   // The libraries first: their layer groups point to the layer entries.
@@ -55,8 +55,7 @@ COASReader::~COASReader() {
     m_lib->Clear();
     delete m_lib;
   }
-  for (auto& kv : m_layerMap) delete kv.second;
-  m_layerMap.clear();
+  // The layer entries go after them, with m_layers.
 }
 
 void COASReader::SetTopStrName(const char* name) {
@@ -281,7 +280,7 @@ void COASReader::Dispatch(unsigned type) {
       return ParseStart();
     case 3:
     case 4:
-      return ParseNameRecord(m_cellNames, type, true);
+      return ParseNameRecord(type);
     case 5:
     case 6:
       if (m_scanning) {  // the scan keeps no text strings
@@ -289,7 +288,7 @@ void COASReader::Dispatch(unsigned type) {
         if (type == 6) m_in->ReadUnsigned();
         return;
       }
-      return ParseNameRecord(m_textStrings, type, false);
+      return ParseNameRecord(type);
     case 7:  // PROPNAME
     case 8:
       m_in->ParseNString();
@@ -368,17 +367,9 @@ void COASReader::ParseEnd() {
   // after it are not examined.
   m_in->ParseBString();
   m_in->ReadUnsigned();
-  if (m_scanning) {
-    if (!m_scanLib) return;  // no START: nothing was counted
-    ResolveScanNames();
-    m_scanLib->EndElement();
-    if (m_doc) {
-      m_scanLib->EndStructure(m_doc);
-      m_scanLibs.push_back(std::move(m_scanLib));
-    }
-    return;
-  }
-  ResolvePending();
+  if (m_scanning) return m_scan.End(m_names, m_doc);
+  // References by number left open while reading.
+  if (m_lib) m_names.ResolvePending(*m_lib);
   if (m_lib && !m_libHandedOver) {
     m_lib->EndStructure(m_doc);
     m_libs.push_back(m_lib);

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -21,8 +20,12 @@
 #include "formats/FileType.h"
 #include "formats/GDSScanLib.h"
 #include "formats/GDSSelection.h"
+#include "formats/OASLayerEntries.h"
+#include "formats/OASModal.h"
+#include "formats/OASNameTables.h"
 #include "formats/OASReadPipeline.h"
 #include "formats/OASRepetition.h"
+#include "formats/OASScanPass.h"
 #include "formats/OASStream.h"
 #include "formats/ReadProgress.h"
 #include "layoutdb/GDSStructure.h"
@@ -32,56 +35,6 @@ class CGDSLib;
 class CGDSStructure;
 class CGDSElement;
 class ILayoutOwner;
-
-// A point list of a POLYGON or PATH record: its type (-1 while undefined) and
-// its vertices relative to the record's position, (0, 0) first, one more
-// than the deltas read.
-struct OASPointList {
-  int type = -1;
-  std::vector<OASOffset> points;
-  void Reset() {
-    type = -1;
-    points.clear();
-  }
-};
-
-// A cell or text named by the record, or by reference number.
-struct OASNameRef {
-  bool defined = false;
-  bool byNumber = false;
-  uint64_t number = 0;
-  std::string name;
-};
-
-// Modal variables of the standard.
-struct OASModal {
-  int32_t placementX = 0, placementY = 0;
-  int32_t textX = 0, textY = 0;
-  int32_t geometryX = 0, geometryY = 0;
-  int64_t layer = -1, datatype = -1, textlayer = -1, texttype = -1;
-  int64_t geometryW = -1, geometryH = -1, circleRadius = -1, halfwidth = -1;
-  int32_t pathStartExt = 0, pathEndExt = 0;
-  int xyMode = 0;
-  OASNameRef placementCell;
-  OASNameRef textString;
-  COASRepetition repetition;
-  OASPointList pathPoints;
-  OASPointList polygonPoints;
-};
-
-// What a worker's read of one CBLOCK leaves for the main run: the modal state
-// at its end (the variables it set: bits of `known` and the values no longer
-// undefined; all of them after a reset), and what the block asked of the
-// read's memory budget.
-struct OASChunkState {
-  OASModal modal;
-  int ctrapezoidType = -1;
-  uint32_t known = 0;
-  bool reset = false;          // a CELL reset the modal state in the block (or before it)
-  bool usedXyGuess = false;    // a coordinate was read in the XY mode the block was given
-  uint64_t needBytes = 0;      // most budget bytes the block needed left at its start
-  uint64_t needElements = 0;
-};
 
 class COASReader : public ILayerEntrySource {
  public:
@@ -127,7 +80,7 @@ class COASReader : public ILayerEntrySource {
   // element and placement is counted into a scan library instead, one per
   // START ... END, handed over at END while a document is set.
   void ScanFile(const char* path);
-  const std::vector<std::unique_ptr<CGDSScanLib>>& GetScanLibraries() const { return m_scanLibs; }
+  const std::vector<std::unique_ptr<CGDSScanLib>>& GetScanLibraries() const { return m_scan.Libraries(); }
 
   // The memory a read may fill with elements, their points, folded copies and
   // the lists being read before it stops with an error. Unless set, each read
@@ -143,10 +96,10 @@ class COASReader : public ILayerEntrySource {
   const std::vector<CGDSLib*>& GetLibs() const { return m_libs; }
   // The cell names of the CELLNAME records read, by reference number. A name
   // may have no cell: references to it stay unresolved.
-  const std::unordered_map<uint64_t, std::string>& GetCellNames() const { return m_cellNames.names; }
+  const std::unordered_map<uint64_t, std::string>& GetCellNames() const { return m_names.CellNames(); }
   // Every layer/datatype pair used by an element, in layer-key order (pairs
   // whose keys coincide stay apart).
-  const std::map<LayerMapKey, LayerEntry*>& GetLayerMap() const { return m_layerMap; }
+  const std::map<LayerMapKey, LayerEntry*>& GetLayerMap() const { return m_layers.Map(); }
   // The entry of a pair, made on first use; null without a library or for
   // layer -1.
   LayerEntry* GetLayerEntry(int layer, int datatype) override;
@@ -168,24 +121,15 @@ class COASReader : public ILayerEntrySource {
   void ParseEnd();
 
   // ---- names, tables, modal state ----
-  struct NameTable {
-    int form = 0;            // 0 none yet, else the record type of the first entry
-    uint64_t nextImplicit = 0;
-    std::unordered_map<uint64_t, std::string> names;
-  };
-  void ResetModal();
   void ParseStart();
   void ReadTableOffsets();
-  void ParseNameRecord(NameTable& table, unsigned type, bool nString);
+  void ParseNameRecord(unsigned type);
   void ParseCell(bool byNumber);
   void ParseProperty();
   void ParsePropertyValue();
   void ReadInterval();
   void ParseXGeometry();
   void ParseCBlock();
-  // Resolves references by number left open while reading; at END.
-  void ResolvePending();
-  const std::string* CellName(uint64_t number) const;
   // Reads a coordinate of the record into its modal variable (relative in
   // xy-mode 2): an integer wholly in the input's buffer whose value fits is
   // taken here, anything else by ReadCoordinateCarefully.
@@ -209,30 +153,19 @@ class COASReader : public ILayerEntrySource {
     m_known |= knownBit;
   }
   void ReadCoordinateCarefully(int32_t& modal, const char* what, uint32_t knownBit);
-  // The layer entry of a pair, the last one found kept at hand (shapes come
-  // in runs on one layer).
-  LayerEntry* EntryOf(int64_t layer, int64_t datatype) {
-    if (m_lastEntry && layer == m_lastEntryLayer && datatype == m_lastEntryDatatype) return m_lastEntry;
-    LayerEntry* entry = GetLayerEntry(static_cast<int>(layer), static_cast<int>(datatype));
-    m_lastEntry = entry, m_lastEntryLayer = layer, m_lastEntryDatatype = datatype;
-    return entry;
-  }
-  // Reads layer and datatype of a geometry record by its L and D bits.
   // A layer, datatype, text layer or text type: 0 to 65535, else an error.
   int64_t ReadLayerNumber(const char* what);
-  // The lines name the record in the undefined-layer and -datatype errors:
-  // the read's own, and the scan's for each.
-  void ReadLayerDatatype(unsigned info, int line, int scanLayerLine, int scanDatatypeLine);
-  // An undefined modal variable a record needs: an error of the read; the
-  // scan does not look.
-  void RequireDefined(bool defined, const char* record, const char* variable) const;
+  // The layer and datatype of a geometry record, read by its L and D bits or
+  // modal. The lines name the record in the undefined-layer and -datatype
+  // errors: the read's own, and the scan's for each. A worker that does not
+  // know one takes 0 and leaves it to the main run (m_entryUse).
+  struct LayerPair {
+    int64_t layer, datatype;
+  };
+  LayerPair ReadLayerDatatype(unsigned info, int line, int scanLayerLine, int scanDatatypeLine);
   // Files the current element with the layer entry of its pair (null for a
   // reference).
   void FinishElement(LayerEntry* entry);
-  // The cell name of a placement as the builder takes it; a number without a
-  // name yet is remembered with the element and set at END.
-  void SetRefName(const OASNameRef& cell);
-  void SetTextString(const OASNameRef& text);
 
   // ---- geometry, placements, repetitions, point lists ----
   void ParsePlacement(bool withMagAngle);
@@ -243,31 +176,32 @@ class COASReader : public ILayerEntrySource {
   void ParseTrapezoid(unsigned type);
   void ParseCTrapezoid();
   void ParseCircle();
-  void ParsePointList(OASPointList& list);
+  void ParsePointList(OASModalValue<OASPointList>& list);
   // The deltas of a point list read from the input's buffer in one pass;
   // false (pts undefined, nothing consumed) leaves them to the careful read.
   bool ReadPointsInPlace(unsigned type, uint64_t count, std::vector<OASOffset>& pts);
   // Vertices of a point list relative to (x, y); closed for polygons, with
   // the implied vertex of Manhattan lists and the closing one.
   const std::vector<OASOffset>& PointListVertices(const OASPointList& list, bool closed);
-  // Makes one element per position of the modal repetition (or one without R).
-  void MakeBoundaries(const OASOffset* shape, size_t n, bool repeated);
+  // Makes one element per position of the record's repetition (null: one).
+  void MakeBoundaries(LayerPair pair, const OASOffset* shape, size_t n, const COASRepetition* rep);
   void MakePlacements(const OASNameRef& cell, bool flip, double angle, bool hasAngle, double mag, bool hasMag,
-                      bool repeated);
+                      const COASRepetition* rep);
   // Makes the element of a geometry or text record with build(offset) and
   // files it with entry; the other positions of a repeated record are folded
   // into it as copies (a copy too far for a folded offset becomes an element
   // of its own). filed() runs after each element filed.
   template <class Build, class Filed>
-  void MakeRepeated(bool repeated, LayerEntry* entry, uint64_t elementBytes, Build build, Filed filed);
+  void MakeRepeated(const COASRepetition* rep, LayerEntry* entry, uint64_t elementBytes, Build build, Filed filed);
   // Whether every copy of a regular repetition of the last stored shape folds
   // (offsets and points on 32-bit coordinates).
   bool LatticeFolds(const COASRepetition& rep) const;
   void StoreShape(const OASOffset* shape, size_t n, int64_t x, int64_t y);
-  uint64_t CheckedRepetitionCount() const;
+  static uint64_t CheckedRepetitionCount(const COASRepetition& rep);
   // Reads a repetition into the modal one, listed positions bounded by what
-  // the budget still allows.
-  void ReadRepetition();
+  // the budget still allows, and returns it (null in the scan, which keeps
+  // none).
+  const COASRepetition* ReadRepetition();
   // Takes bytes and elements from the read's budget; throws when they exceed it.
   // keep false only checks (scratch memory that is given back).
   void Spend(uint64_t bytes, uint64_t elements, bool keep = true) {
@@ -290,36 +224,8 @@ class COASReader : public ILayerEntrySource {
   // Elements are made only inside a cell of a library that is to be read.
   bool Building() const { return m_lib && m_haveCell && !m_skipCell; }
 
-  // ---- the scan pass ----
-  // Counts one element of the kind with the modal layer and datatype (text
-  // layer and type for a text); one per record, whatever its repetition.
-  void ScanShape(uint8_t kind);
-  void ScanPlacement(const OASNameRef& cell, bool repeated, bool withMagAngle);
-  void ScanCell(const std::string& name, bool named, uint64_t number);
-  // Names the cells and references that waited for their CELLNAME; at END.
-  void ResolveScanNames();
-
   // ---- the several-thread read ----
-  // Modal variables a worker knows the value of (coordinates, path
-  // extensions, the text string, the XY mode); the others are known once
-  // they are no longer undefined. The main run knows all of them.
-  enum : uint32_t {
-    kKnownPlacementX = 1u << 0,
-    kKnownPlacementY = 1u << 1,
-    kKnownTextX = 1u << 2,
-    kKnownTextY = 1u << 3,
-    kKnownGeometryX = 1u << 4,
-    kKnownGeometryY = 1u << 5,
-    kKnownStartExt = 1u << 6,
-    kKnownEndExt = 1u << 7,
-    kKnownXyMode = 1u << 8,
-    kKnownTextString = 1u << 9,
-    kKnownLayer = 1u << 10,
-    kKnownDatatype = 1u << 11,
-    kKnownTextlayer = 1u << 12,
-    kKnownTexttype = 1u << 13,
-    kKnownAll = (1u << 14) - 1,
-  };
+  // (What a worker knows of the modal state: the kKnown bits of OASModal.h.)
   // A worker reading a block that needs modal state it does not know throws
   // this; the main run reads the block itself.
   struct UnknownState {};
@@ -386,31 +292,14 @@ class COASReader : public ILayerEntrySource {
   bool m_skipCell = false;           // the open cell is not in the selection
   bool m_libHandedOver = false;      // m_lib is also in m_libs
   std::vector<CGDSLib*> m_libs;      // libraries handed over by END, owned
-  std::map<LayerMapKey, LayerEntry*> m_layerMap;  // owned entries
-  // Entries found lately, by the low bits of their key.
-  struct EntryCacheSlot {
-    LayerMapKey key{0, 0};
-    LayerEntry* entry = nullptr;
-  };
-  EntryCacheSlot m_entryCache[64] = {};
-  LayerEntry* m_lastEntry = nullptr;  // see EntryOf
-  int64_t m_lastEntryLayer = -1, m_lastEntryDatatype = -1;
+  COASLayerEntries m_layers;
   std::string m_topStrName;
   const StrNameSet* m_selection = nullptr;
   std::unordered_map<uint64_t, std::string> m_cellNameHints;
 
   // The scan pass.
   bool m_scanning = false;
-  std::unique_ptr<CGDSScanLib> m_scanLib;             // being filled, until END
-  std::vector<std::unique_ptr<CGDSScanLib>> m_scanLibs;  // handed over by END
-  // Cells opened, and cells placed, by a number without a name yet.
-  std::set<uint64_t> m_scanUnnamedCells;
-  struct ScanPendingRef {
-    CGDSScanStructure* structure;
-    uint64_t number;
-    bool withMagAngle;  // PLACEMENT 18 (else 17)
-  };
-  std::vector<ScanPendingRef> m_scanPendingRefs;
+  COASScanPass m_scan;
 
   COASStream* m_file = nullptr;  // the file's own stream
   COASStream* m_in = nullptr;    // where records are read from (the file or a CBLOCK)
@@ -423,17 +312,10 @@ class COASReader : public ILayerEntrySource {
 
   int m_tableOffsetFlag = 0;
   uint64_t m_tableOffsets[12] = {};
-  NameTable m_cellNames;
-  NameTable m_textStrings;
-
-  // Cells opened by a number that has no name yet: number -> structure.
-  std::map<uint64_t, CGDSStructure*> m_unnamedCells;
-  // Placements and texts whose name or string is a number not read yet.
-  std::vector<std::pair<CGDSElement*, uint64_t>> m_pendingRefs;
-  std::vector<std::pair<CGDSElement*, uint64_t>> m_pendingTexts;
+  COASNameTables m_names;
 
   OASModal m_modal;
-  int m_ctrapezoidType = -1;  // kept across cells
+  OASModalValue<int> m_ctrapezoidType;  // kept across cells
   std::vector<OASOffset> m_vertices;  // scratch for closed point lists
   RepOffsetList m_copies;              // the folded copies of the element being made
   std::vector<OASOffset> m_farCopies;  // scratch: copies made as elements of their own

@@ -171,16 +171,13 @@ void SkipOASRepetition(COASStream& in) {
   }
 }
 
-void ParseOASRepetition(COASStream& in, COASRepetition& modal, uint64_t maxListed) {
+const COASRepetition& ParseOASRepetition(COASStream& in, OASModalValue<COASRepetition>& modal, uint64_t maxListed) {
   uint64_t type = in.ReadUnsigned();
-  if (type == 0) {
-    if (modal.type < 1) throw COASError::Format(kTitle, "rpt type %d is not implemented", 0);
-    return;
-  }
+  if (type == 0) return modal.Get([] { throw COASError::Format(kTitle, "rpt type %d is not implemented", 0); });
   // The positions go where the last listed ones were: one record after
   // another reuses the storage instead of growing a new list each time.
   COASRepetition r;
-  r.offsets.swap(modal.offsets);
+  r.offsets.swap(modal.Storage().offsets);
   r.offsets.clear();
   modal.Reset();
   if (type > 11) throw COASError::Format(kTitle, "rpt type %" PRIu64 " is not implemented", type);
@@ -230,5 +227,5 @@ void ParseOASRepetition(COASStream& in, COASRepetition& modal, uint64_t maxListe
       ReadDisplacements(in, r, r.type == 11, maxListed);
       break;
   }
-  modal = std::move(r);
+  return modal.Set(std::move(r));
 }

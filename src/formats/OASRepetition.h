@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/OASModalValue.h"
+
 class COASStream;
 
 struct OASOffset {
@@ -24,7 +26,7 @@ struct COASRepetition {
   // bytes must not keep the reader busy for minutes.
   static constexpr uint64_t kMaxExpanded = uint64_t(1) << 26;
 
-  int type = -1;  // 1..11; -1 while undefined
+  int type = 0;  // 1..11 once read
   // Regular types: columns along colStep, rows along rowStep.
   uint64_t cols = 0;
   uint64_t rows = 0;
@@ -42,21 +44,15 @@ struct COASRepetition {
     return {static_cast<int64_t>(i) * colStep.dx + static_cast<int64_t>(j) * rowStep.dx,
             static_cast<int64_t>(i) * colStep.dy + static_cast<int64_t>(j) * rowStep.dy};
   }
-  void Reset() {
-    type = -1;
-    cols = rows = 0;
-    colStep = rowStep = {0, 0};
-    offsets.clear();
-    offsets.shrink_to_fit();
-  }
 };
 
-// Reads one repetition into modal: type 0 reuses it as it stands (an error
-// while it is undefined), any other type replaces it. Throws COASError for an
-// unknown type, an undefined reuse and sizes out of range, and for a listed
-// type of more than maxListed positions (checked before they are read); the
-// modal record is then left undefined.
-void ParseOASRepetition(COASStream& in, COASRepetition& modal, uint64_t maxListed = COASRepetition::kMaxExpanded);
+// Reads one repetition into modal and returns it: type 0 reuses it as it
+// stands (an error while it is undefined), any other type replaces it. Throws
+// COASError for an unknown type, an undefined reuse and sizes out of range,
+// and for a listed type of more than maxListed positions (checked before they
+// are read); the modal record is then left undefined.
+const COASRepetition& ParseOASRepetition(COASStream& in, OASModalValue<COASRepetition>& modal,
+                                         uint64_t maxListed = COASRepetition::kMaxExpanded);
 // Reads one repetition through and drops it, as a scan does: type 0 reads
 // nothing (also with no repetition before it); only a type above 11 is an
 // error. Every value takes at least one byte, so a count read from the file

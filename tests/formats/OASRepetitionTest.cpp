@@ -34,21 +34,21 @@ TEST(OASRepetition, EveryTypeGivesItsPositions) {
       // A g-delta of (3, 0) written in ten bytes (zero groups padded on).
       {OasisBuilder().U(10).U(0).Byte(0xB0).Raw(std::string(8, '\x80')).Byte(0), {{0, 0}, {3, 0}}},
   };
-  COASRepetition r;  // one for all: each replaces the one before, as a record's does
+  OASModalValue<COASRepetition> r;  // one for all: each replaces the one before, as a record's does
   for (auto& c : cases)
     for (size_t more : {size_t(0), size_t(256)}) {
       // At the end of the input, or with more of it (records) after it.
       std::vector<unsigned char> bytes = c.bytes.bytes();
       bytes.resize(bytes.size() + more, 0);
       COASMemStream in(bytes);
-      ParseOASRepetition(in, r);
-      EXPECT_EQ(Offsets(r), c.expected) << "type " << r.type << " +" << more;
-      EXPECT_EQ(in.Position(), c.bytes.bytes().size()) << "type " << r.type << " +" << more;
+      const COASRepetition& got = ParseOASRepetition(in, r);
+      EXPECT_EQ(Offsets(got), c.expected) << "type " << got.type << " +" << more;
+      EXPECT_EQ(in.Position(), c.bytes.bytes().size()) << "type " << got.type << " +" << more;
     }
 }
 
 TEST(OASRepetition, ReuseAndErrors) {
-  COASRepetition r;
+  OASModalValue<COASRepetition> r;
   {
     COASMemStream in(OasisBuilder().U(0).bytes());
     try {
@@ -61,9 +61,10 @@ TEST(OASRepetition, ReuseAndErrors) {
   {
     COASMemStream in(OasisBuilder().U(2).U(0).U(9).U(0).bytes());
     ParseOASRepetition(in, r);
-    ParseOASRepetition(in, r);  // type 0 keeps the last one
-    EXPECT_EQ(r.type, 2);
-    EXPECT_EQ(Offsets(r), (std::vector<std::pair<int64_t, int64_t>>{{0, 0}, {9, 0}}));
+    const COASRepetition& again = ParseOASRepetition(in, r);  // type 0 keeps the last one
+    EXPECT_EQ(&again, r.IfSet());
+    EXPECT_EQ(again.type, 2);
+    EXPECT_EQ(Offsets(again), (std::vector<std::pair<int64_t, int64_t>>{{0, 0}, {9, 0}}));
   }
   struct Bad {
     OasisBuilder bytes;
@@ -90,7 +91,7 @@ TEST(OASRepetition, ReuseAndErrors) {
         ADD_FAILURE() << b.message;
       } catch (const COASError& e) {
         EXPECT_EQ(e.GetMessage(), b.message) << "+" << more;
-        EXPECT_EQ(r.type, -1);  // left undefined
+        EXPECT_FALSE(r.IsSet());  // left undefined
       }
     }
   // A listed count beyond the limit is refused before any position is read;
