@@ -17,6 +17,7 @@
 #include "base/LayoutError.h"
 #include "document/FileKind.h"
 #include "formats/OASReader.h"
+#include "formats/OASScanner.h"
 #include "layoutdb/ModelLogCapture.h"
 #include "support/CorpusExpected.h"
 #include "support/GzipFile.h"
@@ -430,6 +431,88 @@ TEST(OASThreadedRead, FixturesReadAsOnOneThread) {
     SCOPED_TRACE("memory budget");
     const std::string path = dir.Write("budget.oas", cases[0].bytes);
     for (uint64_t budget : {uint64_t(2000), uint64_t(9000), uint64_t(20000)}) ExpectSameRead(path, FileType::kFileOASIS, nullptr, budget);
+  }
+}
+
+// Each modal variable that can be undefined, used before it is set: the
+// read stops with the record's own error on one thread and with workers,
+// where the use stands in the file, in a block right after the CELL (the
+// worker knows the state is fresh) and in a block after another one (the
+// worker does not know it; the main run judges it). The scan looks only at
+// the layer and datatype.
+TEST(OASThreadedRead, UndefinedModalVariablesStopTheReadAsOnOneThread) {
+  using B = OasisBuilder;
+  struct Case {
+    const char* name;
+    B use;
+    const char* error;      // the read's message
+    const char* scanError;  // "" where the scan does not look
+  } cases[] = {
+      {"layer", B().U(B::RECTANGLE).Byte(0x7A).U(0).U(1).U(1).S(0).S(0), "COASReader undefined layer at line:6101\n",
+       "COASReader undefined layer at line:2001\n"},
+      {"datatype", B().U(B::RECTANGLE).Byte(0x79).U(1).U(1).U(1).S(0).S(0),
+       "COASReader undefined datatype at line:6104\n", "COASReader undefined datatype at line:2004\n"},
+      {"polygon layer", B().U(B::POLYGON).Byte(0x1A).U(0).S(0).S(0), "COASReader undefined layer at line:6201\n",
+       "COASReader undefined layer at line:1811\n"},
+      {"textlayer", B().U(B::TEXT).Byte(0x5A).Str("t").U(0).S(0).S(0), "TEXT: the modal variable textlayer is undefined",
+       ""},
+      {"texttype", B().U(B::TEXT).Byte(0x59).Str("t").U(0).S(0).S(0), "TEXT: the modal variable texttype is undefined",
+       ""},
+      {"geometry-w", B().U(B::RECTANGLE).Byte(0x3B).U(1).U(0).U(5).S(0).S(0),
+       "RECTANGLE: the modal variable geometry-w is undefined", ""},
+      {"geometry-h", B().U(B::RECTANGLE).Byte(0x5B).U(1).U(0).U(5).S(0).S(0),
+       "RECTANGLE: the modal variable geometry-h is undefined", ""},
+      {"trapezoid geometry-h", B().U(B::TRAPEZOID).Byte(0x5B).U(1).U(0).U(5).Delta1(1).Delta1(1).S(0).S(0),
+       "TRAPEZOID: the modal variable geometry-h is undefined", ""},
+      {"ctrapezoid type", B().U(B::CTRAPEZOID).Byte(0x7B).U(1).U(0).U(5).U(5).S(0).S(0),
+       "FillPointList4CTrapezoid type -1 is not implemented", ""},
+      {"ctrapezoid geometry-w", B().U(B::CTRAPEZOID).Byte(0xBB).U(1).U(0).U(0).U(5).S(0).S(0),
+       "CTRAPEZOID: the modal variable geometry-w is undefined", ""},
+      {"ctrapezoid geometry-h", B().U(B::CTRAPEZOID).Byte(0xDB).U(1).U(0).U(24).U(5).S(0).S(0),
+       "CTRAPEZOID: the modal variable geometry-h is undefined", ""},
+      {"circle-radius", B().U(B::CIRCLE).Byte(0x1B).U(1).U(0).S(0).S(0),
+       "CIRCLE: the modal variable circle-radius is undefined", ""},
+      {"half-width", B().U(B::PATH).Byte(0x3B).U(1).U(0).U(0).U(2).Delta1(5).Delta1(5).S(0).S(0),
+       "PATH: the modal variable half-width is undefined", ""},
+      {"half-width of an extension", B().U(B::PATH).Byte(0xBB).U(1).U(0).U(0x8).U(0).U(2).Delta1(5).Delta1(5).S(0).S(0),
+       "PATH: the modal variable half-width is undefined", ""},
+      {"path-point-list", B().U(B::PATH).Byte(0x5B).U(1).U(0).U(5).S(0).S(0),
+       "PATH: the modal variable path-point-list is undefined", ""},
+      {"polygon-point-list", B().U(B::POLYGON).Byte(0x1B).U(1).U(0).S(0).S(0),
+       "POLYGON: the modal variable polygon-point-list is undefined", ""},
+      {"placement-cell", B().U(B::PLACEMENT).Byte(0x30).S(0).S(0), "PLACEMENT: the modal variable placement-cell is undefined",
+       ""},
+      {"repetition", B().U(B::RECTANGLE).Byte(0x7F).U(1).U(0).U(5).U(5).S(0).S(0).U(0), "rpt type 0 is not implemented",
+       ""},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const B::Bytes use = c.use.bytes();
+    auto file = [&](int where) {
+      B f;
+      f.Magic().Start(1000).Cell("A");
+      if (where == 0) f.Raw(use);
+      if (where == 1) f.CBlock(use);
+      if (where == 2) f.CBlock(Block([](B& b) { b.U(B::XYABSOLUTE); })).CBlock(use);
+      f.End();
+      return f.bytes();
+    };
+    for (int where : {0, 1, 2}) {
+      SCOPED_TRACE(where == 0 ? "in the file" : where == 1 ? "in a block after the CELL" : "in a block after a block");
+      const std::string path = dir.Write("u.oas", file(where));
+      EXPECT_EQ(ReadWith(path, FileType::kFileOASIS, 1).error, std::string("OAS Read Error: ") + c.error);
+      ExpectSameRead(path, FileType::kFileOASIS);
+      std::string scanError;
+      COASScanner scanner;
+      scanner.SetFileKind(FileType::kFileOASIS);
+      try {
+        scanner.ScanFile(path.c_str());
+      } catch (const CLayoutErrorBase& e) {
+        scanError = e.GetMessage();
+      }
+      EXPECT_EQ(scanError, c.scanError);
+    }
   }
 }
 
