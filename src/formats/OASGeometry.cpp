@@ -251,7 +251,7 @@ bool COASReader::LatticeFolds(const COASRepetition& rep) const {
   return true;
 }
 
-void COASReader::MakeBoundaries(LayerPair pair, const OASOffset* shape, size_t count, const COASRepetition* rep) {
+void COASReader::MakeBoundaries(const LayerPair& pair, const OASOffset* shape, size_t count, const COASRepetition* rep) {
   if (m_scanning) return m_scan.Shape(kElemBoundary, pair.layer, pair.datatype);
   if (!Building()) return;
   LayerEntry* entry = m_layers.EntryOf(pair.layer, pair.datatype);

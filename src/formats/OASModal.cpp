@@ -6,6 +6,10 @@ void ThrowUndefinedModal(const char* record, const char* variable) {
   throw COASError::Format("OAS Read Error", "%s: the modal variable %s is undefined", record, variable);
 }
 
+void ThrowUndefinedLayer(const char* variable, int line) {
+  throw COASError::Format("OAS Read Error", "COASReader undefined %s at line:%d\n", variable, line);
+}
+
 void OASModal::Reset() {
   OASModal fresh;
   fresh.pathPoints.Storage().points.swap(pathPoints.Storage().points);

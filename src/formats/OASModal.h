@@ -47,6 +47,10 @@ struct OASModal {
   void Reset();
 };
 
+// The error of a geometry record whose layer or datatype ("layer",
+// "datatype") is undefined; line names the record.
+[[noreturn, gnu::cold]] void ThrowUndefinedLayer(const char* variable, int line);
+
 // Modal variables a worker knows the value of (coordinates, path
 // extensions, the text string, the XY mode, the layer numbers); the others
 // are known once they are no longer undefined. The main run knows all of

@@ -6,7 +6,7 @@
 #include <utility>
 
 // The error of a record that needs a modal variable while it is undefined.
-[[noreturn]] void ThrowUndefinedModal(const char* record, const char* variable);
+[[noreturn, gnu::cold]] void ThrowUndefinedModal(const char* record, const char* variable);
 
 template <class T>
 class OASModalValue {

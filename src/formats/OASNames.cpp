@@ -259,9 +259,7 @@ COASReader::LayerPair COASReader::ReadLayerDatatype(unsigned info, int line, int
   } else if (!(m_known & kKnownLayer)) {
     m_entryUse |= kKnownLayer;
   } else {
-    pair.layer = m_modal.layer.Get([&] {
-      throw COASError::Format(kReadTitle, "COASReader undefined layer at line:%d\n", m_scanning ? scanLayerLine : line);
-    });
+    pair.layer = m_modal.layer.Get([&] { ThrowUndefinedLayer("layer", m_scanning ? scanLayerLine : line); });
   }
   if (info & 0x02) {
     pair.datatype = m_modal.datatype.Set(ReadLayerNumber("datatype"));
@@ -269,10 +267,8 @@ COASReader::LayerPair COASReader::ReadLayerDatatype(unsigned info, int line, int
   } else if (!(m_known & kKnownDatatype)) {
     m_entryUse |= kKnownDatatype;
   } else {
-    pair.datatype = m_modal.datatype.Get([&] {
-      throw COASError::Format(kReadTitle, "COASReader undefined datatype at line:%d\n",
-                              m_scanning ? scanDatatypeLine : line + 3);
-    });
+    pair.datatype =
+        m_modal.datatype.Get([&] { ThrowUndefinedLayer("datatype", m_scanning ? scanDatatypeLine : line + 3); });
   }
   return pair;
 }

@@ -26,11 +26,8 @@ struct StartLayers {
 StartLayers TakeStartLayers(const OASModal& m, uint32_t use, unsigned record) {
   StartLayers s;
   const int line = record >= 20 && record <= 27 ? kRecordLines[record - 20] : 0;
-  if (use & kKnownLayer)
-    s.layer = m.layer.Get([&] { throw COASError::Format("OAS Read Error", "COASReader undefined layer at line:%d\n", line); });
-  if (use & kKnownDatatype)
-    s.datatype = m.datatype.Get(
-        [&] { throw COASError::Format("OAS Read Error", "COASReader undefined datatype at line:%d\n", line + 3); });
+  if (use & kKnownLayer) s.layer = m.layer.Get([&] { ThrowUndefinedLayer("layer", line); });
+  if (use & kKnownDatatype) s.datatype = m.datatype.Get([&] { ThrowUndefinedLayer("datatype", line + 3); });
   if (use & kKnownTextlayer) s.textlayer = m.textlayer.Get("TEXT", "textlayer");
   if (use & kKnownTexttype) s.texttype = m.texttype.Get("TEXT", "texttype");
   return s;

@@ -184,7 +184,7 @@ class COASReader : public ILayerEntrySource {
   // the implied vertex of Manhattan lists and the closing one.
   const std::vector<OASOffset>& PointListVertices(const OASPointList& list, bool closed);
   // Makes one element per position of the record's repetition (null: one).
-  void MakeBoundaries(LayerPair pair, const OASOffset* shape, size_t n, const COASRepetition* rep);
+  void MakeBoundaries(const LayerPair& pair, const OASOffset* shape, size_t n, const COASRepetition* rep);
   void MakePlacements(const OASNameRef& cell, bool flip, double angle, bool hasAngle, double mag, bool hasMag,
                       const COASRepetition* rep);
   // Makes the element of a geometry or text record with build(offset) and
