@@ -1,6 +1,7 @@
-// START, the name records and their tables, CELL, the modal state, and the
-// records that are read only to stay in step (properties, layer names,
-// extension records); CBLOCK, whose records are inflated and read.
+// START, the name records (their tables: COASNameTables), CELL, the
+// coordinates and layer numbers of the modal state, and the records that are
+// read only to stay in step (properties, layer names, extension records);
+// CBLOCK, whose records are inflated and read.
 #include <cinttypes>
 #include <cmath>
 
