@@ -276,7 +276,7 @@ void COASReader::MakeBoundaries(const LayerPair& pair, const OASOffset* shape, s
 
 // ---- point lists ----
 
-void COASReader::ParsePointList(OASModalValue<OASPointList>& modal) {
+void COASReader::ParsePointList(COASModalValue<OASPointList>& modal) {
   // The points are rewritten below: those of the last list keep their room
   // (no fresh zeroes for the next list's).
   modal.Reset();

@@ -19,7 +19,7 @@ void OASModal::Reset() {
   *this = std::move(fresh);
 }
 
-void OASChunkState::MergeInto(OASModal& m, OASModalValue<int>& ctrapezoid) const {
+void OASChunkState::MergeInto(OASModal& m, COASModalValue<int>& ctrapezoid) const {
   const OASModal& w = modal;
   if (reset) {
     m = w;

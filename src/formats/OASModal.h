@@ -32,15 +32,15 @@ struct OASModal {
   int32_t placementX = 0, placementY = 0;
   int32_t textX = 0, textY = 0;
   int32_t geometryX = 0, geometryY = 0;
-  OASModalValue<int64_t> layer, datatype, textlayer, texttype;
-  OASModalValue<int64_t> geometryW, geometryH, circleRadius, halfwidth;
+  COASModalValue<int64_t> layer, datatype, textlayer, texttype;
+  COASModalValue<int64_t> geometryW, geometryH, circleRadius, halfwidth;
   int32_t pathStartExt = 0, pathEndExt = 0;
   int xyMode = 0;
-  OASModalValue<OASNameRef> placementCell;
-  OASModalValue<OASNameRef> textString;
-  OASModalValue<COASRepetition> repetition;
-  OASModalValue<OASPointList> pathPoints;
-  OASModalValue<OASPointList> polygonPoints;
+  COASModalValue<OASNameRef> placementCell;
+  COASModalValue<OASNameRef> textString;
+  COASModalValue<COASRepetition> repetition;
+  COASModalValue<OASPointList> pathPoints;
+  COASModalValue<OASPointList> polygonPoints;
 
   // Every variable as a fresh read has it; the point lists keep their
   // storage for the next ones.
@@ -79,7 +79,7 @@ enum : uint32_t {
 // read's memory budget.
 struct OASChunkState {
   OASModal modal;
-  OASModalValue<int> ctrapezoidType;
+  COASModalValue<int> ctrapezoidType;
   uint32_t known = 0;
   bool reset = false;          // a CELL reset the modal state in the block (or before it)
   bool usedXyGuess = false;    // a coordinate was read in the XY mode the block was given
@@ -88,5 +88,5 @@ struct OASChunkState {
 
   // Carries the state at the block's end over the main run's state at its
   // start (modal, and the compact trapezoid type kept across cells).
-  void MergeInto(OASModal& modal, OASModalValue<int>& ctrapezoidType) const;
+  void MergeInto(OASModal& modal, COASModalValue<int>& ctrapezoidType) const;
 };

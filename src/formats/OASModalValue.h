@@ -9,10 +9,10 @@
 [[noreturn, gnu::cold]] void ThrowUndefinedModal(const char* record, const char* variable);
 
 template <class T>
-class OASModalValue {
+class COASModalValue {
  public:
-  OASModalValue() = default;
-  explicit OASModalValue(T value) : m_value(std::move(value)), m_set(true) {}
+  COASModalValue() = default;
+  explicit COASModalValue(T value) : m_value(std::move(value)), m_set(true) {}
 
   bool IsSet() const { return m_set; }
   const T& Set(T value) {

@@ -176,7 +176,7 @@ class COASReader : public ILayerEntrySource {
   void ParseTrapezoid(unsigned type);
   void ParseCTrapezoid();
   void ParseCircle();
-  void ParsePointList(OASModalValue<OASPointList>& list);
+  void ParsePointList(COASModalValue<OASPointList>& list);
   // The deltas of a point list read from the input's buffer in one pass;
   // false (pts undefined, nothing consumed) leaves them to the careful read.
   bool ReadPointsInPlace(unsigned type, uint64_t count, std::vector<OASOffset>& pts);
@@ -315,7 +315,7 @@ class COASReader : public ILayerEntrySource {
   COASNameTables m_names;
 
   OASModal m_modal;
-  OASModalValue<int> m_ctrapezoidType;  // kept across cells
+  COASModalValue<int> m_ctrapezoidType;  // kept across cells
   std::vector<OASOffset> m_vertices;  // scratch for closed point lists
   RepOffsetList m_copies;              // the folded copies of the element being made
   std::vector<OASOffset> m_farCopies;  // scratch: copies made as elements of their own

@@ -171,7 +171,7 @@ void SkipOASRepetition(COASStream& in) {
   }
 }
 
-const COASRepetition& ParseOASRepetition(COASStream& in, OASModalValue<COASRepetition>& modal, uint64_t maxListed) {
+const COASRepetition& ParseOASRepetition(COASStream& in, COASModalValue<COASRepetition>& modal, uint64_t maxListed) {
   uint64_t type = in.ReadUnsigned();
   if (type == 0) return modal.Get([] { throw COASError::Format(kTitle, "rpt type %d is not implemented", 0); });
   // The positions go where the last listed ones were: one record after

@@ -51,7 +51,7 @@ struct COASRepetition {
 // COASError for an unknown type, an undefined reuse and sizes out of range,
 // and for a listed type of more than maxListed positions (checked before they
 // are read); the modal record is then left undefined.
-const COASRepetition& ParseOASRepetition(COASStream& in, OASModalValue<COASRepetition>& modal,
+const COASRepetition& ParseOASRepetition(COASStream& in, COASModalValue<COASRepetition>& modal,
                                          uint64_t maxListed = COASRepetition::kMaxExpanded);
 // Reads one repetition through and drops it, as a scan does: type 0 reads
 // nothing (also with no repetition before it); only a type above 11 is an

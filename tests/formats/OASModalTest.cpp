@@ -8,8 +8,8 @@
 
 namespace {
 
-TEST(OASModalValue, ReadingAnUnsetValueIsTheError) {
-  OASModalValue<int64_t> v;
+TEST(COASModalValue, ReadingAnUnsetValueIsTheError) {
+  COASModalValue<int64_t> v;
   EXPECT_FALSE(v.IsSet());
   EXPECT_EQ(v.IfSet(), nullptr);
   EXPECT_EQ(v.ValueOr(-1), -1);
@@ -36,8 +36,8 @@ TEST(OASModalValue, ReadingAnUnsetValueIsTheError) {
   EXPECT_THROW(v.Get("CIRCLE", "circle-radius"), COASError);
 }
 
-TEST(OASModalValue, ValuesReadInPlaceKeepTheirStorage) {
-  OASModalValue<OASPointList> list;
+TEST(COASModalValue, ValuesReadInPlaceKeepTheirStorage) {
+  COASModalValue<OASPointList> list;
   list.Storage().points.assign(100, OASOffset{1, 2});
   list.MarkSet();
   const OASOffset* room = list.Storage().points.data();
@@ -70,7 +70,7 @@ TEST(OASChunkState, MergeTakesWhatTheBlockSet) {
   main.geometryW.Set(10);
   main.geometryX = 100;
   main.xyMode = 1;
-  OASModalValue<int> ctrapezoid(5);
+  COASModalValue<int> ctrapezoid(5);
 
   // The block knew the XY mode and set the layer, the height and a
   // coordinate; the datatype it never saw (unset and unknown there).

@@ -34,7 +34,7 @@ TEST(OASRepetition, EveryTypeGivesItsPositions) {
       // A g-delta of (3, 0) written in ten bytes (zero groups padded on).
       {OasisBuilder().U(10).U(0).Byte(0xB0).Raw(std::string(8, '\x80')).Byte(0), {{0, 0}, {3, 0}}},
   };
-  OASModalValue<COASRepetition> r;  // one for all: each replaces the one before, as a record's does
+  COASModalValue<COASRepetition> r;  // one for all: each replaces the one before, as a record's does
   for (auto& c : cases)
     for (size_t more : {size_t(0), size_t(256)}) {
       // At the end of the input, or with more of it (records) after it.
@@ -48,7 +48,7 @@ TEST(OASRepetition, EveryTypeGivesItsPositions) {
 }
 
 TEST(OASRepetition, ReuseAndErrors) {
-  OASModalValue<COASRepetition> r;
+  COASModalValue<COASRepetition> r;
   {
     COASMemStream in(OasisBuilder().U(0).bytes());
     try {
