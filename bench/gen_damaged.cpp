@@ -30,9 +30,9 @@
 // small file (GDSII for odd seeds, OASIS for even ones) is written too.
 // 15 % of the sources and their damaged copies are gzip compressed (a few
 // copies with a damaged gzip trailer or stream). The undamaged sources are
-// written too, as NNNNNN-FORMAT-source.EXT.
+// written too, as sSEED-NNNNNN-FORMAT-source.EXT.
 //
-// Files are named NNNNNN-FORMAT-KIND.EXT; OUTDIR/manifest-SEED.txt lists each
+// Files are named sSEED-NNNNNN-FORMAT-KIND.EXT; OUTDIR/manifest-SEED.txt lists each
 // with its damage in words.
 #include <zlib.h>
 
@@ -95,7 +95,8 @@ const std::vector<int> kDates = {126, 12, 14, 9, 30, 0, 126, 12, 14, 9, 31, 5};
 
 void GdsElement(GdsBuilder& g, Rng& rnd, const std::vector<std::string>& refs, int64_t cx, int64_t cy) {
   const int layer = static_cast<int>(rnd.Below(12)), dt = static_cast<int>(rnd.Below(3));
-  const int32_t x = static_cast<int32_t>(cx + rnd.Range(0, 200000)), y = static_cast<int32_t>(cy + rnd.Range(0, 200000));
+  const int32_t x = static_cast<int32_t>(cx + rnd.Range(0, 200000)),
+                y = static_cast<int32_t>(cy + rnd.Range(0, 200000));
   const size_t kind = rnd.Below(100);
   if (kind < 30) {
     g.Rect(layer, dt, x, y, x + static_cast<int32_t>(rnd.Range(20, 400)), y + static_cast<int32_t>(rnd.Range(20, 400)));
@@ -122,11 +123,14 @@ void GdsElement(GdsBuilder& g, Rng& rnd, const std::vector<std::string>& refs, i
     const int n = static_cast<int>(rnd.Range(1, 8));
     for (int i = 0; i < n; ++i) {
       auto p = pts.back();
-      if (i % 2) p.second += static_cast<int32_t>(rnd.Range(-500, 500));
-      else p.first += static_cast<int32_t>(rnd.Range(-500, 500));
+      if (i % 2)
+        p.second += static_cast<int32_t>(rnd.Range(-500, 500));
+      else
+        p.first += static_cast<int32_t>(rnd.Range(-500, 500));
       pts.push_back(p);
     }
-    g.Path().Layer(layer).DataType(dt).PathType(type).Width(static_cast<int32_t>(rnd.Range(2, 60)) * (rnd.Chance(3) ? -1 : 1));
+    g.Path().Layer(layer).DataType(dt).PathType(type).Width(static_cast<int32_t>(rnd.Range(2, 60)) *
+                                                            (rnd.Chance(3) ? -1 : 1));
     if (type == 4) g.BgnExtn(static_cast<int32_t>(rnd.Range(-5, 30))).EndExtn(static_cast<int32_t>(rnd.Range(-5, 30)));
     g.XY(pts).EndEl();
   } else if (kind < 75) {
@@ -147,7 +151,10 @@ void GdsElement(GdsBuilder& g, Rng& rnd, const std::vector<std::string>& refs, i
   } else if (!refs.empty()) {  // a reference
     const std::string& name = rnd.Chance(2) ? std::string("MISSING") : refs[rnd.Below(refs.size())];
     const bool aref = kind >= 93;
-    if (aref) g.ARef(); else g.SRef();
+    if (aref)
+      g.ARef();
+    else
+      g.SRef();
     g.SName(name);
     if (rnd.Chance(40)) {
       g.Strans(rnd.Chance(30) ? 0x8000 : 0);
@@ -178,8 +185,14 @@ Bytes GdsSource(Rng& rnd, size_t target) {
   auto top = [&] {
     g.BgnStr(kDates).StrName("TOP");
     for (int b = 0; b < nBigs; ++b) {
-      if (rnd.Chance(50)) g.SRef().SName(bigs[size_t(b)]).XY({{b * 300000, 0}}).EndEl();
-      else g.ARef().SName(bigs[size_t(b)]).ColRow(2, 1).XY({{b * 300000, 0}, {b * 300000 + 600000, 0}, {b * 300000, 10}}).EndEl();
+      if (rnd.Chance(50))
+        g.SRef().SName(bigs[size_t(b)]).XY({{b * 300000, 0}}).EndEl();
+      else
+        g.ARef()
+            .SName(bigs[size_t(b)])
+            .ColRow(2, 1)
+            .XY({{b * 300000, 0}, {b * 300000 + 600000, 0}, {b * 300000, 10}})
+            .EndEl();
     }
     for (int i = 0; i < 20; ++i) GdsElement(g, rnd, leaves, 0, -300000);
     g.EndStr();
@@ -215,7 +228,14 @@ Bytes GdsSmall(Rng& rnd) {
   g.Header().BgnLib(kDates).LibName("S").Units(0.001, 1e-9);
   g.BgnStr(kDates).StrName("A");
   g.Rect(1, 0, 0, 0, 10, 10).Rect(1, 0, 20, 0, 30, 10);
-  g.Path().Layer(2).PathType(4).Width(4).BgnExtn(1).EndExtn(2).XY({{0, 0}, {0, static_cast<int32_t>(rnd.Range(10, 90))}}).EndEl();
+  g.Path()
+      .Layer(2)
+      .PathType(4)
+      .Width(4)
+      .BgnExtn(1)
+      .EndExtn(2)
+      .XY({{0, 0}, {0, static_cast<int32_t>(rnd.Range(10, 90))}})
+      .EndEl();
   g.EndStr();
   g.BgnStr(kDates).StrName("T");
   g.SRef().SName("A").Strans(0x8000).Angle(90).XY({{5, 5}}).EndEl();
@@ -254,10 +274,10 @@ bool IsElementStart(uint8_t t) {
 // One damage of the given kind; returns the words for it, or "" where the
 // kind does not fit the record picked.
 struct Edit {
-  size_t at;          // position in the source
-  size_t removeBytes; // bytes of the source replaced
-  Bytes insert;       // by these
-  bool cut = false;   // everything from at on is dropped
+  size_t at;           // position in the source
+  size_t removeBytes;  // bytes of the source replaced
+  Bytes insert;        // by these
+  bool cut = false;    // everything from at on is dropped
 };
 
 std::string GdsDamageOne(Rng& rnd, const Bytes& src, const std::vector<GdsRec>& recs, const std::string& kind,
@@ -323,19 +343,22 @@ std::string GdsDamageOne(Rng& rnd, const Bytes& src, const std::vector<GdsRec>& 
     const size_t at = r->at + 4 + rnd.Below(r->length - 4);
     static const unsigned char kValues[] = {0x00, 0xFF, 0x80, 0x7F, 0x04, 0x11, 0x20, 0xFE};
     setBytes(at, {kValues[rnd.Below(sizeof kValues)]});
-    what = "payload byte " + std::to_string(at) + " of record " + std::to_string(i) + " = " + std::to_string(e->insert[0]);
+    what =
+        "payload byte " + std::to_string(at) + " of record " + std::to_string(i) + " = " + std::to_string(e->insert[0]);
   } else if (kind == "length") {
     static const int kLengths[] = {0, 1, 2, 3, 4, 5, -2, -1, 2, 8, 0xFFFE, 0xFFFF, 6, 7};
     const int pick = kLengths[rnd.Below(sizeof kLengths / sizeof kLengths[0])];
     size_t length = static_cast<size_t>(pick);
-    if (pick < 0) length = r->length + static_cast<size_t>(pick) < 65536 ? r->length + static_cast<size_t>(pick) : 0;
-    else if ((pick == 2 || pick == 8) && rnd.Chance(50)) length = r->length + static_cast<size_t>(pick);
+    if (pick < 0)
+      length = r->length + static_cast<size_t>(pick) < 65536 ? r->length + static_cast<size_t>(pick) : 0;
+    else if ((pick == 2 || pick == 8) && rnd.Chance(50))
+      length = r->length + static_cast<size_t>(pick);
     setBytes(r->at, {static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)});
     what = "record " + std::to_string(i) + " length " + std::to_string(length & 0xFFFF);
   } else if (kind == "type") {
-    static const uint8_t kTypes[] = {kGdsEndEl, kGdsBoundary, kGdsPath, kGdsXY, kGdsEndStr, kGdsBgnStr, kGdsSName,
-                                     kGdsColRow, 0x77, kGdsNode, kGdsText, kGdsARef, kGdsLayer, kGdsEndLib,
-                                     kGdsHeader, kGdsBox, kGdsStrName, 0x3B, 0xFF};
+    static const uint8_t kTypes[] = {
+        kGdsEndEl, kGdsBoundary, kGdsPath,  kGdsXY,     kGdsEndStr, kGdsBgnStr, kGdsSName,   kGdsColRow, 0x77, kGdsNode,
+        kGdsText,  kGdsARef,     kGdsLayer, kGdsEndLib, kGdsHeader, kGdsBox,    kGdsStrName, 0x3B,       0xFF};
     setBytes(r->at + 2, {kTypes[rnd.Below(sizeof kTypes)]});
     what = "record " + std::to_string(i) + " type " + std::to_string(e->insert[0]);
   } else if (kind == "datatype") {
@@ -374,8 +397,10 @@ std::string GdsDamageOne(Rng& rnd, const Bytes& src, const std::vector<GdsRec>& 
     if (i >= recs.size() || recs[i].length < 6) return "";
     r = &recs[i];
     Bytes name(r->length - 4, 'Z');
-    if (rnd.Chance(30)) name.assign(name.size(), 0);
-    else if (rnd.Chance(30)) name[0] = 0xE9;
+    if (rnd.Chance(30))
+      name.assign(name.size(), 0);
+    else if (rnd.Chance(30))
+      name[0] = 0xE9;
     setBytes(r->at + 4, name);
     what = "name of record " + std::to_string(i) + " changed";
   } else if (kind == "real") {  // MAG, ANGLE, UNITS: reals out of range
@@ -396,9 +421,11 @@ std::string GdsDamageOne(Rng& rnd, const Bytes& src, const std::vector<GdsRec>& 
   return what + " (" + where + ")";
 }
 
-const char* const kGdsKinds[] = {"cut-record", "cut-header", "cut-payload", "cut-byte", "drop", "drop-structural",
-                                 "double", "element-dropped", "element-doubled", "flip", "byte-value", "length",
-                                 "type", "datatype", "fake-cut", "xy-count", "colrow", "sname", "real"};
+const char* const kGdsKinds[] = {
+    "cut-record", "cut-header",      "cut-payload",     "cut-byte", "drop",       "drop-structural",
+    "double",     "element-dropped", "element-doubled", "flip",     "byte-value", "length",
+    "type",       "datatype",        "fake-cut",        "xy-count", "colrow",     "sname",
+    "real"};
 
 Bytes ApplyEdits(const Bytes& src, std::vector<Edit> edits) {
   std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
@@ -444,10 +471,17 @@ void Repetition(B& b, Rng& rnd, bool known) {
   b.U(type);
   auto n = [&](int lo, int hi) { return static_cast<uint64_t>(rnd.Range(lo, hi)); };
   switch (type) {
-    case 0: break;
-    case 1: b.U(n(0, 4)).U(n(0, 4)).U(n(50, 400)).U(n(50, 400)); break;
-    case 2: b.U(n(0, 6)).U(n(50, 400)); break;
-    case 3: b.U(n(0, 6)).U(n(50, 400)); break;
+    case 0:
+      break;
+    case 1:
+      b.U(n(0, 4)).U(n(0, 4)).U(n(50, 400)).U(n(50, 400));
+      break;
+    case 2:
+      b.U(n(0, 6)).U(n(50, 400));
+      break;
+    case 3:
+      b.U(n(0, 6)).U(n(50, 400));
+      break;
     case 4: {
       const uint64_t c = n(0, 4);
       b.U(c);
@@ -472,8 +506,15 @@ void Repetition(B& b, Rng& rnd, bool known) {
       for (uint64_t i = 0; i <= c; ++i) b.U(n(2, 30));
       break;
     }
-    case 8: b.U(n(0, 3)).U(n(0, 3)).GDeltaXY(rnd.Range(-300, 300), rnd.Range(1, 300)).GDeltaDir(n(10, 500), unsigned(n(0, 7))); break;
-    case 9: b.U(n(0, 5)).GDeltaDir(n(10, 500), unsigned(n(0, 7))); break;
+    case 8:
+      b.U(n(0, 3))
+          .U(n(0, 3))
+          .GDeltaXY(rnd.Range(-300, 300), rnd.Range(1, 300))
+          .GDeltaDir(n(10, 500), unsigned(n(0, 7)));
+      break;
+    case 9:
+      b.U(n(0, 5)).GDeltaDir(n(10, 500), unsigned(n(0, 7)));
+      break;
     case 10: {
       const uint64_t c = n(0, 4);
       b.U(c);
@@ -484,8 +525,10 @@ void Repetition(B& b, Rng& rnd, bool known) {
       const uint64_t c = n(0, 4);
       b.U(c).U(n(1, 9));
       for (uint64_t i = 0; i <= c; ++i) {
-        if (rnd.Chance(50)) b.GDeltaXY(rnd.Range(-50, 50), rnd.Range(-50, 50));
-        else b.GDeltaDir(n(1, 60), unsigned(n(0, 7)));
+        if (rnd.Chance(50))
+          b.GDeltaXY(rnd.Range(-50, 50), rnd.Range(-50, 50));
+        else
+          b.GDeltaDir(n(1, 60), unsigned(n(0, 7)));
       }
       break;
     }
@@ -520,8 +563,10 @@ void PointList(B& b, Rng& rnd, bool forPolygon) {
       const unsigned n = static_cast<unsigned>(rnd.Range(forPolygon ? 3 : 1, 9));
       b.U(n);
       for (unsigned i = 0; i < n; ++i) {
-        if (rnd.Chance(60)) b.GDeltaXY(rnd.Range(-400, 400), rnd.Range(-400, 400));
-        else b.GDeltaDir(m(), unsigned(rnd.Below(8)));
+        if (rnd.Chance(60))
+          b.GDeltaXY(rnd.Range(-400, 400), rnd.Range(-400, 400));
+        else
+          b.GDeltaDir(m(), unsigned(rnd.Below(8)));
       }
       break;
     }
@@ -607,7 +652,8 @@ ORec OasGeometry(Rng& rnd, Modal& m, const OasNames& names, const std::vector<in
     if (info & 0x02) b.U(dt), m.datatype = true;
     if (info & 0x40) b.U(static_cast<uint64_t>(rnd.Range(1, 30))), m.hw = true;
     if (info & 0x80) {
-      const unsigned ss = static_cast<unsigned>(rnd.Range(m.ext ? 0 : 1, 3)), ee = static_cast<unsigned>(rnd.Range(m.ext ? 0 : 1, 3));
+      const unsigned ss = static_cast<unsigned>(rnd.Range(m.ext ? 0 : 1, 3)),
+                     ee = static_cast<unsigned>(rnd.Range(m.ext ? 0 : 1, 3));
       b.U((ss << 2) | ee);
       if (ss == 3) b.S(rnd.Range(-10, 40));
       if (ee == 3) b.S(rnd.Range(-10, 40));
@@ -645,8 +691,10 @@ ORec OasGeometry(Rng& rnd, Modal& m, const OasNames& names, const std::vector<in
     const uint64_t type = rnd.Below(16), longSide = static_cast<uint64_t>(rnd.Range(400, 600)),
                    shortSide = static_cast<uint64_t>(rnd.Range(50, 190));
     b.U(type);
-    if (type < 8) b.U(longSide).U(shortSide);
-    else b.U(shortSide).U(longSide);
+    if (type < 8)
+      b.U(longSide).U(shortSide);
+    else
+      b.U(shortSide).U(longSide);
     m.ctype = m.w = m.h = true;
     putXY(info, 0x10, 0x08);
   } else if (kind < 79) {  // CIRCLE: 0 0 r X Y R D L
@@ -709,12 +757,16 @@ ORec OasGeometry(Rng& rnd, Modal& m, const OasNames& names, const std::vector<in
       b.Str(names.cells[size_t(c)]);
     }
     m.pcell = true;
-    if (ma && (info & 0x04)) b.RealRatio(static_cast<uint64_t>(rnd.Range(1, 4)), static_cast<uint64_t>(rnd.Range(1, 3)));
+    if (ma && (info & 0x04))
+      b.RealRatio(static_cast<uint64_t>(rnd.Range(1, 4)), static_cast<uint64_t>(rnd.Range(1, 3)));
     if (ma && (info & 0x02)) {
-      if (rnd.Chance(50)) b.RealUInt(90 * rnd.Below(4));
-      else b.RealDouble(45.0);
+      if (rnd.Chance(50))
+        b.RealUInt(90 * rnd.Below(4));
+      else
+        b.RealDouble(45.0);
     }
-    b.S(rnd.Range(relative ? -3000 : 0, relative ? 3000 : 4000000)).S(rnd.Range(relative ? -3000 : 0, relative ? 3000 : 4000000));
+    b.S(rnd.Range(relative ? -3000 : 0, relative ? 3000 : 4000000))
+        .S(rnd.Range(relative ? -3000 : 0, relative ? 3000 : 4000000));
     if (info & 0x08) Repetition(b, rnd, m.rep), m.rep = true;
   } else if (kind < 92) {  // PROPERTY: U U U U V C N S, by number, one unsigned value
     if (m.prop && rnd.Chance(30)) {
@@ -728,8 +780,14 @@ ORec OasGeometry(Rng& rnd, Modal& m, const OasNames& names, const std::vector<in
     b.U(relative ? B::XYRELATIVE : B::XYABSOLUTE);
     rec.tag = kPlain;
   } else {  // a plain rectangle of every field
-    b.U(B::RECTANGLE).Byte(0x7B).U(layer).U(dt).U(static_cast<uint64_t>(rnd.Range(10, 900)))
-        .U(static_cast<uint64_t>(rnd.Range(10, 900))).S(rnd.Range(0, 4000000)).S(rnd.Range(0, 4000000));
+    b.U(B::RECTANGLE)
+        .Byte(0x7B)
+        .U(layer)
+        .U(dt)
+        .U(static_cast<uint64_t>(rnd.Range(10, 900)))
+        .U(static_cast<uint64_t>(rnd.Range(10, 900)))
+        .S(rnd.Range(0, 4000000))
+        .S(rnd.Range(0, 4000000));
     m.layer = m.datatype = m.w = m.h = true;
   }
   rec.b = b.bytes();
@@ -779,14 +837,18 @@ std::vector<OPiece> OasSource(Rng& rnd, size_t target, bool largeBlocks) {
     if (names.explicitCells) std::reverse(order.begin(), order.end());
     for (size_t i : order) {
       B b;
-      if (names.explicitCells) b.CellName(names.cells[i], numbers[i]);
-      else b.CellName(names.cells[i]);
+      if (names.explicitCells)
+        b.CellName(names.cells[i], numbers[i]);
+      else
+        b.CellName(names.cells[i]);
       p.recs.push_back(Simple(b, kName));
     }
     for (int t = 0; t < names.texts; ++t) {
       B b;
-      if (names.explicitTexts) b.TextString("NET" + std::to_string(t), static_cast<uint64_t>(t));
-      else b.TextString("NET" + std::to_string(t));
+      if (names.explicitTexts)
+        b.TextString("NET" + std::to_string(t), static_cast<uint64_t>(t));
+      else
+        b.TextString("NET" + std::to_string(t));
       p.recs.push_back(Simple(b, kName));
     }
     B pn;
@@ -858,8 +920,10 @@ std::vector<OPiece> OasSource(Rng& rnd, size_t target, bool largeBlocks) {
       B b;
       const bool byNumber = rnd.Chance(50);
       b.U(B::PLACEMENT).Byte(byNumber ? 0xF0 : 0xB0);
-      if (byNumber) b.U(numbers[size_t(c)]);
-      else b.Str(names.cells[size_t(c)]);
+      if (byNumber)
+        b.U(numbers[size_t(c)]);
+      else
+        b.Str(names.cells[size_t(c)]);
       b.S(c * 100000).S(-1000);
       top.recs.push_back(Simple(b, byNumber ? kPlacementRef : kPlain, 2));
     }
@@ -988,7 +1052,8 @@ std::string OasDamageOne(Rng& rnd, const std::vector<OPiece>& src, const Packed&
     return false;
   };
   const size_t r = rnd.Below(src[p].recs.size());
-  const std::string at = "piece " + std::to_string(p) + (src[p].block ? " (block)" : "") + " record " + std::to_string(r);
+  const std::string at =
+      "piece " + std::to_string(p) + (src[p].block ? " (block)" : "") + " record " + std::to_string(r);
   std::string what;
   if (kind == "cut-byte") {
     Edit e{pos, 0, {}, true};
@@ -1043,11 +1108,13 @@ std::string OasDamageOne(Rng& rnd, const std::vector<OPiece>& src, const Packed&
       const size_t fieldEnd = VarintEnd(b, 2);
       b.erase(b.begin() + static_cast<std::ptrdiff_t>(fieldStart), b.begin() + static_cast<std::ptrdiff_t>(fieldEnd));
       b[1] = static_cast<unsigned char>(b[1] & ~0x01u);
-      what = "piece " + std::to_string(pi) + " record " + std::to_string(ri) + ": a cell's first record without its layer";
+      what =
+          "piece " + std::to_string(pi) + " record " + std::to_string(ri) + ": a cell's first record without its layer";
     } else {
       const unsigned bit = 1u << rnd.Below(8);
       b[1] = static_cast<unsigned char>(b[1] ^ bit);
-      what = "piece " + std::to_string(pi) + " record " + std::to_string(ri) + ": info bit " + std::to_string(bit) + " turned";
+      what = "piece " + std::to_string(pi) + " record " + std::to_string(ri) + ": info bit " + std::to_string(bit) +
+             " turned";
     }
   } else if (kind == "missing-name") {
     const uint8_t tags[] = {kCellRef, kPlacementRef, kTextRef};
@@ -1077,14 +1144,16 @@ std::string OasDamageOne(Rng& rnd, const std::vector<OPiece>& src, const Packed&
     const size_t k = b.size() - 1 - rnd.Below(std::min<size_t>(b.size() - 2, 8));
     static const unsigned char kValues[] = {0, 12, 13, 0xFF, 1, 11, 0x80};
     b[k] = kValues[rnd.Below(sizeof kValues)];
-    what = "piece " + std::to_string(pi) + " record " + std::to_string(ri) + ": repetition byte " + std::to_string(k) + " = " + std::to_string(b[k]);
+    what = "piece " + std::to_string(pi) + " record " + std::to_string(ri) + ": repetition byte " + std::to_string(k) +
+           " = " + std::to_string(b[k]);
   } else if (kind == "cblock-header" || kind == "cblock-data") {
     size_t bp = p;
     while (bp < src.size() && !src[bp].block) ++bp;
     if (bp >= src.size()) return "";
     const Bytes& w = packed.pieces[bp];
     // CBLOCK, type, raw count, packed count: varints after the record type.
-    const size_t typeAt = 1, rawAt = VarintEnd(w, typeAt), packedAt = VarintEnd(w, rawAt), dataAt = VarintEnd(w, packedAt);
+    const size_t typeAt = 1, rawAt = VarintEnd(w, typeAt), packedAt = VarintEnd(w, rawAt),
+                 dataAt = VarintEnd(w, packedAt);
     if (kind == "cblock-data") {
       const size_t k = dataAt + rnd.Below(w.size() - dataAt);
       d->fileEdits.push_back(Edit{packed.at[bp] + k, 1, {static_cast<unsigned char>(w[k] ^ (1u << rnd.Below(8)))}});
@@ -1101,7 +1170,10 @@ std::string OasDamageOne(Rng& rnd, const std::vector<OPiece>& src, const Packed&
       B n;
       n.U(nv);
       d->fileEdits.push_back(Edit{packed.at[bp] + fAt, fEnd - fAt, n.bytes()});
-      what = "block " + std::to_string(bp) + (which == 0 ? " compression type " : which == 1 ? " data count " : " compressed count ") +
+      what = "block " + std::to_string(bp) +
+             (which == 0   ? " compression type "
+              : which == 1 ? " data count "
+                           : " compressed count ") +
              std::to_string(nv);
     }
   } else if (kind == "file-byte") {
@@ -1113,14 +1185,15 @@ std::string OasDamageOne(Rng& rnd, const std::vector<OPiece>& src, const Packed&
   return what + " (" + where + ")";
 }
 
-const char* const kOasKinds[] = {"cut-byte", "cut-record", "cut-in-block", "drop", "double", "byte-value",
-                                 "flip-record", "modal-unset", "info-bit", "missing-name", "name-dropped",
-                                 "repetition", "cblock-header", "cblock-data", "file-byte"};
+const char* const kOasKinds[] = {"cut-byte",     "cut-record",  "cut-in-block",  "drop",        "double",
+                                 "byte-value",   "flip-record", "modal-unset",   "info-bit",    "missing-name",
+                                 "name-dropped", "repetition",  "cblock-header", "cblock-data", "file-byte"};
 
 // ---------------------------------------------------------------------------
 
 struct Out {
   std::string dir;
+  uint64_t seed;
   FILE* manifest;
   long long next = 0;
   long long count;
@@ -1128,7 +1201,7 @@ struct Out {
   bool Full() const { return next >= count; }
   void Write(const std::string& format, const std::string& kind, bool gzip, const Bytes& b, const std::string& what) {
     char name[64];
-    std::snprintf(name, sizeof name, "%06lld", next++);
+    std::snprintf(name, sizeof name, "s%llu-%06lld", static_cast<unsigned long long>(seed), next++);
     std::string file = std::string(name) + "-" + format + "-" + kind + (format == "gds" ? ".gds" : ".oas");
     Bytes data = b;
     std::string note = what;
@@ -1153,9 +1226,15 @@ void GzipDamaged(Out& out, Rng& rnd, const std::string& format, const Bytes& cle
   Bytes gz = GzipBytes(clean);
   std::string what;
   switch (rnd.Below(4)) {
-    case 0: gz.resize(gz.size() - 8), what = "gzip trailer cut off"; break;
-    case 1: gz[gz.size() - 8] ^= 1, what = "gzip CRC wrong"; break;
-    case 2: gz.resize(10 + rnd.Below(gz.size() - 10)), what = "gzip stream cut"; break;
+    case 0:
+      gz.resize(gz.size() - 8), what = "gzip trailer cut off";
+      break;
+    case 1:
+      gz[gz.size() - 8] ^= 1, what = "gzip CRC wrong";
+      break;
+    case 2:
+      gz.resize(10 + rnd.Below(gz.size() - 10)), what = "gzip stream cut";
+      break;
     default: {
       const size_t k = 10 + rnd.Below(gz.size() - 18);
       gz[k] ^= static_cast<unsigned char>(1u << rnd.Below(8));
@@ -1164,8 +1243,9 @@ void GzipDamaged(Out& out, Rng& rnd, const std::string& format, const Bytes& cle
   }
   // Written as it stands: Out::Write would compress it again.
   char name[64];
-  std::snprintf(name, sizeof name, "%06lld", out.next++);
-  const std::string file = std::string(name) + "-" + format + "-gzip-damage" + (format == "gds" ? ".gds.gz" : ".oas.gz");
+  std::snprintf(name, sizeof name, "s%llu-%06lld", static_cast<unsigned long long>(out.seed), out.next++);
+  const std::string file =
+      std::string(name) + "-" + format + "-gzip-damage" + (format == "gds" ? ".gds.gz" : ".oas.gz");
   FILE* f = std::fopen((out.dir + "/" + file).c_str(), "wb");
   if (!f) {
     std::perror(file.c_str());
@@ -1263,6 +1343,7 @@ int main(int argc, char** argv) {
   const uint64_t seed = std::strtoull(argv[2], nullptr, 10);
   Out out;
   out.dir = argv[1];
+  out.seed = seed;
   out.count = std::atoll(argv[3]);
   const std::string manifest = out.dir + "/manifest-" + argv[2] + ".txt";
   out.manifest = std::fopen(manifest.c_str(), "w");
@@ -1293,8 +1374,10 @@ int main(int argc, char** argv) {
   }
   while (!out.Full()) {
     const long long left = out.count - out.next;
-    if (rnd.Chance(50)) GdsFamily(out, rnd, std::min<long long>(left, kPerSource));
-    else OasFamily(out, rnd, std::min<long long>(left, kPerSource));
+    if (rnd.Chance(50))
+      GdsFamily(out, rnd, std::min<long long>(left, kPerSource));
+    else
+      OasFamily(out, rnd, std::min<long long>(left, kPerSource));
   }
   std::fclose(out.manifest);
   std::printf("%lld files, %.1f MB in %s\n", out.next, static_cast<double>(out.bytes) / 1e6, out.dir.c_str());
