@@ -39,6 +39,7 @@ TIMEOUT=${DAMAGE_TIMEOUT:-60}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/damage_compare.XXXXXX")
 SCRATCH=$(mktemp -d /dev/shm/damage_compare.XXXXXX 2>/dev/null || mktemp -d "$WORK/scratch.XXXXXX")
 trap 'rm -rf "$SCRATCH"' EXIT
+trap 'exit 130' INT TERM
 export OLD NEW WORK SCRATCH CPUS TIMEOUT
 
 # One read: prints its outcome on one line ("ok", "error: ...", "timeout",
@@ -48,16 +49,18 @@ read_one() {
   shift 2
   timeout -k 5 "$TIMEOUT" "$@" "$out" >"$log" 2>"$log.err"
   local rc=$?
-  local first
-  first=$(grep -m1 '^error: ' "$log")
+  local first=""
   if [ $rc -eq 0 ] && [ -f "$out" ]; then
     echo "ok"
-  elif [ $rc -eq 124 ]; then
+    return
+  fi
+  [ $rc -eq 1 ] && first=$(grep -m1 '^error: ' "$log")
+  if [ $rc -eq 124 ]; then
     echo "timeout"
-  elif [ $rc -eq 1 ] && [ -n "$first" ]; then
+  elif [ -n "$first" ]; then
     echo "$first"
   else
-    echo "crash: status $rc: $(head -c 300 "$log" "$log.err" | tr '\n' ' ')"
+    echo "crash: status $rc: $(cat "$log" "$log.err" | head -c 300 | tr '\n\t' '  ')"
   fi
 }
 export -f read_one
@@ -109,6 +112,7 @@ compare_file() {
       new=$(read_one "$w/new-$run.gds" "$w/new-$run.log" "$NEW" --threads $run "$f")
     fi
     local label="new, $run threads"
+    [ $run = 1 ] && label="new, 1 thread"
     [ $run = cpus ] && label="new, processors $CPUS"
     case "$new" in
       timeout | crash:*)

@@ -1257,13 +1257,15 @@ void GzipDamaged(Out& out, Rng& rnd, const std::string& format, const Bytes& cle
   std::fprintf(out.manifest, "%s\t%zu\t%s\n", file.c_str(), gz.size(), what.c_str());
 }
 
-// A source's size: most from 280 KB to 600 KB, a sixth to 1.5 MB, a few past
+// A source's size: most from 280 KB (OASIS: 330 KB, its blocks pack a little
+// smaller) to 600 KB, a sixth to 1.5 MB, a few past
 // 8 MiB (GDSII) or past 3 MiB (OASIS, whose reads take longer a byte). A
 // gzip compressed GDSII file is read on several threads from 256 KiB of
 // compressed data: its sources are 1.4 to 2.5 MB (a fourth of that packed).
 size_t SourceSize(Rng& rnd, bool oasis, bool gzip) {
   const size_t pick = rnd.Below(100);
   if (gzip && !oasis) return static_cast<size_t>(rnd.Range(1400000, 2500000));
+  if (oasis && pick < 80) return static_cast<size_t>(rnd.Range(330000, 600000));
   if (pick < 80) return static_cast<size_t>(rnd.Range(280000, 600000));
   if (pick < 97) return static_cast<size_t>(rnd.Range(600000, 1500000));
   return oasis ? static_cast<size_t>(rnd.Range(3200000, 3600000)) : static_cast<size_t>(rnd.Range(8500000, 9500000));
