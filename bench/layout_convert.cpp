@@ -1,12 +1,15 @@
-// layout-convert IN OUT.gds: reads a layout file the viewer opens (GDSII or
+// layout-convert [--threads N] IN OUT.gds: reads a layout file the viewer opens (GDSII or
 // OASIS, plain or gzip; the kind by content) with every layer shown, resolves
 // its references as the loader does, and writes the whole library through the
 // GDSII writer as the view's save command does. Prints
 //   seconds_read=S seconds_write=S
 // On failure: "error: MESSAGE" and exit status 1.
+// --threads N: the threads of the read (default: what the viewer uses; 1: the
+// calling thread alone).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -34,13 +37,13 @@ double Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-int Run(const char* in, const char* out) {
+int Run(const char* in, const char* out, unsigned threads) {
   std::string kindMessage;
   FileType kind = BenchFileKind(in, &kindMessage);
   if (!kindMessage.empty()) return Fail(kindMessage);
   VisibleLayersDocument doc;
   auto start = std::chrono::steady_clock::now();
-  BenchLayout layout = ReadBenchLayout(in, kind, &doc);
+  BenchLayout layout = ReadBenchLayout(in, kind, &doc, nullptr, {}, threads);
   CGDSLib* lib = layout.First();
   if (!lib) return Fail("no library read");
   for (CGDSStructure* s : lib->GetStructures()) lib->ResolveStructRefs(s);
@@ -59,13 +62,25 @@ int Run(const char* in, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  unsigned threads = 0;
+  if (argc > 2 && std::string(argv[1]) == "--threads") {
+    const int n = std::atoi(argv[2]);
+    if (n < 1 || n > 256) {
+      std::fprintf(stderr, "layout-convert: --threads takes 1 to 256\n");
+      return 2;
+    }
+    threads = static_cast<unsigned>(n);
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: layout-convert IN OUT.gds\n");
+    std::fprintf(stderr, "usage: layout-convert [--threads N] IN OUT.gds\n");
     return 2;
   }
   SetModelLogSink(&QuietLog);
   try {
-    return Run(argv[1], argv[2]);
+    return Run(argv[1], argv[2], threads);
   } catch (const CGDSError& e) {
     return Fail(e.GetMessage());
   } catch (const COASError& e) {
