@@ -136,7 +136,7 @@ MadePart CGDSReadPipeline::ReadPart(Cut& at, GdsReadPart& part) {
   MadePart made;
   made.keep = !part.data.empty();
   made.work = part.walk;
-  if (eof) made.then = failed ? MadePart::kFail : MadePart::kEnd;
+  if (eof) made.then = failed ? AfterPart::kFail : AfterPart::kEnd;
   return made;
 }
 

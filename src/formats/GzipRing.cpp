@@ -43,7 +43,7 @@ MadePart CGzipRing::Inflate(Inflated& at, Slice& slice) {
   made.keep = got > 0;
   made.work = false;
   // Out of memory (an exception) ends the data as a failure too.
-  if (got < m_sliceBytes) made.then = failed ? MadePart::kFail : MadePart::kEnd;
+  if (got < m_sliceBytes) made.then = failed ? AfterPart::kFail : AfterPart::kEnd;
   return made;
 }
 

@@ -283,7 +283,7 @@ MadePart COASReadPipeline::Scout(ScoutAt& at, OASChunk& chunk) {
     found = false;  // out of memory: the main run reads on alone
   }
   if (!found) {
-    made.then = MadePart::kPause;  // until the main run reaches the next block
+    made.then = AfterPart::kPause;  // until the main run reaches the next block
     return made;
   }
   made.keep = true;

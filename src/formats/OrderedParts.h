@@ -38,17 +38,19 @@
 #include <utility>
 #include <vector>
 
+// What the producer does after a part.
+enum class AfterPart : uint8_t {
+  kGoOn,   // goes on
+  kPause,  // waits for a Restart
+  kEnd,    // nothing: the data end here
+  kFail,   // nothing: the data end here, with a failure
+};
+
 // What one call of the producer made.
 struct MadePart {
-  enum Then : uint8_t {
-    kGoOn,   // the producer goes on
-    kPause,  // it waits for a Restart
-    kEnd,    // the data end here
-    kFail,   // the data end here, with a failure
-  };
   bool keep = false;   // the part joins the queue
   bool work = true;    // for a worker to prepare (false: ready as it is)
-  Then then = kGoOn;
+  AfterPart then = AfterPart::kGoOn;
   uint64_t weight = 0;  // counted against OrderedPartsOptions::maxWeight while queued
 };
 
@@ -102,6 +104,7 @@ class COrderedParts {
       m_stop = true;
       m_interrupted = true;
     }
+    if (m_threads.empty()) return;
     if (m_options.onStop) m_options.onStop();
     m_roomCv.notify_all();
     m_workCv.notify_all();
@@ -265,7 +268,7 @@ class COrderedParts {
         made = m_produce(cursor, *part);
       } catch (...) {
         made = MadePart();
-        made.then = MadePart::kFail;  // out of memory: the main run stops at a read error
+        made.then = AfterPart::kFail;  // out of memory: the main run stops at a read error
       }
       bool work = false;
       std::vector<PartPtr> spare;
@@ -285,11 +288,11 @@ class COrderedParts {
             part->ready = true;
           part.reset();
         }
-        if (made.then == MadePart::kPause) m_paused = true;
-        if (made.then == MadePart::kEnd || made.then == MadePart::kFail) {
+        if (made.then == AfterPart::kPause) m_paused = true;
+        if (made.then == AfterPart::kEnd || made.then == AfterPart::kFail) {
           end = true;
           m_ended = true;
-          m_failed = made.then == MadePart::kFail;
+          m_failed = made.then == AfterPart::kFail;
           // No part is made again: the spare buffers go now rather than
           // with the pipeline, so that they do not add to the read's peak.
           spare.swap(m_spare);

@@ -44,7 +44,7 @@ Toy::Produce Counter(uint64_t total, size_t per, uint64_t failAt = UINT64_MAX) {
     for (size_t i = 0; i < per && next < total; ++i) part.numbers.push_back(next++);
     MadePart made;
     made.keep = !part.numbers.empty();
-    if (next >= total) made.then = MadePart::kEnd;
+    if (next >= total) made.then = AfterPart::kEnd;
     return made;
   };
 }
