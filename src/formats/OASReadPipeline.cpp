@@ -312,7 +312,7 @@ std::shared_ptr<OASChunk> COASReadPipeline::Take(uint64_t dataStart) {
     }
   }
   if (!chunk) return nullptr;
-  m_parts.Wait(lock, [&chunk] { return chunk->ready; });
+  m_parts.WaitPrepared(chunk, lock);
   if (!chunk->ok) return nullptr;
   ++m_taken;
   return chunk;

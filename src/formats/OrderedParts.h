@@ -108,7 +108,8 @@ class COrderedParts {
     if (m_options.onStop) m_options.onStop();
     m_roomCv.notify_all();
     m_workCv.notify_all();
-    m_mainCv.notify_all();
+    m_madeCv.notify_all();
+    m_preparedCv.notify_all();
     for (std::thread& t : m_threads) t.join();
     m_threads.clear();
   }
@@ -118,7 +119,7 @@ class COrderedParts {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_interrupted = true;
     }
-    m_mainCv.notify_all();
+    m_madeCv.notify_all();
   }
 
   unsigned Workers() const { return m_options.workers; }
@@ -145,11 +146,16 @@ class COrderedParts {
   const Cursor& ProducerCursor() const { return m_cursor; }
   uint64_t Restarts() const { return m_restarts; }
 
-  // Waits until ready() holds; woken when a part is made or prepared, when
-  // the data end, on Interrupt and on Stop.
+  // Waits until ready() holds; woken when a part is made, when the data end,
+  // on Interrupt and on Stop (not when a part is prepared: see WaitPrepared).
   template <class Ready>
   void Wait(std::unique_lock<std::mutex>& lock, Ready ready) {
-    m_mainCv.wait(lock, ready);
+    m_madeCv.wait(lock, ready);
+  }
+
+  // Waits for a worker to finish part (one it started, or one left queued).
+  void WaitPrepared(const PartPtr& part, std::unique_lock<std::mutex>& lock) {
+    m_preparedCv.wait(lock, [&part] { return part->ready; });
   }
 
   // Takes part from the workers' queue: true when no worker had started it.
@@ -168,7 +174,7 @@ class COrderedParts {
       part->ready = true;
       return;
     }
-    m_mainCv.wait(lock, [&part] { return part->ready; });
+    WaitPrepared(part, lock);
   }
 
   // Waits for part to be ready; one no worker has started the main run
@@ -182,7 +188,7 @@ class COrderedParts {
       part->ready = true;
       return;
     }
-    m_mainCv.wait(lock, [&part] { return part->ready; });
+    WaitPrepared(part, lock);
   }
 
   // Takes the oldest part out of the queue (not out of a worker's hands).
@@ -299,7 +305,7 @@ class COrderedParts {
         }
       }
       if (work) m_workCv.notify_one();
-      m_mainCv.notify_all();
+      m_madeCv.notify_all();
     }
   }
 
@@ -324,7 +330,7 @@ class COrderedParts {
         std::lock_guard<std::mutex> lock(m_mutex);
         part->ready = true;
       }
-      m_mainCv.notify_all();
+      m_preparedCv.notify_all();
     }
   }
 
@@ -334,7 +340,8 @@ class COrderedParts {
   std::mutex m_mutex;
   std::condition_variable m_roomCv;  // the producer: room for a part, or a restart
   std::condition_variable m_workCv;  // workers: a part to prepare
-  std::condition_variable m_mainCv;  // readers: a part made or prepared
+  std::condition_variable m_madeCv;      // readers: a part made, the data ended
+  std::condition_variable m_preparedCv;  // the main run: a part prepared
   std::deque<PartPtr> m_parts;       // in file order
   std::deque<uint64_t> m_weights;    // of m_parts
   uint64_t m_weight = 0;
