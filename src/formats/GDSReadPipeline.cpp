@@ -1,7 +1,5 @@
 #include "formats/GDSReadPipeline.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -16,44 +14,42 @@ void ReleasePreparedElement(CGDSElement* e) {
   PrivateHeapFree(e);
 }
 
-CGDSReadPipeline::CGDSReadPipeline(CGDSRawInput& input, unsigned workers, size_t partBytes, Prepare prepare)
-    : m_input(input), m_partBytes(std::max<size_t>(partBytes, 1)), m_prepare(std::move(prepare)) {
-  workers = std::max(workers, 1u);
-  m_workers = workers;
+namespace {
+
+// The pipeline's threads and bounds for `workers` workers.
+OrderedPartsOptions Bounds(unsigned workers) {
+  OrderedPartsOptions o;
+  o.producerName = "gds-read";
+  o.workerName = "gds-work";
+  o.workers = workers;
   // Parts read ahead of the main run: enough to keep every worker busy and
   // to leave the main run parts of its own when the workers fall behind, few
-  // enough that the file's bytes add little to what the read builds.
-  m_maxParts = size_t(workers) + 4;
-  m_threads.reserve(workers + 1);
-  try {
-    m_threads.emplace_back([this] { ReadFile(); });
-    for (unsigned w = 0; w < workers; ++w) m_threads.emplace_back([this, w] { Work(w); });
-  } catch (...) {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_stop = true;
-    }
-    NotifyAll();
-    for (std::thread& t : m_threads) t.join();
-    throw;
-  }
+  // enough that the file's bytes add little to what the read builds. The
+  // reading thread, waiting for room, is woken once half the parts have
+  // gone, and then reads ahead in a burst rather than one part per wake.
+  o.maxParts = size_t(workers) + 4;
+  o.resumeAt = o.maxParts / 2;
+  // The newest part first: the main run reads the oldest ones no worker has
+  // started itself, rather than wait for a worker on the part it needs next
+  // (fewer processors than threads).
+  o.newestFirst = true;
+  return o;
+}
+
+}  // namespace
+
+CGDSReadPipeline::CGDSReadPipeline(CGDSRawInput& input, unsigned workers, size_t partBytes, Prepare prepare)
+    : m_input(input),
+      m_partBytes(std::max<size_t>(partBytes, 1)),
+      m_parts(Bounds(std::max(workers, 1u)), [this](Cut& at, GdsReadPart& part) { return ReadPart(at, part); },
+              std::move(prepare)) {
+  m_parts.Start();
 }
 
 CGDSReadPipeline::~CGDSReadPipeline() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_stop = true;
-  }
-  NotifyAll();
-  for (std::thread& t : m_threads) t.join();
+  m_parts.Stop();
   m_takePart.reset();
-  for (auto& part : m_parts) ReleaseUntaken(*part);
-}
-
-void CGDSReadPipeline::NotifyAll() {
-  m_space.notify_all();
-  m_workReady.notify_all();
-  m_mainCv.notify_all();
+  for (auto& part : m_parts.Parts()) ReleaseUntaken(*part);
 }
 
 void CGDSReadPipeline::ReleaseUntaken(GdsReadPart& part) {
@@ -105,142 +101,50 @@ size_t GdsPartCut(const unsigned char* d, size_t n) {
 // by walking its records). A part without one grows; one that grows too long
 // is cut at its end, and the part after it, whose records may not start at
 // its first byte, goes to the main run unprepared.
-void CGDSReadPipeline::ReadFile() {
-  pthread_setname_np(pthread_self(), "gds-read");
-  GdsPartBytes carry;
-  uint64_t pos = 0;
-  bool walk = true, eof = false, failed = false;
-  try {
-    while (!eof) {
-      {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_parts.size() >= m_maxParts)
-          m_space.wait(lock, [this] { return m_stop || m_parts.size() <= m_maxParts / 2; });
-        if (m_stop) return;
-      }
-      // Parts are used again: their buffers stay where the first ones put
-      // them, rather than every part taking (and clearing) fresh pages.
-      std::shared_ptr<GdsReadPart> part;
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_spare.empty()) {
-          part = std::move(m_spare.back());
-          m_spare.pop_back();
-        }
-      }
-      if (!part) part = std::make_shared<GdsReadPart>();
-      part->start = pos;
-      part->walk = walk;
-      part->taken = 0;
-      part->ready = false;
-      part->prepared.clear();
-      part->names.clear();
-      part->data.assign(carry.begin(), carry.end());
-      size_t cut = 0;
-      for (size_t grown = 0;; ++grown) {
-        const size_t have = part->data.size();
-        part->data.resize(have + m_partBytes);
-        const size_t got = m_input.Read(part->data.data() + have, m_partBytes, &failed);
-        part->data.resize(have + got);
-        part->consumed = m_input.Consumed();
-        if (got < m_partBytes) eof = true;
-        const size_t n = part->data.size();
-        if (eof) {
-          cut = n;
-          break;
-        }
-        cut = GdsPartCut(part->data.data(), n);
-        walk = cut > 0;
-        if (cut > 0) break;
-        if (grown + 1 >= kMaxPartGrowth) {
-          cut = n;
-          break;
-        }
-      }
-      carry.assign(part->data.begin() + static_cast<std::ptrdiff_t>(cut), part->data.end());
-      part->data.resize(cut);
-      pos += cut;
-      if (part->data.empty()) continue;
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_parts.push_back(part);
-        if (part->walk)
-          m_work.push_back(part);
-        else
-          part->ready = true;
-      }
-      if (part->walk) m_workReady.notify_one();
-      m_mainCv.notify_one();
+MadePart CGDSReadPipeline::ReadPart(Cut& at, GdsReadPart& part) {
+  part.start = at.pos;
+  part.walk = at.walk;
+  part.taken = 0;
+  part.prepared.clear();
+  part.names.clear();
+  part.data.assign(m_carry.begin(), m_carry.end());
+  bool eof = false, failed = false;
+  size_t cut = 0;
+  for (size_t grown = 0;; ++grown) {
+    const size_t have = part.data.size();
+    part.data.resize(have + m_partBytes);
+    const size_t got = m_input.Read(part.data.data() + have, m_partBytes, &failed);
+    part.data.resize(have + got);
+    part.consumed = m_input.Consumed();
+    if (got < m_partBytes) eof = true;
+    const size_t n = part.data.size();
+    if (eof) {
+      cut = n;
+      break;
     }
-  } catch (...) {
-    failed = true;  // out of memory: the main run stops at a read error
-  }
-  // No part is read again: the spare buffers go now rather than with the
-  // pipeline, so that they do not add to the read's peak.
-  std::vector<std::shared_ptr<GdsReadPart>> spare;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_readDone = true;
-    m_readFailed = failed;
-    spare.swap(m_spare);
-  }
-  m_mainCv.notify_one();
-}
-
-void CGDSReadPipeline::Work(unsigned worker) {
-  pthread_setname_np(pthread_self(), "gds-work");
-  for (;;) {
-    std::shared_ptr<GdsReadPart> part;
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_workReady.wait(lock, [this] { return m_stop || !m_work.empty(); });
-      if (m_stop) return;
-      // The newest part first: the main run reads the oldest ones no worker
-      // has started itself, rather than wait for a worker on the part it
-      // needs next (fewer processors than threads).
-      part = m_work.back();
-      m_work.pop_back();
+    cut = GdsPartCut(part.data.data(), n);
+    at.walk = cut > 0;
+    if (cut > 0) break;
+    if (grown + 1 >= kMaxPartGrowth) {
+      cut = n;
+      break;
     }
-    try {
-      m_prepare(worker, *part);
-    } catch (...) {
-      // What was finished stays; the main run reads the rest itself.
-    }
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      part->ready = true;
-    }
-    m_mainCv.notify_one();
   }
-}
-
-void CGDSReadPipeline::WaitReady(const std::shared_ptr<GdsReadPart>& part, std::unique_lock<std::mutex>& lock) {
-  if (part->ready) return;
-  // A part no worker has started the main run reads itself rather than wait
-  // (workers kept from running by a busy machine).
-  auto queued = std::find(m_work.begin(), m_work.end(), part);
-  if (queued != m_work.end()) {
-    m_work.erase(queued);
-    part->ready = true;
-    return;
-  }
-  m_mainCv.wait(lock, [&part] { return part->ready; });
+  m_carry.assign(part.data.begin() + static_cast<std::ptrdiff_t>(cut), part.data.end());
+  part.data.resize(cut);
+  at.pos += cut;
+  MadePart made;
+  made.keep = !part.data.empty();
+  made.work = part.walk;
+  if (eof) made.then = failed ? AfterPart::kFail : AfterPart::kEnd;
+  return made;
 }
 
 void CGDSReadPipeline::ReleaseBefore(uint64_t position, std::unique_lock<std::mutex>& lock) {
-  bool released = false;
-  while (!m_parts.empty() && m_parts.front()->End() <= position) {
-    std::shared_ptr<GdsReadPart> part = m_parts.front();
-    WaitReady(part, lock);
-    m_parts.pop_front();
+  m_parts.ReleaseBefore(position, lock, [this](const std::shared_ptr<GdsReadPart>& part) {
     if (m_takePart == part) m_takePart.reset();
     ReleaseUntaken(*part);
-    if (!m_readDone) m_spare.push_back(std::move(part));
-    released = true;
-  }
-  // The reading thread, waiting for room, is woken once half the parts have
-  // gone, and then reads ahead in a burst rather than one part per wake.
-  if (released && m_parts.size() <= m_maxParts / 2) m_space.notify_one();
+  });
 }
 
 long CGDSReadPipeline::Fill(unsigned char* buf, size_t cap) {
@@ -256,10 +160,10 @@ long CGDSReadPipeline::Fill(unsigned char* buf, size_t cap) {
 long CGDSReadPipeline::FillView(const unsigned char** data) {
   // The main run reads the rest of the part in place: a part goes only once
   // everything before the next fill's position has been read.
-  std::unique_lock<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock = m_parts.Lock();
   ReleaseBefore(Position(), lock);  // everything delivered so far has been read
   for (;;) {
-    for (const auto& part : m_parts) {
+    for (const auto& part : m_parts.Parts()) {
       if (m_fillPos < part->start || m_fillPos >= part->End()) continue;
       const uint64_t n = std::min<uint64_t>(part->End() - m_fillPos, LONG_MAX);
       *data = part->data.data() + (m_fillPos - part->start);
@@ -267,21 +171,23 @@ long CGDSReadPipeline::FillView(const unsigned char** data) {
       m_fillConsumed = part->consumed;
       return static_cast<long>(n);
     }
-    if (m_readDone) return m_readFailed ? -1 : 0;
-    m_mainCv.wait(lock);
+    if (m_parts.Ended()) return m_parts.Failed() ? -1 : 0;
+    const size_t known = m_parts.Parts().size();
+    m_parts.Wait(lock, [this, known] { return m_parts.Ended() || m_parts.Parts().size() != known; });
   }
 }
 
 size_t CGDSReadPipeline::Pass(size_t n) {
   // Bytes the reading thread has read already are passed over in place
   // rather than copied; the parts they lie in go when the run moves on.
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_parts.empty() || m_fillPos < m_parts.front()->start) return 0;
-  const uint64_t end = m_parts.back()->End();
+  std::unique_lock<std::mutex> lock = m_parts.Lock();
+  const auto& parts = m_parts.Parts();
+  if (parts.empty() || m_fillPos < parts.front()->start) return 0;
+  const uint64_t end = parts.back()->End();
   if (m_fillPos >= end) return 0;
   const size_t step = static_cast<size_t>(std::min<uint64_t>(n, end - m_fillPos));
   m_fillPos += step;
-  for (const auto& part : m_parts)
+  for (const auto& part : parts)
     if (m_fillPos <= part->End()) {
       m_fillConsumed = part->consumed;
       break;
@@ -295,10 +201,10 @@ bool CGDSReadPipeline::Take(uint64_t offset, GdsPreparedElement* out, const char
   GdsReadPart* part = m_takePart.get();
   if (!part || offset < part->start || offset >= part->End()) {
     m_takePart.reset();
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = m_parts.Lock();
     ReleaseBefore(offset, lock);
     std::shared_ptr<GdsReadPart> found;
-    for (const auto& p : m_parts) {
+    for (const auto& p : m_parts.Parts()) {
       if (offset < p->start) return false;
       if (offset < p->End()) {
         found = p;
@@ -308,19 +214,7 @@ bool CGDSReadPipeline::Take(uint64_t offset, GdsPreparedElement* out, const char
     if (!found) return false;
     // A part no worker has started the main run prepares itself, as a worker
     // would, rather than wait or read it record by record.
-    auto queued = std::find(m_work.begin(), m_work.end(), found);
-    if (queued != m_work.end()) {
-      m_work.erase(queued);
-      lock.unlock();
-      try {
-        m_prepare(m_workers, *found);
-      } catch (...) {
-        // What was finished stays; the main run reads the rest itself.
-      }
-      lock.lock();
-      found->ready = true;
-    }
-    WaitReady(found, lock);
+    m_parts.PrepareOrWait(found, lock);
     m_takePart = found;
     part = found.get();
   }

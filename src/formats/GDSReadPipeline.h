@@ -18,18 +18,15 @@
 // what a walk from the file's start would), and the main run takes an element
 // only at the offset of a record it reached itself.
 #pragma once
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "formats/GDSStream.h"
+#include "formats/OrderedParts.h"
 #include "layoutdb/GDSStructure.h"
 
 // An element a worker finished: its records run from start to end (just past
@@ -134,31 +131,24 @@ class CGDSReadPipeline : public CGDSByteSource {
   size_t Pass(size_t n) override;
 
  private:
-  void ReadFile();
-  void Work(unsigned worker);
+  // Where the reading thread goes on: the file byte of its next part, and
+  // whether a worker can walk that part's records.
+  struct Cut {
+    uint64_t pos = 0;
+    bool walk = true;
+  };
+  using Parts = COrderedParts<GdsReadPart, Cut>;
+
+  MadePart ReadPart(Cut& at, GdsReadPart& part);
   // Drops the parts wholly before file byte `position`; under the lock.
   void ReleaseBefore(uint64_t position, std::unique_lock<std::mutex>& lock);
   void ReleaseUntaken(GdsReadPart& part);
-  void NotifyAll();
-  void WaitReady(const std::shared_ptr<GdsReadPart>& part, std::unique_lock<std::mutex>& lock);
 
   CGDSRawInput& m_input;
   size_t m_partBytes;
-  size_t m_maxParts;
-  unsigned m_workers = 1;
-  Prepare m_prepare;
-  std::mutex m_mutex;
-  std::condition_variable m_space;      // the reading thread: room for a part
-  std::condition_variable m_workReady;  // workers: a part to prepare
-  std::condition_variable m_mainCv;     // the main run: a part read or prepared
-  std::deque<std::shared_ptr<GdsReadPart>> m_parts;  // read and not yet passed by the main run
-  std::deque<std::shared_ptr<GdsReadPart>> m_work;   // waiting for a worker
-  std::vector<std::shared_ptr<GdsReadPart>> m_spare;  // released parts, kept for their buffers
+  GdsPartBytes m_carry;  // the reading thread's: bytes read past its last cut
   uint64_t m_fillPos = 0;                            // next file byte for the main run
   uint64_t m_fillConsumed = 0;                       // consumed by the part delivered last
   std::shared_ptr<GdsReadPart> m_takePart;           // main run: the ready part it takes from
-  bool m_readDone = false;
-  bool m_readFailed = false;
-  bool m_stop = false;
-  std::vector<std::thread> m_threads;
+  Parts m_parts;  // last: its threads end first
 };

@@ -1,82 +1,55 @@
 #include "formats/GzipRing.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstring>
 
-CGzipRing::CGzipRing(size_t sliceBytes, size_t slices)
-    : m_sliceBytes(std::max<size_t>(sliceBytes, 1)), m_maxSlices(std::max<size_t>(slices, 2)) {}
+namespace {
 
-CGzipRing::~CGzipRing() { Stop(); }
-
-void CGzipRing::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_stop = true;
-    m_interrupted = true;
-  }
-  m_room.notify_all();
-  m_data.notify_all();
-  if (m_thread.joinable()) m_thread.join();
+OrderedPartsOptions Bounds(size_t slices) {
+  OrderedPartsOptions o;
+  o.producerName = "gz-inflate";
+  o.maxParts = slices;
+  o.resumeAt = slices - 1;
+  o.maxSpare = 1;
+  return o;
 }
 
+}  // namespace
+
+CGzipRing::CGzipRing(size_t sliceBytes, size_t slices)
+    : m_sliceBytes(std::max<size_t>(sliceBytes, 1)),
+      m_maxSlices(std::max<size_t>(slices, 2)),
+      m_slices(Bounds(m_maxSlices), [this](Inflated& at, Slice& slice) { return Inflate(at, slice); }, nullptr) {}
+
+CGzipRing::~CGzipRing() { m_slices.Stop(); }
+
 bool CGzipRing::Open(const char* path) {
-  if (m_thread.joinable() || !path || !m_input.Open(path)) return false;
-  m_thread = std::thread([this] { Inflate(); });
+  if (m_open || !path || !m_input.Open(path)) return false;
+  m_open = true;
+  m_slices.Start();
   return true;
 }
 
-void CGzipRing::Inflate() {
-  pthread_setname_np(pthread_self(), "gz-inflate");
-  uint64_t pos = 0;
+MadePart CGzipRing::Inflate(Inflated& at, Slice& slice) {
+  if (!slice.data) slice.data.reset(new unsigned char[m_sliceBytes]);
   bool failed = false;
-  try {
-    for (;;) {
-      std::unique_ptr<Slice> slice;
-      {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_room.wait(lock, [this] { return m_stop || m_slices.size() < m_maxSlices; });
-        if (m_stop) return;
-        slice = std::move(m_spare);
-      }
-      if (!slice) {
-        slice = std::make_unique<Slice>();
-        slice->data.reset(new unsigned char[m_sliceBytes]);
-      }
-      const size_t got = m_input.Read(slice->data.get(), m_sliceBytes, &failed);
-      slice->size = got;
-      slice->start = pos;
-      slice->consumed = m_input.Consumed();
-      pos += got;
-      const bool end = got < m_sliceBytes;
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_consumed = slice->consumed;
-        if (got > 0) m_slices.push_back(std::move(slice));
-        m_inflated = pos;
-        if (end) {
-          m_ended = true;
-          m_failed = failed;
-        }
-      }
-      m_data.notify_all();
-      if (end) return;
-    }
-  } catch (...) {
-    // Out of memory: the data end here as a failure, which the reader reports.
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_ended = true;
-      m_failed = true;
-    }
-    m_data.notify_all();
-  }
+  const size_t got = m_input.Read(slice.data.get(), m_sliceBytes, &failed);
+  slice.size = got;
+  slice.start = at.end;
+  slice.consumed = m_input.Consumed();
+  at.end += got;
+  at.consumed = slice.consumed;
+  MadePart made;
+  made.keep = got > 0;
+  made.work = false;
+  // Out of memory (an exception) ends the data as a failure too.
+  if (got < m_sliceBytes) made.then = failed ? AfterPart::kFail : AfterPart::kEnd;
+  return made;
 }
 
 size_t CGzipRing::CopyFrom(uint64_t pos, unsigned char* buf, size_t n) const {
   size_t done = 0;
-  for (const auto& s : m_slices) {
+  for (const auto& s : m_slices.Parts()) {
     if (done == n) break;
     if (pos + done >= s->End()) continue;
     if (pos + done < s->start) break;
@@ -89,55 +62,49 @@ size_t CGzipRing::CopyFrom(uint64_t pos, unsigned char* buf, size_t n) const {
 }
 
 size_t CGzipRing::ReadMain(uint64_t pos, unsigned char* buf, size_t n, bool* failed) {
-  std::unique_lock<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock = m_slices.Lock();
   // Slices wholly before pos go, also those inflated while the reader waits
   // (a reader that moved on past what the ring held): the reader never
   // waits for room it holds itself.
   for (;;) {
-    bool released = false;
-    while (!m_slices.empty() && m_slices.front()->End() <= pos) {
-      if (!m_spare) m_spare = std::move(m_slices.front());
-      m_slices.pop_front();
-      released = true;
-    }
-    if (released) m_room.notify_one();
-    if (m_ended || m_inflated > pos) break;
-    m_data.wait(lock);
+    m_slices.ReleaseBefore(pos, lock, [](const std::shared_ptr<Slice>&) {});
+    if (m_slices.Ended() || m_slices.ProducerCursor().end > pos) break;
+    m_slices.Wait(lock, [this, pos] {
+      const auto& slices = m_slices.Parts();
+      return m_slices.Ended() || m_slices.ProducerCursor().end > pos || (!slices.empty() && slices.front()->End() <= pos);
+    });
   }
   const size_t done = CopyFrom(pos, buf, n);
-  if (done == 0 && m_ended) *failed = m_failed;
+  if (done == 0 && m_slices.Ended()) *failed = m_slices.Failed();
   return done;
 }
 
 uint64_t CGzipRing::InflatedFrom(uint64_t pos) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_slices.empty() || pos < m_slices.front()->start || pos >= m_inflated) return 0;
-  return m_inflated - pos;
+  std::unique_lock<std::mutex> lock = m_slices.Lock();
+  const auto& slices = m_slices.Parts();
+  const uint64_t inflated = m_slices.ProducerCursor().end;
+  if (slices.empty() || pos < slices.front()->start || pos >= inflated) return 0;
+  return inflated - pos;
 }
 
 uint64_t CGzipRing::ConsumedAt(uint64_t pos) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (const auto& s : m_slices)
+  std::unique_lock<std::mutex> lock = m_slices.Lock();
+  for (const auto& s : m_slices.Parts())
     if (pos <= s->End()) return s->consumed;
-  return m_consumed;
+  return m_slices.ProducerCursor().consumed;
 }
 
 size_t CGzipRing::ReadAhead(uint64_t pos, unsigned char* buf, size_t n) {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  m_data.wait(lock, [this, pos] {
-    return m_interrupted || m_ended || m_inflated > pos || m_slices.size() >= m_maxSlices;
+  std::unique_lock<std::mutex> lock = m_slices.Lock();
+  m_slices.Wait(lock, [this, pos] {
+    return m_slices.Interrupted() || m_slices.Ended() || m_slices.ProducerCursor().end > pos || m_slices.Full();
   });
-  if (m_interrupted || m_slices.empty() || pos < m_slices.front()->start) return 0;
+  const auto& slices = m_slices.Parts();
+  if (m_slices.Interrupted() || slices.empty() || pos < slices.front()->start) return 0;
   return CopyFrom(pos, buf, n);
 }
 
-void CGzipRing::Interrupt() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_interrupted = true;
-  }
-  m_data.notify_all();
-}
+void CGzipRing::Interrupt() { m_slices.Interrupt(); }
 
 long CGzipRingSource::Fill(unsigned char* buf, size_t cap) {
   bool failed = false;

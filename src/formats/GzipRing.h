@@ -9,15 +9,11 @@
 // zlib is asked for the data in the pieces a one-thread read asks for
 // (CGDSRawGzip): a damaged member delivers the same bytes before its damage.
 #pragma once
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "formats/GDSStream.h"
+#include "formats/OrderedParts.h"
 
 class CGzipRing {
  public:
@@ -60,28 +56,24 @@ class CGzipRing {
     uint64_t consumed = 0;
     std::unique_ptr<unsigned char[]> data;
     size_t size = 0;
+    bool ready = false;
     uint64_t End() const { return start + size; }
   };
-  void Inflate();
+  // Where the inflating thread is: the end of the data inflated so far and
+  // the compressed bytes consumed for them.
+  struct Inflated {
+    uint64_t end = 0;
+    uint64_t consumed = 0;
+  };
+  MadePart Inflate(Inflated& at, Slice& slice);
   // Copies what the ring holds from pos on; under the lock.
   size_t CopyFrom(uint64_t pos, unsigned char* buf, size_t n) const;
-  void Stop();
 
   size_t m_sliceBytes;
   size_t m_maxSlices;
   CGDSRawGzip m_input;
-  std::mutex m_mutex;
-  std::condition_variable m_room;  // the inflating thread
-  std::condition_variable m_data;  // readers
-  std::deque<std::unique_ptr<Slice>> m_slices;
-  std::unique_ptr<Slice> m_spare;
-  uint64_t m_inflated = 0;  // end of the data inflated so far
-  uint64_t m_consumed = 0;  // compressed bytes consumed so far
-  bool m_ended = false;
-  bool m_failed = false;
-  bool m_stop = false;
-  bool m_interrupted = false;
-  std::thread m_thread;
+  bool m_open = false;
+  COrderedParts<Slice, Inflated> m_slices;  // last: its thread ends first
 };
 
 // The main reader's byte source over a ring.

@@ -1,7 +1,6 @@
 #include "formats/OASReadPipeline.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,12 +147,43 @@ void OASChunk::Release() {
   texts.clear();
 }
 
-COASReadPipeline::COASReadPipeline(unsigned workers, Prepare prepare)
-    : m_workerCount(std::max(workers, 1u)), m_prepare(std::move(prepare)) {
+namespace {
+
+OrderedPartsOptions Bounds(unsigned workers, CGzipRing** ring) {
+  OrderedPartsOptions o;
+  o.producerName = "oas-scout";
+  o.workerName = "oas-work";
+  o.workers = workers;
   // Blocks read ahead of the main run: enough to keep every worker busy, few
   // enough that what they hold beside the library stays small.
-  m_maxChunks = size_t(m_workerCount) + 1;
+  o.maxParts = size_t(workers) + 1;
+  o.resumeAt = o.maxParts - 1;
+  o.maxWeight = COASReadPipeline::kDefaultReadAheadBytes;
+  o.maxSpare = 2;
+  o.paused = true;  // until the main run has met the first block
+  o.onStop = [ring] {
+    if (*ring) (*ring)->Interrupt();  // a scout waiting for inflated data
+  };
+  return o;
 }
+
+}  // namespace
+
+COASReadPipeline::COASReadPipeline(unsigned workers, Prepare prepare)
+    : m_parts(Bounds(std::max(workers, 1u), &m_ring), [this](ScoutAt& at, OASChunk& chunk) { return Scout(at, chunk); },
+              [prepare = std::move(prepare)](unsigned worker, OASChunk& chunk) {
+                // What failed is dropped (its elements with it): the main run
+                // reads the block itself.
+                struct Done {
+                  OASChunk& chunk;
+                  ~Done() {
+                    std::vector<unsigned char>().swap(chunk.bytes);
+                    if (!chunk.ok) chunk.Release();
+                  }
+                } done{chunk};
+                chunk.ok = false;
+                prepare(worker, chunk);
+              }) {}
 
 bool COASReadPipeline::Open(const char* path) {
   if (m_fd >= 0 || !path) return false;
@@ -166,49 +196,23 @@ bool COASReadPipeline::Open(const char* path) {
     return false;
   }
   m_fileSize = static_cast<uint64_t>(st.st_size);
-  StartThreads();
+  m_parts.Start();
   return true;
 }
 
 void COASReadPipeline::OpenRing(CGzipRing& ring) {
   m_ring = &ring;
-  StartThreads();
-}
-
-void COASReadPipeline::StartThreads() {
-  m_threads.reserve(m_workerCount + 1);
-  try {
-    m_threads.emplace_back([this] { Scout(); });
-    for (unsigned w = 0; w < m_workerCount; ++w) m_threads.emplace_back([this, w] { Work(w); });
-  } catch (...) {
-    StopThreads();
-    throw;
-  }
+  m_parts.Start();
 }
 
 COASReadPipeline::~COASReadPipeline() {
-  StopThreads();
-  m_chunks.clear();
-  m_work.clear();
+  m_parts.Stop();
   if (m_fd >= 0) ::close(m_fd);
 }
 
-void COASReadPipeline::StopThreads() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_stop = true;
-  }
-  if (m_ring) m_ring->Interrupt();  // a scout waiting for inflated data
-  m_scoutCv.notify_all();
-  m_workCv.notify_all();
-  m_mainCv.notify_all();
-  for (std::thread& t : m_threads) t.join();
-  m_threads.clear();
-}
-
 // The records the scout walks: everything else stops it.
-bool COASReadPipeline::WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCell, std::shared_ptr<OASChunk>& out) {
-  CPositionedReader in = m_ring ? CPositionedReader(m_ring, pos) : CPositionedReader(m_fd, m_fileSize, pos);
+bool COASReadPipeline::WalkToNextBlock(ScoutAt& at, OASChunk& chunk) {
+  CPositionedReader in = m_ring ? CPositionedReader(m_ring, at.pos) : CPositionedReader(m_fd, m_fileSize, at.pos);
   for (;;) {
     unsigned char type;
     if (!in.Byte(type)) return false;
@@ -219,8 +223,8 @@ bool COASReadPipeline::WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCe
       case 3:  // CELLNAME: the modal state is reset
       case 4:
         if (!in.SkipString() || (type == 4 && !in.Unsigned(v))) return false;
-        freshCell = true;
-        xyMode = 1;
+        at.freshCell = true;
+        at.xyMode = 1;
         break;
       case 5:  // TEXTSTRING, PROPNAME, PROPSTRING
       case 6:
@@ -233,14 +237,14 @@ bool COASReadPipeline::WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCe
       case 13:  // CELL: the modal state is reset
       case 14:
         if (!(type == 13 ? in.Unsigned(v) : in.SkipString())) return false;
-        freshCell = true;
-        xyMode = 1;
+        at.freshCell = true;
+        at.xyMode = 1;
         break;
       case 15:
-        xyMode = 1;
+        at.xyMode = 1;
         break;
       case 16:
-        xyMode = 2;
+        at.xyMode = 2;
         break;
       case 34: {
         uint64_t kind, uncompressed, compressed;
@@ -251,160 +255,91 @@ bool COASReadPipeline::WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCe
         const uint64_t maxCompressed = m_ring ? m_ring->Capacity() / 4 : kMaxChunkBytes;
         if (kind != 0 || compressed == 0 || compressed > maxCompressed || uncompressed / compressed >= 256)
           return false;
-        auto chunk = std::make_shared<OASChunk>();
-        chunk->fd = m_fd;
-        chunk->dataStart = in.Position();
-        chunk->compressed = compressed;
-        chunk->uncompressed = uncompressed;
-        chunk->freshCell = freshCell;
-        chunk->xyMode = xyMode;
-        if (m_ring ? !in.Bytes(compressed, chunk->bytes) : !in.Skip(compressed)) return false;
-        pos = in.Position();
-        freshCell = false;
-        out = std::move(chunk);
+        chunk.fd = m_fd;
+        chunk.dataStart = in.Position();
+        chunk.compressed = compressed;
+        chunk.uncompressed = uncompressed;
+        chunk.freshCell = at.freshCell;
+        chunk.xyMode = at.xyMode;
+        chunk.ok = false;
+        if (m_ring ? !in.Bytes(compressed, chunk.bytes) : !in.Skip(compressed)) return false;
+        at.pos = in.Position();
+        at.freshCell = false;
         return true;
       }
       default:
-        pos = in.Position() - 1;
+        at.pos = in.Position() - 1;
         return false;
     }
   }
 }
 
-void COASReadPipeline::Scout() {
-  pthread_setname_np(pthread_self(), "oas-scout");
-  for (;;) {
-    uint64_t pos, generation;
-    int xyMode;
-    bool fresh;
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_scoutCv.wait(lock, [this] {
-        return m_stop || (m_exploring && (m_chunks.empty() || (m_chunks.size() < m_maxChunks && m_aheadBytes < m_aheadLimit)));
-      });
-      if (m_stop) return;
-      pos = m_explorePos;
-      xyMode = m_exploreXyMode;
-      fresh = m_exploreFresh;
-      generation = m_generation;
-    }
-    std::shared_ptr<OASChunk> chunk;
-    bool found = false;
-    try {
-      found = WalkToNextBlock(pos, xyMode, fresh, chunk);
-    } catch (...) {
-      found = false;  // out of memory: the main run reads on alone
-    }
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_stop) return;
-      if (generation != m_generation) continue;  // the main run moved the walk
-      if (!found) {
-        m_explorePos = std::max(m_explorePos, pos);
-        m_exploring = false;
-      } else {
-        m_explorePos = pos;
-        m_exploreXyMode = xyMode;
-        m_exploreFresh = fresh;
-        m_chunks.push_back(chunk);
-        m_aheadBytes += chunk->uncompressed;
-        m_work.push_back(chunk);
-      }
-    }
-    if (found) m_workCv.notify_one();
-    if (m_waitForWorkers) m_mainCv.notify_all();
+MadePart COASReadPipeline::Scout(ScoutAt& at, OASChunk& chunk) {
+  MadePart made;
+  bool found = false;
+  try {
+    found = WalkToNextBlock(at, chunk);
+  } catch (...) {
+    found = false;  // out of memory: the main run reads on alone
   }
-}
-
-void COASReadPipeline::Work(unsigned worker) {
-  pthread_setname_np(pthread_self(), "oas-work");
-  for (;;) {
-    std::shared_ptr<OASChunk> chunk;
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_workCv.wait(lock, [this] { return m_stop || !m_work.empty(); });
-      if (m_stop) return;
-      chunk = m_work.front();
-      m_work.pop_front();
-      if (!m_spareItems.empty()) {
-        chunk->items = std::move(m_spareItems.back());
-        m_spareItems.pop_back();
-      }
-    }
-    try {
-      m_prepare(worker, *chunk);
-    } catch (...) {
-      chunk->ok = false;
-    }
-    std::vector<unsigned char>().swap(chunk->bytes);
-    if (!chunk->ok) chunk->Release();
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      chunk->ready = true;
-    }
-    m_mainCv.notify_all();
+  if (!found) {
+    made.then = AfterPart::kPause;  // until the main run reaches the next block
+    return made;
   }
-}
-
-void COASReadPipeline::DropAll() {
-  // Under the lock. A block a worker is reading goes when the worker lets
-  // it go (its elements with it).
-  m_work.clear();
-  m_chunks.clear();
-  m_aheadBytes = 0;
+  made.keep = true;
+  made.weight = chunk.uncompressed;
+  return made;
 }
 
 std::shared_ptr<OASChunk> COASReadPipeline::Take(uint64_t dataStart) {
-  std::unique_lock<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock = m_parts.Lock();
+  const auto& chunks = m_parts.Parts();
   if (m_waitForWorkers) {
     // Until the scout has walked past this block or stopped.
-    m_mainCv.wait(lock, [this, dataStart] {
-      return m_stop || !m_exploring || m_explorePos > dataStart ||
-             (!m_chunks.empty() && m_chunks.back()->dataStart >= dataStart);
+    m_parts.Wait(lock, [this, &chunks, dataStart] {
+      return m_parts.Stopped() || m_parts.Paused() || m_parts.Ended() || m_parts.ProducerCursor().pos > dataStart ||
+             (!chunks.empty() && chunks.back()->dataStart >= dataStart);
     });
   }
   std::shared_ptr<OASChunk> chunk;
-  while (!m_chunks.empty() && m_chunks.front()->dataStart <= dataStart) {
-    std::shared_ptr<OASChunk> front = m_chunks.front();
-    m_chunks.pop_front();
-    m_aheadBytes -= front->uncompressed;
-    auto queued = m_waitForWorkers ? m_work.end() : std::find(m_work.begin(), m_work.end(), front);
-    if (queued != m_work.end()) {
-      // No worker has started it: the main run reads it rather than wait.
-      m_work.erase(queued);
-      continue;
-    }
+  while (!chunks.empty() && chunks.front()->dataStart <= dataStart) {
+    std::shared_ptr<OASChunk> front = m_parts.PopFront();
+    // No worker has started it: the main run reads it rather than wait.
+    if (!m_waitForWorkers && m_parts.Claim(front)) continue;
     if (front->dataStart == dataStart) {
       chunk = std::move(front);
       break;
     }
   }
-  m_scoutCv.notify_one();
   if (!chunk) return nullptr;
-  m_mainCv.wait(lock, [&chunk] { return chunk->ready; });
+  m_parts.WaitPrepared(chunk, lock);
   if (!chunk->ok) return nullptr;
   ++m_taken;
   return chunk;
 }
 
 void COASReadPipeline::Explore(uint64_t next, int xyMode) {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // A walk that has already passed this point goes on.
-    if (m_generation > 0 && m_explorePos >= next) return;
-    DropAll();
-    m_explorePos = next;
-    m_exploreXyMode = xyMode;
-    m_exploreFresh = false;
-    m_exploring = true;
-    ++m_generation;
-  }
-  m_scoutCv.notify_one();
+  std::unique_lock<std::mutex> lock = m_parts.Lock();
+  // A walk that has already passed this point goes on.
+  if (m_parts.Restarts() > 0 && m_parts.ProducerCursor().pos >= next) return;
+  ScoutAt at;
+  at.pos = next;
+  at.xyMode = xyMode;
+  m_parts.Restart(at);
 }
 
 void COASReadPipeline::Recycle(std::shared_ptr<OASChunk> chunk) {
   if (!chunk || chunk.use_count() > 1) return;
+  // Its item storage is used again; what else it held goes.
   chunk->Release();
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_spareItems.size() < 2) m_spareItems.push_back(std::move(chunk->items));
+  OASChunk& c = *chunk;
+  std::vector<OASChunkExtra>().swap(c.extras);
+  std::vector<OASChunkFold>().swap(c.folds);
+  std::vector<RepOffsetList>().swap(c.copyLists);
+  std::vector<RepExtent>().swap(c.copyExtents);
+  std::vector<OASChunkRun>().swap(c.runs);
+  std::vector<char>().swap(c.texts);
+  c.state.reset();
+  auto lock = m_parts.Lock();
+  m_parts.Recycle(std::move(chunk));
 }

@@ -11,16 +11,13 @@
 // single-threaded read does, so the library, its order, its names and the
 // first error in file order are those of a single-threaded read.
 #pragma once
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "formats/OrderedParts.h"
 #include "layoutdb/GDSStructure.h"
 
 class CGDSElement;
@@ -179,44 +176,30 @@ class COASReadPipeline {
   // taken yet: the scout walks on while they are fewer than this (at least
   // one block is always ahead). What a block holds while it waits grows with
   // them.
-  void SetReadAheadBytes(uint64_t bytes) { m_aheadLimit = bytes; }
+  void SetReadAheadBytes(uint64_t bytes) { m_parts.SetMaxWeight(bytes); }
   static constexpr uint64_t kDefaultReadAheadBytes = uint64_t(3) << 20;
 
   // Blocks the workers prepared and the main run took (for tests and figures).
   uint64_t TakenBlocks() const { return m_taken; }
 
  private:
-  void Scout();
-  void Work(unsigned worker);
-  // Walks the records from m_explorePos and queues the next block; false
-  // when the walk stops. Without the lock.
-  bool WalkToNextBlock(uint64_t& pos, int& xyMode, bool& freshCell, std::shared_ptr<OASChunk>& out);
-  void DropAll();
-  void StartThreads();
-  void StopThreads();
+  // Where the scout walks on from, and the state it knows there.
+  struct ScoutAt {
+    uint64_t pos = 0;
+    int xyMode = 1;
+    bool freshCell = false;
+  };
+  using Parts = COrderedParts<OASChunk, ScoutAt>;
+
+  MadePart Scout(ScoutAt& at, OASChunk& chunk);
+  // Walks the records from at and fills chunk with the next block; false
+  // when the walk stops.
+  bool WalkToNextBlock(ScoutAt& at, OASChunk& chunk);
 
   int m_fd = -1;
   uint64_t m_fileSize = 0;
   CGzipRing* m_ring = nullptr;
-  unsigned m_workerCount;
-  size_t m_maxChunks;
-  Prepare m_prepare;
-  std::mutex m_mutex;
-  std::condition_variable m_scoutCv;
-  std::condition_variable m_workCv;
-  std::condition_variable m_mainCv;
-  std::deque<std::shared_ptr<OASChunk>> m_chunks;  // in file order, not yet taken
-  std::deque<std::shared_ptr<OASChunk>> m_work;    // waiting for a worker
-  bool m_exploring = false;
-  uint64_t m_explorePos = 0;
-  int m_exploreXyMode = 1;
-  bool m_exploreFresh = false;
-  uint64_t m_generation = 0;  // changes with each Explore: the scout's walk is stale
-  bool m_stop = false;
   bool m_waitForWorkers = false;
   uint64_t m_taken = 0;
-  uint64_t m_aheadBytes = 0;  // uncompressed bytes of m_chunks
-  uint64_t m_aheadLimit = kDefaultReadAheadBytes;
-  std::vector<OASChunkItems> m_spareItems;  // emptied, with their capacity
-  std::vector<std::thread> m_threads;
+  Parts m_parts;  // last: its threads end first
 };
