@@ -199,9 +199,9 @@ void COASReader::MergeModal(const OASChunkState& st) {
 
 // The main run's filing of the items of one block a worker read, in order,
 // with what each takes from the block's other lists.
-class COASReader::ChunkReplay {
+class COASReader::CChunkReplay {
  public:
-  ChunkReplay(COASReader& reader, OASChunk& chunk) : r(reader), m_chunk(chunk) {}
+  CChunkReplay(COASReader& reader, OASChunk& chunk) : r(reader), m_chunk(chunk) {}
 
   void Run() {
     OpenStructure();
@@ -420,7 +420,7 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
   if (st.usedXyGuess && chunk.xyMode != m_modal.xyMode) return false;
   if (st.needBytes > BudgetLeft() || st.needElements > kMaxReadElements - m_elements) return false;
   m_in->SkipBytes(chunk.compressed);
-  ChunkReplay(*this, chunk).Run();
+  CChunkReplay(*this, chunk).Run();
   MergeModal(st);
   return true;
 }

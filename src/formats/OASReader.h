@@ -333,7 +333,7 @@ class COASReader : public ILayerEntrySource {
   // The main run: files the items of a block a worker read, when what the
   // worker assumed holds; false when the main run must read it itself.
   bool ReplayChunk(OASChunk& chunk);
-  class ChunkReplay;  // ReplayChunk's filing of the block's items
+  class CChunkReplay;  // ReplayChunk's filing of the block's items
   void MergeModal(const OASChunkState& state);
   // A worker files the current element into its block instead of a structure.
   // copies come with their extent.
