@@ -18,7 +18,6 @@
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/HierarchyWalk.h"
-#include "layoutdb/KnownShapeFiler.h"
 #include "layoutdb/ModelLog.h"
 #include "layoutdb/PrivateHeap.h"
 
@@ -239,7 +238,7 @@ void CGDSReader::ReadWithWorkers(const char* path, CGDSRawInput& input, uint64_t
     ~Forget() { *p = nullptr; }
   } forget{&m_pipeline};
   m_pipeline = pipeline.get();
-  m_agreed = 0;
+  m_handOver.Restart();
   m_agreedEnd = UINT64_MAX;
   RunSource(path, *pipeline, fileSize, texts, input.Zipped());
 }
@@ -447,18 +446,7 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
   GdsPreparedElement cur{};
   // The boundaries this pass filed lately, as the main run's filing keeps
   // them, from the start of each stretch of adjoining prepared elements.
-  CGDSElement* recent[RecentBoundaries::kSize] = {};
-  // What a copy shares with them, compared before FoldsInto looks closer:
-  // layer key and the size of the box (when both have one).
-  struct FoldKey {
-    uint32_t layerKey;
-    bool boxed;
-    int64_t width, height;
-    bool Differs(const FoldKey& o) const {
-      return layerKey != o.layerKey || (boxed && o.boxed && (width != o.width || height != o.height));
-    }
-  } recentKey[RecentBoundaries::kSize] = {};
-  unsigned recentCount = 0, recentPos = 0;
+  CPreparedFolds recent;
   uint64_t stretchEnd = UINT64_MAX;
   auto drop = [&] {
     if (open) ReleasePreparedElement(s->TakeCurrentElement());
@@ -517,28 +505,13 @@ void CGDSReader::PreparePart(GdsReadPart& part) {
         f.datatype = e->GetDataType();
       }
       cur.fresh = cur.start != stretchEnd;
-      if (cur.fresh) recentCount = recentPos = 0;
+      if (cur.fresh) recent.Clear();
       if (e->kind == kElemBoundary) {
-        const FoldKey key{(uint32_t(e->layer) << 16) | e->datatype, (e->flags & kElemBoxValid) != 0,
-                          int64_t(e->xmax) - e->xmin, int64_t(e->ymax) - e->ymin};
-        for (unsigned k = 0; k < recentCount; ++k) {
-          if (key.Differs(recentKey[k])) continue;
-          int off[2] = {0, 0};
-          if (!CGDSStructure::FoldsInto(e, recent[k], off)) continue;
-          if (f.foldBase) {
-            cur.ambiguous = true;
-            break;
-          }
-          f.foldBase = recent[k];
-          f.dx = off[0];
-          f.dy = off[1];
-        }
-        if (!f.foldBase) {
-          recent[recentPos] = e;
-          recentKey[recentPos] = key;
-          recentPos = (recentPos + 1) % RecentBoundaries::kSize;
-          if (recentCount < RecentBoundaries::kSize) ++recentCount;
-        }
+        const FoldDecision d = recent.Decide(e);
+        f.foldBase = d.base;
+        f.dx = d.dx;
+        f.dy = d.dy;
+        cur.ambiguous = d.ambiguous;
       }
       part.prepared.push_back(cur);
       stretchEnd = cur.end;
@@ -681,12 +654,9 @@ bool CGDSReader::AdoptPrepared() {
   const char* names = nullptr;
   if (!m_pipeline->Take(RecordOffset(), &first, &names)) return false;
   CGDSStructure* s = m_lib->GetCurStructure();
-  // Where the shapes of a layer key go in s, by a hash of the key.
-  struct Target {
-    int32_t layer = -1, datatype = -1;
-    CGDSStructure::KnownTarget target;
-  } targets[32];
-  CKnownShapeFiler filer(s);
+  CPreparedFiling& filing = m_handOver;
+  filing.Open(s);
+  auto entryOf = [this](int layer, int datatype) { return GetLayerEntry(layer, datatype); };
   // The elements workers finished that follow one another in the part are
   // filed in one go.
   GdsPreparedElement* next = &first;
@@ -708,44 +678,27 @@ bool CGDSReader::AdoptPrepared() {
     m_spent += p.spend;
     if (p.minStepX < minStepX) minStepX = p.minStepX;
     if (p.minStepY < minStepY) minStepY = p.minStepY;
-    if (p.fresh || p.start != m_agreedEnd) m_agreed = 0;
+    // The worker's recent boundaries start with its stretch, and follow the
+    // library's only while the main run files nothing between two elements.
+    if (p.fresh || p.start != m_agreedEnd) filing.Restart();
     const bool boundary = p.filing.kind == kElemBoundary;
-    // A boundary's fold depends on the recent boundaries: the worker's
-    // decision holds once the last ones the main run filed are the worker's
-    // (its decisions agreed over as many boundaries as are kept), and when it
-    // could not fold into two of them.
-    if (p.name < 0 && !p.ambiguous && (!boundary || m_agreed >= RecentBoundaries::kSize) && p.layer != -1 &&
-        !p.filing.foldBase) {
-      Target& t = targets[(static_cast<unsigned>(p.layer) * 7 + static_cast<unsigned>(p.datatype)) % 32];
-      if (t.layer != p.layer || t.datatype != p.datatype) {
-        t.target = s->TargetOf(GetLayerEntry(p.layer, p.datatype), p.filing.layer, p.filing.datatype);
-        t.layer = p.layer;
-        t.datatype = p.datatype;
+    if (p.name < 0 && filing.Trusts(boundary, !p.ambiguous)) {
+      if (p.layer != -1 && !p.filing.foldBase) {
+        m_curElem = filing.File(elem, p.filing, entryOf);
+      } else {
+        m_lib->minStepX = minStepX;
+        m_lib->minStepY = minStepY;
+        m_curElem = filing.FileKnown(m_curElem, elem, nullptr, p.filing);
       }
-      m_curElem = filer.File(elem, t.target, p.filing);
-      if (boundary) ++m_agreed;
     } else {
       m_lib->minStepX = minStepX;
       m_lib->minStepY = minStepY;
       s->AdoptElement(elem);
-      if (p.name < 0 && !p.ambiguous && (!boundary || m_agreed >= RecentBoundaries::kSize)) {
-        LayerEntry* entry = p.layer != -1 ? GetLayerEntry(p.layer, p.datatype) : nullptr;
-        m_curElem = s->FileKnown(m_curElem, entry, p.filing);
-        if (boundary && !p.filing.foldBase) ++m_agreed;
-      } else {
+      const FoldDecision decided{p.filing.foldBase, p.filing.dx, p.filing.dy, p.ambiguous};
+      filing.FallBack(boundary, true, decided, [&] {
         if (p.name >= 0) m_lib->SetRefName(names + p.name);
-        m_lib->LastFold() = FoldRecord{};
         ParseEndEl();
-        const bool folded = s->curElem == nullptr;
-        const FoldRecord& fold = m_lib->LastFold();
-        const bool agree = p.filing.foldBase ? folded && fold.base == p.filing.foldBase &&
-                                                   fold.dx == p.filing.dx && fold.dy == p.filing.dy
-                                             : !folded;
-        if (!agree)
-          m_agreed = 0;
-        else if (boundary && !folded)
-          ++m_agreed;
-      }
+      });
     }
     m_agreedEnd = end = p.end;
   } while ((next = m_pipeline->TakeNext(end)) != nullptr);

@@ -16,6 +16,7 @@
 #include "formats/FileType.h"
 #include "formats/GDSSelection.h"
 #include "layoutdb/LayoutTypes.h"
+#include "layoutdb/PreparedFiling.h"
 
 class CGDSLib;
 class CGDSStructure;
@@ -146,9 +147,9 @@ class CGDSReader : public CGDSRecordLoop, public ILayerEntrySource {
   size_t m_partBytes = 0;
   CGDSReadPipeline* m_pipeline = nullptr;  // of the read under way
   bool m_worker = false;
-  // Main run: boundaries filed since the last fresh stretch on which its
-  // filing and the workers' agreed, and the end of the last element taken.
-  unsigned m_agreed = 0;
+  // Main run: the filing of the workers' elements (its agreement with their
+  // decisions stays from call to call), and the end of the last one taken.
+  CPreparedFiling m_handOver;
   uint64_t m_agreedEnd = UINT64_MAX;
   std::unique_ptr<CGDSMemorySource> m_partSource;  // workers
   uint64_t m_budgetSet = 0;

@@ -9,7 +9,6 @@
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
-#include "layoutdb/KnownShapeFiler.h"
 #include "layoutdb/PrivateHeap.h"
 
 namespace {
@@ -104,31 +103,15 @@ void COASReader::DecideFold(CGDSElement* e, OASChunkItem& item, bool withCopies)
     return;
   }
   item.flags |= OASChunkItem::kDecided;
-  const uint32_t key = (uint32_t(e->layer) << 16) | e->datatype;
-  const bool boxed = (e->flags & kElemBoxValid) != 0;
-  const int64_t w = boxed ? int64_t(e->xmax) - e->xmin : -1, h = boxed ? int64_t(e->ymax) - e->ymin : -1;
-  if (!withCopies) {
-    // As filing looks for the first it folds into; two make the choice
-    // depend on the order the library keeps them in.
-    for (unsigned k = 0; k < r.count; ++k) {
-      if (r.layerKey[k] != key || (boxed && r.width[k] >= 0 && (r.width[k] != w || r.height[k] != h))) continue;
-      int off[2] = {0, 0};
-      if (!CGDSStructure::FoldsInto(e, r.slot[k], off)) continue;
-      if (item.flags & OASChunkItem::kFolded) {
-        item.flags |= OASChunkItem::kAmbiguous;
-        break;
-      }
-      item.flags |= OASChunkItem::kFolded;
-      m_chunk->folds.push_back(OASChunkFold{r.slot[k], off[0], off[1]});
-    }
-    if (item.flags & OASChunkItem::kFolded) return;
+  if (withCopies) {
+    r.recent.Keep(e);  // filed as new, never folded
+    return;
   }
-  r.slot[r.pos] = e;
-  r.layerKey[r.pos] = key;
-  r.width[r.pos] = w;
-  r.height[r.pos] = h;
-  r.pos = (r.pos + 1) % FoldRing::kSize;
-  if (r.count < FoldRing::kSize) ++r.count;
+  const FoldDecision d = r.recent.Decide(e);
+  if (!d.base) return;
+  item.flags |= OASChunkItem::kFolded;
+  if (d.ambiguous) item.flags |= OASChunkItem::kAmbiguous;
+  m_chunk->folds.push_back(OASChunkFold{d.base, d.dx, d.dy});
 }
 
 void COASReader::PrepareChunk(OASChunk& chunk) {
@@ -194,6 +177,207 @@ void COASReader::PrepareChunk(OASChunk& chunk) {
 
 void COASReader::MergeModal(const OASChunkState& st) { st.MergeInto(m_modal, m_ctrapezoidType); }
 
+// The main run's filing of the items of one block a worker read, in order,
+// with what each takes from the block's other lists.
+class COASReader::CChunkReplay {
+ public:
+  CChunkReplay(COASReader& reader, OASChunk& chunk) : r(reader), m_chunk(chunk) {}
+
+  void Run() {
+    OpenStructure();
+    for (OASChunkItem& item : m_chunk.items) {
+      const Sides x = Next(item);
+      if (item.flags & OASChunkItem::kCell) {
+        EndRun();
+        r.OpenCell(x.extra->cellByNumber, x.extra->number,
+                   x.extra->cellByNumber ? std::string() : std::string(&m_chunk.texts[x.extra->text]));
+        OpenStructure();
+        continue;
+      }
+      if (item.entryUse) m_start = TakeStartLayers(r.m_modal, item.entryUse, item.record);
+      CGDSElement* e = item.elem;
+      item.elem = nullptr;
+      if (!r.Building()) {
+        e->Clear();
+        PrivateHeapFree(e);
+        continue;
+      }
+      if (!FileAsDecided(item, e, x)) FileOrdinarily(item, e, x);
+    }
+    EndRun();
+  }
+
+ private:
+  // What an item takes from the block's other lists (null: nothing).
+  struct Sides {
+    const OASChunkExtra* extra;
+    RepOffsetList* copies;
+    const RepExtent* extent;
+    const OASChunkFold* fold;
+  };
+  Sides Next(const OASChunkItem& item) {
+    Sides x{nullptr, nullptr, nullptr, nullptr};
+    if (item.flags & OASChunkItem::kExtra) x.extra = &m_chunk.extras.at(m_nextExtra++);
+    if (item.flags & OASChunkItem::kCopies) {
+      x.extent = &m_chunk.copyExtents.at(m_nextCopies);
+      x.copies = &m_chunk.copyLists.at(m_nextCopies++);
+    }
+    if (item.flags & OASChunkItem::kFolded) x.fold = &m_chunk.folds.at(m_nextFold++);
+    return x;
+  }
+
+  // A structure is filed into from the block's start and from each CELL in
+  // it: the records of the stretch's elements with copies are made room for
+  // at once. The worker's folds hold once the library's recent boundaries
+  // are the block's own, as the worker kept them: from a start with none
+  // kept (the block's, or a CELL's in it), or once as many boundaries as are
+  // kept were filed alike since the two last differed.
+  void OpenStructure() {
+    CGDSStructure* s = r.Building() ? r.m_lib->GetCurStructure() : nullptr;
+    if (s && m_nextRun < m_chunk.runs.size()) s->ReserveRepetitions(m_chunk.runs[m_nextRun].copyItems);
+    m_filing.Open(s);
+    if (!s) return;
+    if (r.m_lib->Recent().slot[0])
+      m_filing.Restart();
+    else
+      m_filing.Settle();
+  }
+
+  // A stretch between CELL records is built or skipped as a whole: its
+  // budget and steps count when it is built.
+  void EndRun() {
+    const OASChunkRun& run = m_chunk.runs.at(m_nextRun++);
+    if (!r.Building()) return;
+    r.m_spent += run.spendBytes;
+    r.m_elements += run.spendElements;
+    r.m_lib->minStepX = std::min(r.m_lib->minStepX, run.minStepX);
+    r.m_lib->minStepY = std::min(r.m_lib->minStepY, run.minStepY);
+  }
+
+  // Files e as the worker found it would be, without looking again, when
+  // nothing of it is left to this run and its fold (if a boundary without
+  // copies) may be trusted. False: nothing done.
+  bool FileAsDecided(const OASChunkItem& item, CGDSElement* e, const Sides& x) {
+    if (!(item.flags & OASChunkItem::kLayered) || item.entryUse || item.name != OASChunkItem::kNoName) return false;
+    const bool decided = (item.flags & (OASChunkItem::kDecided | OASChunkItem::kAmbiguous)) == OASChunkItem::kDecided;
+    if (!x.copies && !m_filing.Trusts(e->kind == kElemBoundary, decided)) return false;
+    auto entryOf = [this](int layer, int datatype) { return r.GetLayerEntry(layer, datatype); };
+    KnownFiling how{nullptr, 0, 0, e->xmin, e->ymin, e->xmax, e->ymax, e->GetNumPoints(), item.layer, item.datatype,
+                    e->kind};
+    if (x.copies) {
+      // Never folded; the library keeps it among its recent boundaries as
+      // the worker did, when it did.
+      r.m_lastElement = m_filing.FileWithCopies(e, how, std::move(*x.copies), *x.extent,
+                                                (item.flags & OASChunkItem::kDecided) != 0, entryOf);
+    } else if (x.fold) {
+      how.foldBase = x.fold->base;
+      how.dx = x.fold->dx;
+      how.dy = x.fold->dy;
+      r.m_lastElement = m_filing.FileKnown(r.m_lastElement, e, nullptr, how);
+    } else {
+      r.m_lastElement = m_filing.File(e, how, entryOf);
+    }
+    return true;
+  }
+
+  // Files e as its records would have, with what the worker left to this
+  // run: layer numbers, path ends, names.
+  void FileOrdinarily(OASChunkItem& item, CGDSElement* e, const Sides& x) {
+    CGDSLib* lib = r.m_lib;
+    lib->GetCurStructure()->AdoptElement(e);
+    TakeLayer(item);
+    if (item.entryUse & (kKnownStartExt | kKnownEndExt)) SetPathEnds(item, e, x.extra);
+    const bool pending = SetName(item, x.extra);
+    LayerEntry* entry = (item.flags & OASChunkItem::kLayered) ? r.GetLayerEntry(item.layer, item.datatype) : nullptr;
+    FoldDecision worker;
+    if (x.fold) worker = FoldDecision{x.fold->base, x.fold->dx, x.fold->dy, (item.flags & OASChunkItem::kAmbiguous) != 0};
+    m_filing.FallBack(e->kind == kElemBoundary, (item.flags & OASChunkItem::kDecided) != 0, worker, [&] {
+      if (x.copies)
+        r.m_lastElement = lib->EndElementWithCopies(r.m_lastElement, entry, std::move(*x.copies), x.extent);
+      else
+        r.m_lastElement = lib->EndElement(r.m_lastElement, entry);
+    });
+    if (pending && r.m_lastElement) {
+      if (item.name == OASChunkItem::kTextByNumber)
+        r.m_names.AddPendingText(r.m_lastElement, x.extra->number);
+      else
+        r.m_names.AddPendingRef(r.m_lastElement, x.extra->number);
+    }
+  }
+
+  // The layer numbers the item takes from this run's modal state (checked
+  // defined in Run).
+  void TakeLayer(OASChunkItem& item) {
+    CGDSLib* lib = r.m_lib;
+    const StartLayers& m = m_start;
+    if (item.entryUse & (kKnownLayer | kKnownDatatype)) {
+      if (item.entryUse & kKnownLayer) lib->SetLayer(static_cast<int>(m.layer));
+      if (item.entryUse & kKnownDatatype) lib->SetDataType(static_cast<int>(m.datatype));
+    } else if (item.entryUse & (kKnownTextlayer | kKnownTexttype)) {
+      if (item.entryUse & kKnownTextlayer) lib->SetLayer(static_cast<int>(m.textlayer));
+      if (item.entryUse & kKnownTexttype) lib->SetTextType(static_cast<int>(m.texttype));
+    } else {
+      return;
+    }
+    item.layer = static_cast<uint16_t>(lib->GetCurLayer());
+    item.datatype = static_cast<uint16_t>(lib->GetCurDataType());
+  }
+
+  // The ends of path e as a single-threaded read sets them (see ParsePath);
+  // the worker built it with the unknown ones at 0, and kept them in x
+  // when only one is this run's.
+  void SetPathEnds(const OASChunkItem& item, CGDSElement* e, const OASChunkExtra* x) {
+    const OASModal& m = r.m_modal;
+    const int32_t bgn = (item.entryUse & kKnownStartExt) ? m.pathStartExt : x->startExt;
+    const int32_t end = (item.entryUse & kKnownEndExt) ? m.pathEndExt : x->endExt;
+    const bool built0 = (item.entryUse & kKnownStartExt) || x->startExt == 0;
+    const bool built1 = (item.entryUse & kKnownEndExt) || x->endExt == 0;
+    PathInfo* path = e->GetPathInfo();
+    if (!path || (bgn == 0 && end == 0 && built0 && built1)) return;
+    const int32_t hw = path->width / 2;
+    int pathType = 4;
+    if (bgn == 0 && end == 0)
+      pathType = 0;
+    else if (bgn == hw && end == hw)
+      pathType = 2;
+    e->SetPathType(static_cast<int16_t>(pathType));
+    e->SetBgnExtn(pathType == 4 ? bgn : 0);
+    e->SetEndExtn(pathType == 4 ? end : 0);
+    e->RecalcBBox();
+  }
+
+  // The name of a placement or text the worker left to this run. True when
+  // it is not known yet (the element waits for it).
+  bool SetName(const OASChunkItem& item, const OASChunkExtra* x) {
+    CGDSLib* lib = r.m_lib;
+    switch (item.name) {
+      case OASChunkItem::kRefByString:
+        lib->SetRefName(&m_chunk.texts[x->text]);
+        return false;
+      case OASChunkItem::kRefByNumber:
+        if (const std::string* name = r.m_names.CellName(x->number)) {
+          lib->SetRefName(name->c_str());
+          return false;
+        }
+        return true;
+      case OASChunkItem::kTextByNumber: {
+        const std::string* string = r.m_names.TextString(x->number);
+        if (!string) return true;
+        if (!string->empty()) lib->SetString(string->c_str());
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+
+  COASReader& r;
+  OASChunk& m_chunk;
+  CPreparedFiling m_filing;
+  StartLayers m_start;  // of the item being filed, when it takes any
+  size_t m_nextExtra = 0, m_nextCopies = 0, m_nextRun = 0, m_nextFold = 0;
+};
+
 bool COASReader::ReplayChunk(OASChunk& chunk) {
   if (!chunk.ok || !chunk.state) return false;
   const OASChunkState& st = *chunk.state;
@@ -201,181 +385,8 @@ bool COASReader::ReplayChunk(OASChunk& chunk) {
   // budget that passes every check of the block even if all of it is spent.
   if (st.usedXyGuess && chunk.xyMode != m_modal.xyMode) return false;
   if (st.needBytes > BudgetLeft() || st.needElements > kMaxReadElements - m_elements) return false;
-
   m_in->SkipBytes(chunk.compressed);
-  size_t nextExtra = 0, nextCopies = 0, nextRun = 0, nextFold = 0;
-  // The worker's folds hold once the recent boundaries the library keeps
-  // are the block's own, as the worker kept them: from a start with none
-  // kept (the block's, or a CELL's in it), or once as many boundaries as are
-  // kept were filed alike since the two last differed.
-  constexpr unsigned kRing = FoldRing::kSize;
-  static_assert(kRing == unsigned(RecentBoundaries::kSize), "the worker keeps the boundaries filing keeps");
-  unsigned agreed = 0;
-  // Where the shapes of a layer key go in the open structure, by a hash of
-  // the key.
-  struct Target {
-    int32_t layer = -1, datatype = -1;
-    LayerEntry* entry = nullptr;
-    CGDSStructure::KnownTarget target{};
-  } targets[32];
-  std::unique_ptr<CKnownShapeFiler> filer;
-  auto openStructure = [&]() {
-    filer.reset();
-    for (Target& t : targets) t.layer = -1;
-    CGDSStructure* s = Building() ? m_lib->GetCurStructure() : nullptr;
-    if (!s) return;
-    filer = std::make_unique<CKnownShapeFiler>(s);
-    agreed = m_lib->Recent().slot[0] ? 0 : kRing;
-  };
-  openStructure();
-  // A stretch between CELL records is built or skipped as a whole: its
-  // budget and steps count when it is built.
-  auto endRun = [&]() {
-    const OASChunkRun& run = chunk.runs.at(nextRun++);
-    if (!Building()) return;
-    m_spent += run.spendBytes;
-    m_elements += run.spendElements;
-    m_lib->minStepX = std::min(m_lib->minStepX, run.minStepX);
-    m_lib->minStepY = std::min(m_lib->minStepY, run.minStepY);
-  };
-  // The records of the stretch's elements with copies, made room for at once.
-  auto reserve = [&]() {
-    CGDSStructure* s = Building() ? m_lib->GetCurStructure() : nullptr;
-    if (s && nextRun < chunk.runs.size()) s->ReserveRepetitions(chunk.runs[nextRun].copyItems);
-  };
-  reserve();
-  for (OASChunkItem& item : chunk.items) {
-    const OASChunkExtra* x = (item.flags & OASChunkItem::kExtra) ? &chunk.extras.at(nextExtra++) : nullptr;
-    const RepExtent* extent = (item.flags & OASChunkItem::kCopies) ? &chunk.copyExtents.at(nextCopies) : nullptr;
-    RepOffsetList* copies = (item.flags & OASChunkItem::kCopies) ? &chunk.copyLists.at(nextCopies++) : nullptr;
-    const OASChunkFold* fold = (item.flags & OASChunkItem::kFolded) ? &chunk.folds.at(nextFold++) : nullptr;
-    if (item.flags & OASChunkItem::kCell) {
-      endRun();
-      OpenCell(x->cellByNumber, x->number, x->cellByNumber ? std::string() : std::string(&chunk.texts[x->text]));
-      reserve();
-      openStructure();
-      continue;
-    }
-    const StartLayers start = item.entryUse ? TakeStartLayers(m_modal, item.entryUse, item.record) : StartLayers();
-    CGDSElement* e = item.elem;
-    item.elem = nullptr;
-    if (!Building()) {
-      e->Clear();
-      PrivateHeapFree(e);
-      continue;
-    }
-    const bool boundary = e->kind == kElemBoundary;
-    const bool decided = (item.flags & (OASChunkItem::kDecided | OASChunkItem::kAmbiguous)) == OASChunkItem::kDecided;
-    if ((item.flags & OASChunkItem::kLayered) && !item.entryUse && item.name == OASChunkItem::kNoName &&
-        (!boundary || copies || (decided && agreed >= kRing))) {
-      // Filed as the worker found it would be, without looking again.
-      Target& t = targets[(item.layer * 7u + item.datatype) % 32];
-      if (t.layer != item.layer || t.datatype != item.datatype) {
-        t.entry = GetLayerEntry(item.layer, item.datatype);
-        t.target = m_lib->GetCurStructure()->TargetOf(t.entry, item.layer, item.datatype);
-        t.layer = item.layer;
-        t.datatype = item.datatype;
-      }
-      KnownFiling how{nullptr, 0, 0, e->xmin, e->ymin, e->xmax, e->ymax, e->GetNumPoints(), item.layer, item.datatype,
-                      e->kind};
-      if (copies) {
-        // Never folded; the library keeps it among its recent boundaries
-        // as the worker did, when it did.
-        if (boundary) agreed = (item.flags & OASChunkItem::kDecided) ? agreed + 1 : 0;
-        m_lastElement = filer->FileWithCopies(e, t.target, how, std::move(*copies), *extent);
-      } else if (fold) {
-        how.foldBase = fold->base;
-        how.dx = fold->dx;
-        how.dy = fold->dy;
-        CGDSStructure* s = m_lib->GetCurStructure();
-        s->AdoptElement(e);
-        m_lastElement = s->FileKnown(m_lastElement, t.entry, how);
-      } else {
-        m_lastElement = filer->File(e, t.target, how);
-      }
-      continue;
-    }
-    m_lib->GetCurStructure()->AdoptElement(e);
-    if (item.entryUse & (kKnownLayer | kKnownDatatype)) {
-      if (item.entryUse & kKnownLayer) m_lib->SetLayer(static_cast<int>(start.layer));
-      if (item.entryUse & kKnownDatatype) m_lib->SetDataType(static_cast<int>(start.datatype));
-      item.layer = static_cast<uint16_t>(m_lib->GetCurLayer());
-      item.datatype = static_cast<uint16_t>(m_lib->GetCurDataType());
-    } else if (item.entryUse & (kKnownTextlayer | kKnownTexttype)) {
-      if (item.entryUse & kKnownTextlayer) m_lib->SetLayer(static_cast<int>(start.textlayer));
-      if (item.entryUse & kKnownTexttype) m_lib->SetTextType(static_cast<int>(start.texttype));
-      item.layer = static_cast<uint16_t>(m_lib->GetCurLayer());
-      item.datatype = static_cast<uint16_t>(m_lib->GetCurDataType());
-    }
-    if (item.entryUse & (kKnownStartExt | kKnownEndExt)) {
-      // The ends as a single-threaded read sets them (see ParsePath); the
-      // worker built the path with the unknown ones at 0.
-      const int32_t bgn = (item.entryUse & kKnownStartExt) ? m_modal.pathStartExt : x->startExt;
-      const int32_t end = (item.entryUse & kKnownEndExt) ? m_modal.pathEndExt : x->endExt;
-      const bool built0 = (item.entryUse & kKnownStartExt) || x->startExt == 0;
-      const bool built1 = (item.entryUse & kKnownEndExt) || x->endExt == 0;
-      PathInfo* path = e->GetPathInfo();
-      if (path && !(bgn == 0 && end == 0 && built0 && built1)) {
-        const int32_t hw = path->width / 2;
-        int pathType = 4;
-        if (bgn == 0 && end == 0) pathType = 0;
-        else if (bgn == hw && end == hw) pathType = 2;
-        e->SetPathType(static_cast<int16_t>(pathType));
-        e->SetBgnExtn(pathType == 4 ? bgn : 0);
-        e->SetEndExtn(pathType == 4 ? end : 0);
-        e->RecalcBBox();
-      }
-    }
-    bool pending = false;
-    switch (item.name) {
-      case OASChunkItem::kRefByString:
-        m_lib->SetRefName(&chunk.texts[x->text]);
-        break;
-      case OASChunkItem::kRefByNumber:
-        if (const std::string* name = m_names.CellName(x->number))
-          m_lib->SetRefName(name->c_str());
-        else
-          pending = true;
-        break;
-      case OASChunkItem::kTextByNumber: {
-        const std::string* string = m_names.TextString(x->number);
-        if (!string)
-          pending = true;
-        else if (!string->empty())
-          m_lib->SetString(string->c_str());
-        break;
-      }
-      default:
-        break;
-    }
-    LayerEntry* entry = (item.flags & OASChunkItem::kLayered) ? GetLayerEntry(item.layer, item.datatype) : nullptr;
-    if (copies) {
-      m_lastElement = m_lib->EndElementWithCopies(m_lastElement, entry, std::move(*copies), extent);
-    } else {
-      m_lib->LastFold() = FoldRecord{};
-      m_lastElement = m_lib->EndElement(m_lastElement, entry);
-    }
-    if (boundary) {
-      // Whether the library's recent boundaries went on as the worker's did.
-      const bool folded = !copies && m_lib->GetCurStructure()->curElem == nullptr;
-      bool agree = (item.flags & OASChunkItem::kDecided) && folded == (fold != nullptr);
-      if (agree && folded && !(item.flags & OASChunkItem::kAmbiguous)) {
-        const FoldRecord& f = m_lib->LastFold();
-        agree = f.base == fold->base && f.dx == fold->dx && f.dy == fold->dy;
-      }
-      if (!agree)
-        agreed = 0;
-      else if (!folded)
-        ++agreed;
-    }
-    if (pending && m_lastElement) {
-      if (item.name == OASChunkItem::kTextByNumber)
-        m_names.AddPendingText(m_lastElement, x->number);
-      else
-        m_names.AddPendingRef(m_lastElement, x->number);
-    }
-  }
-  endRun();
+  CChunkReplay(*this, chunk).Run();
   MergeModal(st);
   return true;
 }

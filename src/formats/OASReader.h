@@ -30,6 +30,7 @@
 #include "formats/ReadProgress.h"
 #include "layoutdb/GDSStructure.h"
 #include "layoutdb/LayoutTypes.h"
+#include "layoutdb/PreparedFiling.h"
 
 class CGDSLib;
 class CGDSStructure;
@@ -238,6 +239,7 @@ class COASReader : public ILayerEntrySource {
   // The main run: files the items of a block a worker read, when what the
   // worker assumed holds; false when the main run must read it itself.
   bool ReplayChunk(OASChunk& chunk);
+  class CChunkReplay;  // ReplayChunk's filing of the block's items
   void MergeModal(const OASChunkState& state);
   // A worker files the current element into its block instead of a structure.
   // copies come with their extent.
@@ -273,13 +275,9 @@ class COASReader : public ILayerEntrySource {
   // them from the block's start and from each CELL in it; off (until the
   // next CELL) once a boundary's layer comes from the main run.
   struct FoldRing {
-    static constexpr unsigned kSize = 8;  // as the library keeps them
-    CGDSElement* slot[kSize];
-    uint32_t layerKey[kSize];
-    int64_t width[kSize], height[kSize];
-    unsigned count = 0, pos = 0;
+    CPreparedFolds recent;
     bool on = true;
-    void Reset() { count = pos = 0, on = true; }
+    void Reset() { recent.Clear(), on = true; }
   } m_foldRing;
   uint64_t m_emitNumber = 0;
   const std::string* m_emitString = nullptr;

@@ -11,8 +11,11 @@
 
 class CKnownShapeFiler {
  public:
+  // s null: files nothing until one with a structure is assigned.
   explicit CKnownShapeFiler(CGDSStructure* s)
-      : m_s(s), m_build(s->lib ? s->lib->Build(s) : nullptr), m_ring(s->lib ? &s->lib->Recent() : nullptr) {}
+      : m_s(s),
+        m_build(s && s->lib ? s->lib->Build(s) : nullptr),
+        m_ring(s && s->lib ? &s->lib->Recent() : nullptr) {}
 
   // Files e, a shape (not a reference) that is not folded: target is the
   // TargetOf its layer entry and layer key, how its KnownFiling. Returns e.
