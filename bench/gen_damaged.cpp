@@ -27,7 +27,8 @@
 // written (byte counts, compressed data). About half the damage is put near
 // the places the threaded reads cut their input (128 KiB parts, the 256 KiB
 // buffer, 1, 3 and 8 MiB), 0 to 62 bytes before or after. Every cut of one
-// small file (GDSII for odd seeds, OASIS for even ones) is written too.
+// small file (GDSII for seeds 1, 5, 9 ..., OASIS for seeds 2, 6, 10 ...) is
+// written too, beside the COUNT files.
 // 15 % of the sources and their damaged copies are gzip compressed (a few
 // copies with a damaged gzip trailer or stream). The undamaged sources are
 // written too, as sSEED-NNNNNN-FORMAT-source.EXT.
@@ -1354,26 +1355,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   Rng rnd{seed * 0x100000001B3ull + 7};
-  // Every cut of one small file, at most a quarter of the files.
-  {
-    long long quota = out.count / 4;
-    if (seed % 2) {
-      const Bytes small = GdsSmall(rnd);
-      for (size_t at = 0; at < small.size() && quota-- > 0; ++at)
-        out.Write("gds", "small-cut", false, Bytes(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(at)),
-                  "small file cut at byte " + std::to_string(at));
-    } else {
-      const Bytes small = Assemble(Pack(OasSmall(rnd)), {});
-      // The END record's padding: its first and last bytes.
-      const size_t endAt = small.size() - 256;
-      for (size_t at = 14; at < small.size() && quota > 0; ++at) {
-        if (at > endAt + 4 && at < small.size() - 4) continue;
-        out.Write("oas", "small-cut", false, Bytes(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(at)),
-                  "small file cut at byte " + std::to_string(at));
-        --quota;
-      }
+  // Every cut of one small file, GDSII for seeds 1, 5, 9 ..., OASIS for 2, 6,
+  // 10 ..., beside the COUNT files.
+  if (seed % 4 == 1) {
+    const Bytes small = GdsSmall(rnd);
+    for (size_t at = 0; at < small.size(); ++at)
+      out.Write("gds", "small-cut", false, Bytes(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(at)),
+                "small file cut at byte " + std::to_string(at));
+  } else if (seed % 4 == 2) {
+    const Bytes small = Assemble(Pack(OasSmall(rnd)), {});
+    // The END record's padding: its first and last bytes.
+    const size_t endAt = small.size() - 256;
+    for (size_t at = 14; at < small.size(); ++at) {
+      if (at > endAt + 4 && at < small.size() - 4) continue;
+      out.Write("oas", "small-cut", false, Bytes(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(at)),
+                "small file cut at byte " + std::to_string(at));
     }
   }
+  out.count += out.next;
   while (!out.Full()) {
     const long long left = out.count - out.next;
     if (rnd.Chance(50))
