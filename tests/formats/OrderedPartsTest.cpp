@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <new>
@@ -140,22 +141,24 @@ TEST(OrderedParts, MainRunPreparesWhatNoWorkerStarted) {
     };
     Toy toy(Bounds(1, 6, newestFirst), Counter(5000, 10), prepare);
     toy.Start();
+    std::atomic<bool> done{false};
     std::thread opener([&] {
       // Opens the gate once the main run has passed every part before the
-      // held one.
+      // held one (or read everything, the worker having started none).
       for (bool open = false; !open;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         auto lock = toy.Lock();
-        open = held != UINT64_MAX && !toy.Parts().empty() && toy.Parts().front()->start == held;
+        open = done || (held != UINT64_MAX && !toy.Parts().empty() && toy.Parts().front()->start == held);
       }
       release = true;
     });
     const Outcome out = ReadAll(toy);
+    done = true;
     opener.join();
     EXPECT_TRUE(out.inOrder);
     EXPECT_EQ(out.end, 5000u);
     EXPECT_EQ(out.byMain + byWorker, out.parts);
-    EXPECT_GE(out.byMain, held / 10);  // every part before the held one
+    EXPECT_GE(out.byMain, std::min<uint64_t>(held, 5000) / 10);  // every part before the held one
   }
 }
 
