@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -20,6 +22,21 @@ struct BenchLayout {
   std::vector<CGDSLib*> libs;  // in file order
   CGDSLib* First() const { return libs.empty() ? nullptr : libs.front(); }
 };
+
+// Takes a leading "--threads N" (1 to 256) off the command line: its value,
+// 0 without one; -1 after a message on stderr when N is out of range.
+inline int TakeThreadsOption(int& argc, char**& argv, const char* tool) {
+  if (argc <= 2 || std::string(argv[1]) != "--threads") return 0;
+  const int n = std::atoi(argv[2]);
+  if (n < 1 || n > 256) {
+    std::fprintf(stderr, "%s: --threads takes 1 to 256\n", tool);
+    return -1;
+  }
+  argv[2] = argv[0];
+  argc -= 2;
+  argv += 2;
+  return n;
+}
 
 // The kind of PATH as the viewer decides it; *message explains a kind that is
 // not a layout.

@@ -246,21 +246,7 @@ Bytes GdsSmall(Rng& rnd) {
   return g.Take();
 }
 
-struct GdsRec {
-  size_t at, length;
-  uint8_t type;
-};
-
-std::vector<GdsRec> GdsRecords(const Bytes& b) {
-  std::vector<GdsRec> out;
-  for (size_t p = 0; p + 4 <= b.size();) {
-    const size_t length = (size_t(b[p]) << 8) | b[p + 1];
-    out.push_back({p, length, b[p + 2]});
-    if (length < 4) break;
-    p += length;
-  }
-  return out;
-}
+using GdsRec = GdsRecordAt;
 
 size_t RecordAt(const std::vector<GdsRec>& recs, size_t pos) {
   auto it = std::upper_bound(recs.begin(), recs.end(), pos, [](size_t p, const GdsRec& r) { return p < r.at; });

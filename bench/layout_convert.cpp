@@ -62,18 +62,9 @@ int Run(const char* in, const char* out, unsigned threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned threads = 0;
-  if (argc > 2 && std::string(argv[1]) == "--threads") {
-    const int n = std::atoi(argv[2]);
-    if (n < 1 || n > 256) {
-      std::fprintf(stderr, "layout-convert: --threads takes 1 to 256\n");
-      return 2;
-    }
-    threads = static_cast<unsigned>(n);
-    argv[2] = argv[0];
-    argc -= 2;
-    argv += 2;
-  }
+  const int threadsOption = TakeThreadsOption(argc, argv, "layout-convert");
+  if (threadsOption < 0) return 2;
+  const unsigned threads = static_cast<unsigned>(threadsOption);
   if (argc != 3) {
     std::fprintf(stderr, "usage: layout-convert [--threads N] IN OUT.gds\n");
     return 2;

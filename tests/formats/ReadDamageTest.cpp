@@ -119,21 +119,7 @@ Bytes GdsFixture() {
   return g.Take();
 }
 
-struct GdsRecord {
-  size_t at, length;
-  uint8_t type;
-};
-
-// The records of a well-formed file.
-std::vector<GdsRecord> GdsRecords(const Bytes& b) {
-  std::vector<GdsRecord> out;
-  for (size_t p = 0; p + 4 <= b.size();) {
-    const size_t length = (size_t(b[p]) << 8) | b[p + 1];
-    out.push_back({p, length, b[p + 2]});
-    p += length;
-  }
-  return out;
-}
+using GdsRecord = GdsRecordAt;
 
 struct DamageCase {
   std::string name;

@@ -153,6 +153,25 @@ GdsBuilder::Bytes OneStructure(Body body) {
   return g.EndStr().EndLib().Take();
 }
 
+// One record of a GDSII byte stream: where it starts, its length and type.
+struct GdsRecordAt {
+  size_t at, length;
+  uint8_t type;
+};
+
+// The records of a GDSII byte stream, up to the first whose length cannot
+// be one (under 4) or the end.
+inline std::vector<GdsRecordAt> GdsRecords(const std::vector<unsigned char>& b) {
+  std::vector<GdsRecordAt> out;
+  for (size_t p = 0; p + 4 <= b.size();) {
+    const size_t length = (size_t(b[p]) << 8) | b[p + 1];
+    out.push_back({p, length, b[p + 2]});
+    if (length < 4) break;
+    p += length;
+  }
+  return out;
+}
+
 // A cell of large overlapping rectangles and labels on four layers, placed
 // copies x copies times by an array of small pitch: every copy is large on
 // the screen, so the whole layout takes a while to draw. shift widens the
