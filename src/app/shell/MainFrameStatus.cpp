@@ -77,7 +77,8 @@ void CWMainFrame::CloseProgress() {
 
 bool CWMainFrame::QueryResume() {
   if (!m_progress) return false;
-  if (Ask("Would you like to resume process?", "Pause", wxYES_NO | wxYES_DEFAULT) == wxYES) {
+  // No icon: without one GTK's box would show a question mark.
+  if (Ask("Would you like to resume process?", "Pause", wxYES_NO | wxYES_DEFAULT | wxICON_NONE) == wxYES) {
     m_progress->Resume();
     return true;
   }

@@ -15,6 +15,7 @@
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -49,6 +50,7 @@ struct Layout {
   const char* name;
   const char* title;  // null for a panel
   std::vector<Control> controls;
+  std::vector<const char*> boxes = {};  // labels of its static boxes, in order; empty: not checked
 };
 
 const std::vector<Layout>& Layouts() {
@@ -128,7 +130,8 @@ const std::vector<Layout>& Layouts() {
         {"dlggotloc_width_txtctrl", Text},
         {"dlggotloc_height_txtctrl", Text},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       {"Structure", "View Center", "View Size"}},
       {"dlg_grid_options",
        "Grid Options",
        {{"dlg_grid_visible_chkbox", Check, "Show Grid", 0},
@@ -201,7 +204,8 @@ const std::vector<Layout>& Layouts() {
        {{"dlg_ruler_options_snap2corner_chkbox", Check, "To Closest Corner/Edge", 0},
         {"dlg_ruler_options_snap2grid_chkbox", Check, "To Closest Grid Point (when Grid is ON)", 0},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       {"Snap Options"}},
       {"dlgscanselection",
        "Scan Selection",
        {{"strucs_title", Label, "  Structures:"},
@@ -347,6 +351,14 @@ wxClassInfo* ClassOf(Kind kind) {
   return nullptr;
 }
 
+// The labels of the static boxes below w, depth first in creation order.
+void CollectBoxLabels(const wxWindow* w, std::vector<std::string>* labels) {
+  for (const wxWindow* child : w->GetChildren()) {
+    if (child->IsKindOf(wxCLASSINFO(wxStaticBox))) labels->push_back(child->GetLabel().utf8_string());
+    CollectBoxLabels(child, labels);
+  }
+}
+
 bool ResourceErrorLogged(std::string* text) {
   for (const auto& e : guitest::LoggedMessages()) {
     if (e.level <= wxLOG_Warning) {
@@ -388,6 +400,11 @@ TEST_F(DialogLayouts, EveryLayoutLoadsWithItsNamedControls) {
       top = host;
     }
     std::unique_ptr<wxWindow, void (*)(wxWindow*)> keep(top, [](wxWindow* w) { w->Destroy(); });
+    if (!layout.boxes.empty()) {
+      std::vector<std::string> boxes;
+      CollectBoxLabels(top, &boxes);
+      EXPECT_EQ(boxes, std::vector<std::string>(layout.boxes.begin(), layout.boxes.end()));
+    }
     auto* toolbar = dynamic_cast<wxToolBar*>(top->FindWindow("glob_layers_toolbar"));
     for (const Control& c : layout.controls) {
       SCOPED_TRACE(c.name);

@@ -173,6 +173,7 @@ TEST_F(Shell, CancelAsksToResumeAndYesGoesOnWhileNoEndsTheDialog) {
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0].text, "Pause|Would you like to resume process?");
   EXPECT_EQ(questions[0].style & (wxYES_NO | wxNO_DEFAULT), long(wxYES_NO));
+  EXPECT_EQ(questions[0].style & wxICON_MASK, long(wxICON_NONE));
   ASSERT_NE(frame->GetProgress(), nullptr);
   EXPECT_TRUE(frame->UpdateProgress(20));  // the Cancel button works again
 
