@@ -153,7 +153,9 @@ void CWBriselScrWindow::DetachView() {
 }
 
 void CWBriselScrWindow::SetParentTitle(const wxString& title) {
-  if (wxWindow* parent = GetParent()) parent->SetLabel(title);
+  // Every picture asks for the title: the tab is set only when it changes.
+  wxWindow* parent = GetParent();
+  if (parent && parent->GetLabel() != title) parent->SetLabel(title);
 }
 
 void CWBriselScrWindow::ClearBackground(wxDC& dc) {
