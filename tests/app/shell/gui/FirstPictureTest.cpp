@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/shell/MenuIds.h"
 #include "app/shell/PreferencesSheet.h"
 #include "support/CorpusExpected.h"
 #include "support/ShellWindowFixture.h"
@@ -68,6 +69,40 @@ TEST_F(FirstPicture, TheTabReadsFileNameWithExtensionAndStructureOnceDrawn) {
       ASSERT_TRUE(manager->CloseDocument(doc, true));
       Settle(50);
     }
+  }
+}
+
+TEST_F(FirstPicture, TheCanvasShowsTheModeCursorOnceTheThreadHasDrawn) {
+  for (int mode : {ID_MODE_BROWSE, ID_MODE_ZOOMIN}) {
+    SCOPED_TRACE(mode);
+    Command(mode);
+    const wxCursor& modeCursor = frame->GetModeCursor();
+    // The cursors compare by the object they share: the new canvas's own
+    // (the pencil) is none of them.
+    ASSERT_FALSE(modeCursor.IsSameAs(*wxHOURGLASS_CURSOR));
+    wxDocument* doc = OpenChip();
+    CWBriselScrWindow* canvas = Canvas(doc);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(canvas->GetProgressive());
+    ASSERT_TRUE(WaitForPicture(canvas));
+    EXPECT_TRUE(canvas->GetCursor().IsSameAs(modeCursor));
+    EXPECT_FALSE(frame->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+
+    // A drawing stopped on the way leaves the mode's cursor as well.
+    CWBriselScrWindow* heavy = Canvas(Open("heavy.gds", HeavyLayout(150)));
+    ASSERT_NE(heavy, nullptr);
+    for (int waited = 0; waited < 10000 && !heavy->HasDrawingThread(); waited += 50) {
+      heavy->Refresh();
+      Settle(50);
+    }
+    ASSERT_TRUE(heavy->HasDrawingThread());
+    EXPECT_TRUE(heavy->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+    Command(ID_DRAW_STOP);
+    EXPECT_FALSE(heavy->IsDrawing());
+    EXPECT_TRUE(heavy->GetCursor().IsSameAs(modeCursor));
+    EXPECT_FALSE(frame->GetCursor().IsSameAs(*wxHOURGLASS_CURSOR));
+    manager->CloseDocuments(true);
+    Settle(50);
   }
 }
 
