@@ -153,7 +153,9 @@ void CWBriselScrWindow::DetachView() {
 }
 
 void CWBriselScrWindow::SetParentTitle(const wxString& title) {
-  if (wxWindow* parent = GetParent()) parent->SetLabel(title);
+  // Every picture asks for the title: the tab is set only when it changes.
+  wxWindow* parent = GetParent();
+  if (parent && parent->GetLabel() != title) parent->SetLabel(title);
 }
 
 void CWBriselScrWindow::ClearBackground(wxDC& dc) {
@@ -203,7 +205,7 @@ void CWBriselScrWindow::EndDrawing() {
   SetFrameBusy(false);
   if (!m_timer.IsRunning()) return;
   m_timer.Stop();
-  SetCursor(m_cursorBeforeDrawing);
+  if (IViewHost* host = ViewHost()) SetCursor(host->GetModeCursor());
   Refresh(true);
 }
 
@@ -236,6 +238,7 @@ void CWBriselScrWindow::OnDrawingEnded(wxThreadEvent& event) {
   FinishLayoutPicture(picture, thread->Leftovers());
   KeepPicture(picture);
   EndDrawing();
+  SetCursor(m_modeCursorOfDrawing);
   ShowSelectionCount(GetDocument());
   Host().SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - m_drawStartMs).c_str(), 2);
   Refresh(true);
@@ -372,7 +375,7 @@ void CWBriselScrWindow::StartDrawing(wxDC& dc) {
   m_progressCopies = 0;
   m_drawStartMs = wxGetLocalTimeMillis().GetValue();
   Host().SetStatusLine("drawing...use Pause(F7)/Stop(F8)..", 2);
-  m_cursorBeforeDrawing = GetCursor();
+  m_modeCursorOfDrawing = ModeCursorOfHost();
   SetCursor(*wxHOURGLASS_CURSOR);
   SetFrameBusy(true);
   if (ViewHost()) ViewHost()->SetDrawingState(true);

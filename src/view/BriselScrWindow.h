@@ -104,7 +104,8 @@ class CWBriselScrWindow : public wxScrolledWindow, public ICanvasFeatureHost, pu
   void SetProgressive(bool on) { m_progressive = on; }
   // Called when the drawing state ends (by the thread's end, a stop, the
   // teardown): the frame leaves the drawing state; when the progress timer
-  // runs it stops, the cursor comes back and the window is repainted.
+  // runs it stops, the canvas takes the mode's cursor and the window is
+  // repainted.
   void EndDrawing();
   // Number of timer copies made during the current or last drawing.
   int GetProgressCopies() const { return m_progressCopies; }
@@ -327,7 +328,9 @@ class CWBriselScrWindow : public wxScrolledWindow, public ICanvasFeatureHost, pu
   std::unique_ptr<CWDravikThd> m_thread;
   int m_drawingNumber = 0;
   wxTimer m_timer;
-  wxCursor m_cursorBeforeDrawing;
+  // The frame's mode cursor when the drawing started, the canvas's again at
+  // its end.
+  wxCursor m_modeCursorOfDrawing;
   long long m_drawStartMs = 0;
   int m_progressCopies = 0;
 

@@ -16,6 +16,9 @@ bool PrepareLayoutPicture(CWBriselDoc* doc, const ViewState& view, const LayoutR
   job->height = std::max(0, height);
   if (!doc) return false;
   CGDSStructure* top = doc->GetActiveTopStructure();
+  // Every picture titles the view with the file's name and the structure it
+  // shows; done here, on the GUI thread, the drawing never touches a window.
+  if (top) doc->UpdateTitle(top);
   DataRange* r = doc->GetDataRange();
   doc->AddOverlayDataRange(r);
   if (!top || !r || r->IsEmpty()) return false;

@@ -55,7 +55,8 @@ struct LayoutPictureJob {
 // width x height (the data range first widened by the overlay structure). False when there is nothing to draw (no structure, no data
 // range); the job still carries the size and background then.
 // The document's selection is registered into when its owner canvas is the
-// one whose view state this is.
+// one whose view state this is. The view's title becomes the file's name and
+// the active top structure's (CWBriselDoc::UpdateTitle).
 bool PrepareLayoutPicture(CWBriselDoc* doc, const ViewState& view, const LayoutRenderSettings& settings,
                           PaintColour background, int width, int height, LayoutPictureJob* job);
 

@@ -89,7 +89,7 @@ TEST_F(StructureDialogs, SwitchingChangesTitleZoomLimitsAndPicture) {
   ASSERT_NE(canvas, nullptr);
   const PixelBuffer big = Drawn(canvas);
   const double bigMin = doc->GetMinZoom();
-  EXPECT_EQ(Title(doc), "three:BIG");
+  EXPECT_EQ(Title(doc), "three.gds:BIG");  // the first picture titles the tab
 
   // Ctrl+R typed on the frame opens the switch dialog on the active row.
   frame->SetFocus();
