@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <new>
 #include <string>
 #include <system_error>
@@ -65,6 +68,21 @@ OrderedPartsOptions Bounds(unsigned workers, size_t maxParts, bool newestFirst =
 }
 
 uint64_t SumOf(uint64_t from, uint64_t end) { return (end - from) * (from + end - 1) / 2; }
+
+// Waits for over, a wait of the pipeline's run by std::async, to end. The
+// deadline is far beyond what the slowest build needs: reaching it means
+// nothing woke the wait, and the test fails naming it. The stuck thread can
+// be neither joined nor left behind, so the process ends there.
+void EndsInTime(std::future<void> over, const char* notWoken) {
+  constexpr int kSeconds = 30;
+  if (over.wait_for(std::chrono::seconds(kSeconds)) == std::future_status::ready) {
+    over.get();
+    return;
+  }
+  ADD_FAILURE() << notWoken << " (still waiting after " << kSeconds << " s)";
+  std::fflush(stdout);
+  std::_Exit(1);
+}
 
 // What the main run got: the parts in order, each checked, until the data
 // end; *failed tells how they ended.
@@ -225,7 +243,7 @@ TEST(OrderedParts, CancelEndsEveryWait) {
     EXPECT_EQ(first->sum, SumOf(0, 10));
   }
   std::atomic<bool> aheadEnded{false};
-  std::thread ahead([&] {
+  std::future<void> ahead = std::async(std::launch::async, [&] {
     auto lock = toy->Lock();
     toy->Wait(lock, [&] { return toy->Interrupted() || (!toy->Parts().empty() && toy->Parts().back()->End() > 1000); });
     aheadEnded = true;
@@ -233,7 +251,7 @@ TEST(OrderedParts, CancelEndsEveryWait) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_FALSE(aheadEnded);
   toy->Interrupt();
-  ahead.join();
+  EndsInTime(std::move(ahead), "the reader ahead waiting for data was not woken by Interrupt");
   EXPECT_TRUE(aheadEnded);
   {
     auto lock = toy->Lock();
@@ -241,7 +259,9 @@ TEST(OrderedParts, CancelEndsEveryWait) {
     EXPECT_FALSE(toy->Ended());
   }
   while (!inPrepare) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  toy.reset();  // joins: nothing left waiting
+  // Joins: nothing left waiting.
+  EndsInTime(std::async(std::launch::async, [&] { toy.reset(); }),
+             "the producer waiting for room (or the worker waiting for work) was not woken by Stop");
 }
 
 // The threads do not start (their stacks cannot be had): Start throws

@@ -105,12 +105,20 @@ TEST(PreparedFolds, DecidesTheFoldFilingMakes) {
   eightThenLast.push_back({'D', Moved(Distinct(7), -60, 0)});
   eightThenFirst.push_back({'D', Moved(Distinct(0), 0, 50)});
   nineThenFirst.push_back({'D', Moved(Distinct(0), 0, 50)});
+  // Eleven: the ring has wrapped, the first three slots are used again and
+  // the oldest kept is the fourth's. A copy of the second (gone) is kept in
+  // the fourth's slot; then a copy of the fifth, now the oldest kept.
+  std::vector<Step> wrapped;
+  for (int i = 0; i < 11; ++i) wrapped.push_back({'D', Distinct(i)});
+  wrapped.push_back({'D', Moved(Distinct(1), 0, 50)});
+  wrapped.push_back({'D', Moved(Distinct(4), 0, 50)});
   const std::vector<Row> rows = {
       {"into the newest", {{'D', Distinct(1)}, {'D', kSquare}, {'D', Moved(kSquare, 30, -4)}}, 1, false, 30, -4},
       {"into an older one", {{'D', kSquare}, {'D', Distinct(1)}, {'D', Moved(kSquare, 0, 7)}}, 0, false, 0, 7},
       {"into the oldest slot", eightThenFirst, 0, false, 0, 50},
       {"into the newest of a full ring", eightThenLast, 7, false, -60, 0},
       {"gone from the ring", nineThenFirst, -1, false, 0, 0},
+      {"into the oldest after the ring wrapped", wrapped, 4, false, 0, 50},
       {"two it is a copy of",
        {{'K', kSquare}, {'K', Moved(kSquare, 100, 0)}, {'D', Moved(kSquare, 200, 0)}},
        0,
