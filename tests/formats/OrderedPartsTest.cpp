@@ -74,7 +74,7 @@ uint64_t SumOf(uint64_t from, uint64_t end) { return (end - from) * (from + end 
 // nothing woke the wait, and the test fails naming it. The stuck thread can
 // be neither joined nor left behind, so the process ends there.
 void EndsInTime(std::future<void> over, const char* notWoken) {
-  constexpr int kSeconds = 30;
+  constexpr int kSeconds = 10;
   if (over.wait_for(std::chrono::seconds(kSeconds)) == std::future_status::ready) {
     over.get();
     return;
