@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test through CTest. Tests that
-# need a display run under xvfb-run. Then the reads under an address-space
-# limit, in a build without sanitizers.
+# need a display run under xvfb-run. Then, in a build without sanitizers, the
+# reads under an address-space limit and the GUI tests that drive the real
+# pointer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
@@ -17,5 +18,11 @@ ctest --output-on-failure -j"$(nproc)" "$@"
 # shadow memory: they run in a build without them.
 plain="$root/build-plain"
 cmake -S "$root" -B "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$plain" -j"$(nproc)" --target test_formats
+cmake --build "$plain" -j"$(nproc)" --target test_formats guitest_canvas guitest_shell
 "$plain/tests/test_formats" --gtest_filter='ReadAddressSpace*'
+
+# The tests that click and drag with the real pointer run again at full speed:
+# the sanitizer build is slow enough to hide two quick presses on one spot
+# that the toolkit takes as a double click.
+cd "$plain"
+ctest --output-on-failure -j2 -R '^guitest_(canvas|shell)$'

@@ -1,9 +1,14 @@
 // main() of the GUI test executables: starts wx, routes wx assertion failures
-// into GoogleTest and records wx log messages, then runs every test.
+// into GoogleTest and records wx log messages, then runs every test; and the
+// user's pause between two clicks that the tests share.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
+
+#include <chrono>
 
 #include "support/GuiTest.h"
 
@@ -38,6 +43,22 @@ bool LogContains(const std::string& text) {
     if (e.text.find(text) != std::string::npos) return true;
   }
   return false;
+}
+
+int DoubleClickMillis() {
+  const int ms = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+  return ms > 0 ? ms : 500;
+}
+
+void PauseBetweenClicks() {
+  // A margin over the interval: the display server stamps the presses, a
+  // little after they are sent.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(DoubleClickMillis() + 100);
+  while (std::chrono::steady_clock::now() < end) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+  wxTheApp->ProcessPendingEvents();
 }
 }  // namespace guitest
 

@@ -512,6 +512,9 @@ TEST_F(CanvasEditMouse, PickThenVertexDragMovesOneVertex) {
   ASSERT_NE(sel, nullptr);
   ASSERT_EQ(sel->GetCount(), 1);
   ASSERT_EQ(sel->GetFirstElement(), rect);
+  // A press of its own on the picked corner: a quick second press there is a
+  // double click, which moves nothing.
+  guitest::PauseBetweenClicks();
   Drag(wxPoint(px, py), wxPoint(px + 30, py + 30));
   const std::vector<int> pts = Points(rect);
   EXPECT_GT(pts[4], 100000);  // vertex 2 moved right and down

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/shell/MenuIds.h"
+#include "support/GuiTest.h"
 #include "support/ShellWindowFixture.h"
 #include "view/ViewDialogs.h"
 #include "view/paint/BufferPaintDC.h"
@@ -156,6 +157,7 @@ TEST_F(CanvasInteraction, RulersSnapToTheLayoutAndTheRulerCommandsRemoveThem) {
   Command(ID_RULER_REMOVE_LAST);
   ASSERT_EQ(canvas->GetRulerCount(), 1u);
   EXPECT_DOUBLE_EQ(canvas->GetRuler(0).Start().y, 50);
+  guitest::PauseBetweenClicks();  // the same ruler again, from the same spot
   Drag({top.x - 10, top.y + 10}, {top.x - 70, top.y + 30});
   EXPECT_EQ(canvas->GetRulerCount(), 2u);
   Command(ID_TOOL_RULER_RMALL);
@@ -189,6 +191,7 @@ TEST_F(CanvasInteraction, EscapeLeavesANavigationDragToItsRelease) {
     SCOPED_TRACE(mode);
     Command(mode);
     const int entries = HistoryCount();
+    guitest::PauseBetweenClicks();  // every mode's drag starts at the same spot
     Drag({60, 60}, {200, 160}, false);
     ASSERT_TRUE(canvas->IsDragging());
     sim.Char(WXK_ESCAPE);

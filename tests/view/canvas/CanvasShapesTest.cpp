@@ -378,6 +378,7 @@ TEST_F(CanvasShapes, SelectionModesShowTheirCursorRefuseTextVerticesAndOwnTheCon
   };
   EXPECT_TRUE(rightClick(Pixel(30, 30)));
   Command(ID_MODE_ZOOMIN);
+  guitest::PauseBetweenClicks();
   EXPECT_FALSE(rightClick(Pixel(30, 30)));
   Drawn(canvas);
 
@@ -391,6 +392,7 @@ TEST_F(CanvasShapes, SelectionModesShowTheirCursorRefuseTextVerticesAndOwnTheCon
   ASSERT_NE(sel->GetFirstElement(), nullptr);
   CGDSElement* text = sel->GetFirstElement();
   ASSERT_EQ(text->kind, kElemText);
+  guitest::PauseBetweenClicks();  // a second press on the text, not a double click
   Drag(pin, {pin.x - 40, pin.y + 20});
   EXPECT_EQ(messages, std::vector<std::string>{"Message: Not implemented"});
   EXPECT_EQ(text->UnpackXY()[0], 150000);
