@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake make pkg-config ccache
   libwxgtk3.2-dev wx-common zlib1g-dev
   libgtest-dev googletest libbenchmark-dev
-  xvfb xauth xdotool poppler-utils
+  xvfb xauth xdotool poppler-utils openbox
   libpolyclipping-dev libtinyxml-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libwxgtk-gl3.2-1
 )

@@ -1,6 +1,7 @@
 #include "document/DlgStructures.h"
 
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
@@ -8,6 +9,7 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/Host.h"
@@ -58,11 +60,28 @@ void FillTree(wxTreeCtrl* tree, const hierarchy::StructureSummary& summary) {
   }
 }
 
+// Widens the dialog when the label needs more room than it has (the
+// statistics line of a structure chosen after a smaller one), as far as its
+// display allows; a dialog then reaching past the display's right edge moves
+// left.
+void MakeRoomFor(wxWindow* dialog, wxStaticText* label) {
+  const int missing = label->GetBestSize().x - label->GetSize().x;
+  if (missing <= 0) return;
+  const int index = wxDisplay::GetFromWindow(dialog);
+  const wxRect area = wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index)).GetClientArea();
+  wxRect r = dialog->GetRect();
+  r.width = std::min(r.width + missing, area.width);
+  if (r.GetRight() > area.GetRight()) r.x = std::max(area.x, area.GetRight() + 1 - r.width);
+  dialog->SetSize(r);
+  dialog->Layout();
+}
+
 void SetControlLabel(wxWindow* dialog, const char* name, const std::string& text) {
   auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(XRCID(name)));
   if (!label || label->GetLabel() == wxString::FromUTF8(text.c_str())) return;
   label->SetLabel(wxString::FromUTF8(text.c_str()));
   dialog->Layout();  // a text of more lines takes its room
+  MakeRoomFor(dialog, label);
 }
 
 }  // namespace
@@ -81,6 +100,18 @@ wxEND_EVENT_TABLE()
 
 CWDlgStructures::CWDlgStructures(CWBriselDoc* document, wxWindow* parent) : m_document(document) {
   m_loaded = wxXmlResource::Get()->LoadDialog(this, parent, "dlgstructures");
+#ifdef __WXGTK__
+  // wxGTK shows a window for the first time only once the window manager
+  // has told it the size of the frame it puts around it, when it knows none
+  // for that kind of window. Under some window managers (openbox) hiding a
+  // dialog makes it forget that size, so the structure dialog opened after
+  // the other one was closed waited: its window was then made at the
+  // screen's corner before the dialog was sized and centred, the window
+  // manager kept it there, and centring it once shown moved nothing (the
+  // toolkit took it to be where it had been placed). Both structure
+  // dialogs show at once, where they were placed.
+  m_deferShow = false;
+#endif
 }
 
 CWDlgStructures::~CWDlgStructures() { ReleaseData(); }
@@ -208,6 +239,9 @@ wxEND_EVENT_TABLE()
 
 CWDlgSwitchStructures::CWDlgSwitchStructures(wxWindow* parent) {
   m_loaded = wxXmlResource::Get()->LoadDialog(this, parent, "dlgswitchstructures");
+#ifdef __WXGTK__
+  m_deferShow = false;  // shown at once, where placed (see the hierarchy dialog)
+#endif
 }
 
 CWDlgSwitchStructures::~CWDlgSwitchStructures() { ReleaseData(); }

@@ -4,6 +4,7 @@
 // nothing.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/slider.h>
@@ -394,10 +395,11 @@ TEST_F(StructureDialogs, ShowingAnOpenDialogAgainGivesItAFreshList) {
 
 }  // namespace
 
-// A structure whose statistics line is long (every kind of element, counts
-// of six digits): both dialogs open wide enough for the whole line and
-// centred on the main window.
-TEST_F(StructureDialogs, DialogsOpenCentredWithTheirWholeStatisticsLine) {
+namespace {
+
+// TOP has a long statistics line (every kind of element, counts of six
+// digits, as a real chip's top structures have); SHORT has a short one.
+std::vector<unsigned char> LongStatistics() {
   GdsBuilder g;
   g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
   g.BgnStr().StrName("CELL");
@@ -411,8 +413,18 @@ TEST_F(StructureDialogs, DialogsOpenCentredWithTheirWholeStatisticsLine) {
   for (int i = 0; i < 20000; ++i) g.SRef().SName("CELL").XY({{(i % 200) * 1000, (i / 200) * 1000}}).EndEl();
   g.ARef().SName("CELL").ColRow(2, 2).XY({{0, -2000}, {2000, -2000}, {0, -1000}}).EndEl();
   g.EndStr();
+  g.BgnStr().StrName("SHORT").Rect(1, 0, 0, 0, 10, 10).EndStr();
   g.EndLib();
-  auto* doc = dynamic_cast<CWBriselDoc*>(Open("long.gds", g.Take(), "TOP"));
+  return g.Take();
+}
+
+}  // namespace
+
+// A structure whose statistics line is long (every kind of element, counts
+// of six digits): both dialogs open wide enough for the whole line and
+// centred on the main window.
+TEST_F(StructureDialogs, DialogsOpenCentredWithTheirWholeStatisticsLine) {
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("long.gds", LongStatistics(), "TOP"));
   ASSERT_NE(doc, nullptr);
   CWBriselScrWindow* canvas = Canvas(doc);
   WaitDrawn(canvas);
@@ -442,5 +454,99 @@ TEST_F(StructureDialogs, DialogsOpenCentredWithTheirWholeStatisticsLine) {
     const wxRect r = s.dialog->GetScreenRect();
     EXPECT_NEAR(r.x + r.width / 2, main.x + main.width / 2, 10);
     EXPECT_NEAR(r.y + r.height / 2, main.y + main.height / 2, 10);
+  }
+}
+
+// Each dialog opens centred on the main window at its first showing,
+// whichever of the two the user opens first with the keys and whether the
+// other was closed meanwhile (Escape), in every open document: the second
+// document has its own dialogs.
+TEST_F(StructureDialogs, DialogsOpenCentredWhicheverComesFirst) {
+  struct Road {
+    const char* name;
+    char first, second;
+  } roads[] = {{"Ctrl+R, Escape, Ctrl+H", 'r', 'h'}, {"Ctrl+H, Escape, Ctrl+R", 'h', 'r'}};
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    for (const char* file : {"one.gds", "two.gds"}) {
+      SCOPED_TRACE(file);
+      auto* doc = dynamic_cast<CWBriselDoc*>(Open(file, ThreeTops(), "BIG"));
+      ASSERT_NE(doc, nullptr);
+      CWBriselScrWindow* canvas = Canvas(doc);
+      WaitDrawn(canvas);
+      CWCanvasStructureDialogs& dialogs = canvas->GetStructureDialogs();
+      auto dialog = [&dialogs](char key) -> wxDialog* {
+        return key == 'r' ? static_cast<wxDialog*>(dialogs.GetSwitcher()) : dialogs.GetHierarchy();
+      };
+      for (char key : {road.first, road.second}) {
+        frame->Raise();
+        frame->SetFocus();
+        Settle();
+        wxUIActionSimulator().Char(key, wxMOD_CONTROL);
+        Settle(300);
+        wxDialog* d = dialog(key);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(d->IsShown());
+        const wxRect main = frame->GetScreenRect();
+        const wxRect r = d->GetScreenRect();
+        EXPECT_NEAR(r.x + r.width / 2, main.x + main.width / 2, 10) << d->GetTitle();
+        EXPECT_NEAR(r.y + r.height / 2, main.y + main.height / 2, 10) << d->GetTitle();
+        // Escape closes it.
+        d->Raise();
+        Settle();
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+        Settle(300);
+        EXPECT_FALSE(d->IsShown()) << d->GetTitle();
+      }
+    }
+    manager->CloseDocuments(true);
+    Settle();
+  }
+}
+
+// A dialog sized for a short statistics line keeps a longer one whole when
+// another structure is chosen in it.
+TEST_F(StructureDialogs, ALongerStatisticsLineStaysWholeAfterAChoice) {
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("long.gds", LongStatistics(), "SHORT"));
+  ASSERT_NE(doc, nullptr);
+  RecordMessages();
+  CWBriselScrWindow* canvas = Canvas(doc);
+  WaitDrawn(canvas);
+  struct {
+    const char* key;
+    char command;
+    const char* list;
+    const char* info;
+  } roads[] = {{"hierarchy", 'h', "dlg_list_strucs", "strucs_info"},
+               {"switch", 'r', "dlg_switch_list_strucs", "switch_strucs_info"}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.key);
+    frame->Raise();
+    frame->SetFocus();
+    Settle();
+    wxUIActionSimulator().Char(road.command, wxMOD_CONTROL);
+    Settle(300);
+    CWCanvasStructureDialogs& dialogs = canvas->GetStructureDialogs();
+    wxDialog* d = road.command == 'r' ? static_cast<wxDialog*>(dialogs.GetSwitcher()) : dialogs.GetHierarchy();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->IsShown());
+    auto* info = dynamic_cast<wxStaticText*>(d->FindWindow(XRCID(road.info)));
+    ASSERT_NE(info, nullptr);
+    const std::string shortLine = info->GetLabel().utf8_string();
+    Drawn(canvas);
+    SelectRow(d, road.list, "TOP");
+    Drawn(canvas);
+    Settle();
+    const wxString line = info->GetLabel();
+    EXPECT_GT(line.length(), shortLine.length() + 40) << line;
+    EXPECT_NE(line.Find("num_xy_pairs"), wxNOT_FOUND);
+    // The whole text within the dialog's client area and the display.
+    const int right = info->GetScreenPosition().x + info->GetBestSize().x;
+    const wxRect client(d->ClientToScreen(wxPoint(0, 0)), d->GetClientSize());
+    EXPECT_LE(right, client.GetRight()) << line;
+    EXPECT_LE(info->GetBestSize().x, info->GetSize().x) << line;
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(area.Contains(d->GetScreenRect())) << d->GetScreenRect().x << "," << d->GetScreenRect().width;
+    Press(d, wxID_CANCEL);
   }
 }

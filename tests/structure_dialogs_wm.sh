@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The structure dialogs of the real program under a window manager
+# (openbox, started on the display for this run): on the real chip, each
+# of the two dialogs opens centred on the main window at its first showing,
+# whichever the user opens first with the keys (Ctrl+R, Escape, Ctrl+H in
+# one document; Ctrl+H, Escape, Ctrl+R in a second one, which has dialogs
+# of its own).
+# Usage: structure_dialogs_wm.sh PATH-TO-quarnel   (exit 77: skipped)
+set -uo pipefail
+prog="$1"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+corpus="$root/../shared/corpus/oasis"
+first="$corpus/blend_crash_au.gds.gz"
+second="$corpus/blend_crash2.oas"
+if [ ! -r "$first" ] || [ ! -r "$second" ]; then
+  echo "corpus not present: skipped"
+  exit 77
+fi
+command -v openbox >/dev/null || { echo "openbox not installed: skipped"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool missing"; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "no display"; exit 1; }
+
+home="$(mktemp -d)"
+wm=""
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  rm -rf "$home"
+}
+trap cleanup EXIT
+HOME="$home" XDG_CONFIG_HOME="$home/.config" openbox --sm-disable > "$home/wm.txt" 2>&1 &
+wm=$!
+for _ in $(seq 1 50); do
+  xdotool getactivewindow >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1
+
+printf 'file1=%s\nfile2=%s\n' "$first" "$second" > "$home/.Quarnel"
+HOME="$home" "$prog" > "$home/out.txt" 2> "$home/err.txt" &
+pid=$!
+fail() {
+  echo "FAIL: $*"
+  echo "--- stderr:"; cat "$home/err.txt"
+  exit 1
+}
+window() {  # the visible window of the program whose title matches
+  xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -1
+}
+wait_window() {
+  local w=""
+  for _ in $(seq 1 150); do
+    w=$(window "$1")
+    [ -n "$w" ] && break
+    sleep 0.2
+  done
+  echo "$w"
+}
+main=$(wait_window '^Quarnel$')
+[ -n "$main" ] || fail "no main window"
+sleep 2
+focus_main() { xdotool windowactivate --sync "$main" >/dev/null 2>&1; sleep 0.5; }
+
+# File > history entry n; in the load selection the last row, the chip's
+# top structure "caravel", then OK.
+open_entry() {
+  focus_main
+  xdotool key alt+f; sleep 1; xdotool key "$1"
+  local dlg
+  dlg=$(wait_window '^Load Selection: ')
+  [ -n "$dlg" ] || fail "no load selection dialog for history entry $1"
+  sleep 1
+  xdotool key End; sleep 0.5; xdotool key Return
+  for _ in $(seq 1 300); do
+    [ -z "$(window '^Load Selection: ')" ] && break
+    sleep 0.2
+  done
+  [ -z "$(window '^Load Selection: ')" ] || fail "the load selection dialog stayed"
+  sleep 3
+}
+# Opens a dialog with the key on the main window and checks that it is
+# centred on the main window (within the window manager's frame).
+centred() {
+  local key="$1" title="$2" w mx my mw mh
+  focus_main
+  xdotool key "$key"
+  w=$(wait_window "$title")
+  [ -n "$w" ] || fail "no window '$title' after $key"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  mx=$X my=$Y mw=$WIDTH mh=$HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  local dx=$(((X + WIDTH / 2) - (mx + mw / 2))) dy=$(((Y + HEIGHT / 2) - (my + mh / 2)))
+  echo "$title: at $X,$Y ${WIDTH}x$HEIGHT, centre off the main window's by $dx,$dy"
+  [ ${dx#-} -le 40 ] && [ ${dy#-} -le 40 ] || fail "'$title' is not centred on the main window"
+  xdotool key Escape; sleep 1
+  [ -z "$(window "$title")" ] || fail "Escape left '$title' open"
+}
+
+open_entry 1
+centred ctrl+r '^Structure Selection:blend_crash_au.gds.gz$'
+centred ctrl+h '^Structure Hierarchy:blend_crash_au.gds.gz$'
+open_entry 2
+centred ctrl+h '^Structure Hierarchy:blend_crash2.oas$'
+centred ctrl+r '^Structure Selection:blend_crash2.oas$'
+kill -0 "$pid" 2>/dev/null || fail "the program ended"
+echo "structure dialogs centred under a window manager"
