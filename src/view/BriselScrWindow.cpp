@@ -205,6 +205,7 @@ void CWBriselScrWindow::EndDrawing() {
   SetFrameBusy(false);
   if (!m_timer.IsRunning()) return;
   m_timer.Stop();
+  // The mode's cursor as it is now: a mode chosen during the drawing counts.
   if (IViewHost* host = ViewHost()) SetCursor(host->GetModeCursor());
   Refresh(true);
 }
@@ -238,7 +239,6 @@ void CWBriselScrWindow::OnDrawingEnded(wxThreadEvent& event) {
   FinishLayoutPicture(picture, thread->Leftovers());
   KeepPicture(picture);
   EndDrawing();
-  SetCursor(m_modeCursorOfDrawing);
   ShowSelectionCount(GetDocument());
   Host().SetStatusLine(RefreshText(wxGetLocalTimeMillis().GetValue() - m_drawStartMs).c_str(), 2);
   Refresh(true);
@@ -375,7 +375,6 @@ void CWBriselScrWindow::StartDrawing(wxDC& dc) {
   m_progressCopies = 0;
   m_drawStartMs = wxGetLocalTimeMillis().GetValue();
   Host().SetStatusLine("drawing...use Pause(F7)/Stop(F8)..", 2);
-  m_modeCursorOfDrawing = ModeCursorOfHost();
   SetCursor(*wxHOURGLASS_CURSOR);
   SetFrameBusy(true);
   if (ViewHost()) ViewHost()->SetDrawingState(true);

@@ -328,9 +328,6 @@ class CWBriselScrWindow : public wxScrolledWindow, public ICanvasFeatureHost, pu
   std::unique_ptr<CWDravikThd> m_thread;
   int m_drawingNumber = 0;
   wxTimer m_timer;
-  // The frame's mode cursor when the drawing started, the canvas's again at
-  // its end.
-  wxCursor m_modeCursorOfDrawing;
   long long m_drawStartMs = 0;
   int m_progressCopies = 0;
 
