@@ -9,35 +9,17 @@
 set -uo pipefail
 prog="$1"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/tests/support/real_program.sh"
 corpus="$root/../shared/corpus"
 target="$corpus/gds/arefs.gds"
 other="$corpus/gds/alm.gds"
-if [ ! -r "$target" ] || [ ! -r "$other" ]; then
-  echo "corpus not present: skipped"
-  exit 77
-fi
-command -v xdotool >/dev/null || { echo "xdotool missing"; exit 1; }
-[ -n "${DISPLAY:-}" ] || { echo "no display"; exit 1; }
+needs "$target" "$other"
 
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 # The history lists "other" first; the run opens the second entry.
-printf 'file1=%s\nfile2=%s\n' "$other" "$target" > "$home/.Quarnel"
-
-HOME="$home" "$prog" > "$home/out.txt" 2> "$home/err.txt" &
-pid=$!
-fail() {
-  echo "FAIL: $*"
-  kill "$pid" 2>/dev/null
-  echo "--- stderr:"; cat "$home/err.txt"
-  exit 1
-}
-win=""
-for _ in $(seq 1 100); do
-  win=$(xdotool search --onlyvisible --pid "$pid" --name '^Quarnel$' 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
+start_program "$prog" "$home" "$other" "$target"
+win=$(wait_window '^Quarnel$')
 [ -n "$win" ] || fail "no main window"
 title=$(xdotool getwindowname "$win")
 [ "$title" = "Quarnel" ] || fail "window title is '$title'"

@@ -9,16 +9,12 @@
 set -uo pipefail
 prog="$1"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/tests/support/real_program.sh"
 corpus="$root/../shared/corpus/oasis"
 first="$corpus/blend_crash_au.gds.gz"
 second="$corpus/blend_crash2.oas"
-if [ ! -r "$first" ] || [ ! -r "$second" ]; then
-  echo "corpus not present: skipped"
-  exit 77
-fi
+needs "$first" "$second"
 command -v openbox >/dev/null || { echo "openbox not installed: skipped"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool missing"; exit 1; }
-[ -n "${DISPLAY:-}" ] || { echo "no display"; exit 1; }
 
 home="$(mktemp -d)"
 wm=""
@@ -37,26 +33,7 @@ for _ in $(seq 1 50); do
 done
 sleep 1
 
-printf 'file1=%s\nfile2=%s\n' "$first" "$second" > "$home/.Quarnel"
-HOME="$home" "$prog" > "$home/out.txt" 2> "$home/err.txt" &
-pid=$!
-fail() {
-  echo "FAIL: $*"
-  echo "--- stderr:"; cat "$home/err.txt"
-  exit 1
-}
-window() {  # the visible window of the program whose title matches
-  xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -1
-}
-wait_window() {
-  local w=""
-  for _ in $(seq 1 150); do
-    w=$(window "$1")
-    [ -n "$w" ] && break
-    sleep 0.2
-  done
-  echo "$w"
-}
+start_program "$prog" "$home" "$first" "$second"
 main=$(wait_window '^Quarnel$')
 [ -n "$main" ] || fail "no main window"
 sleep 2
