@@ -29,10 +29,14 @@ uint64_t Positions(uint64_t dimension, int type) {
   return dimension + 2;
 }
 
+// The largest value that times the grid stays in range; any value when the
+// grid is 0 (every product is then 0).
+uint64_t MostOnGrid(uint64_t grid) { return grid ? kMaxMagnitude / grid : UINT64_MAX; }
+
 OASOffset ReadDisplacement(COASStream& in, int type, uint64_t grid = 1) {
   GDelta g;
   in.ReadGDelta(g);
-  if (g.m1 > kMaxMagnitude / grid || g.m2 > kMaxMagnitude / grid) OutOfRange(type);
+  if (g.m1 > MostOnGrid(grid) || g.m2 > MostOnGrid(grid)) OutOfRange(type);
   int64_t dx, dy;
   GDeltaToXY(g, dx, dy);
   return {dx * static_cast<int64_t>(grid), dy * static_cast<int64_t>(grid)};
@@ -57,16 +61,17 @@ uint64_t ListedPositions(uint64_t dimension, int type, uint64_t maxListed) {
   return n;
 }
 
-// Types 4 to 7: spaces along one axis, optionally on a grid.
+// Types 4 to 7: spaces along one axis, optionally on a grid. Every space is
+// a multiple of the grid, so a grid of 0 puts every copy at the record's own
+// position.
 void ReadSpaces(COASStream& in, COASRepetition& r, bool alongY, bool withGrid, uint64_t maxListed) {
   uint64_t n = ListedPositions(in.ReadUnsigned(), r.type, maxListed);
   uint64_t grid = withGrid ? Checked(in.ReadUnsigned(), r.type) : 1;
-  if (grid == 0) grid = 1;  // a zero grid places every copy at the origin
   r.offsets.reserve(static_cast<size_t>(std::min<uint64_t>(n, 4096)));
   r.offsets.push_back({0, 0});
   for (uint64_t i = 1; i < n; ++i) {
     uint64_t space = in.ReadUnsigned();
-    if (space > kMaxMagnitude / grid) OutOfRange(r.type);
+    if (space > MostOnGrid(grid)) OutOfRange(r.type);
     int64_t s = static_cast<int64_t>(space * grid);
     AddOffset(r.offsets, alongY ? OASOffset{0, s} : OASOffset{s, 0}, r.type);
   }
@@ -84,7 +89,7 @@ bool TakeDisplacements(COASStream& in, std::vector<OASOffset>& out, uint64_t n, 
   if (available / kMaxBytes < n) return false;
   const unsigned char* const start = p;
   out.resize(static_cast<size_t>(n));
-  const uint64_t most = kMaxMagnitude / grid;
+  const uint64_t most = MostOnGrid(grid);
   const int64_t lim = static_cast<int64_t>(kMaxMagnitude), g = static_cast<int64_t>(grid);
   int64_t x = 0, y = 0;
   for (uint64_t i = 1; i < n; ++i) {
@@ -113,11 +118,10 @@ bool TakeDisplacements(COASStream& in, std::vector<OASOffset>& out, uint64_t n, 
   return true;
 }
 
-// Types 10 and 11: displacements, optionally on a grid.
+// Types 10 and 11: displacements, optionally on a grid (0 as for the spaces).
 void ReadDisplacements(COASStream& in, COASRepetition& r, bool withGrid, uint64_t maxListed) {
   uint64_t n = ListedPositions(in.ReadUnsigned(), r.type, maxListed);
   uint64_t grid = withGrid ? Checked(in.ReadUnsigned(), r.type) : 1;
-  if (grid == 0) grid = 1;
   r.offsets.reserve(static_cast<size_t>(std::min<uint64_t>(n, 4096)));
   r.offsets.push_back({0, 0});
   if (TakeDisplacements(in, r.offsets, n, grid)) return;

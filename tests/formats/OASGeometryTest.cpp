@@ -477,6 +477,10 @@ std::vector<RepCase> RepCases() {
       {B().U(9).U(0).GDeltaXY(-3, 4), {{0, 0}, {-3, 4}}, true},
       {B().U(10).U(1).GDeltaXY(1, 2).GDeltaXY(3, 4), {{0, 0}, {1, 2}, {4, 6}}, false},
       {B().U(11).U(0).U(5).GDeltaDir(2, 2), {{0, 0}, {-10, 0}}, false},
+      // A grid of 0: every copy at the record's own position.
+      {B().U(5).U(1).U(0).U(10).U(20), {{0, 0}, {0, 0}, {0, 0}}, false},
+      {B().U(7).U(0).U(0).U(4), {{0, 0}, {0, 0}}, false},
+      {B().U(11).U(1).U(0).GDeltaXY(3, 4).GDeltaDir(7, 1), {{0, 0}, {0, 0}, {0, 0}}, false},
   };
 }
 

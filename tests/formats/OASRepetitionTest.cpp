@@ -31,6 +31,11 @@ TEST(OASRepetition, EveryTypeGivesItsPositions) {
       {OasisBuilder().U(9).U(0).GDeltaXY(-3, 4), {{0, 0}, {-3, 4}}},
       {OasisBuilder().U(10).U(1).GDeltaXY(1, 2).GDeltaXY(-3, -4), {{0, 0}, {1, 2}, {-2, -2}}},
       {OasisBuilder().U(11).U(0).U(5).GDeltaDir(2, 2), {{0, 0}, {-10, 0}}},
+      // A grid of 0 multiplies every space and displacement to nothing, however
+      // large; the values are read all the same.
+      {OasisBuilder().U(5).U(1).U(0).U(10).U(uint64_t(1) << 40), {{0, 0}, {0, 0}, {0, 0}}},
+      {OasisBuilder().U(7).U(0).U(0).U(4), {{0, 0}, {0, 0}}},
+      {OasisBuilder().U(11).U(1).U(0).GDeltaXY(int64_t(1) << 40, 4).GDeltaDir(7, 1), {{0, 0}, {0, 0}, {0, 0}}},
       // A g-delta of (3, 0) written in ten bytes (zero groups padded on).
       {OasisBuilder().U(10).U(0).Byte(0xB0).Raw(std::string(8, '\x80')).Byte(0), {{0, 0}, {3, 0}}},
   };
