@@ -12,6 +12,7 @@
 #include "base/LayoutError.h"
 #include "formats/GDSReal.h"
 #include "formats/GDSRecords.h"
+#include "layoutdb/CalcNnb.h"
 #include "layoutdb/LayoutOwner.h"
 #include "layoutdb/Flatten.h"
 #include "layoutdb/GDSElement.h"
@@ -72,6 +73,8 @@ void CDBGDSWriter::Reset() {
   m_doc = nullptr;
   m_extraction.reset();
   m_flatten = false;
+  m_library = nullptr;
+  m_edgeAcc = nullptr;
 }
 
 void CDBGDSWriter::SetExtraction(std::unique_ptr<ExtractionRecord> record, bool flatten) {
@@ -130,15 +133,23 @@ void CDBGDSWriter::XY(const int32_t* xy, unsigned n, int64_t dx, int64_t dy) {
   unsigned char* p = Bytes(8 * size_t(n));
   if (dx == 0 && dy == 0) {
     for (unsigned i = 0; i < 2 * n; ++i) Put32(p + 4 * i, static_cast<uint32_t>(xy[i]));
-    return;
+  } else {
+    for (unsigned i = 0; i < n; ++i) {
+      int64_t x = xy[2 * i] + dx, y = xy[2 * i + 1] + dy;
+      if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
+        throw CGDSError::Format(kWriteTitle, "A shifted copy in structure %s lies outside the coordinate range.",
+                                m_current && m_current->GetName() ? m_current->GetName() : "-");
+      Put32(p + 8 * i, static_cast<uint32_t>(x));
+      Put32(p + 8 * i + 4, static_cast<uint32_t>(y));
+    }
   }
-  for (unsigned i = 0; i < n; ++i) {
-    int64_t x = xy[2 * i] + dx, y = xy[2 * i + 1] + dy;
-    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
-      throw CGDSError::Format(kWriteTitle, "A shifted copy in structure %s lies outside the coordinate range.",
-                              m_current && m_current->GetName() ? m_current->GetName() : "-");
-    Put32(p + 8 * i, static_cast<uint32_t>(x));
-    Put32(p + 8 * i + 4, static_cast<uint32_t>(y));
+  if (m_edgeAcc && m_library) {
+    // Offsets are those of folded copies: 32-bit, as the points moved by
+    // them have just been checked to be.
+    int ox = static_cast<int>(dx), oy = static_cast<int>(dy);
+    const bool shifted = dx != 0 || dy != 0;
+    AccumNearestEdge(m_edgeAcc, m_library->userUnits, xy, static_cast<int>(n), shifted ? &ox : nullptr,
+                     shifted ? &oy : nullptr);
   }
 }
 
@@ -159,6 +170,7 @@ void CDBGDSWriter::WriteFile(const char* path) {
     throw CGDSError::Format(kFileErrorTitle, "Cannot open file %s!\n(%s)", path, m_out.Error().c_str());
   m_bytes = m_polygons = m_paths = m_texts = 0;
   m_unresolved = 0;
+  m_library = nullptr;
   try {
     // Date words: those of the library of the active top structure, else now.
     const char* mod = m_doc->GetLibModDate();
@@ -182,6 +194,7 @@ void CDBGDSWriter::WriteFile(const char* path) {
     CGDSLib* lib = top ? top->GetLib() : nullptr;
     const char* libName = lib && lib->GetLibName() && *lib->GetLibName() ? lib->GetLibName() : "unknown";
     Text(kGdsLibName, libName, "library name");
+    m_library = lib;
     double user = m_doc->GetUserUnits(), metre = m_doc->GetMeterUnits();
     if (!lib) lib = m_doc->GetLib();
     if (!UsableUnit(user)) user = lib ? lib->userUnits : 1.0;

@@ -26,7 +26,9 @@
 #include "layoutdb/MClipper.h"
 
 class ILayoutOwner;
+class CGDSLib;
 struct FlattenState;
+struct NearestEdgeAcc;
 struct FlattenWalk;
 struct RepOffset;
 
@@ -67,6 +69,10 @@ class CDBGDSWriter : public IClipWriter {
   }
   // Attaches an extraction (owned from now on) and its flatten flag.
   void SetExtraction(std::unique_ptr<ExtractionRecord> record, bool flatten);
+  // Attaches an edge accumulator (not owned, not initialised here; null
+  // detaches): every point list written in an XY record is also handed to
+  // it, in the user units of the library named by LIBNAME, when there is one.
+  void SetEdgeAccumulator(NearestEdgeAcc* acc) { m_edgeAcc = acc; }
 
   // Writes the file. Without a path or a document nothing happens. Throws
   // CGDSError when the file can't be created or written, or when the layout
@@ -133,4 +139,6 @@ class CDBGDSWriter : public IClipWriter {
   uint64_t m_unresolved = 0;
   uint16_t m_dateWords[12] = {};
   CGDSStructure* m_current = nullptr;  // the structure being written, for messages
+  CGDSLib* m_library = nullptr;        // the library whose name LIBNAME wrote
+  NearestEdgeAcc* m_edgeAcc = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "formats/GDSReader.h"
 #include "formats/GDSWriter.h"
 #include "formats/OASReader.h"
+#include "layoutdb/CalcNnb.h"
 #include "layoutdb/Flatten.h"
 #include "layoutdb/GDSElement.h"
 #include "layoutdb/GDSLib.h"
@@ -407,6 +408,69 @@ TEST(GDSWriter, FoldedTextAndPathCopiesAreWrittenAsElements) {
     }
   EXPECT_EQ(textX, (std::multiset<int>{5, 105, 205}));
   EXPECT_EQ(pathX, (std::multiset<int>{0, 100, 200}));
+}
+
+// An edge accumulator attached to the writer sees every point list of an XY
+// record in the library's user units, folded copies at their offsets; it
+// changes nothing of the file, and without a known library it is not fed.
+TEST(GDSWriter, EdgeAccumulatorSeesEveryWrittenPointList) {
+  TempDir dir;
+  GdsBuilder in;
+  in.Begin("LIB", 0.5, 5e-10);
+  in.BgnStr().StrName("TOP");
+  in.Rect(1, 0, 0, 0, 4, 40).Rect(1, 0, 1000, 0, 1004, 40);  // the second a copy of the first
+  in.Path().Layer(2).DataType(0).Width(4).XY({{200, 200}, {300, 200}, {300, 300}}).EndEl();
+  in.SRef().SName("LEAF").XY({{0, 500}}).EndEl();
+  in.EndStr();
+  in.BgnStr().StrName("LEAF").Rect(3, 0, 0, 0, 6, 2).EndStr().EndLib();
+  ReadLayout layout(dir.Write("in.gds", in.Take()));
+  layout.doc.active = layout.lib->FindStructure("TOP");
+  ASSERT_NE(layout.doc.active->repRecords, nullptr);  // written as a shifted copy
+  const uint64_t plain = Write(&layout.doc, dir.Path("plain.gds"));
+
+  NearestEdgeAcc acc;
+  acc.ref = {501, -1.5};  // below the copy's bottom edge, (500, 0)-(502, 0)
+  CDBGDSWriter w;
+  w.SetDocument(&layout.doc);
+  w.SetEdgeAccumulator(&acc);
+  w.WriteFile(dir.Path("acc.gds").c_str());
+  EXPECT_EQ(w.GetBytesWritten(), plain);
+  EXPECT_EQ(ReadBytes(dir.Path("acc.gds")), ReadBytes(dir.Path("plain.gds")));
+  EXPECT_DOUBLE_EQ(acc.closest.x, 501);
+  EXPECT_DOUBLE_EQ(acc.closest.y, 0);
+  EXPECT_DOUBLE_EQ(acc.bestDist, 1.5);
+  EXPECT_EQ(acc.minAxis, 1);  // the 2 x 20 rectangles: narrow in x
+  EXPECT_DOUBLE_EQ(acc.minExtent, 2);
+  // The box is that of the last list written: LEAF's rectangle, in its own
+  // coordinates (structures are written as they are, not placed).
+  EXPECT_DOUBLE_EQ(acc.x1, 0);
+  EXPECT_DOUBLE_EQ(acc.y1, 0);
+  EXPECT_DOUBLE_EQ(acc.x2, 3);
+  EXPECT_DOUBLE_EQ(acc.y2, 1);
+
+  // The path's list counts too: a point beside it finds its corner.
+  NearestEdgeAcc nearPath;
+  nearPath.ref = {160, 90};
+  CDBGDSWriter w2;
+  w2.SetDocument(&layout.doc);
+  w2.SetEdgeAccumulator(&nearPath);
+  w2.WriteFile(dir.Path("acc2.gds").c_str());
+  EXPECT_DOUBLE_EQ(nearPath.closest.x, 150);
+  EXPECT_DOUBLE_EQ(nearPath.closest.y, 100);
+
+  // No active top structure: LIBNAME names no library, nothing is handed on.
+  struct NoTop : VisibleLayersDocument {
+    CGDSStructure* GetActiveTopStructure() override { return nullptr; }
+  } noTop;
+  noTop.SetLib(layout.lib);
+  NearestEdgeAcc untouched;
+  CDBGDSWriter w3;
+  w3.SetDocument(&noTop);
+  w3.SetEdgeAccumulator(&untouched);
+  w3.WriteFile(dir.Path("unknown.gds").c_str());
+  EXPECT_GT(w3.GetPolygons(), 0u);
+  EXPECT_EQ(untouched.bestDist, kNoDistance);
+  EXPECT_EQ(untouched.minAxis, 0);
 }
 
 // Every font and both justifications of a text, each code of the
