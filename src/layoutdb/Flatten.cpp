@@ -327,19 +327,21 @@ void FlattenElement(FlattenWalk& w, CGDSStructure* node, CGDSElement* e, const s
   // drawing thread, which reads them.
   if (w.root) w.root->RaiseLevel(level);
   if (node && w.root && node->inUse != w.root->inUse) node->inUse = w.root->inUse;
+  // Every element placed gets the entry of its pair, whether or not it is
+  // handed on, so a pair met only in paths or texts is in the table too.
+  LayerStatus* entry = LayerOf(w.doc, e, "unidentified layer %d??\n");
+  if (!entry) return;
   switch (e->kind) {
     case kElemBoundary:
     case kElemBox:
       break;
     case kElemPath:
     case kElemText:
-      return;  // not handed on: no layer entry needed (texts have none of their own)
+      return;  // not handed on
     default:
       ModelLog(ModelLogLevel::Message, "Unknown Elem type!");
       return;
   }
-  LayerStatus* entry = LayerOf(w.doc, e, "unidentified layer %d??\n");
-  if (!entry) return;
   PlaceRecord(st, stack, e, node, level, entry, [&](CElemPaintRec& r) {
     int32_t copies = st.chain.ExpandBox(own, st);
     if (copies <= 0) return;  // no copies, or too many to place (logged)

@@ -79,6 +79,8 @@ TEST(Flatten, ArraysAndRepeatedBoundariesInCopyOrder) {
     }
 }
 
+// Paths and texts are not handed on, but their layer pairs get entries like
+// any other (logged when the table lacks them).
 TEST(Flatten, OnlyBoundariesAndBoxesAreHandedOn) {
   LibBuilder b(1.0);
   b.Struct("LEAF")
@@ -86,14 +88,24 @@ TEST(Flatten, OnlyBoundariesAndBoxesAreHandedOn) {
       .Box(1, 0, 20, 20, 30, 30)
       .Path(1, 0, 4, 0, {{0, 50}, {100, 50}})
       .Text(1, 0, 5, 5, "label")
+      .Path(5, 2, 4, 0, {{0, 60}, {100, 60}})
+      .Text(6, 3, 5, 5, "other")
       .End();
   b.Struct("TOP").SRef("LEAF", 0, 0).End();
   WalkDocument doc(b.lib());
   doc.AddLayer(1, 0);
+  ModelLogCapture log;
   auto out = FlattenTop(doc, ShowTop(b, "TOP"));
   ASSERT_EQ(out.lists.size(), 2u);
   ExpectPoint(out.lists[0][2], 10, 10);
   ExpectPoint(out.lists[1][2], 30, 30);
+  EXPECT_EQ(log.Count("unidentified layer 5??"), 1u);
+  EXPECT_EQ(log.Count("unidentified layer 6??"), 1u);
+  EXPECT_NE(doc.GetLayerStatus(5, 2), nullptr);
+  EXPECT_NE(doc.GetLayerStatus(6, 3), nullptr);
+  // Known now: a second walk logs nothing more.
+  FlattenTop(doc, ShowTop(b, "TOP"));
+  EXPECT_EQ(log.Count("unidentified layer"), 2u);
 }
 
 TEST(Flatten, HiddenAndMissingLayers) {
