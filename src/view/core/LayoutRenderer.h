@@ -81,6 +81,8 @@ struct LayoutRenderResult {
 };
 
 class CSelectCond;
+class CMClipper;
+class IClipWriter;
 
 class CLayoutRenderer {
  public:
@@ -101,6 +103,14 @@ class CLayoutRenderer {
   // The selection that the elements drawn are offered to (null: none); each
   // element it takes is drawn with its highlight.
   void SetSelection(CSelectCond* select) { m_select = select; }
+  // Hands what the references place to the window clipper of a layout
+  // extraction (the sink), which writes through output, instead of drawing
+  // it; the top structure's own elements are drawn as ever. Null (every paint
+  // of the view): drawn.
+  void SetClipSink(CMClipper* sink, IClipWriter* output) {
+    m_clipSink = sink;
+    m_clipOutput = output;
+  }
 
   // State a paint leaves for the rulers and the next paint.
   const DBox& VisibleWorld() const { return m_visible; }
@@ -171,6 +181,14 @@ class CLayoutRenderer {
   bool EdgesPass(int64_t i) const;
   void PrepareEdgesFilter(const CRefChain& chain);
 
+  // ---- clipping twins of the painters (InstanceClippers.cpp)
+  bool Clipping() const { return m_clipSink && m_clipOutput; }
+  void ClipRefPolygon(CElemPaintRec& rec);
+  void ClipRefPath(CElemPaintRec& rec);
+  void ClipRefText(const CTextPaintRec& rec);
+  void ClipRefRepeats(CElemPaintRec& rec, const RepOffsetList& offsets);
+  void ReportUnclipped();
+
   // ---- shared helpers (LayoutRenderer.cpp)
   // The selection's answer for an element's database points (moved by an
   // offset) or its placed points in user units: the highlight to draw.
@@ -201,6 +219,9 @@ class CLayoutRenderer {
 
   CLayerTable& m_layers;
   CSelectCond* m_select = nullptr;
+  CMClipper* m_clipSink = nullptr;
+  IClipWriter* m_clipOutput = nullptr;
+  bool m_unclippedReported = false;
   const ViewState& m_view;
   const ViewDataRange& m_range;
   const LayoutRenderSettings& m_settings;

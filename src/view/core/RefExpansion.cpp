@@ -214,7 +214,8 @@ void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
   // while the top structure is not in use: those instances are not expanded.
   if (!RecordGates(style, depth)) return;
   const Corners corners = ExpandCorners(e, e->GetUserUnits());
-  if (corners == Corners::TooMany) {
+  if (corners == Corners::TooMany && Clipping()) ReportUnclipped();
+  else if (corners == Corners::TooMany) {
     DBox box;
     ElementBox(e, box);
     const bool shape = e->kind == kElemBoundary || e->kind == kElemBox;
@@ -230,7 +231,8 @@ void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
       rec.pathType = e->GetPathType();
       rec.bgnExtn = e->GetBgnExtnUU();
       rec.endExtn = e->GetEndExtnUU();
-      PaintRefPath(rec);
+      if (Clipping()) ClipRefPath(rec);
+      else PaintRefPath(rec);
       break;
     case kElemText: {
       CTextPaintRec text;
@@ -241,14 +243,16 @@ void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
       text.angle = e->GetAngle();
       text.level = depth;
       text.chain = &chain;
-      PaintRefText(text, *style);
+      if (Clipping()) ClipRefText(text);
+      else PaintRefText(text, *style);
       text.chain = nullptr;  // the state's
       break;
     }
     case kElemBoundary:
     case kElemBox:
       FillRecord(rec, style, depth, e);
-      PaintRefPolygon(rec);
+      if (Clipping()) ClipRefPolygon(rec);
+      else PaintRefPolygon(rec);
       break;
     default: ModelLog(ModelLogLevel::Message, "Unknown Elem type!"); break;
   }
@@ -275,7 +279,8 @@ void CLayoutRenderer::PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, 
   if (!RecordGates(style, depth)) return;
   m_flat.userUnitScale = e->GetUserUnits();
   const Corners corners = ExpandCorners(e, m_flat.userUnitScale);
-  if (corners == Corners::TooMany) {
+  if (corners == Corners::TooMany && Clipping()) ReportUnclipped();
+  else if (corners == Corners::TooMany) {
     // The base with all its copies, under every instance.
     DBox base;
     ElementBox(e, base);
@@ -289,6 +294,7 @@ void CLayoutRenderer::PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, 
   StartChain(e);
   CElemPaintRec& rec = m_flat.elemRec;
   FillRecord(rec, style, depth, e);
-  PaintRefRepeatPolygons(rec, e, rep.offsets);
+  if (Clipping()) ClipRefRepeats(rec, rep.offsets);
+  else PaintRefRepeatPolygons(rec, e, rep.offsets);
   EndChain();
 }

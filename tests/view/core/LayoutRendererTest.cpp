@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "layoutdb/ClipFixtures.h"
 #include "layoutdb/LayoutFixtures.h"
 #include "layoutdb/ModelLogCapture.h"
 #include "support/PngWriter.h"
@@ -26,6 +29,8 @@ struct Scene {
   LayoutRenderSettings settings;
   PixelBuffer pic;
   bool forgetBoxes = false;  // draw as if no element box had been computed
+  CMClipper* clipSink = nullptr;  // referenced geometry to a clipper instead
+  IClipWriter* clipOutput = nullptr;
 
   explicit Scene(int size = 100) : pic(size, size) {
     view.fitScale = 1;
@@ -54,6 +59,7 @@ struct Scene {
     pic.Fill(kPaintWhite);
     BufferPaintDC dc(pic);
     CLayoutRenderer r(layers, view, range, settings);
+    r.SetClipSink(clipSink, clipOutput);
     LayoutRenderResult res = r.Paint(dc, t, nullptr, stop);
     EXPECT_EQ(dc.GetRop(), PaintRop::Copy);  // put back
     return res;
@@ -296,6 +302,70 @@ TEST(LayoutRenderer, RepeatedBoundariesAtTopAndThroughArrays) {
   tiny.Render("TOP");
   for (int x : {10, 20, 30}) EXPECT_EQ(tiny.At(x, 10), kRed) << x;  // the copies of the first instance only
   EXPECT_EQ(tiny.Count(kRed) - 21 * 20, 3);
+}
+
+// Given a window clipper, the reference walk hands every visible instance of
+// the referenced elements to it instead of drawing them: boundaries and the
+// copies of a repeated one cut to the window, paths and texts whole. The
+// top structure's own elements are drawn as ever.
+TEST(LayoutRenderer, AClipSinkTakesTheReferencedInstancesInsteadOfThePainters) {
+  Scene s;
+  LayerStatus* red = s.Layer(1, kRed);
+  LayerStatus* green = s.Layer(2, kGreen);
+  LayerStatus* blue = s.Layer(3, kBlue);
+  // LEAF: a tall rectangle with a copy 20 to the right, a path and a text;
+  // TOP places it in 4 columns 45 apart (the last one beyond the view's
+  // right edge at 100) and holds a rectangle of its own.
+  s.b.Struct("LEAF")
+      .Rect(1, 0, 0, 0, 10, 40)
+      .Rect(1, 0, 20, 0, 30, 40)
+      .Path(2, 0, 2, 0, {{0, 20}, {30, 20}})
+      .Text(3, 0, 5, 10, "t")
+      .End();
+  s.b.Struct("TOP").Rect(1, 0, 60, 60, 70, 70).ARef("LEAF", 4, 1, 0, 0, 180, 0, 0, 0).End();
+  ASSERT_NE(s.b["LEAF"]->repRecords, nullptr);
+  s.Render("TOP");
+  EXPECT_EQ(s.At(5, 5), kRed);  // without a sink: drawn
+
+  CMClipper clipper;
+  CBBox window;
+  window.x1 = 0, window.y1 = 0, window.x2 = 200, window.y2 = 25;
+  clipper.SetWindow(window, 1.0);
+  RecordingClipWriter out;
+  s.clipSink = &clipper;
+  s.clipOutput = &out;
+  s.Render("TOP");
+  EXPECT_EQ(s.At(65, 65), kRed);  // the top's own rectangle
+  EXPECT_EQ(s.NonWhite(), s.Count(kRed));
+  EXPECT_EQ(s.At(5, 5), kPaintWhite);
+  EXPECT_EQ(s.At(15, 20), kPaintWhite);
+
+  std::vector<std::pair<int, int>> boundaries, paths, texts;  // x range or point of each
+  for (const Written& w : out.out) {
+    int x1 = INT32_MAX, x2 = INT32_MIN, y1 = INT32_MAX, y2 = INT32_MIN;
+    for (const auto& p : w.pts) {
+      x1 = std::min(x1, p.first), x2 = std::max(x2, p.first);
+      y1 = std::min(y1, p.second), y2 = std::max(y2, p.second);
+    }
+    if (w.kind == 'B') {
+      EXPECT_EQ(w.layer, red);
+      EXPECT_EQ(y1, 0);
+      EXPECT_EQ(y2, 25);  // cut at the window's top
+      boundaries.push_back({x1, x2});
+    } else if (w.kind == 'P') {
+      EXPECT_EQ(w.layer, green);
+      paths.push_back({x1, x2});
+    } else {
+      EXPECT_EQ(w.layer, blue);
+      texts.push_back(w.pts.at(0));
+    }
+  }
+  using V = std::vector<std::pair<int, int>>;
+  // The bases of the three visible columns, then the copies of those whose
+  // copy is visible (the third column's lies beyond the view).
+  EXPECT_EQ(boundaries, (V{{0, 10}, {45, 55}, {90, 100}, {20, 30}, {65, 75}}));
+  EXPECT_EQ(paths, (V{{0, 30}, {45, 75}, {90, 120}}));
+  EXPECT_EQ(texts, (V{{5, 10}, {50, 10}, {95, 10}}));
 }
 
 // Element boxes are a cache: shapes whose box was never computed are drawn
