@@ -126,7 +126,14 @@ void CWBriselDoc::ApplyLayers(const LayerStatusMap* layers) {
   }
 }
 
-double CWBriselDoc::GetUserUnitInMeters() const { return m_userUnits > 0 ? m_meterUnits / m_userUnits : 0.0; }
+double CWBriselDoc::GetUserUnitInMeters() const {
+  if (!(m_userUnits > 0)) return 0.0;
+  // A metre size formed as the user units times 1e-6 names a user unit of one
+  // micron, even where the quotient below rounds a step away from 1e-6 (as
+  // it does for an OASIS unit of 535 steps a micron).
+  if (m_meterUnits == m_userUnits * 1e-6) return 1e-6;
+  return m_meterUnits / m_userUnits;
+}
 
 void CWBriselDoc::ExtendDataRange(const double* box, const CGDSStructure* structure) {
   if (!box || !structure) return;

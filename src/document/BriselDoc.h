@@ -98,7 +98,8 @@ class CWBriselDoc : public wxDocument, public ILoadingDocument {
   double GetMeterUnits() const override { return m_meterUnits; }
   void SetUserUnits(double units) override { m_userUnits = units; }
   void SetMeterUnits(double units) override { m_meterUnits = units; }
-  // Size of one user unit in metres; 0 when the user unit is not positive.
+  // Size of one user unit in metres (exactly 1e-6 for a micron); 0 when the
+  // user unit is not positive.
   double GetUserUnitInMeters() const;
 
   // Data ranges, feature sizes and zoom limits.

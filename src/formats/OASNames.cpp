@@ -18,6 +18,11 @@ const char* const kReadTitle = "OAS Read Error";
 
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.c_str()); }
 
+// The user unit of an OASIS file is the micron: a database unit of u user
+// units is u microns. Formed from the user units (not as 1e-6 / unit), so
+// that metres over user units gives 1e-6 again.
+double MetresOfDatabaseUnit(double userUnits) { return userUnits * 1e-6; }
+
 }  // namespace
 
 void COASReader::ReadTableOffsets() {
@@ -46,7 +51,7 @@ void COASReader::ParseStart() {
     m_scan.Start();
     if (m_doc && unitValid) {  // an invalid unit is left to the read, which refuses it
       m_doc->SetUserUnits(1.0 / unit);
-      m_doc->SetMeterUnits(1e-6 / unit);
+      m_doc->SetMeterUnits(MetresOfDatabaseUnit(1.0 / unit));
     }
     return;
   }
@@ -64,7 +69,7 @@ void COASReader::ParseStart() {
   m_libHandedOver = false;
   // The unit is database steps per micron.
   m_lib->userUnits = 1.0 / unit;
-  m_lib->meterUnits = 1e-6 / unit;
+  m_lib->meterUnits = MetresOfDatabaseUnit(m_lib->userUnits);
   if (m_doc) {
     m_doc->SetUserUnits(m_lib->userUnits);
     m_doc->SetMeterUnits(m_lib->meterUnits);

@@ -64,6 +64,10 @@ TEST(Document, UnitsInMetresPerUserUnit) {
     const char* status;
   } cases[] = {
       {0.001, 1e-9, 1e-6, "[\xC2\xB5m]"},
+      // Metres formed from the user units: a micron even where the quotient
+      // is a rounding step off.
+      {1.0 / 535, 1.0 / 535 * 1e-6, 1e-6, "[\xC2\xB5m]"},
+      {1.0 / 3, 1e-9, 1e-9 / (1.0 / 3), "[3e-09 m]"},
       {1.0, 1e-3, 1e-3, "[0.001 m]"},
       {0.0, 1e-9, 0.0, "[0 m]"},
       {-1.0, 1e-9, 0.0, "[0 m]"},

@@ -216,6 +216,36 @@ TEST_F(ScanStages, OasisFilesAreScannedAndOnlyTheChosenTreeIsRead) {
   }
 }
 
+// The user unit of an OASIS file is the micron, whatever its unit (535 is
+// one whose 1e-6 / unit over 1 / unit misses 1e-6 by a rounding step): the
+// status bar reads "[µm]" once the scan has set the units, and after the
+// read, with the scan first or skipped.
+TEST_F(ScanStages, OasisUnitsShowAsMicronsOnBothRoads) {
+  const std::string micron = "[\xC2\xB5m]";
+  for (uint64_t unit : {uint64_t(1000), uint64_t(2000), uint64_t(10), uint64_t(535)})
+    for (bool scan : {true, false}) {
+      OasisBuilder b;
+      b.Magic().Start(unit).Cell("TOP").Rect(1, 0, 50, 50, 0, 0).End();
+      const std::string path = WriteLayout(dir, "units" + std::to_string(unit) + ".oas", b.bytes());
+      frame.skipScan = !scan;
+      frame.calls.clear();
+      std::string afterScan = "(no scan)";
+      if (scan)
+        answers.Add([&](wxDialog* d) {
+          doc->ShowUnitsInStatus();
+          afterScan = frame.Status(1);
+          SelectRow(d, "list_strucs2", "TOP");
+          Press(d, wxID_OK);
+        });
+      doc = std::make_unique<CWBriselDoc>();
+      ASSERT_TRUE(Load(path, FileType::kFileOASIS)) << path;
+      if (scan) EXPECT_EQ(afterScan, micron) << "unit " << unit << " after the scan";
+      doc->ShowUnitsInStatus();
+      EXPECT_EQ(frame.Status(1), micron) << "unit " << unit << (scan ? " scanned and read" : " read");
+      EXPECT_DOUBLE_EQ(doc->GetUserUnits(), 1.0 / double(unit));
+    }
+}
+
 TEST_F(ScanStages, RepeatedStructureNameEndsTheScan) {
   GdsBuilder g;
   g.Begin().BgnStr().StrName("X").Rect(1, 0, 0, 0, 1, 1).EndStr();
