@@ -12,50 +12,51 @@
 
 namespace {
 
-// Expands the chain's points and calls hand(points, count) for every
-// instance whose corner box overlaps visible, in the chain's instance order.
+// Expands the chain's points and calls hand(points, count, unit) for every
+// instance whose corner box overlaps visible, in the chain's instance order;
+// unit is the element's size of a database unit in user units.
 template <class Hand>
-void EachVisibleInstance(CRefChain& chain, FlattenState& st, const DBox& visible, RenderStop* stop, Hand&& hand) {
-  chain.Expand(st);
-  const CPointBuf* pts = chain.pcoords;
-  if (!pts || !chain.boxes) return;
-  for (int32_t i = 0; i < pts->copies && i < chain.boxes->copies; ++i) {
+void EachVisibleInstance(CRefChain* chain, FlattenState& st, const DBox& visible, RenderStop* stop, Hand&& hand) {
+  if (!chain || !chain->element) return;
+  const double unit = chain->element->GetUserUnits();
+  chain->Expand(st);
+  const CPointBuf* pts = chain->pcoords;
+  if (!pts || !chain->boxes) return;
+  for (int32_t i = 0; i < pts->copies && i < chain->boxes->copies; ++i) {
     if (stop && stop->Poll(i)) break;
     DBox box;
-    CalcPointsBBox(chain.boxes->Copy(i), 4, &box);
-    if (BoxOverlaps(box, visible)) hand(pts->Copy(i), pts->pointsPerCopy);
+    CalcPointsBBox(chain->boxes->Copy(i), 4, &box);
+    if (BoxOverlaps(box, visible)) hand(pts->Copy(i), pts->pointsPerCopy, unit);
   }
+}
+
+// A record of a boundary, box or path with a layer, whose instances together
+// meet visible.
+bool RecordMeets(const CElemPaintRec& rec, const DBox& visible) {
+  return rec.layer && BoxOverlaps(DBox{rec.x1, rec.y1, rec.x2, rec.y2}, visible);
 }
 
 }  // namespace
 
 void CLayoutRenderer::ClipRefPolygon(CElemPaintRec& rec) {
-  CRefChain* chain = rec.chain;
-  if (!chain || !chain->element || !rec.layer || !BoxOverlaps(DBox{rec.x1, rec.y1, rec.x2, rec.y2}, m_visible))
-    return;
-  const double unit = chain->element->GetUserUnits();
-  EachVisibleInstance(*chain, m_flat, m_visible, m_stop, [&](const DPoint* pts, int32_t n) {
+  if (!RecordMeets(rec, m_visible)) return;
+  EachVisibleInstance(rec.chain, m_flat, m_visible, m_stop, [&](const DPoint* pts, int32_t n, double unit) {
     m_clipSink->ClipBoundaryPts(m_clipOutput, pts, n, unit, rec.layer, true);
   });
 }
 
 void CLayoutRenderer::ClipRefPath(CElemPaintRec& rec) {
-  CRefChain* chain = rec.chain;
-  if (!chain || !chain->element || !rec.layer || !BoxOverlaps(DBox{rec.x1, rec.y1, rec.x2, rec.y2}, m_visible))
-    return;
-  const double unit = chain->element->GetUserUnits();
-  EachVisibleInstance(*chain, m_flat, m_visible, m_stop, [&](const DPoint* pts, int32_t n) {
-    m_clipSink->ClipPathPts(m_clipOutput, pts, n, unit, chain->element, rec.layer);
+  if (!RecordMeets(rec, m_visible)) return;
+  EachVisibleInstance(rec.chain, m_flat, m_visible, m_stop, [&](const DPoint* pts, int32_t n, double unit) {
+    m_clipSink->ClipPathPts(m_clipOutput, pts, n, unit, rec.chain->element, rec.layer);
   });
 }
 
 void CLayoutRenderer::ClipRefText(const CTextPaintRec& rec) {
-  CRefChain* chain = rec.chain;
   LayerStatus* layer = rec.box.layer;
-  if (!chain || !chain->element || !layer || rec.text.empty()) return;
-  const double unit = chain->element->GetUserUnits();
-  EachVisibleInstance(*chain, m_flat, m_visible, m_stop, [&](const DPoint* pts, int32_t) {
-    m_clipSink->ClipPointPts(m_clipOutput, pts, chain->element, unit, layer);
+  if (!layer || rec.text.empty()) return;
+  EachVisibleInstance(rec.chain, m_flat, m_visible, m_stop, [&](const DPoint* pts, int32_t, double unit) {
+    m_clipSink->ClipPointPts(m_clipOutput, pts, rec.chain->element, unit, layer);
   });
 }
 
