@@ -222,7 +222,7 @@ TEST_F(ScanStages, OasisFilesAreScannedAndOnlyTheChosenTreeIsRead) {
 // read, with the scan first or skipped.
 TEST_F(ScanStages, OasisUnitsShowAsMicronsOnBothRoads) {
   const std::string micron = "[\xC2\xB5m]";
-  for (uint64_t unit : {uint64_t(1000), uint64_t(2000), uint64_t(10), uint64_t(535)})
+  for (uint64_t unit : {uint64_t(1000), uint64_t(2000), uint64_t(10), uint64_t(535)}) {
     for (bool scan : {true, false}) {
       OasisBuilder b;
       b.Magic().Start(unit).Cell("TOP").Rect(1, 0, 50, 50, 0, 0).End();
@@ -230,13 +230,14 @@ TEST_F(ScanStages, OasisUnitsShowAsMicronsOnBothRoads) {
       frame.skipScan = !scan;
       frame.calls.clear();
       std::string afterScan = "(no scan)";
-      if (scan)
+      if (scan) {
         answers.Add([&](wxDialog* d) {
           doc->ShowUnitsInStatus();
           afterScan = frame.Status(1);
           SelectRow(d, "list_strucs2", "TOP");
           Press(d, wxID_OK);
         });
+      }
       doc = std::make_unique<CWBriselDoc>();
       ASSERT_TRUE(Load(path, FileType::kFileOASIS)) << path;
       if (scan) EXPECT_EQ(afterScan, micron) << "unit " << unit << " after the scan";
@@ -244,6 +245,7 @@ TEST_F(ScanStages, OasisUnitsShowAsMicronsOnBothRoads) {
       EXPECT_EQ(frame.Status(1), micron) << "unit " << unit << (scan ? " scanned and read" : " read");
       EXPECT_DOUBLE_EQ(doc->GetUserUnits(), 1.0 / double(unit));
     }
+  }
 }
 
 TEST_F(ScanStages, RepeatedStructureNameEndsTheScan) {
