@@ -240,7 +240,9 @@ TEST_F(ScanStages, OasisUnitsShowAsMicronsOnBothRoads) {
       }
       doc = std::make_unique<CWBriselDoc>();
       ASSERT_TRUE(Load(path, FileType::kFileOASIS)) << path;
-      if (scan) EXPECT_EQ(afterScan, micron) << "unit " << unit << " after the scan";
+      if (scan) {
+        EXPECT_EQ(afterScan, micron) << "unit " << unit << " after the scan";
+      }
       doc->ShowUnitsInStatus();
       EXPECT_EQ(frame.Status(1), micron) << "unit " << unit << (scan ? " scanned and read" : " read");
       EXPECT_DOUBLE_EQ(doc->GetUserUnits(), 1.0 / double(unit));
