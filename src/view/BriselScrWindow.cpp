@@ -339,6 +339,10 @@ LayoutRenderSettings SettingsOf(int minFeature, ArrayDisplayMode arrayMode, bool
   settings.arrayMode = arrayMode;
   settings.outlineOnly = outlineOnly;
   settings.drawText = text;
+  // Taken here, on the GUI thread, as plain values: the drawing thread never
+  // reads the frame's font or colour.
+  settings.textFont = ToPaintFont(ViewHost() ? ViewHost()->GetTextFont() : *wxNORMAL_FONT);
+  settings.highlightColour = ViewHost() ? ToPaint(ViewHost()->GetAxisColour()) : kDefaultHighlightColour;
   return settings;
 }
 

@@ -68,10 +68,13 @@ class IViewHost {
   virtual bool GetDrawOrigin() const { return true; }
   // Axis scales on new canvases (on by default).
   virtual bool GetDrawAxis() const { return true; }
-  // Colours and fonts of the axis scales (also grid and origin) and rulers.
+  // Colours and fonts of the axis scales (also grid, origin and the
+  // highlights of selected elements) and rulers.
   virtual const wxColour& GetAxisColour() const;
   virtual const wxColour& GetRulerColour() const;
   virtual const wxFont& GetAxisFont() const { return *wxNORMAL_FONT; }
+  // The font of the layout's texts at zoom 1 (scaled with the zoom).
+  virtual const wxFont& GetTextFont() const { return *wxNORMAL_FONT; }
   virtual const wxFont& GetRulerFont() const { return *wxNORMAL_FONT; }
   // The layer selected in the frame's layer grid (the pen of the point
   // chains of the polygon and path modes); null when none is.

@@ -66,6 +66,30 @@ bool ParseInt(const wxString& text, long long* out) {
 
 bool FitsI32(long double v) { return v >= -2147483648.0L && v <= 2147483647.0L; }
 
+// One coordinate of an array's column or row corner, location + count x
+// vector component (database units), as entered and as the element had it.
+struct ArrayCorner {
+  long double location, vector;
+  long long count;
+  long double oldLocation, oldVector;
+  long long oldCount;
+  const char *countMessage, *vectorMessage, *locationMessage;
+};
+
+// The refusal of a corner outside 32 bits names the field to change: the
+// entered count, vector component or location whose old value alone would
+// fit (in that order); when no single entry made it, the location when the
+// steps alone fit, else the vector component. Empty when the corner fits.
+wxString CornerRefusal(const ArrayCorner& c) {
+  auto fits = [](long double location, long long count, long double vector) {
+    return FitsI32(location + count * vector);
+  };
+  if (fits(c.location, c.count, c.vector)) return wxString();
+  if (c.count != c.oldCount && fits(c.location, c.oldCount, c.vector)) return c.countMessage;
+  if (c.vector != c.oldVector && fits(c.location, c.count, c.oldVector)) return c.vectorMessage;
+  if (c.location != c.oldLocation && fits(c.oldLocation, c.count, c.vector)) return c.locationMessage;
+  return FitsI32(c.count * c.vector) ? c.locationMessage : c.vectorMessage;
+}
 
 CSelectCond* SelectionOf(CWBriselDoc* doc) { return doc ? doc->GetSelectCond() : nullptr; }
 
@@ -294,7 +318,9 @@ void CWDlgSelObjProps::Step(int s) {
     m_position = 0;
     if (next) next->SetDefault();
   }
-  bool last = pastEnd || m_position == n - 1 || std::next(it) == m_elems.end();
+  // While the position is unknown (the dialog started from the element near
+  // the click) the end shows only by a step past it.
+  bool last = pastEnd || m_position == n - 1 || (m_position >= 0 && std::next(it) == m_elems.end());
   if (next) next->Enable(!last);
   if (last) {
     m_position = n - 1;
@@ -631,6 +657,7 @@ bool CWDlgSelObjProps::ApplyArray(bool* refused) {
   double loc[2] = {double(p[0]), double(p[1])};
   double col[2] = {step(p[0], p[2], oldCols), step(p[1], p[3], oldCols)};
   double row[2] = {step(p[0], p[4], oldRows), step(p[1], p[5], oldRows)};
+  const double oldLoc[2] = {loc[0], loc[1]}, oldCol[2] = {col[0], col[1]}, oldRow[2] = {row[0], row[1]};
   ReadValue("elem_aref_locx_text", &loc[0]);
   ReadValue("elem_aref_locy_text", &loc[1]);
   ReadValue("elem_arr_col_vectorx_text", &col[0]);
@@ -639,12 +666,21 @@ bool CWDlgSelObjProps::ApplyArray(bool* refused) {
   ReadValue("elem_arr_row_vectory_text", &row[1]);
   const long double pts[6] = {loc[0], loc[1], loc[0] + cols * (long double)col[0], loc[1] + cols * (long double)col[1],
                               loc[0] + rows * (long double)row[0], loc[1] + rows * (long double)row[1]};
-  for (long double c : pts)
-    if (!FitsI32(c)) {
-      ShowExportMessage("Enter the number of cols!");
-      *refused = true;
-      return false;
-    }
+  const char* const locX = "Enter the location x value!";
+  const char* const locY = "Enter the location y value!";
+  const ArrayCorner corners[4] = {
+      {loc[0], col[0], cols, oldLoc[0], oldCol[0], oldCols, "Enter the number of cols!", "Enter the colx value!", locX},
+      {loc[1], col[1], cols, oldLoc[1], oldCol[1], oldCols, "Enter the number of cols!", "Enter the coly value!", locY},
+      {loc[0], row[0], rows, oldLoc[0], oldRow[0], oldRows, "Enter the number of rows!", "Enter the rowx value!", locX},
+      {loc[1], row[1], rows, oldLoc[1], oldRow[1], oldRows, "Enter the number of rows!", "Enter the rowy value!", locY},
+  };
+  for (const ArrayCorner& c : corners) {
+    const wxString refusal = CornerRefusal(c);
+    if (refusal.empty()) continue;
+    ShowExportMessage(refusal);
+    *refused = true;
+    return false;
+  }
   bool changed = false;
   if (cols != oldCols || rows != oldRows) m_current->SetColRow(int16_t(cols), int16_t(rows)), changed = true;
   for (unsigned i = 0; i < 3; ++i) {

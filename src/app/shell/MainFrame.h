@@ -242,7 +242,7 @@ class CWMainFrame : public wxDocMDIParentFrame,
   const IDocumentCanvas* GetActivatedCanvas() const override;
   void SetActivatedCanvas(IDocumentCanvas* canvas) override;
   void CanvasClosed(CWBriselScrWindow* canvas) override;
-  const wxFont& GetTextFont() const { return m_textFont; }
+  const wxFont& GetTextFont() const override { return m_textFont; }
   const wxFont& GetAxisFont() const override { return m_axisFont; }
   const wxFont& GetRulerFont() const override { return m_rulerFont; }
   void SetTextFont(const wxFont& f) { m_textFont = f; }

@@ -73,6 +73,21 @@ bool ChooseColour(const wxColour& current, wxColour* chosen) {
   return true;
 }
 
+FontChooser& FontChooserHook() {
+  static FontChooser chooser;
+  return chooser;
+}
+
+bool ChooseFont(wxWindow* parent, const wxFont& current, wxFont* chosen) {
+  if (FontChooserHook()) return FontChooserHook()(parent, current, chosen);
+  wxFontData data;
+  data.SetInitialFont(current);
+  wxFontDialog dlg(parent, data);
+  if (dlg.ShowModal() != wxID_OK) return false;
+  *chosen = dlg.GetFontData().GetChosenFont();
+  return true;
+}
+
 template <class T>
 T* Control(const wxWindow* dlg, const char* name) {
   return dynamic_cast<T*>(dlg->FindWindow(XRCID(name)));
@@ -108,6 +123,7 @@ const FontButton kFontButtons[] = {
 }  // namespace
 
 void SetColourChooser(ColourChooser chooser) { Chooser() = std::move(chooser); }
+void SetFontChooser(FontChooser chooser) { FontChooserHook() = std::move(chooser); }
 
 CPreferencesSheet::CPreferencesSheet(CWMainFrame* frame) : m_frame(frame) {
   wxXmlResource::Get()->LoadDialog(this, frame, "preferences_dlg");
@@ -185,11 +201,8 @@ void CPreferencesSheet::OnFont(wxCommandEvent& event) {
   if (!m_frame) return;
   for (const FontButton& b : kFontButtons) {
     if (event.GetId() != XRCID(b.name)) continue;
-    wxFontData data;
-    data.SetInitialFont((m_frame->*b.get)());
-    wxFontDialog dlg(this, data);
-    if (dlg.ShowModal() != wxID_OK) return;
-    const wxFont chosen = dlg.GetFontData().GetChosenFont();
+    wxFont chosen;
+    if (!ChooseFont(this, (m_frame->*b.get)(), &chosen)) return;
     if (wxButton* button = Button(b.name)) button->SetFont(chosen);
     (m_frame->*b.set)(chosen);
     m_frame->ApplyViewSettings();

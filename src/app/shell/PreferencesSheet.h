@@ -46,6 +46,9 @@ bool ParseMinFeature(const wxString& text, int* value);
 // OK. The toolkit's colour dialog by default; tests answer without one.
 using ColourChooser = std::function<bool(const wxColour& current, wxColour* chosen)>;
 void SetColourChooser(ColourChooser chooser);
+// Asks for a font likewise (the toolkit's font dialog over parent by default).
+using FontChooser = std::function<bool(wxWindow* parent, const wxFont& current, wxFont* chosen)>;
+void SetFontChooser(FontChooser chooser);
 
 class CPreferencesSheet : public wxDialog {
  public:

@@ -80,6 +80,7 @@ void CLayoutRenderer::PreparePaintState(PaintDC& dc) {
   m_view.ScreenToWorld(&m_range, PaintPoint{m_width - 1, m_height - 1}, &b);
   m_visible = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   m_canvas.outlineOnly = m_settings.outlineOnly;
+  m_canvas.highlightColour = m_settings.highlightColour;
   m_canvas.transformer = &m_view.Current();
   m_canvas.clientWidth = m_width;
 }
@@ -330,7 +331,7 @@ void CLayoutRenderer::PaintPathElement(CGDSElement* e, const LayerStatus& style,
   path.width = e->GetWidthUU() * m_paintScale;
   path.pathType = e->GetPathType();
   path.SetPoints(static_cast<int32_t>(std::min<uint32_t>(n, INT32_MAX)), pts);
-  path.Draw(*m_dc, m_view.Current(), style, TestSelection(e, xy, n, dx, dy));
+  path.Draw(*m_dc, m_view.Current(), style, TestSelection(e, xy, n, dx, dy), m_settings.highlightColour);
   path.points = nullptr;
 }
 

@@ -37,6 +37,7 @@ struct LayoutRenderSettings {
   bool outlineOnly = true;  // polygons as outlines only
   bool drawText = true;     // text elements drawn
   PaintFont textFont;       // the text font at zoom 1; scaled with the zoom
+  PaintColour highlightColour = kDefaultHighlightColour;  // of selected elements' highlights
 
   // Pixels below which an element is drawn as one pixel: at least 1.
   double Resolution() const { return minFeature > 1 ? double(minFeature) : 1.0; }

@@ -1,7 +1,6 @@
 #include "view/core/PaintPrimitives.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,8 +8,6 @@
 #include "view/paint/DashedLine.h"
 
 namespace {
-
-std::atomic<uint32_t> gHighlightColour{kPaintBlack};
 
 // The points under t (unless it is the identity).
 void Transform(const CViewTransformer* t, PaintPointF* pts, size_t n) {
@@ -83,14 +80,11 @@ void PolylineOf(PaintDC& dc, std::vector<PaintPointF>& pts, std::vector<PaintPoi
 
 }  // namespace
 
-void SetHighlightColour(PaintColour colour) { gHighlightColour.store(colour & 0xFFFFFF); }
-PaintColour GetHighlightColour() { return gHighlightColour.load(); }
-
-void DrawHighlight(PaintDC& dc, const PaintPoint* points, int count, int16_t type) {
+void DrawHighlight(PaintDC& dc, const PaintPoint* points, int count, int16_t type, PaintColour colour) {
   if (!points || count <= 0 || type == 0) return;
   PaintPenSaver saver(dc);
   PaintPen pen;
-  pen.colour = GetHighlightColour();
+  pen.colour = colour & 0xFFFFFF;
   pen.width = 2;
   pen.style = PenStyle::LongDash;
   dc.SetPen(pen);
@@ -175,14 +169,15 @@ PaintPen CPaintPath::PenFor(const CViewTransformer& t, const LayerStatus& style)
   return pen;
 }
 
-void CPaintPath::Draw(PaintDC& dc, const CViewTransformer& t, const LayerStatus& style, int16_t highlight) {
+void CPaintPath::Draw(PaintDC& dc, const CViewTransformer& t, const LayerStatus& style, int16_t highlight,
+                      PaintColour highlightColour) {
   if (!points || count <= 0) return;
   std::vector<PaintPointF> pts(points, points + count);
   Transform(&t, pts.data(), pts.size());
   dc.SetPen(PenFor(t, style));
   std::vector<PaintPoint> ints;  // the integer copy, per call
   PolylineOf(dc, pts, ints);
-  DrawHighlight(dc, ints.data(), count, highlight);
+  DrawHighlight(dc, ints.data(), count, highlight, highlightColour);
 }
 
 void CPaintPath::DrawOnCanvas(PaintDC& dc, const CanvasPaintState& canvas, const LayerStatus& style,
@@ -197,7 +192,7 @@ void CPaintPath::DrawOnCanvas(PaintDC& dc, const CanvasPaintState& canvas, const
     dc.SetPen(PenFor(t, style));
     PolylineOf(dc, pts, ints);
   }
-  DrawHighlight(dc, ints.data(), count, highlight);
+  DrawHighlight(dc, ints.data(), count, highlight, canvas.highlightColour);
 }
 
 // --- polygons ---------------------------------------------------------------
@@ -257,7 +252,7 @@ void CPaintPolygon::Draw(PaintDC& dc, const CanvasPaintState& canvas, const CVie
     PaintColour solid;
     if (style.fillSolid && LayerPaintColour(style.solidBrush, &solid)) fillWith(PaintBrush::Solid(solid));
   }
-  DrawHighlight(dc, ints, n, highlight);
+  DrawHighlight(dc, ints, n, highlight, canvas.highlightColour);
 }
 
 void CPaintPolygon::DrawPixel(PaintDC& dc, CanvasPaintState& canvas, const CViewTransformer& t,
@@ -281,7 +276,7 @@ void CPaintPolygon::DrawPixel(PaintDC& dc, CanvasPaintState& canvas, const CView
   } else {
     dc.DrawPoint(q.x, q.y);
   }
-  DrawHighlight(dc, &q, 1, highlight);
+  DrawHighlight(dc, &q, 1, highlight, canvas.highlightColour);
 }
 
 // --- texts ------------------------------------------------------------------
@@ -322,7 +317,7 @@ void CPaintFastText::Draw(PaintDC& dc, const CanvasPaintState& canvas, const std
   dc.SetBackgroundMode(savedMode);
   dc.SetTextColour(savedColour);
   if (swapFont) dc.SetFont(savedFont);
-  DrawHighlight(dc, &at, 1, highlight);
+  DrawHighlight(dc, &at, 1, highlight, canvas.highlightColour);
 }
 
 // --- paint objects ----------------------------------------------------------

@@ -21,14 +21,14 @@ class CGDSElement;
 // highlight line (long dashes, width 2) through the points first.
 constexpr int kMarkerHalfSize = 3;
 
-// The colour of highlight lines and markers: the main frame's axis colour,
-// which it sets here. Black until set.
-void SetHighlightColour(PaintColour colour);
-PaintColour GetHighlightColour();
+// The colour of highlight lines and markers is the main frame's axis colour,
+// navy unless the user chose another; each drawing takes it at its start.
+constexpr PaintColour kDefaultHighlightColour = PaintRGB(0, 0, 128);
 
-// Draws the highlight of the given type through the points; the context's pen
-// is restored afterwards.
-void DrawHighlight(PaintDC& dc, const PaintPoint* points, int count, int16_t type);
+// Draws the highlight of the given type through the points in the colour; the
+// context's pen is restored afterwards.
+void DrawHighlight(PaintDC& dc, const PaintPoint* points, int count, int16_t type,
+                   PaintColour colour = kDefaultHighlightColour);
 
 // The pixel points of one polygon, kept by a drawing for all its polygons: it
 // grows to the largest polygon (to exactly its size, zeroed) and never shrinks.
@@ -46,6 +46,7 @@ struct CanvasPaintState {
   uint8_t* pixelMap = nullptr;                    // one byte per client pixel, or none
   int64_t pixelMapSize = 0;
   int32_t clientWidth = 0;
+  PaintColour highlightColour = kDefaultHighlightColour;  // lines and markers of highlights
   PolygonPointBuffer pointBuffer;
 };
 
@@ -72,11 +73,12 @@ class CPaintPath {
   // and miter, 1 round and round, 2 projecting and miter, others flat and
   // round).
   PaintPen PenFor(const CViewTransformer& t, const LayerStatus& style) const;
-  // Draws the points as one open polyline in that pen, then the highlight;
-  // the pen stays selected.
-  void Draw(PaintDC& dc, const CViewTransformer& t, const LayerStatus& style, int16_t highlight);
-  // The same with the canvas's current view state; the previous pen is
-  // restored after the polyline.
+  // Draws the points as one open polyline in that pen, then the highlight in
+  // its colour; the pen stays selected.
+  void Draw(PaintDC& dc, const CViewTransformer& t, const LayerStatus& style, int16_t highlight,
+            PaintColour highlightColour = kDefaultHighlightColour);
+  // The same with the canvas's current view state and highlight colour; the
+  // previous pen is restored after the polyline.
   void DrawOnCanvas(PaintDC& dc, const CanvasPaintState& canvas, const LayerStatus& style, int16_t highlight);
 };
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -365,6 +366,117 @@ TEST_F(CanvasEdit, PropertiesDialogLoadsAndWritesBackEachKind) {
   showElement(OfKind(kElemPath));
   EXPECT_EQ(Text(&dlg, "elem_path_width_text"), "2");
   EXPECT_EQ(dlg.GetPathGrid()->GetNumberRows(), 2);
+}
+
+TEST_F(CanvasEdit, HighlightsAreDrawnInTheAxisColourAndFollowIt) {
+  // Only the highlights use the axis colour when axes, origin and grid are off.
+  frame->SetDrawOrigin(false);
+  canvas->SetDrawAxis(false);
+  const wxSize size = canvas->GetClientSize();
+  auto count = [&](PaintColour c) {
+    const PixelBuffer& picture = canvas->GetKeptPixels();
+    int64_t n = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x) n += picture.At(x, y) == c;
+    return n;
+  };
+  // Lines and markers are drawn under AND over the grey background.
+  const PaintColour grey = PaintRGB(192, 192, 192);
+  const PaintColour green = PaintRGB(0, 255, 0) & grey;
+  canvas->Redraw();
+  Paint();
+  const int64_t greenBefore = count(green);
+  ASSERT_NE(canvas->GetEdit().Select(kSelectRect, PaintPoint{0, 0}, PaintPoint{size.x - 1, size.y - 1}), nullptr);
+  canvas->Redraw();
+  Paint();
+  const int64_t navy = count(PaintRGB(0, 0, 128) & grey);
+  EXPECT_GT(navy, 0);
+  EXPECT_EQ(count(green), greenBefore);
+
+  // The preference changes: the next drawing follows it.
+  frame->SetAxisColour(wxColour(0, 255, 0));
+  frame->ApplyViewSettings();
+  canvas->SetProgressive(false);
+  canvas->SetDrawAxis(false);
+  canvas->Redraw();
+  Paint();
+  EXPECT_GT(count(green), greenBefore);
+  EXPECT_LT(count(PaintRGB(0, 0, 128) & grey), navy);
+}
+
+TEST_F(CanvasEdit, PropertiesFromTheClickedLastElementKnowTheirPlaceOnlyAfterAStepPastTheEnd) {
+  CSelectCond* sel = SelectAll();
+  ASSERT_NE(sel, nullptr);
+  std::map<CGDSElement*, int32_t> elems;
+  sel->CollectElements(elems);
+  ASSERT_GE(elems.size(), 3u);
+  CGDSElement* last = elems.rbegin()->first;
+  // A pixel whose element nearby is the last one in the dialog's order.
+  const wxSize size = canvas->GetClientSize();
+  wxPoint click(-1, -1);
+  for (int y = 0; y < size.y && click.x < 0; ++y)
+    for (int x = 0; x < size.x && click.x < 0; ++x)
+      if (sel->FindElementNear(x, y, true) == last) click = wxPoint(x, y);
+  ASSERT_GE(click.x, 0);
+
+  CWDlgSelObjProps dlg(click, doc, canvas, frame);
+  const long n = long(dlg.GetElementCount());
+  auto* next = dlg.FindWindow(XRCID("dlg_selobjprops_next_btn"));
+  auto* prev = dlg.FindWindow(XRCID("dlg_selobjprops_prev_btn"));
+  auto* count = dynamic_cast<wxStaticText*>(dlg.FindWindow(XRCID("dlg_selobjprops_elem_count_text")));
+  ASSERT_TRUE(next && prev && count);
+  EXPECT_EQ(dlg.GetCurrentElement(), last);
+  EXPECT_EQ(dlg.GetPosition(), -1);
+  EXPECT_TRUE(next->IsEnabled());
+  EXPECT_TRUE(prev->IsEnabled());
+  EXPECT_EQ(count->GetLabel(), wxString::Format(" %ld Elements", n));
+  // The step past the end fixes the place.
+  Click(&dlg, XRCID("dlg_selobjprops_next_btn"));
+  EXPECT_EQ(dlg.GetCurrentElement(), last);
+  EXPECT_EQ(dlg.GetPosition(), n - 1);
+  EXPECT_FALSE(next->IsEnabled());
+  EXPECT_EQ(count->GetLabel(), wxString::Format(" #%ld/%ld Elements", n, n));
+  Click(&dlg, XRCID("dlg_selobjprops_prev_btn"));
+  EXPECT_EQ(dlg.GetPosition(), n - 2);
+  EXPECT_TRUE(next->IsEnabled());
+  EXPECT_EQ(count->GetLabel(), wxString::Format(" #%ld/%ld Elements", n - 1, n));
+}
+
+TEST_F(CanvasEdit, AnArrayCornerOutside32BitsIsRefusedNamingTheFieldThatMadeIt) {
+  SelectAll();
+  CWDlgSelObjProps dlg(wxPoint(-100, -100), doc, canvas, frame);
+  CGDSElement* aref = OfKind(kElemARef);
+  for (size_t i = 0; i < dlg.GetElementCount() && dlg.GetCurrentElement() != aref; ++i)
+    Click(&dlg, XRCID("dlg_selobjprops_next_btn"));
+  ASSERT_EQ(dlg.GetCurrentElement(), aref);
+  // 2 columns of (10, 0) and 3 rows of (0, 10) at (-40, 0), in user units of
+  // 1000 database units.
+  const std::vector<int> points = Points(aref);
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> fields;
+    const char* message;
+  } cases[] = {
+      {{{"elem_arr_row_vectory_text", "2000000"}}, "Enter the rowy value!"},
+      {{{"elem_arr_row_vectorx_text", "-2000000"}}, "Enter the rowx value!"},
+      {{{"elem_arr_col_vectorx_text", "2000000"}}, "Enter the colx value!"},
+      {{{"elem_arr_col_vectory_text", "2000000"}}, "Enter the coly value!"},
+      {{{"elem_aref_locx_text", "2147483"}}, "Enter the location x value!"},
+      {{{"elem_aref_locy_text", "2147483"}}, "Enter the location y value!"},
+      // The larger count is what the old vector fitted with.
+      {{{"elem_arr_col_vectorx_text", "100"}, {"elem_arr_col_text", "30000"}}, "Enter the number of cols!"},
+      {{{"elem_arr_row_vectory_text", "100"}, {"elem_arr_row_text", "30000"}}, "Enter the number of rows!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    dlg.Step(0);  // the element's own values again
+    for (const auto& [field, text] : c.fields) SetText(&dlg, field, text);
+    messages.clear();
+    Click(&dlg, XRCID("dlg_selobjprops_apply_btn"));
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(Points(aref), points);
+    EXPECT_EQ(aref->GetCols(), 2);
+    EXPECT_EQ(aref->GetRows(), 3);
+  }
 }
 
 TEST_F(CanvasEdit, InsertionRefusesCyclesAndPlacesTheChosenStructure) {

@@ -359,12 +359,11 @@ TEST(CPaintRawText, ZeroSizeLabelsStartOnePixelLeft) {
 }
 
 TEST(Highlight, MarkersInTheHighlightColour) {
-  SetHighlightColour(kBlue);
   PixelBuffer buf(40, 20);
   BufferPaintDC dc(buf);
   const PaintPen before = dc.GetPen();
   const PaintPoint pts[] = {{10, 10}, {30, 10}};
-  DrawHighlight(dc, pts, 2, 5);  // squares at every point
+  DrawHighlight(dc, pts, 2, 5, kBlue);  // squares at every point
   EXPECT_EQ(dc.GetPen(), before);
   for (const PaintPoint& p : pts) {
     EXPECT_EQ(buf.At(p.x - 3, p.y - 3), kBlue);
@@ -372,14 +371,13 @@ TEST(Highlight, MarkersInTheHighlightColour) {
   }
   PixelBuffer first(40, 20);
   BufferPaintDC dc2(first);
-  DrawHighlight(dc2, pts, 2, 3);  // X at the first point only
+  DrawHighlight(dc2, pts, 2, 3, kBlue);  // X at the first point only
   EXPECT_EQ(first.At(7, 7), kBlue);
   EXPECT_EQ(first.At(27, 7), kPaintWhite);
   PixelBuffer none(40, 20);
   BufferPaintDC dc3(none);
   DrawHighlight(dc3, pts, 2, 0);
   EXPECT_EQ(CountColour(none, kPaintWhite), 40 * 20);
-  SetHighlightColour(kPaintBlack);
 }
 
 TEST(DashedLine, MakeDashPatternRuns) {

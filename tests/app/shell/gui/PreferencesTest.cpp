@@ -1,10 +1,11 @@
 // The preferences: the number rules and the change detection as plain
 // functions, then the modeless dialog opened from the Settings menu with its
-// controls' own events: OK, Cancel, colours taken at once, refused numbers,
-// the loading options.
+// controls' own events: OK, Cancel, colours and the text font taken at once,
+// refused numbers, the loading options.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/font.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
@@ -16,6 +17,7 @@
 
 #include "app/shell/MenuIds.h"
 #include "app/shell/PreferencesSheet.h"
+#include "remote/RemoteHost.h"
 #include "support/ShellWindowFixture.h"
 
 namespace {
@@ -222,6 +224,87 @@ TEST_F(Preferences, AChosenColourReachesTheViewsAtOnceAndStaysAfterCancel) {
   Press(dlg, XRCID("axis_color_button"));
   SetColourChooser(nullptr);
   EXPECT_EQ(frame->GetAxisColour(), wxColour(0, 0, 128));
+}
+
+// A chip with a text of its own and one placed through a reference.
+std::vector<unsigned char> ChipWithTexts() {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
+  g.BgnStr().StrName("TOP").Rect(1, 0, 0, 0, 100000, 50000);
+  g.Text().Layer(3).TextType(0).XY({{10000, 30000}}).StringRec("HELLO WORLD").EndEl();
+  g.SRef().SName("LEAF").XY({{50000, 10000}}).EndEl();
+  g.EndStr();
+  g.BgnStr().StrName("LEAF").Rect(2, 0, 0, 0, 20000, 20000);
+  g.Text().Layer(4).TextType(0).XY({{2000, 5000}}).StringRec("INSIDE").EndEl();
+  g.EndStr();
+  g.EndLib();
+  return g.Take();
+}
+
+int64_t PixelsThatDiffer(const PixelBuffer& a, const PixelBuffer& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+  int64_t n = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) n += a.At(x, y) != b.At(x, y);
+  return n;
+}
+
+TEST_F(Preferences, TheChosenTextFontDrawsTheTextsAndDecidesWhenTheyAreMarks) {
+  CWBriselScrWindow* canvas = Canvas(Open("texts.gds", ChipWithTexts()));
+  ASSERT_NE(canvas, nullptr);
+  const PixelBuffer normal = Drawn(canvas);
+  // The picture without texts: what differs from it is the texts' ink.
+  Command(ID_VIEW_TEXT);
+  const PixelBuffer none = Drawn(canvas);
+  Command(ID_VIEW_TEXT);
+  const int64_t normalInk = PixelsThatDiffer(normal, none);
+  ASSERT_GT(normalInk, 20);
+  EXPECT_EQ(PixelsThatDiffer(Drawn(canvas), normal), 0);
+
+  CPreferencesSheet* dlg = Show();
+  wxFont next;
+  int asked = 0;
+  SetFontChooser([&](wxWindow* parent, const wxFont& current, wxFont* chosen) {
+    ++asked;
+    EXPECT_EQ(parent, dlg);
+    EXPECT_EQ(current, frame->GetTextFont());
+    *chosen = next;
+    return true;
+  });
+  auto choose = [&](const wxFont& font) {
+    next = font;
+    Press(dlg, XRCID("text_font_button"));
+    EXPECT_EQ(frame->GetTextFont(), font);
+    return Drawn(canvas);
+  };
+  const int size = frame->GetTextFont().GetPointSize();
+  // Another family at the same size.
+  const PixelBuffer mono = choose(wxFont(size, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+  EXPECT_GT(PixelsThatDiffer(mono, normal), 0);
+  EXPECT_GT(PixelsThatDiffer(mono, none), 20);
+  // Twice the size: more ink.
+  const PixelBuffer big = choose(wxFont(2 * size, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+  EXPECT_GT(PixelsThatDiffer(big, none), 2 * PixelsThatDiffer(mono, none));
+  // So small that both texts, the one inside the reference too, measure
+  // below the resolution: one pixel each at most.
+  const PixelBuffer tiny = choose(wxFont(1, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+  EXPECT_LE(PixelsThatDiffer(tiny, none), 2);
+  // A chooser left with Cancel changes nothing.
+  SetFontChooser([](wxWindow*, const wxFont&, wxFont*) { return false; });
+  Press(dlg, XRCID("text_font_button"));
+  SetFontChooser(nullptr);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(frame->GetTextFont().GetPointSize(), 1);
+  EXPECT_TRUE(canvas->HasKeptPicture());
+
+  // The remote preferences' view font sets the family.
+  frame->SetTextFont(*wxNORMAL_FONT);
+  RemoteViewSettings remote;
+  ASSERT_TRUE(frame->GetViewSettings(&remote));
+  remote.textFamily = wxFONTFAMILY_TELETYPE;
+  frame->TakeViewSettings(remote);
+  EXPECT_EQ(frame->GetTextFont().GetFamily(), wxFONTFAMILY_TELETYPE);
+  EXPECT_GT(PixelsThatDiffer(Drawn(canvas), normal), 0);
 }
 
 TEST_F(Preferences, OnlyLoadTakesEffectAtOnceAndTheNextFileIsNotDrawn) {
