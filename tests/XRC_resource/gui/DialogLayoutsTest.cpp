@@ -1,5 +1,7 @@
 // Every compiled-in dialog layout loads without a resource error, and each
-// named control a dialog class looks for is there with its kind and label.
+// named control a dialog class looks for is there with its kind and label;
+// where a row says so, also its static boxes, separator lines, unnamed
+// labels, and the place of its buttons once laid out.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -16,13 +18,18 @@
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/toplevel.h>
 #include <wx/treectrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,11 +53,66 @@ struct Control {
   int checked = -1;             // check boxes: 0 or 1; -1 not checked
 };
 
+// Where a button sits in its sizer cell: wxALIGN_RIGHT, wxALIGN_CENTER_HORIZONTAL
+// or neither (left). AnyAlign: not checked.
+enum Align { AnyAlign, Left, Right, Centre };
+
+// How a row of buttons sits in the dialog, beyond their order:
+//   Centred       the row as a group is centred in the dialog;
+//   MeetInMiddle  two buttons whose gap lies at the dialog's centre
+//                 (the left one right-aligned in its cell, the right one
+//                 left-aligned in its own).
+enum Group { AnyPlace, Centred, MeetInMiddle };
+
+struct Placed {
+  const char* name;
+  Align align = AnyAlign;
+};
+
+// What a dialog shows beside its named controls. Each setter names one thing
+// that the test then checks; what no setter names is not checked:
+//   Look().Boxes({"Structure", ""})       the static boxes' labels, in creation order ({}: none)
+//         .Separators(1)                  the number of wxStaticLine
+//         .Labels({"  Hierarchy:"})       each is the label of some wxStaticText, blanks included
+//         .Buttons({{"wxID_OK", Right}, {"wxID_CANCEL", Left}}, MeetInMiddle)
+//                                         left to right in one row, after Fit and Layout
+//         .Default("wxID_OK")             the dialog's default button
+struct Look {
+  std::optional<std::vector<std::string>> boxes;
+  int separators = -1;
+  std::vector<std::string> labels;
+  std::vector<Placed> buttons;
+  Group group = AnyPlace;
+  const char* defaultButton = nullptr;
+
+  Look& Boxes(std::vector<std::string> v) {
+    boxes = std::move(v);
+    return *this;
+  }
+  Look& Separators(int n) {
+    separators = n;
+    return *this;
+  }
+  Look& Labels(std::vector<std::string> v) {
+    labels = std::move(v);
+    return *this;
+  }
+  Look& Buttons(std::vector<Placed> v, Group g = AnyPlace) {
+    buttons = std::move(v);
+    group = g;
+    return *this;
+  }
+  Look& Default(const char* name) {
+    defaultButton = name;
+    return *this;
+  }
+};
+
 struct Layout {
   const char* name;
   const char* title;  // null for a panel
   std::vector<Control> controls;
-  std::vector<const char*> boxes = {};  // labels of its static boxes, in order; empty: not checked
+  Look look = {};
 };
 
 const std::vector<Layout>& Layouts() {
@@ -131,7 +193,7 @@ const std::vector<Layout>& Layouts() {
         {"dlggotloc_height_txtctrl", Text},
         {"wxID_OK", Button, "OK"},
         {"wxID_CANCEL", Button, "Cancel"}},
-       {"Structure", "View Center", "View Size"}},
+       Look().Boxes({"Structure", "View Center", "View Size"})},
       {"dlg_grid_options",
        "Grid Options",
        {{"dlg_grid_visible_chkbox", Check, "Show Grid", 0},
@@ -205,7 +267,7 @@ const std::vector<Layout>& Layouts() {
         {"dlg_ruler_options_snap2grid_chkbox", Check, "To Closest Grid Point (when Grid is ON)", 0},
         {"wxID_OK", Button, "OK"},
         {"wxID_CANCEL", Button, "Cancel"}},
-       {"Snap Options"}},
+       Look().Boxes({"Snap Options"})},
       {"dlgscanselection",
        "Scan Selection",
        {{"strucs_title", Label, "  Structures:"},
@@ -359,6 +421,101 @@ void CollectBoxLabels(const wxWindow* w, std::vector<std::string>* labels) {
   }
 }
 
+void CollectOfClass(const wxWindow* w, wxClassInfo* kind, std::vector<const wxWindow*>* found) {
+  for (const wxWindow* child : w->GetChildren()) {
+    if (child->IsKindOf(kind)) found->push_back(child);
+    CollectOfClass(child, kind, found);
+  }
+}
+
+// The rectangle of w in the client coordinates of top, from the positions
+// the sizers gave (the dialog need not be on screen).
+wxRect RectIn(const wxWindow* w, const wxWindow* top) {
+  wxPoint at = w->GetPosition();
+  for (const wxWindow* p = w->GetParent(); p && p != top; p = p->GetParent()) at += p->GetPosition() + p->GetClientAreaOrigin();
+  return wxRect(at, w->GetSize());
+}
+
+Align AlignInCell(const wxWindow* w) {
+  wxSizer* sizer = w->GetContainingSizer();
+  wxSizerItem* item = sizer ? sizer->GetItem(const_cast<wxWindow*>(w)) : nullptr;
+  if (!item) return AnyAlign;
+  int flag = item->GetFlag();
+  if (flag & wxALIGN_RIGHT) return Right;
+  if (flag & wxALIGN_CENTER_HORIZONTAL) return Centre;
+  return Left;
+}
+
+const char* AlignName(Align a) {
+  switch (a) {
+    case AnyAlign: return "no sizer item";
+    case Left: return "left";
+    case Right: return "right";
+    case Centre: return "centre";
+  }
+  return "?";
+}
+
+void CheckLook(const Look& look, wxWindow* top) {
+  if (look.boxes) {
+    std::vector<std::string> boxes;
+    CollectBoxLabels(top, &boxes);
+    EXPECT_EQ(boxes, *look.boxes) << "static boxes";
+  }
+  if (look.separators >= 0) {
+    std::vector<const wxWindow*> lines;
+    CollectOfClass(top, wxCLASSINFO(wxStaticLine), &lines);
+    EXPECT_EQ(lines.size(), static_cast<size_t>(look.separators)) << "separator lines";
+  }
+  if (!look.labels.empty()) {
+    std::vector<const wxWindow*> texts;
+    CollectOfClass(top, wxCLASSINFO(wxStaticText), &texts);
+    for (const std::string& label : look.labels) {
+      bool found = false;
+      for (const wxWindow* t : texts) found = found || t->GetLabel().utf8_string() == label;
+      EXPECT_TRUE(found) << "no static text \"" << label << "\"";
+    }
+  }
+  if (look.defaultButton) {
+    auto* tlw = dynamic_cast<wxTopLevelWindow*>(top);
+    ASSERT_NE(tlw, nullptr);
+    wxWindow* def = tlw->GetDefaultItem();
+    EXPECT_TRUE(def && def == top->FindWindow(wxXmlResource::GetXRCID(look.defaultButton)))
+        << "default button is " << (def ? def->GetName() : wxString("none"));
+  }
+  if (look.buttons.empty()) return;
+  top->Fit();
+  top->Layout();
+  std::vector<wxRect> rects;
+  for (const Placed& b : look.buttons) {
+    SCOPED_TRACE(b.name);
+    wxWindow* w = top->FindWindow(wxXmlResource::GetXRCID(b.name));
+    ASSERT_NE(w, nullptr);
+    rects.push_back(RectIn(w, top));
+    if (b.align != AnyAlign) {
+      EXPECT_STREQ(AlignName(AlignInCell(w)), AlignName(b.align)) << "alignment in its cell";
+    }
+  }
+  for (size_t i = 1; i < rects.size(); ++i) {
+    SCOPED_TRACE(look.buttons[i].name);
+    EXPECT_GT(rects[i].GetLeft(), rects[i - 1].GetRight()) << "not right of " << look.buttons[i - 1].name;
+    EXPECT_EQ(rects[i].GetTop(), rects[0].GetTop()) << "not in the row of " << look.buttons[0].name;
+  }
+  // Centre lines in twice the pixels, so that odd widths compare exactly; a
+  // few pixels of slack for a sizer border that is not symmetric.
+  const int centre2 = top->GetClientSize().GetWidth();
+  const int slack2 = 8;
+  if (look.group == Centred) {
+    int row2 = rects.front().GetLeft() + rects.back().GetRight() + 1;
+    EXPECT_LE(std::abs(row2 - centre2), slack2) << "row not centred: " << row2 / 2.0 << " against " << centre2 / 2.0;
+  }
+  if (look.group == MeetInMiddle) {
+    ASSERT_EQ(rects.size(), 2u);
+    int gap2 = rects[0].GetRight() + 1 + rects[1].GetLeft();
+    EXPECT_LE(std::abs(gap2 - centre2), slack2) << "gap not centred: " << gap2 / 2.0 << " against " << centre2 / 2.0;
+  }
+}
+
 bool ResourceErrorLogged(std::string* text) {
   for (const auto& e : guitest::LoggedMessages()) {
     if (e.level <= wxLOG_Warning) {
@@ -400,11 +557,7 @@ TEST_F(DialogLayouts, EveryLayoutLoadsWithItsNamedControls) {
       top = host;
     }
     std::unique_ptr<wxWindow, void (*)(wxWindow*)> keep(top, [](wxWindow* w) { w->Destroy(); });
-    if (!layout.boxes.empty()) {
-      std::vector<std::string> boxes;
-      CollectBoxLabels(top, &boxes);
-      EXPECT_EQ(boxes, std::vector<std::string>(layout.boxes.begin(), layout.boxes.end()));
-    }
+    CheckLook(layout.look, top);
     auto* toolbar = dynamic_cast<wxToolBar*>(top->FindWindow("glob_layers_toolbar"));
     for (const Control& c : layout.controls) {
       SCOPED_TRACE(c.name);
