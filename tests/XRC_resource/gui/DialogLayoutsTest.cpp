@@ -36,6 +36,7 @@
 #include "XRC_resource/DialogResources.h"
 #include "document/DlgLoadSelection.h"
 #include "document/DlgScanSelection.h"
+#include "view/InsertDialogs.h"
 #include "support/GuiTest.h"
 
 
@@ -139,14 +140,21 @@ const std::vector<Layout>& Layouts() {
         {"text_ctrl_light_z", Text},
         {"ctrl_3d_use_spotlight_chkbox", Check, "Use spotlight"},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({"Colors", "Top/Bottom", "Sides", "Rotation Center"})
+           .Separators(0)
+           .Labels({"Double Click on Cells to edit settings,\nUse Mouse Right Button to see pop-up dialog",
+                    "Light location (x,y,z):"})
+           .Buttons({{"wxID_OK"}, {"wxID_CANCEL"}}).Default("wxID_OK")},
       {"dlg_about_comp",
        "About",
        {{"about_comp_name", Label},
         {"about_prod_copyright", Label},
         {"about_copyright_law", Text},
         {"about_help_techsupp", Button, "Tech support..."},
-        {"wxID_OK", Button, "OK"}}},
+        {"wxID_OK", Button, "OK"}},
+       Look().Separators(0).Buttons({{"about_help_techsupp"}, {"wxID_OK"}}).Default("wxID_OK")},
       {"dlg_export_vertices",
        "Export to Text",
        {{"dlg_export_vertices_output_fname", Text},
@@ -193,13 +201,18 @@ const std::vector<Layout>& Layouts() {
         {"dlggotloc_height_txtctrl", Text},
         {"wxID_OK", Button, "OK"},
         {"wxID_CANCEL", Button, "Cancel"}},
-       Look().Boxes({"Structure", "View Center", "View Size"})},
+       Look()
+           .Boxes({"Structure", "View Center", "View Size"})
+           .Separators(0)
+           .Labels({"      Name: ", "         X: ", "             Y: ", "   Width: ", "   Height: "})
+           .Buttons({{"wxID_OK"}, {"wxID_CANCEL"}}).Default("wxID_OK")},
       {"dlg_grid_options",
        "Grid Options",
        {{"dlg_grid_visible_chkbox", Check, "Show Grid", 0},
         {"dlg_grid_spacing_txtctrl", Text},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look().Boxes({}).Separators(0).Labels({"Grid Spacing:"}).Buttons({{"wxID_OK"}, {"wxID_CANCEL"}}).Default("wxID_OK")},
       {"dlg_help_support",
        "Support",
        {{"help_emailto", Button},
@@ -207,7 +220,8 @@ const std::vector<Layout>& Layouts() {
         {"help_config_info_text", Text},
         {"help_support_cp2clpbrd", Button, "Copy to Clipboard"},
         {"help_support_cp2file", Button, "  Save to File ...  "},
-        {"wxID_OK", Button, "OK"}}},
+        {"wxID_OK", Button, "OK"}},
+       Look().Separators(0).Buttons({{"help_support_cp2clpbrd"}, {"help_support_cp2file"}}).Default("wxID_OK")},
       {"dlg_layers_settings",
        "Layers",
        {{"grid_placeholder", Placeholder},
@@ -226,7 +240,8 @@ const std::vector<Layout>& Layouts() {
        {{"lyt_options_numdbunits", Text},
         {"lyt_options_sizedbunits", Text},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look().Separators(0).Labels({"#DB units in 1 user unit: ", "DB unit size (in m.): "}).Buttons({{"wxID_OK"}, {"wxID_CANCEL"}}).Default("wxID_OK")},
       {"dlgloadselection",
        "Load Selection",
        {{"load_structs_title", Label, " Stuctures:"},
@@ -250,7 +265,8 @@ const std::vector<Layout>& Layouts() {
         {"dlg_ovl_top_struc2_clear_btn", Button, "Clear"},
         {"dlg_ovl_fit_view", Check, "Fit view to window"},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look().Separators(0).Buttons({{"wxID_OK"}, {"wxID_CANCEL"}}).Default("wxID_OK")},
       {"dlg_patterns_colors",
        "Layer Patterns and Colors",
        {{"grid_colors", Placeholder},
@@ -267,7 +283,7 @@ const std::vector<Layout>& Layouts() {
         {"dlg_ruler_options_snap2grid_chkbox", Check, "To Closest Grid Point (when Grid is ON)", 0},
         {"wxID_OK", Button, "OK"},
         {"wxID_CANCEL", Button, "Cancel"}},
-       Look().Boxes({"Snap Options"})},
+       Look().Boxes({"Snap Options"}).Separators(0).Buttons({{"wxID_OK"}, {"wxID_CANCEL"}}).Default("wxID_OK")},
       {"dlgscanselection",
        "Scan Selection",
        {{"strucs_title", Label, "  Structures:"},
@@ -343,7 +359,15 @@ const std::vector<Layout>& Layouts() {
         {"elem_text_absmag_checkbox", Check},
         {"elem_text_absangle_checkbox", Check},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({"Coordinates", "Coordinates"})
+           .Separators(0)
+           .Labels({"Layer Number:", "Data Type:", "Structure Name:", "Loc. X:", "Loc. Y:", "Magnification:", "Angle:",
+                    "Rows:", "Columns:", "Row.Vector X:", "Row.Vector Y:", "Col.Vector X:", "Col.Vector Y:",
+                    "Path Type:", "Width:", "Begin Extn.:", "End Extn.:", "Text Type:", "Font:", "Text:"})
+           .Buttons({{"dlg_selobjprops_prev_btn"}, {"dlg_selobjprops_next_btn"}, {"dlg_selobjprops_apply_btn"}})
+           .Default("wxID_OK")},
       {"dlgstructures",
        "Structure Hierarchy",
        {{"hier_structs_title", Label, "Structures:"},
@@ -374,7 +398,7 @@ const std::vector<Layout>& Layouts() {
         {"checkbox_draw_axis", Check, "Draw Axis"},
         {"ruler_color_button", Button},
         {"ruler_font_button", Button, "Example"},
-        {"checkbox_draw_origin", Check},
+        {"checkbox_draw_origin", Check, "Draw Origin (0,0)       "},
         {"checkbox_use_progr_paint", Check, "Progressive Paint"},
         {"checkbox_draw_grid", Check, "Draw Grid"},
         {"text_ctrl_grid_spacing", Text},
@@ -387,7 +411,65 @@ const std::vector<Layout>& Layouts() {
         {"checkbox_flat_mode", Check, "Flatten mode"},
         {"checkbox_int_compress", Check, "Int. compress"},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({"View", "Axis Style", "Ruler Style"})
+           .Separators(0)
+           .Labels({"Background:", "Text Font:", "Axis Color:", "Font:", "Ruler Color:", "  Grid Spacing:",
+                    "     Min Feature Resolution: ", "str. name:"})
+           .Buttons({{"wxID_OK"}, {"wxID_CANCEL"}}).Default("wxID_OK")},
+      // The placement dialogs, whose layouts their class registers on first
+      // use, and the three transform dialogs. The standard button row puts
+      // Cancel before OK, as GTK orders it.
+      {"dlg_insert_cell",
+       "Insert Cell/Structure",
+       {{"dlg_insert_new_cell_name_txt", Text},
+        {"dlg_insert_new_cell_name_btn", Button, "Continue"},
+        {"dlg_insert_old_cell_name_lstctrl", List},
+        {"dlg_insert_cell_mag_txt", Text},
+        {"dlg_insert_cell_angle_txt", Text},
+        {"dlg_insert_cell_reflx_chkbx", Check, "About X-axis", 0},
+        {"dlg_insert_cell_asref_rdbox", RadioBox},
+        {"dlg_insert_cell_aref_rows_txt", Text},
+        {"dlg_insert_cell_aref_cols_txt", Text},
+        {"dlg_insert_cell_aref_rowx_txt", Text},
+        {"dlg_insert_cell_aref_rowy_txt", Text},
+        {"dlg_insert_cell_aref_colx_txt", Text},
+        {"dlg_insert_cell_aref_coly_txt", Text},
+        {"dlg_insert_old_cell_name_btn", Button, "Continue"},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({"Create New Structure", "Or Select Old Structure", "Transformation", "Dimension"})
+           .Separators(0)
+           .Labels({"Name:", "Magnification:", "Angle (degrees):", "Reflection:", "#of Rows:", "#of Cols:", "Row Vector:",
+                    "Column Vector:"})},
+      {"dlg_new_cell",
+       "New Cell",
+       {{"newcell_struc_name", Text},
+        {"newcell_numdbunits", Text},
+        {"newcell_sizedbunits", Text},
+        {"newcell_view_width", Text},
+        {"newcell_view_height", Text},
+        {"wxID_OK", Button, "OK"},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({"Units", "View Size"})
+           .Separators(0)
+           .Labels({"Structure Name:", "#DB units in 1 user unit: ", "DB unit size (in m.): ", "Width: ", "Height: "})
+           .Buttons({{"wxID_CANCEL"}, {"wxID_OK"}})
+           .Default("wxID_OK")},
+      {"dlg_move_by",
+       "Move by",
+       {{"dlgmoveby_dx_txtctrl", Text}, {"dlgmoveby_dy_txtctrl", Text}, {"wxID_OK", Button, "OK"}, {"wxID_CANCEL", Button, "Cancel"}},
+       Look().Separators(0).Buttons({{"wxID_CANCEL"}, {"wxID_OK"}}).Default("wxID_OK")},
+      {"dlg_rotating",
+       "Rotate",
+       {{"dlgrotating_value_txtctrl", Text}, {"wxID_OK", Button, "OK"}, {"wxID_CANCEL", Button, "Cancel"}},
+       Look().Separators(0).Buttons({{"wxID_CANCEL"}, {"wxID_OK"}}).Default("wxID_OK")},
+      {"dlg_scaling",
+       "Scale",
+       {{"dlgscaling_value_txtctrl", Text}, {"wxID_OK", Button, "OK"}, {"wxID_CANCEL", Button, "Cancel"}},
+       Look().Separators(0).Buttons({{"wxID_CANCEL"}, {"wxID_OK"}}).Default("wxID_OK")},
   };
   return layouts;
 }
@@ -529,11 +611,20 @@ bool ResourceErrorLogged(std::string* text) {
 class DialogLayouts : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The structure lists of the two selection dialogs are subclasses that
-    // the document library registers; naming them links them in.
+    // The structure lists of the two selection dialogs and of the insert
+    // dialog are subclasses that the document and view libraries register;
+    // naming them links them in.
     ASSERT_STREQ(wxCLASSINFO(myListCtrl2)->GetClassName(), L"myListCtrl2");
     ASSERT_STREQ(wxCLASSINFO(myListCtrl3)->GetClassName(), L"myListCtrl3");
+    ASSERT_STREQ(wxCLASSINFO(CWInsertStructureList)->GetClassName(), L"CWInsertStructureList");
     RegisterDialogResources();
+    // Registered by the insert dialogs themselves when first shown.
+    static const bool insertLayouts = [] {
+      InitXrc_dlginsertcell();
+      InitXrc_dlgnewcell();
+      return true;
+    }();
+    (void)insertLayouts;
   }
 };
 
