@@ -1,7 +1,8 @@
 // Every compiled-in dialog layout loads without a resource error, and each
 // named control a dialog class looks for is there with its kind and label;
 // where a row says so, also its static boxes, separator lines, unnamed
-// labels, and the place of its buttons once laid out.
+// labels, and the place of its buttons once laid out. Fitted, a dialog
+// shows each named control whole.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -598,6 +599,20 @@ void CheckLook(const Look& look, wxWindow* top) {
   }
 }
 
+// A window that its dialog, once fitted, shows only in part: it reaches
+// beyond the client area of a window it sits in.
+void ExpectUnclipped(const wxWindow* w, const wxWindow* top) {
+  const wxRect r = RectIn(w, top);
+  for (const wxWindow* p = w->GetParent(); p; p = p->GetParent()) {
+    const wxRect area = p == top ? wxRect(top->GetClientSize())
+                                 : wxRect(RectIn(p, top).GetPosition() + p->GetClientAreaOrigin(), p->GetClientSize());
+    EXPECT_TRUE(area.Contains(r)) << "clipped by " << p->GetName() << ": " << r.x << "," << r.y << " " << r.width << "x"
+                                  << r.height << " outside " << area.x << "," << area.y << " " << area.width << "x"
+                                  << area.height;
+    if (p == top) break;
+  }
+}
+
 bool ResourceErrorLogged(std::string* text) {
   for (const auto& e : guitest::LoggedMessages()) {
     if (e.level <= wxLOG_Warning) {
@@ -649,6 +664,8 @@ TEST_F(DialogLayouts, EveryLayoutLoadsWithItsNamedControls) {
     }
     std::unique_ptr<wxWindow, void (*)(wxWindow*)> keep(top, [](wxWindow* w) { w->Destroy(); });
     CheckLook(layout.look, top);
+    top->Fit();
+    top->Layout();
     auto* toolbar = dynamic_cast<wxToolBar*>(top->FindWindow("glob_layers_toolbar"));
     for (const Control& c : layout.controls) {
       SCOPED_TRACE(c.name);
@@ -660,6 +677,7 @@ TEST_F(DialogLayouts, EveryLayoutLoadsWithItsNamedControls) {
       }
       wxWindow* w = c.kind == Placeholder ? top->FindWindow(wxString(c.name) + "_container") : top->FindWindow(id);
       ASSERT_NE(w, nullptr);
+      if (layout.title) ExpectUnclipped(w, top);
       EXPECT_TRUE(w->IsKindOf(ClassOf(c.kind))) << "is a " << w->GetClassInfo()->GetClassName();
       if (c.label) {
         EXPECT_EQ(w->GetLabel().utf8_string(), c.label);
