@@ -693,6 +693,31 @@ TEST_F(DialogLayouts, EveryLayoutLoadsWithItsNamedControls) {
   EXPECT_FALSE(ResourceErrorLogged(&error)) << error;
 }
 
+// The sizes the layouts give a few controls: the smallest size each takes.
+TEST_F(DialogLayouts, ControlsTakeTheirGivenSizes) {
+  struct Sized {
+    const char* dialog;
+    const char* control;
+    int width, height;  // -1: not given
+  };
+  const Sized sized[] = {
+      {"preferences_dlg", "controls_notebook", 550, 360},
+      {"preferences_dlg", "text_ctrl_grid_spacing", 60, -1},
+      {"dlg_grid_options", "dlg_grid_spacing_txtctrl", 60, -1},
+  };
+  for (const Sized& c : sized) {
+    SCOPED_TRACE(std::string(c.dialog) + " " + c.control);
+    wxDialog* dlg = wxXmlResource::Get()->LoadDialog(nullptr, c.dialog);
+    ASSERT_NE(dlg, nullptr);
+    std::unique_ptr<wxWindow, void (*)(wxWindow*)> keep(dlg, [](wxWindow* w) { w->Destroy(); });
+    wxWindow* w = dlg->FindWindow(wxXmlResource::GetXRCID(c.control));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetMinSize(), wxSize(c.width, c.height));
+    dlg->Fit();
+    EXPECT_EQ(w->GetSize().GetWidth(), c.width);
+  }
+}
+
 TEST_F(DialogLayouts, RegistrationLeavesNoProbeFile) {
   wxFileSystem fs;
   std::unique_ptr<wxFSFile> probe(fs.OpenFile("memory:XRC_resource/dummy_file"));
