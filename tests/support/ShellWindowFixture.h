@@ -99,10 +99,12 @@ class ShellWindow : public ::testing::Test {
     Settle(50);
   }
   wxMenuItem* Item(int id) { return frame->GetMenuBar() ? frame->GetMenuBar()->FindItem(id) : nullptr; }
-  // Message boxes of the frame are answered OK and kept as "caption: text".
+  // Message boxes of the frame are answered OK and kept as "caption: text",
+  // their styles beside them.
   void RecordMessages() {
-    frame->SetQuestionHook([this](const wxString& message, const wxString& caption, long) {
+    frame->SetQuestionHook([this](const wxString& message, const wxString& caption, long style) {
       messages.push_back(caption.utf8_string() + ": " + message.utf8_string());
+      messageStyles.push_back(style);
       return wxOK;
     });
   }
@@ -113,4 +115,5 @@ class ShellWindow : public ::testing::Test {
   std::unique_ptr<CShellMenus> menus;
   CWMainFrame* frame = nullptr;
   std::vector<std::string> messages;
+  std::vector<long> messageStyles;
 };

@@ -168,7 +168,8 @@ bool CWMainFrame::LoadOpenGL(const char* library) {
       return true;
     }
   }
-  Ask(wxString::Format("Library %s is not loaded!", library), "Load error!", wxOK | wxICON_ERROR);
+  // The box names no icon of its own: the toolkit picks its default.
+  Ask(wxString::Format("Library %s is not loaded!", library), "Load error!", wxOK);
   return false;
 }
 

@@ -319,6 +319,10 @@ TEST_F(ViewCommands, ThreeDViewFirstProbesTheOpenGLLibrary) {
   EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(frame->LoadOpenGL("libNoSuchGL.so.7"));
   EXPECT_EQ(messages, std::vector<std::string>{"Load error!: Library libNoSuchGL.so.7 is not loaded!"});
+  // An OK box with the toolkit's default icon: the style names none.
+  ASSERT_EQ(messageStyles.size(), 1u);
+  EXPECT_EQ(messageStyles[0] & (wxOK | wxCANCEL | wxYES_NO), long(wxOK));
+  EXPECT_EQ(messageStyles[0] & wxICON_MASK, 0L);
 }
 
 }  // namespace
