@@ -237,7 +237,8 @@ const std::vector<Layout>& Layouts() {
         {"check_show_layers_info", Check, "Show Layers Info"},
         {"load_strucs_info", Label},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look().Boxes({""}).Separators(0).Buttons({{"wxID_OK"}, {"wxID_CANCEL"}}, Centred).Default("wxID_OK")},
       {"dlgovlstructures",
        "Overlay Structures Selection",
        {{"dlg_ovl_list_strucs", List},
@@ -281,7 +282,13 @@ const std::vector<Layout>& Layouts() {
         {"check_show_hier", Check, "Show Hierarchy"},
         {"scan_strucs_info", Label},
         {"wxID_OK", Button, "Continue"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({})
+           .Separators(1)
+           .Labels({"  Hierarchy:"})
+           .Buttons({{"wxID_OK", Right}, {"wxID_CANCEL", Left}}, MeetInMiddle)
+           .Default("wxID_OK")},
       {"dlg_selobjproperties",
        "Object Properties",
        {{"dlg_sop_notebook", Book},
@@ -351,7 +358,13 @@ const std::vector<Layout>& Layouts() {
         {"dlg_hier_tree", Tree},
         {"strucs_info", Label},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({""})
+           .Separators(0)
+           .Labels({"   Hierarchy:"})
+           .Buttons({{"wxID_OK", Right}, {"wxID_CANCEL", Left}}, MeetInMiddle)
+           .Default("wxID_OK")},
       {"dlgswitchstructures",
        "Structure Selection",
        {{"switch_structs_title", Label, "  Structures:"},
@@ -362,7 +375,13 @@ const std::vector<Layout>& Layouts() {
         {"dlg_switch_fit_view", Check, "Fit view to window"},
         {"switch_strucs_info", Label},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({"", ""})
+           .Separators(0)
+           .Labels({"Hierarchy (On/Off)"})
+           .Buttons({{"wxID_OK", Right}, {"wxID_CANCEL", Left}}, MeetInMiddle)
+           .Default("wxID_OK")},
       {"dlg_warn_tip", "Tip of the Day", {{"wxID_OK", Button, "OK"}}},
       {"preferences_dlg",
        "Preferences",
