@@ -137,7 +137,8 @@ void CWDlgStructures::InitDialog() {
   ClearList(m_list);
   if (m_structures && !m_structures->empty()) FillList();
   wxBusyCursor busy;
-  if (m_current) SelectStructure(m_current);
+  // The current structure's row by name; the list is not scrolled to it.
+  if (m_current) SelectStructure(m_current, RowScroll::Stay);
   UpdateTitle();
   if (!m_current && m_rows && !m_rows->empty()) {
     m_current = m_rows->front();
@@ -154,14 +155,16 @@ void CWDlgStructures::UpdateTitle() {
   SetControlLabel(this, "hier_structs_title", selection::ListTitle(m_list->GetItemCount(), m_list->GetCurrentRow()));
 }
 
-void CWDlgStructures::SelectStructure(CGDSStructure* s) {
+void CWDlgStructures::SelectStructure(CGDSStructure* s) { SelectStructure(s, RowScroll::IntoView); }
+
+void CWDlgStructures::SelectStructure(CGDSStructure* s, RowScroll scroll) {
   UpdateTitle();
   const long row = RowOfStructure(m_rows.get(), s);
-  if (row >= 0) SelectRow(row);
+  if (row >= 0) SelectRow(row, scroll);
 }
 
-void CWDlgStructures::SelectRow(long row) {
-  if (m_list && m_list->SelectRowAsUser(row, &m_selecting)) HandleSelection();
+void CWDlgStructures::SelectRow(long row, RowScroll scroll) {
+  if (m_list && m_list->SelectRowAsUser(row, &m_selecting, scroll)) HandleSelection();
 }
 
 CGDSStructure* CWDlgStructures::GetCurrentStructure() {

@@ -130,6 +130,9 @@ bool CWDlgPatternsColors::BuildPreviewButton() {
   previewButton = new wxBitmapButton(this, XRCID("preview_btn"), previewBitmap, wxDefaultPosition, wxDefaultSize,
                                      wxBU_AUTODRAW, wxDefaultValidator, "button");
   wxXmlResource::Get()->AttachUnknownControl("preview_btn", previewButton, this);
+  // Its room is what the layout gives it now: the preview drawn to the
+  // button's size later must not make the button ask for more.
+  previewButton->SetMinSize(previewButton->GetSize());
   return previewButton != nullptr;
 }
 
@@ -140,8 +143,9 @@ void CWDlgPatternsColors::RedrawSamples() {
     lineTypeButton->Refresh();
   }
   if (previewButton) {
+    previewSize = previewButton->GetClientSize();
     previewBitmap = SampleBitmap(BuildPreviewSample(*editedStatus, previewSize.x, previewSize.y));
-    previewButton->SetBitmapLabel(previewBitmap);
+    if (previewBitmap.IsOk()) previewButton->SetBitmapLabel(previewBitmap);
     previewButton->Refresh();
   }
   Refresh();

@@ -2,6 +2,7 @@
 // the patterns and colours dialog, Preview, OK and Cancel change what the
 // canvas draws; reading and writing the layers file.
 #include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
@@ -215,6 +216,9 @@ TEST_F(LayersDialog, ANewFillColourChosenInThePatternsDialogShowsInThePicture) {
     wxGridEvent click(colours->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, colours, 16, 0);
     colours->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(patterns->editedStatus->fillColor.red, 255);
+    // The preview drawn again, to the size of its own button.
+    ASSERT_NE(patterns->GetPreviewButton(), nullptr);
+    EXPECT_EQ(patterns->GetPreviewBitmap().GetSize(), patterns->GetPreviewButton()->GetClientSize());
     Press(patterns, wxID_OK);
   });
   SendGrid(dialog, wxEVT_GRID_CELL_LEFT_DCLICK, 0, kColFillColor);
