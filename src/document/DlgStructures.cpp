@@ -1,7 +1,6 @@
 #include "document/DlgStructures.h"
 
 #include <wx/checkbox.h>
-#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
@@ -14,6 +13,7 @@
 
 #include "base/Host.h"
 #include "document/BriselDoc.h"
+#include "document/DialogText.h"
 #include "document/DlgLoadSelection.h"
 #include "document/DocumentView.h"
 #include "document/core/SelectionLists.h"
@@ -60,28 +60,8 @@ void FillTree(wxTreeCtrl* tree, const hierarchy::StructureSummary& summary) {
   }
 }
 
-// Widens the dialog when the label needs more room than it has (the
-// statistics line of a structure chosen after a smaller one), as far as its
-// display allows; a dialog then reaching past the display's right edge moves
-// left.
-void MakeRoomFor(wxWindow* dialog, wxStaticText* label) {
-  const int missing = label->GetBestSize().x - label->GetSize().x;
-  if (missing <= 0) return;
-  const int index = wxDisplay::GetFromWindow(dialog);
-  const wxRect area = wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index)).GetClientArea();
-  wxRect r = dialog->GetRect();
-  r.width = std::min(r.width + missing, area.width);
-  if (r.GetRight() > area.GetRight()) r.x = std::max(area.x, area.GetRight() + 1 - r.width);
-  dialog->SetSize(r);
-  dialog->Layout();
-}
-
 void SetControlLabel(wxWindow* dialog, const char* name, const std::string& text) {
-  auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(XRCID(name)));
-  if (!label || label->GetLabel() == wxString::FromUTF8(text.c_str())) return;
-  label->SetLabel(wxString::FromUTF8(text.c_str()));
-  dialog->Layout();  // a text of more lines takes its room
-  MakeRoomFor(dialog, label);
+  SetDialogText(dialog, dynamic_cast<wxStaticText*>(dialog->FindWindow(XRCID(name))), wxString::FromUTF8(text.c_str()));
 }
 
 }  // namespace
