@@ -129,6 +129,10 @@ bool CWDlgPatternsColors::BuildPreviewButton() {
   previewBitmap = SampleBitmap(BuildPreviewSample(*editedStatus, previewSize.x, previewSize.y));
   previewButton = new wxBitmapButton(this, XRCID("preview_btn"), previewBitmap, wxDefaultPosition, wxDefaultSize,
                                      wxBU_AUTODRAW, wxDefaultValidator, "button");
+  // What the toolkit draws around the bitmap within the button's client
+  // area (nothing where the button's frame lies outside it).
+  previewFrame = previewButton->GetBestSize() - previewBitmap.GetSize();
+  previewFrame.IncTo(wxSize(0, 0));
   wxXmlResource::Get()->AttachUnknownControl("preview_btn", previewButton, this);
   // Its room is what the layout gives it now: the preview drawn to the
   // button's size later must not make the button ask for more.
@@ -143,7 +147,8 @@ void CWDlgPatternsColors::RedrawSamples() {
     lineTypeButton->Refresh();
   }
   if (previewButton) {
-    previewSize = previewButton->GetClientSize();
+    // The preview fills the button's inside.
+    previewSize = previewButton->GetClientSize() - previewFrame;
     previewBitmap = SampleBitmap(BuildPreviewSample(*editedStatus, previewSize.x, previewSize.y));
     if (previewBitmap.IsOk()) previewButton->SetBitmapLabel(previewBitmap);
     previewButton->Refresh();

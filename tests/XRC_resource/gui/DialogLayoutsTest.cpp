@@ -220,7 +220,12 @@ const std::vector<Layout>& Layouts() {
         {"btn_write_layers", Button, "Write Layers"},
         {"wxID_PREVIEW", Button, "Preview"},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({"", "", "Layers...", ""})
+           .Separators(0)
+           .Labels({"\nDouble Click on color cells to edit settings"})
+           .Buttons({{"wxID_PREVIEW"}, {"wxID_OK"}, {"wxID_CANCEL"}}, Centred)},
       {"dlg_layout_options",
        "Layout Options",
        {{"lyt_options_numdbunits", Text},
@@ -261,7 +266,12 @@ const std::vector<Layout>& Layouts() {
         {"line_color_btn", Button},
         {"preview_btn", Placeholder},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({})
+           .Separators(3)
+           .Labels({"Fill Colors", "Fill Patterns", "Line Properties", "", "Type:", "Width:", "Color:", "Preview:"})
+           .Buttons({{"wxID_OK"}, {"wxID_CANCEL"}})},
       {"dlg_ruler_options",
        "Ruler Options",
        {{"dlg_ruler_options_snap2corner_chkbox", Check, "To Closest Corner/Edge", 0},

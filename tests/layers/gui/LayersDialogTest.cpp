@@ -216,9 +216,12 @@ TEST_F(LayersDialog, ANewFillColourChosenInThePatternsDialogShowsInThePicture) {
     wxGridEvent click(colours->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, colours, 16, 0);
     colours->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(patterns->editedStatus->fillColor.red, 255);
-    // The preview drawn again, to the size of its own button.
-    ASSERT_NE(patterns->GetPreviewButton(), nullptr);
-    EXPECT_EQ(patterns->GetPreviewBitmap().GetSize(), patterns->GetPreviewButton()->GetClientSize());
+    // The preview drawn again, to the size of its own button: the button
+    // needs exactly the room it has for it.
+    wxBitmapButton* preview = patterns->GetPreviewButton();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetBestSize(), preview->GetClientSize());
+    EXPECT_GT(patterns->GetPreviewBitmap().GetWidth(), 0);
     Press(patterns, wxID_OK);
   });
   SendGrid(dialog, wxEVT_GRID_CELL_LEFT_DCLICK, 0, kColFillColor);
