@@ -228,6 +228,14 @@ void CWDlgPatternsColors::OnLineTypeButton(wxCommandEvent&) {
   chooser->SetLayerStatus(editedStatus);
   chooser->BuildGrid();
   chooser->Update();
+  // The toolkit centres a modal dialog on its parent as it shows it; the
+  // chooser goes back over the button once it is up (by way of a pixel
+  // aside: the toolkit moves a window only to a place other than the one it
+  // last gave it).
+  chooser->CallAfter([chooser, origin] {
+    chooser->Move(origin + wxPoint(1, 0));
+    chooser->Move(origin);
+  });
   if (chooser->ShowModal() == wxID_OK) {
     const int32_t type = chooser->GetLineType();
     if (type >= 0 && static_cast<uint32_t>(type) != editedStatus->outlineType)

@@ -232,6 +232,37 @@ TEST_F(LayersDialog, ANewFillColourChosenInThePatternsDialogShowsInThePicture) {
   EXPECT_GT(after[kRed], 1000);
   EXPECT_LT(after[kLayer1], filled / 2);  // the outline keeps its colour
 
+  // The line type chooser opens over the line type button, as wide as the
+  // button and 200 pixels high; closed with its close box it changes nothing.
+  bool chose = false;
+  wxTheApp->CallAfter([&] {
+    CWDlgPatternsColors* patterns = dialog->GetPatternsDialog();
+    ASSERT_NE(patterns, nullptr);
+    wxWindow* button = patterns->GetLineTypeButton();
+    ASSERT_NE(button, nullptr);
+    const wxPoint origin = button->ClientToScreen(wxPoint(0, 0));
+    const uint32_t type = patterns->editedStatus->outlineType;
+    wxTheApp->CallAfter([&, origin, button] {
+      CWDlgLineType* chooser = nullptr;
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* c = dynamic_cast<CWDlgLineType*>(w); c && c->IsShown()) chooser = c;
+      ASSERT_NE(chooser, nullptr);
+      chose = true;
+      for (int i = 0; i < 200 && chooser->GetScreenPosition() != origin; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+      }
+      EXPECT_EQ(chooser->GetScreenPosition(), origin);
+      EXPECT_EQ(chooser->GetSize(), wxSize(button->GetClientSize().x, 200));
+      chooser->Close();
+    });
+    Press(patterns, button->GetId());
+    EXPECT_EQ(patterns->editedStatus->outlineType, type);
+    Press(patterns, wxID_CANCEL);
+  });
+  SendGrid(dialog, wxEVT_GRID_CELL_LEFT_DCLICK, 0, kColFillColor);
+  EXPECT_TRUE(chose);
+
   // Cancel in the patterns dialog changes nothing.
   wxTheApp->CallAfter([&] {
     CWDlgPatternsColors* patterns = dialog->GetPatternsDialog();
