@@ -385,6 +385,11 @@ TEST_F(LayersDialog, LineTypeChooserReturnsTheTypeOfTheDoubleClickedRow) {
     chooser.BuildGrid();
     ASSERT_NE(chooser.GetGrid(), nullptr);
     EXPECT_EQ(chooser.GetGrid()->GetNumberRows(), 5);
+    // Samples only: no labels, no text, no title.
+    EXPECT_EQ(chooser.GetGrid()->GetRowLabelSize(), 0);
+    EXPECT_EQ(chooser.GetGrid()->GetColLabelSize(), 0);
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(chooser.GetGrid()->GetCellValue(r, 0), "");
+    EXPECT_EQ(chooser.GetTitle(), "");
     wxTheApp->CallAfter([&chooser, row] {
       wxGrid* grid = chooser.GetGrid();
       wxGridEvent dclick(grid->GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, grid, row, 0);
