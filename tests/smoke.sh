@@ -29,7 +29,8 @@ xdotool windowfocus --sync "$win" 2>/dev/null
 sleep 1
 
 # File > history entry 2; the load selection dialog comes up with the first
-# structure chosen: a click on OK (bottom right, left of Cancel).
+# structure chosen: a click on OK (the left one of the two buttons centred
+# at the bottom).
 xdotool key alt+f; sleep 1; xdotool key 2
 # The dialog's window (both conditions: xdotool alone would take either).
 dialog_window() {
@@ -48,7 +49,7 @@ done
 [ -n "$dlg" ] || fail "no load selection dialog"
 sleep 2
 eval "$(xdotool getwindowgeometry --shell "$dlg")"
-xdotool mousemove --window "$dlg" $((WIDTH - 145)) $((HEIGHT - 26)) click 1; sleep 4
+xdotool mousemove --window "$dlg" $((WIDTH / 2 - 45)) $((HEIGHT - 26)) click 1; sleep 4
 [ -z "$(dialog_window)" ] || fail "the load selection dialog stayed"
 kill -0 "$pid" 2>/dev/null || fail "the program ended while opening a file"
 title=$(xdotool getwindowname "$win")

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base/Host.h"
+#include "document/DialogText.h"
 #include "document/core/SelectionLists.h"
 #include "layoutdb/GDSLib.h"
 #include "layoutdb/GDSStructure.h"
@@ -88,8 +89,9 @@ void CDlgLoadSelection::SelectByName() {
 }
 
 void CDlgLoadSelection::UpdateTitle() {
-  auto* title = dynamic_cast<wxStaticText*>(FindWindow(XRCID("load_structs_title")));
-  if (title && m_list) title->SetLabel(selection::ListTitle(m_list->GetItemCount(), m_list->GetCurrentRow()));
+  if (m_list)
+    SetDialogText(this, dynamic_cast<wxStaticText*>(FindWindow(XRCID("load_structs_title"))),
+                  selection::ListTitle(m_list->GetItemCount(), m_list->GetCurrentRow()));
 }
 
 CGDSStructure* CDlgLoadSelection::GetSelectedStructure() {
@@ -135,11 +137,11 @@ void CDlgLoadSelection::ShowStructureInfo(CGDSStructure* s) {
     if (!texts.empty()) layers->Append(texts);
   }
   const uint32_t shownLevels = levels > 0 ? static_cast<uint32_t>(levels) : 1;
-  if (auto* info = dynamic_cast<wxStaticText*>(FindWindow(XRCID("load_strucs_info"))))
-    info->SetLabel(wxString::FromUTF8(selection::LoadInfoText(t, shownLevels, m_showLayersInfo).c_str()));
-  if (auto* title = dynamic_cast<wxStaticText*>(FindWindow(XRCID("load_layers_dtypes_title"))))
-    title->SetLabel(lines.empty() ? wxString("LayerNumbers  DataTypes:")
-                                  : wxString::Format("LayerNumbers  DataTypes:%u", unsigned(lines.size())));
+  SetDialogText(this, dynamic_cast<wxStaticText*>(FindWindow(XRCID("load_strucs_info"))),
+                wxString::FromUTF8(selection::LoadInfoText(t, shownLevels, m_showLayersInfo).c_str()));
+  SetDialogText(this, dynamic_cast<wxStaticText*>(FindWindow(XRCID("load_layers_dtypes_title"))),
+                lines.empty() ? wxString("LayerNumbers  DataTypes:")
+                              : wxString::Format("LayerNumbers  DataTypes:%u", unsigned(lines.size())));
 }
 
 void CDlgLoadSelection::RefreshInfo() {

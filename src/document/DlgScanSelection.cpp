@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "base/Host.h"
+#include "document/DialogText.h"
 #include "document/core/SelectionLists.h"
 #include "formats/GDSScanLib.h"
 
@@ -73,8 +74,9 @@ void CDlgScanSelection::FillList() {
 }
 
 void CDlgScanSelection::UpdateTitle() {
-  auto* title = dynamic_cast<wxStaticText*>(FindWindow(XRCID("strucs_title")));
-  if (title && m_list) title->SetLabel(selection::ListTitle(m_list->GetItemCount(), m_list->GetCurrentRow()));
+  if (m_list)
+    SetDialogText(this, dynamic_cast<wxStaticText*>(FindWindow(XRCID("strucs_title"))),
+                  selection::ListTitle(m_list->GetItemCount(), m_list->GetCurrentRow()));
 }
 
 CGDSScanStructure* CDlgScanSelection::GetSelectedStructure() {
@@ -176,16 +178,16 @@ void CDlgScanSelection::ShowScanInfo(CGDSScanStructure* s) {
   if (m_showElSum)
     s->SumElements(&totals.boundaries, &totals.boxes, &totals.texts, &totals.paths, &totals.srefs, &totals.arefs,
                    &totals.pairs, m_presence.data());
-  if (auto* info = dynamic_cast<wxStaticText*>(FindWindow(XRCID("scan_strucs_info"))))
-    info->SetLabel(wxString::FromUTF8(selection::ScanInfoText(totals, references, deepest, m_showElSum).c_str()));
+  SetDialogText(this, dynamic_cast<wxStaticText*>(FindWindow(XRCID("scan_strucs_info"))),
+                wxString::FromUTF8(selection::ScanInfoText(totals, references, deepest, m_showElSum).c_str()));
   if (auto* layers = dynamic_cast<wxListBox*>(FindWindow(XRCID("list_layers")))) {
     layers->Clear();
     std::vector<std::string> lines = selection::PresenceLines(m_presence.data());
     wxArrayString texts;
     for (const std::string& line : lines) texts.Add(line);
     if (!texts.empty()) layers->Append(texts);
-    if (auto* title = dynamic_cast<wxStaticText*>(FindWindow(XRCID("scan_layers_dtypes_title"))))
-      title->SetLabel(wxString::Format("  LayerNumbers  DataTypes:%u", static_cast<unsigned>(lines.size())));
+    SetDialogText(this, dynamic_cast<wxStaticText*>(FindWindow(XRCID("scan_layers_dtypes_title"))),
+                  wxString::Format("  LayerNumbers  DataTypes:%u", static_cast<unsigned>(lines.size())));
   }
   SetCursor(wxCursor(wxCURSOR_HAND));
 }

@@ -1,7 +1,6 @@
 #include "document/DlgStructures.h"
 
 #include <wx/checkbox.h>
-#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
@@ -14,6 +13,7 @@
 
 #include "base/Host.h"
 #include "document/BriselDoc.h"
+#include "document/DialogText.h"
 #include "document/DlgLoadSelection.h"
 #include "document/DocumentView.h"
 #include "document/core/SelectionLists.h"
@@ -60,28 +60,8 @@ void FillTree(wxTreeCtrl* tree, const hierarchy::StructureSummary& summary) {
   }
 }
 
-// Widens the dialog when the label needs more room than it has (the
-// statistics line of a structure chosen after a smaller one), as far as its
-// display allows; a dialog then reaching past the display's right edge moves
-// left.
-void MakeRoomFor(wxWindow* dialog, wxStaticText* label) {
-  const int missing = label->GetBestSize().x - label->GetSize().x;
-  if (missing <= 0) return;
-  const int index = wxDisplay::GetFromWindow(dialog);
-  const wxRect area = wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index)).GetClientArea();
-  wxRect r = dialog->GetRect();
-  r.width = std::min(r.width + missing, area.width);
-  if (r.GetRight() > area.GetRight()) r.x = std::max(area.x, area.GetRight() + 1 - r.width);
-  dialog->SetSize(r);
-  dialog->Layout();
-}
-
 void SetControlLabel(wxWindow* dialog, const char* name, const std::string& text) {
-  auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(XRCID(name)));
-  if (!label || label->GetLabel() == wxString::FromUTF8(text.c_str())) return;
-  label->SetLabel(wxString::FromUTF8(text.c_str()));
-  dialog->Layout();  // a text of more lines takes its room
-  MakeRoomFor(dialog, label);
+  SetDialogText(dialog, dynamic_cast<wxStaticText*>(dialog->FindWindow(XRCID(name))), wxString::FromUTF8(text.c_str()));
 }
 
 }  // namespace
@@ -137,7 +117,8 @@ void CWDlgStructures::InitDialog() {
   ClearList(m_list);
   if (m_structures && !m_structures->empty()) FillList();
   wxBusyCursor busy;
-  if (m_current) SelectStructure(m_current);
+  // The current structure's row by name; the list is not scrolled to it.
+  if (m_current) SelectStructure(m_current, RowScroll::Stay);
   UpdateTitle();
   if (!m_current && m_rows && !m_rows->empty()) {
     m_current = m_rows->front();
@@ -154,14 +135,16 @@ void CWDlgStructures::UpdateTitle() {
   SetControlLabel(this, "hier_structs_title", selection::ListTitle(m_list->GetItemCount(), m_list->GetCurrentRow()));
 }
 
-void CWDlgStructures::SelectStructure(CGDSStructure* s) {
+void CWDlgStructures::SelectStructure(CGDSStructure* s) { SelectStructure(s, RowScroll::IntoView); }
+
+void CWDlgStructures::SelectStructure(CGDSStructure* s, RowScroll scroll) {
   UpdateTitle();
   const long row = RowOfStructure(m_rows.get(), s);
-  if (row >= 0) SelectRow(row);
+  if (row >= 0) SelectRow(row, scroll);
 }
 
-void CWDlgStructures::SelectRow(long row) {
-  if (m_list && m_list->SelectRowAsUser(row, &m_selecting)) HandleSelection();
+void CWDlgStructures::SelectRow(long row, RowScroll scroll) {
+  if (m_list && m_list->SelectRowAsUser(row, &m_selecting, scroll)) HandleSelection();
 }
 
 CGDSStructure* CWDlgStructures::GetCurrentStructure() {

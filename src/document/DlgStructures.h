@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "document/StructureRowList.h"
+
 class CGDSStructure;
 class CWBriselDoc;
 class myListCtrl3;
@@ -35,7 +37,7 @@ class CWDlgStructures : public wxDialog {
   void SetCurrentStructure(CGDSStructure* s) { m_current = s; }
   CGDSStructure* GetCurrent() const { return m_current; }
   // Selects the row of the structure, as a click would, once the list is
-  // bound (the dialog has been shown).
+  // bound (the dialog has been shown), and scrolls it into view.
   void SelectStructure(CGDSStructure* s);
   // Forgets the lists and the current structure (the canvas goes).
   void ReleaseData();
@@ -50,7 +52,8 @@ class CWDlgStructures : public wxDialog {
   void UpdateTitle();
   CGDSStructure* GetCurrentStructure();
   void ShowStructureInfo(CGDSStructure* s);
-  void SelectRow(long row);
+  void SelectStructure(CGDSStructure* s, RowScroll scroll);
+  void SelectRow(long row, RowScroll scroll = RowScroll::IntoView);
   void HandleSelection();
 
   void OnListItemSelected(wxListEvent& event);

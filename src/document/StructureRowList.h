@@ -50,6 +50,9 @@ inline void TakeKeys(wxDialog* dialog) {
   dialog->Bind(wxEVT_CHAR_HOOK, &PressOkOnReturnInAList);
 }
 
+// Whether a row selected from code is scrolled into view.
+enum class RowScroll { IntoView, Stay };
+
 template <class Structure>
 class CWStructureRowList : public wxListCtrl {
  public:
@@ -72,11 +75,11 @@ class CWStructureRowList : public wxListCtrl {
   // Selects and focuses the row as a click would and makes it the current
   // row; false for a row the list does not have. The item-selected event the
   // control may send meanwhile finds *selecting set.
-  bool SelectRowAsUser(long row, bool* selecting) {
+  bool SelectRowAsUser(long row, bool* selecting, RowScroll scroll = RowScroll::IntoView) {
     if (row < 0 || row >= GetItemCount()) return false;
     *selecting = true;
     SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    EnsureVisible(row);
+    if (scroll == RowScroll::IntoView) EnsureVisible(row);
     *selecting = false;
     wxListEvent event(wxEVT_LIST_ITEM_SELECTED, GetId());
     event.m_itemIndex = row;

@@ -129,7 +129,14 @@ bool CWDlgPatternsColors::BuildPreviewButton() {
   previewBitmap = SampleBitmap(BuildPreviewSample(*editedStatus, previewSize.x, previewSize.y));
   previewButton = new wxBitmapButton(this, XRCID("preview_btn"), previewBitmap, wxDefaultPosition, wxDefaultSize,
                                      wxBU_AUTODRAW, wxDefaultValidator, "button");
+  // What the toolkit draws around the bitmap within the button's client
+  // area (nothing where the button's frame lies outside it).
+  previewFrame = previewButton->GetBestSize() - previewBitmap.GetSize();
+  previewFrame.IncTo(wxSize(0, 0));
   wxXmlResource::Get()->AttachUnknownControl("preview_btn", previewButton, this);
+  // Its room is what the layout gives it now: the preview drawn to the
+  // button's size later must not make the button ask for more.
+  previewButton->SetMinSize(previewButton->GetSize());
   return previewButton != nullptr;
 }
 
@@ -140,8 +147,10 @@ void CWDlgPatternsColors::RedrawSamples() {
     lineTypeButton->Refresh();
   }
   if (previewButton) {
+    // The preview fills the button's inside.
+    previewSize = previewButton->GetClientSize() - previewFrame;
     previewBitmap = SampleBitmap(BuildPreviewSample(*editedStatus, previewSize.x, previewSize.y));
-    previewButton->SetBitmapLabel(previewBitmap);
+    if (previewBitmap.IsOk()) previewButton->SetBitmapLabel(previewBitmap);
     previewButton->Refresh();
   }
   Refresh();
@@ -219,6 +228,14 @@ void CWDlgPatternsColors::OnLineTypeButton(wxCommandEvent&) {
   chooser->SetLayerStatus(editedStatus);
   chooser->BuildGrid();
   chooser->Update();
+  // The toolkit centres a modal dialog on its parent as it shows it; the
+  // chooser goes back over the button once it is up (by way of a pixel
+  // aside: the toolkit moves a window only to a place other than the one it
+  // last gave it).
+  chooser->CallAfter([chooser, origin] {
+    chooser->Move(origin + wxPoint(1, 0));
+    chooser->Move(origin);
+  });
   if (chooser->ShowModal() == wxID_OK) {
     const int32_t type = chooser->GetLineType();
     if (type >= 0 && static_cast<uint32_t>(type) != editedStatus->outlineType)

@@ -68,6 +68,7 @@ class CWDlgPatternsColors : public wxDialog {
   wxBitmapButton* previewButton = nullptr;
   wxSize lineTypeSize;
   wxSize previewSize;
+  wxSize previewFrame;
   wxBitmap previewBitmap;
   wxEvtHandler* patternGridHandler = nullptr;
 };

@@ -293,7 +293,8 @@ def xdo(*args):
 
 def answer_window(viewer, title, key="Return", seconds=15):
     """Waits for a window of the viewer with this title and answers it: with a key, or with
-    key=None a click on OK (left of Cancel at the bottom right, as the load selection has it)."""
+    key=None a click on OK (the left of the two buttons centred at the bottom, as the load
+    selection has it)."""
     end = time.time() + seconds
     while time.time() < end:
         for win in reversed(xdo("search", "--all", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name",
@@ -304,7 +305,7 @@ def answer_window(viewer, title, key="Return", seconds=15):
             time.sleep(1.0)
             xdo("windowfocus", "--sync", win)
             if key is None:
-                xdo("mousemove", "--window", win, str(int(geo["WIDTH"]) - 145), str(int(geo["HEIGHT"]) - 26),
+                xdo("mousemove", "--window", win, str(int(geo["WIDTH"]) // 2 - 45), str(int(geo["HEIGHT"]) - 26),
                     "click", "1")
             else:
                 xdo("key", "--clearmodifiers", key)

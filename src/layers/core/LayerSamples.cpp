@@ -33,15 +33,27 @@ void Put(SamplePicture& p, int x, int y, SampleColour c, Rop rop) {
   px = rop == Rop::Copy ? c : (px & c);
 }
 
+struct Pen {
+  SampleColour colour;
+  uint32_t width;
+  uint32_t type;
+};
+
+Pen OutlinePen(const LayerStatus& e) { return {ToSampleColour(e.outlineColor), e.outlineWidth, e.outlineType}; }
+
+// The pen a memory device context starts with: black, solid, one pixel.
+constexpr Pen kInitialPen = {kSampleBlack, 1, kOutlineSolid};
+
 // A horizontal (or vertical) stroke from a to b inclusive at the cross
 // position, as thick as the pen, centred on it; dashes measured from a.
-void Stroke(SamplePicture& p, const LayerStatus& e, bool horizontal, int cross, int a, int b, Rop rop) {
-  const int thick = PenPixels(e.outlineWidth);
+void Stroke(SamplePicture& p, const Pen& pen, bool horizontal, int cross, int a, int b, Rop rop) {
+  if (pen.type == kOutlineNone) return;  // a transparent pen draws nothing
+  const int thick = PenPixels(pen.width);
   const int first = cross - (thick - 1) / 2;
-  const SampleColour colour = ToSampleColour(e.outlineColor);
+  const SampleColour colour = pen.colour;
   const int step = a <= b ? 1 : -1;
   for (int i = a, along = 0;; i += step, ++along) {
-    if (OutlineDashOn(e.outlineType, e.outlineWidth, along)) {
+    if (OutlineDashOn(pen.type, pen.width, along)) {
       for (int t = 0; t < thick; ++t) {
         if (horizontal)
           Put(p, i, first + t, colour, rop);
@@ -113,7 +125,7 @@ SamplePicture BuildCellSample(const LayerStatus* entry, int32_t mode, int width,
       break;
     }
     case OutlineLineSample:
-      Stroke(p, *entry, true, height / 2, 0, width - 1, Rop::And);
+      Stroke(p, OutlinePen(*entry), true, height / 2, 0, width - 1, Rop::And);
       break;
     default:
       break;
@@ -123,7 +135,7 @@ SamplePicture BuildCellSample(const LayerStatus* entry, int32_t mode, int width,
 
 SamplePicture BuildLineTypeSample(const LayerStatus& entry, int width, int height) {
   SamplePicture p(width, height, kSampleWhite);
-  if (!p.pixels.empty()) Stroke(p, entry, true, height / 2, 0, width - 1, Rop::Copy);
+  if (!p.pixels.empty()) Stroke(p, OutlinePen(entry), true, height / 2, 0, width - 1, Rop::Copy);
   return p;
 }
 
@@ -139,12 +151,21 @@ SamplePicture BuildPreviewSample(const LayerStatus& entry, int width, int height
     h = 0;
     y = height / 2;
   }
+  // The fill polygon (x, y) .. (x + w - 1, y + h - 1), pattern and solid
+  // brush, each drawn with the initial pen: a black frame along its corners'
+  // lines (a collapsed side leaves the two lines of its middle).
   FillAnd(p, entry, x, y, w, h);
-  if (w == 0 || h == 0) return p;
-  const int right = x + w - 1, bottom = y + h;
-  Stroke(p, entry, true, y, x, right, Rop::And);           // top
-  Stroke(p, entry, false, right, y, bottom, Rop::And);     // right
-  Stroke(p, entry, true, bottom, right, x, Rop::And);      // bottom
-  Stroke(p, entry, false, x, bottom, y, Rop::And);         // left
+  const int right = x + w - 1, last = y + h - 1;
+  Stroke(p, kInitialPen, true, y, x, right, Rop::And);
+  Stroke(p, kInitialPen, false, right, y, last, Rop::And);
+  Stroke(p, kInitialPen, true, last, right, x, Rop::And);
+  Stroke(p, kInitialPen, false, x, last, y, Rop::And);
+  // The outline over it; its bottom edge one row below the fill.
+  const Pen outline = OutlinePen(entry);
+  const int bottom = y + h;
+  Stroke(p, outline, true, y, x, right, Rop::And);        // top
+  Stroke(p, outline, false, right, y, bottom, Rop::And);  // right
+  Stroke(p, outline, true, bottom, right, x, Rop::And);   // bottom
+  Stroke(p, outline, false, x, bottom, y, Rop::And);      // left
   return p;
 }

@@ -235,7 +235,12 @@ const std::vector<Layout>& Layouts() {
         {"btn_write_layers", Button, "Write Layers"},
         {"wxID_PREVIEW", Button, "Preview"},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({"", "", "Layers...", ""})
+           .Separators(0)
+           .Labels({"\nDouble Click on color cells to edit settings"})
+           .Buttons({{"wxID_PREVIEW"}, {"wxID_OK"}, {"wxID_CANCEL"}}, Centred)},
       {"dlg_layout_options",
        "Layout Options",
        {{"lyt_options_numdbunits", Text},
@@ -253,7 +258,8 @@ const std::vector<Layout>& Layouts() {
         {"check_show_layers_info", Check, "Show Layers Info"},
         {"load_strucs_info", Label},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look().Boxes({""}).Separators(0).Buttons({{"wxID_OK"}, {"wxID_CANCEL"}}, Centred).Default("wxID_OK")},
       {"dlgovlstructures",
        "Overlay Structures Selection",
        {{"dlg_ovl_list_strucs", List},
@@ -277,7 +283,12 @@ const std::vector<Layout>& Layouts() {
         {"line_color_btn", Button},
         {"preview_btn", Placeholder},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({})
+           .Separators(3)
+           .Labels({"Fill Colors", "Fill Patterns", "Line Properties", "", "Type:", "Width:", "Color:", "Preview:"})
+           .Buttons({{"wxID_OK"}, {"wxID_CANCEL"}})},
       {"dlg_ruler_options",
        "Ruler Options",
        {{"dlg_ruler_options_snap2corner_chkbox", Check, "To Closest Corner/Edge", 0},
@@ -298,7 +309,13 @@ const std::vector<Layout>& Layouts() {
         {"check_show_hier", Check, "Show Hierarchy"},
         {"scan_strucs_info", Label},
         {"wxID_OK", Button, "Continue"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({})
+           .Separators(1)
+           .Labels({"  Hierarchy:"})
+           .Buttons({{"wxID_OK", Right}, {"wxID_CANCEL", Left}}, MeetInMiddle)
+           .Default("wxID_OK")},
       {"dlg_selobjproperties",
        "Object Properties",
        {{"dlg_sop_notebook", Book},
@@ -376,7 +393,13 @@ const std::vector<Layout>& Layouts() {
         {"dlg_hier_tree", Tree},
         {"strucs_info", Label},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({""})
+           .Separators(0)
+           .Labels({"   Hierarchy:"})
+           .Buttons({{"wxID_OK", Right}, {"wxID_CANCEL", Left}}, MeetInMiddle)
+           .Default("wxID_OK")},
       {"dlgswitchstructures",
        "Structure Selection",
        {{"switch_structs_title", Label, "  Structures:"},
@@ -387,7 +410,13 @@ const std::vector<Layout>& Layouts() {
         {"dlg_switch_fit_view", Check, "Fit view to window"},
         {"switch_strucs_info", Label},
         {"wxID_OK", Button, "OK"},
-        {"wxID_CANCEL", Button, "Cancel"}}},
+        {"wxID_CANCEL", Button, "Cancel"}},
+       Look()
+           .Boxes({"", ""})
+           .Separators(0)
+           .Labels({"Hierarchy (On/Off)"})
+           .Buttons({{"wxID_OK", Right}, {"wxID_CANCEL", Left}}, MeetInMiddle)
+           .Default("wxID_OK")},
       {"dlg_warn_tip", "Tip of the Day", {{"wxID_OK", Button, "OK"}}},
       {"preferences_dlg",
        "Preferences",

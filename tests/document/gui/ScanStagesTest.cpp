@@ -2,6 +2,7 @@
 // selection dialog, with the dialogs answered by the test.
 #include <gtest/gtest.h>
 #include <wx/listbox.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <map>
@@ -43,6 +44,20 @@ std::vector<std::string> StructureNames(CGDSLib* lib) {
   if (lib)
     for (CGDSStructure* s : lib->GetStructures()) names.push_back(s->GetName());
   return names;
+}
+
+// The static text shows its whole label: the dialog's layout gives it the
+// room the label needs, and the dialog holds that room.
+void ExpectWholeText(wxDialog* d, const char* name) {
+  auto* text = dynamic_cast<wxStaticText*>(d->FindWindow(XRCID(name)));
+  ASSERT_NE(text, nullptr) << name;
+  wxSizerItem* item = text->GetContainingSizer() ? text->GetContainingSizer()->GetItem(text) : nullptr;
+  ASSERT_NE(item, nullptr) << name;
+  const wxRect room = item->GetRect();
+  const wxSize need = text->GetBestSize();
+  EXPECT_TRUE(room.width >= need.x && room.height >= need.y)
+      << name << " has " << room.width << "x" << room.height << ", needs " << need.x << "x" << need.y;
+  EXPECT_TRUE(wxRect(d->GetClientSize()).Contains(wxRect(d->ScreenToClient(text->GetScreenPosition()), need))) << name;
 }
 
 class ScanStages : public ::testing::Test {
@@ -128,6 +143,7 @@ TEST_F(ScanStages, ScanDialogShowsTreeTotalsAndLayersOfTheRow) {
     Check(d, "check_show_hier", true);
     Check(d, "check_show_el_sum", true);
     info = dynamic_cast<wxStaticText*>(d->FindWindow(XRCID("scan_strucs_info")))->GetLabel().utf8_string();
+    ExpectWholeText(d, "scan_strucs_info");
     layersTitle =
         dynamic_cast<wxStaticText*>(d->FindWindow(XRCID("scan_layers_dtypes_title")))->GetLabel().utf8_string();
     auto* list = dynamic_cast<wxListBox*>(d->FindWindow(XRCID("list_layers")));
@@ -304,6 +320,11 @@ TEST_F(Open, LoadSelectionPicksTheStructureToView) {
     firstChosenTitle =
         dynamic_cast<wxStaticText*>(d->FindWindow(XRCID("load_structs_title")))->GetLabel().utf8_string();
     SelectRow(d, "list_strucs3", "A");
+    // Three lines of information, all of them shown.
+    Check(d, "check_show_layers_info", true);
+    EXPECT_EQ(dynamic_cast<wxStaticText*>(d->FindWindow(XRCID("load_strucs_info")))->GetLabel(),
+              " 2 hier.levels \n 2 srefs,  3 boundaries, \n 15 num_xy_pairs ");
+    ExpectWholeText(d, "load_strucs_info");
     Press(d, wxID_OK);
   });
   CWBriselDoc d;

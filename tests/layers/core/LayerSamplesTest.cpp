@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,10 @@ TEST(LayerSamples, OutlineLineLiesInTheMiddleWithTheTypesDashes) {
     for (int x : c.onColumns) EXPECT_EQ(p.At(x, y), 0xFF0000u) << c.type << " x=" << x;
     for (int x : c.offColumns) EXPECT_EQ(p.At(x, y), kSampleWhite) << c.type << " x=" << x;
   }
+  // A transparent pen draws nothing.
+  e->outlineType = kOutlineNone;
+  EXPECT_TRUE(MarkedRows(BuildCellSample(e.get(), OutlineLineSample, 60, 9, kSampleWhite), kSampleWhite).empty());
+  EXPECT_TRUE(MarkedRows(BuildLineTypeSample(*e, 60, 9), kSampleWhite).empty());
   // On grey the line is ANDed; the line-type button draws it as it is.
   e->outlineType = kOutlineSolid;
   e->outlineWidth = 1;
@@ -130,14 +136,29 @@ TEST(LayerSamples, PreviewFillsInsideASixPixelMarginAndFramesIt) {
   EXPECT_EQ(p.At(34, 10), kSampleWhite);
   EXPECT_EQ(p.At(10, 16), 0x0000FFu);  // row 16 is pattern row 0: all set bits
   EXPECT_EQ(p.At(16, 19), kSampleBlack);  // pattern row 3, column 0: ink
-  // The frame: red ANDed over the fill on the top row, red on white on the
-  // bottom edge one row below the fill.
-  EXPECT_EQ(p.At(10, 6), 0x000000u);  // red AND blue
+  // The fill polygon's own black frame, also on its last row, where no
+  // outline goes; the outline: red ANDed over the fill on the top row, red on
+  // white on the bottom edge one row below the fill.
+  EXPECT_EQ(p.At(10, 23), kSampleBlack);
+  EXPECT_EQ(p.At(10, 6), 0x000000u);
   EXPECT_EQ(p.At(10, 24), 0xFF0000u);
   EXPECT_EQ(p.At(10, 25), kSampleWhite);
   EXPECT_EQ(p.At(33, 24), 0xFF0000u);
 
-  // A preview narrower than 12 pixels collapses to its middle: nothing filled.
+  // A default entry (outline in its fill colour) shows the black frame all
+  // round the fill, inside its outline.
+  auto plain = Entry(13);
+  SamplePicture d = BuildPreviewSample(*plain, 40, 30);
+  const SampleColour outline = ToSampleColour(plain->outlineColor);
+  for (auto [x, y] : {std::pair{10, 6}, {6, 16}, {33, 16}, {10, 23}}) EXPECT_EQ(d.At(x, y), kSampleBlack) << x << "," << y;
+  EXPECT_EQ(d.At(10, 24), outline);
+  EXPECT_EQ(d.At(10, 16), 0x0000FFu);
+
+  // A preview narrower than 12 pixels collapses to its middle: nothing is
+  // filled, the frame and the outline leave the two middle columns.
   SamplePicture narrow = BuildPreviewSample(*e, 10, 30);
-  EXPECT_EQ(MarkedRows(narrow, kSampleWhite).size(), 0u);
+  std::vector<int> rows;
+  for (int y = 6; y <= 24; ++y) rows.push_back(y);
+  EXPECT_EQ(MarkedRows(narrow, kSampleWhite), rows);
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(narrow.At(x, 12) != kSampleWhite, x == 4 || x == 5) << x;
 }

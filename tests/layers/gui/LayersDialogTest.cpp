@@ -2,6 +2,7 @@
 // the patterns and colours dialog, Preview, OK and Cancel change what the
 // canvas draws; reading and writing the layers file.
 #include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
@@ -215,6 +216,12 @@ TEST_F(LayersDialog, ANewFillColourChosenInThePatternsDialogShowsInThePicture) {
     wxGridEvent click(colours->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, colours, 16, 0);
     colours->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(patterns->editedStatus->fillColor.red, 255);
+    // The preview drawn again, to the size of its own button: the button
+    // needs exactly the room it has for it.
+    wxBitmapButton* preview = patterns->GetPreviewButton();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetBestSize(), preview->GetClientSize());
+    EXPECT_GT(patterns->GetPreviewBitmap().GetWidth(), 0);
     Press(patterns, wxID_OK);
   });
   SendGrid(dialog, wxEVT_GRID_CELL_LEFT_DCLICK, 0, kColFillColor);
@@ -224,6 +231,37 @@ TEST_F(LayersDialog, ANewFillColourChosenInThePatternsDialogShowsInThePicture) {
   std::map<Rgb, int> after = Picture();
   EXPECT_GT(after[kRed], 1000);
   EXPECT_LT(after[kLayer1], filled / 2);  // the outline keeps its colour
+
+  // The line type chooser opens over the line type button, as wide as the
+  // button and 200 pixels high; closed with its close box it changes nothing.
+  bool chose = false;
+  wxTheApp->CallAfter([&] {
+    CWDlgPatternsColors* patterns = dialog->GetPatternsDialog();
+    ASSERT_NE(patterns, nullptr);
+    wxWindow* button = patterns->GetLineTypeButton();
+    ASSERT_NE(button, nullptr);
+    const wxPoint origin = button->ClientToScreen(wxPoint(0, 0));
+    const uint32_t type = patterns->editedStatus->outlineType;
+    wxTheApp->CallAfter([&, origin, button] {
+      CWDlgLineType* chooser = nullptr;
+      for (wxWindow* w : wxTopLevelWindows)
+        if (auto* c = dynamic_cast<CWDlgLineType*>(w); c && c->IsShown()) chooser = c;
+      ASSERT_NE(chooser, nullptr);
+      chose = true;
+      for (int i = 0; i < 200 && chooser->GetScreenPosition() != origin; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+      }
+      EXPECT_EQ(chooser->GetScreenPosition(), origin);
+      EXPECT_EQ(chooser->GetSize(), wxSize(button->GetClientSize().x, 200));
+      chooser->Close();
+    });
+    Press(patterns, button->GetId());
+    EXPECT_EQ(patterns->editedStatus->outlineType, type);
+    Press(patterns, wxID_CANCEL);
+  });
+  SendGrid(dialog, wxEVT_GRID_CELL_LEFT_DCLICK, 0, kColFillColor);
+  EXPECT_TRUE(chose);
 
   // Cancel in the patterns dialog changes nothing.
   wxTheApp->CallAfter([&] {
@@ -347,6 +385,11 @@ TEST_F(LayersDialog, LineTypeChooserReturnsTheTypeOfTheDoubleClickedRow) {
     chooser.BuildGrid();
     ASSERT_NE(chooser.GetGrid(), nullptr);
     EXPECT_EQ(chooser.GetGrid()->GetNumberRows(), 5);
+    // Samples only: no labels, no text, no title.
+    EXPECT_EQ(chooser.GetGrid()->GetRowLabelSize(), 0);
+    EXPECT_EQ(chooser.GetGrid()->GetColLabelSize(), 0);
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(chooser.GetGrid()->GetCellValue(r, 0), "");
+    EXPECT_EQ(chooser.GetTitle(), "");
     wxTheApp->CallAfter([&chooser, row] {
       wxGrid* grid = chooser.GetGrid();
       wxGridEvent dclick(grid->GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, grid, row, 0);

@@ -393,6 +393,34 @@ TEST_F(StructureDialogs, ShowingAnOpenDialogAgainGivesItAFreshList) {
   EXPECT_EQ(rows(switcher, "dlg_switch_list_strucs"), before + 1);
 }
 
+// The hierarchy dialog opens with the active structure's row selected where
+// it is, without scrolling the list to it.
+TEST_F(StructureDialogs, HierarchyDialogSelectsTheActiveRowWithoutScrollingToIt) {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("MANY").Units(0.001, 1e-9);
+  for (int i = 0; i < 60; ++i) g.BgnStr().StrName(wxString::Format("S%02d", i).ToStdString()).Rect(1, 0, 0, 0, 100, 100).EndStr();
+  g.EndLib();
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("many.gds", g.Take(), "S59"));
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  WaitDrawn(canvas);
+  frame->Raise();
+  frame->SetFocus();
+  Settle();
+  wxUIActionSimulator().Char('h', wxMOD_CONTROL);
+  Settle(300);
+  CWDlgStructures* d = canvas->GetStructureDialogs().GetHierarchy();
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->IsShown());
+  auto* list = dynamic_cast<wxListCtrl*>(d->FindWindow(XRCID("dlg_list_strucs")));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetItemCount(), 60);
+  ASSERT_LT(list->GetCountPerPage(), 50);
+  EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 59);
+  EXPECT_EQ(Label(d, "hier_structs_title"), "  Structures:60 (#60)");
+  EXPECT_EQ(list->GetTopItem(), 0);
+}
+
 }  // namespace
 
 namespace {
