@@ -214,12 +214,15 @@ void CLayoutRenderer::PaintRefElement(CGDSElement* e, int depth) {
   // while the top structure is not in use: those instances are not expanded.
   if (!RecordGates(style, depth)) return;
   const Corners corners = ExpandCorners(e, e->GetUserUnits());
-  if (corners == Corners::TooMany && Clipping()) ReportUnclipped();
-  else if (corners == Corners::TooMany) {
-    DBox box;
-    ElementBox(e, box);
-    const bool shape = e->kind == kElemBoundary || e->kind == kElemBox;
-    PaintHull(PlacedHull(box, e->GetUserUnits()), *style, shape);
+  if (corners == Corners::TooMany) {
+    if (Clipping()) {
+      ReportUnclipped();
+    } else {
+      DBox box;
+      ElementBox(e, box);
+      const bool shape = e->kind == kElemBoundary || e->kind == kElemBox;
+      PaintHull(PlacedHull(box, e->GetUserUnits()), *style, shape);
+    }
   }
   if (corners != Corners::Listed) return;
   CRefChain& chain = StartChain(e);
@@ -279,16 +282,19 @@ void CLayoutRenderer::PaintRefRepeats(CGDSElement* e, const RepElemRecord& rep, 
   if (!RecordGates(style, depth)) return;
   m_flat.userUnitScale = e->GetUserUnits();
   const Corners corners = ExpandCorners(e, m_flat.userUnitScale);
-  if (corners == Corners::TooMany && Clipping()) ReportUnclipped();
-  else if (corners == Corners::TooMany) {
-    // The base with all its copies, under every instance.
-    DBox base;
-    ElementBox(e, base);
-    DBox group = base;
-    const double u = m_flat.userUnitScale;
-    for (const RepOffset& o : rep.offsets)
-      BoxUnion(group, {base.x1 + o.dx * u, base.y1 + o.dy * u, base.x2 + o.dx * u, base.y2 + o.dy * u});
-    PaintHull(PlacedHull(group, u), *style, true);
+  if (corners == Corners::TooMany) {
+    if (Clipping()) {
+      ReportUnclipped();
+    } else {
+      // The base with all its copies, under every instance.
+      DBox base;
+      ElementBox(e, base);
+      DBox group = base;
+      const double u = m_flat.userUnitScale;
+      for (const RepOffset& o : rep.offsets)
+        BoxUnion(group, {base.x1 + o.dx * u, base.y1 + o.dy * u, base.x2 + o.dx * u, base.y2 + o.dy * u});
+      PaintHull(PlacedHull(group, u), *style, true);
+    }
   }
   if (corners != Corners::Listed) return;
   StartChain(e);
