@@ -86,8 +86,6 @@ bool FitsIn(int v) {
          static_cast<long long>(v) <= static_cast<long long>(std::numeric_limits<T>::max());
 }
 
-bool IsOutlineType(int v) { return v >= static_cast<int>(kOutlineSolid) && v <= static_cast<int>(kOutlineDotDash); }
-
 // Outline widths a layer may take, pixels.
 constexpr int kMaxOutlineWidth = 100;
 
@@ -205,7 +203,7 @@ bool ApplyLayerSettings(const std::vector<LayerSetting>& settings, const LayerSt
     }
     if (s.outlineWidth && *s.outlineWidth >= 0 && *s.outlineWidth <= kMaxOutlineWidth)
       work.outlineWidth = static_cast<uint32_t>(*s.outlineWidth);
-    if (s.outlineType && IsOutlineType(*s.outlineType)) work.outlineType = static_cast<uint32_t>(*s.outlineType);
+    if (s.outlineType && IsDrawableOutlineType(*s.outlineType)) work.outlineType = static_cast<uint32_t>(*s.outlineType);
     if (s.outlineColour) work.outlineColor = *s.outlineColour;
     if (!work.IsEqual(*entry)) {
       if (!changed && beforeChange) beforeChange();

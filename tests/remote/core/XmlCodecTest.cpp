@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "layers/core/LayersCsv.h"
 #include "layoutdb/LayoutFixtures.h"
 #include "remote/core/XmlCodec.h"
 #include "remote/core/XmlLayout.h"
@@ -347,6 +348,40 @@ TEST(XmlCodec, LayersAreReadAndAppliedToExistingEntries) {
   EXPECT_TRUE(ApplyLayerSettings({minus}, table.map, {}));
   EXPECT_EQ(table.At(2, 5).patternIndex, 3);
   EXPECT_FALSE(table.At(2, 5).visible);
+}
+
+// The remote layer settings take the outline types the layer files take
+// (the drawable ones), so what "get layers" reports can be sent back.
+TEST(XmlCodec, OutlineTypesAreTakenWhereTheLayerFilesTakeThem) {
+  const struct {
+    int type;
+    bool drawable;
+  } cases[] = {{99, false}, {100, true}, {102, true}, {104, true}, {105, false}, {106, true}, {107, false}, {-1, false}};
+  CXmlCodec codec;
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsDrawableOutlineType(c.type), c.drawable) << c.type;
+    EXPECT_EQ(ReadCsvOutlineType(std::to_string(c.type)), c.drawable ? c.type : -1) << c.type;
+    LayersRequest request;
+    ASSERT_TRUE(codec.ReadLayers(ViewSetup("<Layers><Layer number=\"1\" datatype=\"0\"><outline type=\"" +
+                                           std::to_string(c.type) + "\"/></Layer></Layers>"),
+                                 &request, false));
+    LayerMapFixture table({{1, 0}});
+    table.At(1, 0).outlineType = kOutlineShortDash;
+    ApplyLayerSettings(request.layers, table.map, {});
+    EXPECT_EQ(table.At(1, 0).outlineType, c.drawable ? static_cast<uint32_t>(c.type) : kOutlineShortDash) << c.type;
+  }
+
+  // A layer without an outline, as "get layers" reports it, sent back.
+  LayerMapFixture table({{1, 0}, {2, 0}});
+  table.At(1, 0).outlineType = kOutlineNone;
+  const std::vector<LayerRecord> records = CollectLayerRecords(table.map);
+  ASSERT_EQ(records.size(), 2u);
+  LayerSetting back;
+  back.number = 2;
+  back.datatype = 0;
+  back.outlineType = records[0].number == 1 ? records[0].outlineType : records[1].outlineType;
+  EXPECT_TRUE(ApplyLayerSettings({back}, table.map, {}));
+  EXPECT_EQ(table.At(2, 0).outlineType, static_cast<uint32_t>(kOutlineNone));
 }
 
 TEST(XmlCodec, ALaterTextIsParsedAfresh) {
