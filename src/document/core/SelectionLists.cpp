@@ -69,10 +69,10 @@ std::string ListTitle(int64_t count, int64_t currentRow) {
 std::string ScanInfoText(const ElementTotals& totals, uint64_t references, uint32_t deepestLevel, bool showSums) {
   if (!showSums) return {};
   std::string text;
-  if (references) {
-    text += Printf64(" %" PRIu64 " ref.structures, ", references);
-    text += Printf64(" %" PRIu64 " hier. levels\n", uint64_t(deepestLevel) + 1);
-  }
+  // The levels part stands on its own: a structure whose references all name
+  // structures the file lacks counts none, but still has a second level.
+  if (references) text += Printf64(" %" PRIu64 " ref.structures, ", references);
+  if (deepestLevel) text += Printf64(" %" PRIu64 " hier. levels\n", uint64_t(deepestLevel) + 1);
   return text + TotalsText(totals, true);
 }
 

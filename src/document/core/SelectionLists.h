@@ -49,9 +49,10 @@ struct ElementTotals {
 // part starts a new line when asked.
 std::string TotalsText(const ElementTotals& totals, bool pairsOnNewLine);
 
-// Information text of the scan selection: the references part and the
-// levels part (deepest level + 1) when references were counted, then every
-// non-zero total. Empty unless the sums are shown.
+// Information text of the scan selection: the references part when
+// references were counted, the levels part (deepest level + 1) when the
+// deepest level is not 0, then every non-zero total. Empty unless the sums
+// are shown.
 std::string ScanInfoText(const ElementTotals& totals, uint64_t references, uint32_t deepestLevel, bool showSums);
 // Information text of the load selection: the levels part when levels > 1,
 // then every non-zero total. Empty unless the layer information is shown.

@@ -68,6 +68,8 @@ TEST(SelectionLists, TitlesAndInformationTexts) {
   EXPECT_EQ(ScanInfoText(t, 6, 3, true),
             " 6 ref.structures,  4 hier. levels\n 2 srefs,  4 boundaries, \n 5000000000 num_xy_pairs ");
   EXPECT_EQ(ScanInfoText(t, 0, 0, true), " 2 srefs,  4 boundaries, \n 5000000000 num_xy_pairs ");
+  // References only to structures the file does not define: levels, no count.
+  EXPECT_EQ(ScanInfoText(t, 0, 1, true), " 2 hier. levels\n 2 srefs,  4 boundaries, \n 5000000000 num_xy_pairs ");
   EXPECT_EQ(ScanInfoText(t, 6, 3, false), "");
   EXPECT_EQ(LoadInfoText(t, 3, true), " 3 hier.levels \n 2 srefs,  4 boundaries, \n 5000000000 num_xy_pairs ");
   EXPECT_EQ(LoadInfoText(t, 1, true), " 2 srefs,  4 boundaries, \n 5000000000 num_xy_pairs ");
@@ -103,6 +105,12 @@ TEST(SelectionLists, HierarchyTreeListsEachChildOncePerLevelAndParent) {
   EXPECT_EQ(t.references, 0u);
   EXPECT_EQ(t.deepestLevel, 0u);
   EXPECT_TRUE(BuildHierarchyTree(refs, 7).items.empty());
+
+  // Every reference names a structure the file does not define: nothing is
+  // counted, yet the structure has a second level.
+  t = BuildHierarchyTree({{-1, 99}}, 0);
+  EXPECT_EQ(t.references, 0u);
+  EXPECT_EQ(ScanInfoText(ElementTotals{}, t.references, t.deepestLevel, true), " 2 hier. levels\n");
 }
 
 TEST(SelectionLists, HierarchyTreeEndsOnCyclesAndCountsManyPathsWithoutWalkingThem) {
