@@ -19,6 +19,9 @@ void IHost::CloseProgress() {}
 void IHost::SetStatusLine(const char*, int) {}
 bool IHost::AskYesNo(const std::string&, const std::string&) { return true; }
 void IHost::ShowMessage(const std::string&, const std::string& message, bool) { std::fputs(message.c_str(), stderr); }
+void IHost::ShowPlainMessage(const std::string& caption, const std::string& message) {
+  ShowMessage(caption, message, false);
+}
 
 namespace {
 IHost theQuietHost;

@@ -28,6 +28,8 @@ class IHost {
   virtual bool AskYesNo(const std::string& caption, const std::string& message);
   // Modal message box with an OK button.
   virtual void ShowMessage(const std::string& caption, const std::string& message, bool isError);
+  // The same box with the toolkit's own choice of icon (none chosen here).
+  virtual void ShowPlainMessage(const std::string& caption, const std::string& message);
 };
 
 // The installed host, or the quiet one; never null.

@@ -201,6 +201,7 @@ class CWMainFrame : public wxDocMDIParentFrame,
   void SetStatusLine(const char* text, int field) override;
   bool AskYesNo(const std::string& caption, const std::string& message) override;
   void ShowMessage(const std::string& caption, const std::string& message, bool isError) override;
+  void ShowPlainMessage(const std::string& caption, const std::string& message) override;
 
   // Every question and message box of the frame goes through this hook:
   // (message, caption, wxMessageBox style) -> wxYES, wxNO or wxOK. The

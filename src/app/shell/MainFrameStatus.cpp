@@ -100,6 +100,10 @@ void CWMainFrame::ShowMessage(const std::string& caption, const std::string& mes
       wxOK | (isError ? wxICON_ERROR : wxICON_INFORMATION));
 }
 
+void CWMainFrame::ShowPlainMessage(const std::string& caption, const std::string& message) {
+  Ask(wxString::FromUTF8(message.c_str()), wxString::FromUTF8(caption.c_str()), wxOK);
+}
+
 // ---- status bar
 
 void CWMainFrame::SetStatusLine(const char* text, int field) {
