@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool poppler-utils openbox
   libpolyclipping-dev libtinyxml-dev
-  libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libwxgtk-gl3.2-1
+  libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libwxgtk-gl3.2-1 libx11-dev
 )
 
 missing=()

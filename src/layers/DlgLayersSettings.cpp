@@ -220,14 +220,15 @@ void CWDlgLayersSettings::OnOK(wxCommandEvent&) {
 
 void CWDlgLayersSettings::OnCancel(wxCommandEvent&) {
   Hide();
-  if (previewed) {
-    RestoreBackup();
-    ApplyNow();
-    if (host) {
-      host->ForgetLayersDialog(this);
-      host = nullptr;
-      Destroy();
-    }
+  // Without a preview nothing but the hiding happens: the window that was
+  // active (a 3D view, say) stays so.
+  if (!previewed) return;
+  RestoreBackup();
+  ApplyNow();
+  if (host) {
+    host->ForgetLayersDialog(this);
+    host = nullptr;
+    Destroy();
   }
   RaiseMainFrame();
 }

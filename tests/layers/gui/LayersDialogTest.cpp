@@ -18,6 +18,7 @@
 #include "app/shell/BriselApp.h"
 #include "app/shell/MainFrame.h"
 #include "document/BriselDoc.h"
+#include "layers/gui/FocusedWindow.h"
 #include "layers/DlgLayersSettings.h"
 #include "layers/DlgLineType.h"
 #include "layers/DlgPatternsColors.h"
@@ -312,6 +313,38 @@ TEST_F(LayersDialog, CancelAfterAPreviewRestoresTheLayersAndThePicture) {
   Press(again, wxID_CANCEL);  // without a preview: only hidden
   EXPECT_EQ(canvas->GetLayers().GetDialog(), again);
   EXPECT_FALSE(again->IsShown());
+}
+
+// Cancel without a preview only hides the dialog: the window the user had
+// active (here one standing for a 3D view) stays active, the main window is
+// not brought forward. After a preview, Cancel restores and brings the main
+// window forward.
+TEST_F(LayersDialog, CancelWithoutAPreviewLeavesTheActiveWindowAsItWas) {
+  frame->Show();
+  auto* other = new wxFrame(nullptr, wxID_ANY, "3D View");
+  other->Show();
+  Flush();
+  CWDlgLayersSettings* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  other->Raise();
+  const std::string active = FocusedWindowTitle();
+  ASSERT_EQ(active, "3D View");
+  Press(dialog, wxID_CANCEL);
+  EXPECT_FALSE(dialog->IsShown());
+  EXPECT_EQ(canvas->GetLayers().GetDialog(), dialog);
+  EXPECT_EQ(FocusedWindowTitle(), active);
+
+  // With a preview: the layers are restored and the main window comes forward.
+  dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  Tick(dialog, "checkbox_inst_clk_mode", false);
+  Press(dialog, wxID_PREVIEW);
+  other->Raise();
+  ASSERT_EQ(FocusedWindowTitle(), "3D View");
+  Press(dialog, wxID_CANCEL);
+  EXPECT_EQ(FocusedWindowTitle(), frame->GetTitle().utf8_string());
+  other->Destroy();
+  Flush();
 }
 
 TEST_F(LayersDialog, LayersFileRoundTripsAndAFileWithoutGoodRowsChangesNothing) {
