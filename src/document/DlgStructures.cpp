@@ -25,12 +25,17 @@ namespace {
 constexpr int kRenameId = 313;
 
 // Rows: the named structures of the list, in order.
-void FillRows(myListCtrl3* list, const std::vector<CGDSStructure*>* source,
-              std::unique_ptr<std::vector<CGDSStructure*>>& rows) {
-  rows = std::make_unique<std::vector<CGDSStructure*>>();
+std::unique_ptr<std::vector<CGDSStructure*>> NamedRows(const std::vector<CGDSStructure*>* source) {
+  auto rows = std::make_unique<std::vector<CGDSStructure*>>();
   if (source)
     for (CGDSStructure* s : *source)
       if (s && s->GetName()) rows->push_back(s);
+  return rows;
+}
+
+void FillRows(myListCtrl3* list, const std::vector<CGDSStructure*>* source,
+              std::unique_ptr<std::vector<CGDSStructure*>>& rows) {
+  rows = NamedRows(source);
   list->InsertColumn(0, "FirstColumn", wxLIST_FORMAT_LEFT);
   list->SetStructureList(rows.get());
   list->SetItemCount(static_cast<long>(rows->size()));
@@ -41,6 +46,34 @@ void ClearList(myListCtrl3* list) {
   list->SetStructureList(nullptr);
   list->SetItemCount(0);
   list->ClearAll();
+}
+
+// A new structure list for a dialog. A hidden one's list is cleared: it is
+// filled again when the dialog is shown (the toolkit initialises a dialog at
+// every showing). A visible one only follows: the same rows keep the list as
+// it is (scrolled, selected) and the tree with its open branches; other rows
+// (a structure was made meanwhile) replace them where the list is scrolled,
+// no row selected.
+void TakeStructureList(wxDialog* dialog, myListCtrl3* list, const std::vector<CGDSStructure*>* source,
+                       std::unique_ptr<std::vector<CGDSStructure*>>& rows) {
+  if (!list || !rows) {
+    rows.reset();
+    return;
+  }
+  if (!dialog->IsShown()) {
+    ClearList(list);  // the rows go, and the list reads them
+    rows.reset();
+    return;
+  }
+  auto renewed = NamedRows(source);
+  if (*renewed == *rows) return;
+  for (long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+       row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+  rows = std::move(renewed);
+  list->SetStructureList(rows.get());
+  list->SetItemCount(static_cast<long>(rows->size()));
+  list->Refresh();
 }
 
 long RowOfStructure(const std::vector<CGDSStructure*>* rows, const CGDSStructure* s) {
@@ -97,9 +130,8 @@ CWDlgStructures::CWDlgStructures(CWBriselDoc* document, wxWindow* parent) : m_do
 CWDlgStructures::~CWDlgStructures() { ReleaseData(); }
 
 void CWDlgStructures::SetStructureList(std::unique_ptr<std::vector<CGDSStructure*>> list) {
-  if (m_list && m_rows) ClearList(m_list);  // the rows point into the old list's structures
-  m_rows.reset();
   m_structures = std::move(list);
+  TakeStructureList(this, m_list, m_structures.get(), m_rows);
 }
 
 void CWDlgStructures::ReleaseData() {
@@ -118,7 +150,7 @@ void CWDlgStructures::InitDialog() {
   if (m_structures && !m_structures->empty()) FillList();
   wxBusyCursor busy;
   // The current structure's row by name; the list is not scrolled to it.
-  if (m_current) SelectStructure(m_current, RowScroll::Stay);
+  if (m_current) SelectStructure(m_current);
   UpdateTitle();
   if (!m_current && m_rows && !m_rows->empty()) {
     m_current = m_rows->front();
@@ -135,16 +167,16 @@ void CWDlgStructures::UpdateTitle() {
   SetControlLabel(this, "hier_structs_title", selection::ListTitle(m_list->GetItemCount(), m_list->GetCurrentRow()));
 }
 
-void CWDlgStructures::SelectStructure(CGDSStructure* s) { SelectStructure(s, RowScroll::IntoView); }
-
-void CWDlgStructures::SelectStructure(CGDSStructure* s, RowScroll scroll) {
+void CWDlgStructures::SelectStructure(CGDSStructure* s) {
   UpdateTitle();
   const long row = RowOfStructure(m_rows.get(), s);
-  if (row >= 0) SelectRow(row, scroll);
+  if (row >= 0) SelectRow(row);
 }
 
-void CWDlgStructures::SelectRow(long row, RowScroll scroll) {
-  if (m_list && m_list->SelectRowAsUser(row, &m_selecting, scroll)) HandleSelection();
+void CWDlgStructures::SelectRow(long row) {
+  bool wasSelected = false;
+  if (m_list && m_list->SelectRowAsUser(row, &m_selecting, RowScroll::Stay, &wasSelected) && !wasSelected)
+    HandleSelection();
 }
 
 CGDSStructure* CWDlgStructures::GetCurrentStructure() {
@@ -187,7 +219,7 @@ void CWDlgStructures::RenameCurrentRow() {
   if (answer.empty()) return;
   std::string error, title;
   if (!m_document->RenameStructure(s, answer.utf8_string(), &error, &title)) {
-    Host().ShowMessage(title, error, true);
+    Host().ShowPlainMessage(title, error);
     return;
   }
   wxBusyCursor busy;
@@ -230,9 +262,8 @@ CWDlgSwitchStructures::CWDlgSwitchStructures(wxWindow* parent) {
 CWDlgSwitchStructures::~CWDlgSwitchStructures() { ReleaseData(); }
 
 void CWDlgSwitchStructures::SetStructureList(std::unique_ptr<std::vector<CGDSStructure*>> list) {
-  if (m_list && m_rows) ClearList(m_list);
-  m_rows.reset();
   m_structures = std::move(list);
+  TakeStructureList(this, m_list, m_structures.get(), m_rows);
 }
 
 void CWDlgSwitchStructures::ReleaseData() {
@@ -248,11 +279,12 @@ void CWDlgSwitchStructures::SelectStructure(CGDSStructure* s) {
   m_selected = s;
   UpdateTitle();
   const long row = RowOf(s);
-  if (row >= 0) SelectRow(row);
+  if (row >= 0) SelectRow(row, RowScroll::Stay);
 }
 
-void CWDlgSwitchStructures::SelectRow(long row) {
-  if (m_list && m_list->SelectRowAsUser(row, &m_selecting)) HandleSelection(row);
+void CWDlgSwitchStructures::SelectRow(long row, RowScroll scroll) {
+  bool wasSelected = false;
+  if (m_list && m_list->MarkRowSelected(row, &m_selecting, scroll, &wasSelected) && !wasSelected) ChooseRow(row);
 }
 
 void CWDlgSwitchStructures::InitDialog() {
@@ -270,7 +302,7 @@ void CWDlgSwitchStructures::InitDialog() {
   if (RowOf(m_selected) < 0 && m_rows && !m_rows->empty()) m_selected = m_rows->front();
   const long row = RowOf(m_selected);
   if (row >= 0) {
-    SelectRow(row);  // with the hierarchy still off
+    SelectRow(row, RowScroll::IntoView);  // with the hierarchy still off
     if (m_rows->size() < kSwitchHierarchyRowLimit) m_showHierarchy = true;
   }
   if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(XRCID("dlg_switch_show_hier")))) box->SetValue(m_showHierarchy);
@@ -331,11 +363,15 @@ void CWDlgSwitchStructures::HandleSelection(long row) {
 }
 
 void CWDlgSwitchStructures::OnListSelected(wxListEvent& event) {
-  if (m_selecting || !m_list) return;
-  // A choice while the canvas draws is refused: the list shows the clicked
-  // row, the dialog keeps its choice, current row, tree and statistics.
+  if (!m_selecting) ChooseRow(event.GetIndex());
+}
+
+void CWDlgSwitchStructures::ChooseRow(long row) {
+  if (!m_list) return;
+  // A choice while the canvas draws is refused: the list shows the row
+  // selected, the dialog keeps its choice, current row, tree and statistics.
   if (m_document && RefusedWhileDrawing()) return;
-  m_list->StoreSelectedItem(event);
+  m_list->StoreSelectedRow(row);
   HandleSelection(m_list->GetCurrentRow());
 }
 

@@ -31,13 +31,16 @@ class CWDlgStructures : public wxDialog {
   ~CWDlgStructures() override;
 
   bool IsLoaded() const { return m_loaded; }
-  // The structures to list (taken over; the previous list goes).
+  // The structures to list (taken over; the previous list goes). A hidden
+  // dialog lists them when it is shown; a visible one keeps its rows, their
+  // scrolling and the tree while the named structures are the same.
   void SetStructureList(std::unique_ptr<std::vector<CGDSStructure*>> list);
   // The structure whose row to select and whose hierarchy to show.
   void SetCurrentStructure(CGDSStructure* s) { m_current = s; }
   CGDSStructure* GetCurrent() const { return m_current; }
-  // Selects the row of the structure, as a click would, once the list is
-  // bound (the dialog has been shown), and scrolls it into view.
+  // Selects the row of the structure once the list is bound (the dialog has
+  // been shown), where it is, without scrolling. A row not selected before
+  // is handled as a click on it.
   void SelectStructure(CGDSStructure* s);
   // Forgets the lists and the current structure (the canvas goes).
   void ReleaseData();
@@ -52,8 +55,7 @@ class CWDlgStructures : public wxDialog {
   void UpdateTitle();
   CGDSStructure* GetCurrentStructure();
   void ShowStructureInfo(CGDSStructure* s);
-  void SelectStructure(CGDSStructure* s, RowScroll scroll);
-  void SelectRow(long row, RowScroll scroll = RowScroll::IntoView);
+  void SelectRow(long row);
   void HandleSelection();
 
   void OnListItemSelected(wxListEvent& event);
@@ -78,10 +80,12 @@ class CWDlgSwitchStructures : public wxDialog {
   ~CWDlgSwitchStructures() override;
 
   bool IsLoaded() const { return m_loaded; }
+  // As the hierarchy dialog's: a visible dialog keeps its rows and options.
   void SetStructureList(std::unique_ptr<std::vector<CGDSStructure*>> list);
   void SetDocument(CWBriselDoc* document) { m_document = document; }
-  // The structure whose row to select: at once when the list is bound,
-  // otherwise at the next showing.
+  // The structure to choose: at once when the list is bound (its row
+  // selected where it is; a row not selected before is chosen as by a click,
+  // refused while the canvas draws), otherwise at the next showing.
   void SelectStructure(CGDSStructure* s);
   // The structure of the row chosen last, or null.
   CGDSStructure* GetSelectedStructure() const { return m_selected; }
@@ -103,7 +107,9 @@ class CWDlgSwitchStructures : public wxDialog {
   void UpdateTitle();
   void ShowStructureInfo(CGDSStructure* s);
   long RowOf(const CGDSStructure* s) const;
-  void SelectRow(long row);
+  void SelectRow(long row, RowScroll scroll);
+  // The choice of a row, by a click or from code.
+  void ChooseRow(long row);
   void HandleSelection(long row);
   bool CanvasDrawing() const;
   // True, after the "Please wait for drawing to finish" box, while the

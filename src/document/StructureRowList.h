@@ -65,25 +65,31 @@ class CWStructureRowList : public wxListCtrl {
     return name ? wxString::FromUTF8(name) : wxString();
   }
   // The event's row becomes the current row when the list can read its text.
-  void StoreSelectedItem(const wxListEvent& event) {
-    const long row = event.GetIndex();
+  void StoreSelectedItem(const wxListEvent& event) { StoreSelectedRow(event.GetIndex()); }
+  void StoreSelectedRow(long row) {
     if (!InReportView() || row < 0 || row >= GetItemCount()) return;
     m_current = row;
   }
   long GetCurrentRow() const { return m_current; }
 
-  // Selects and focuses the row as a click would and makes it the current
-  // row; false for a row the list does not have. The item-selected event the
-  // control may send meanwhile finds *selecting set.
-  bool SelectRowAsUser(long row, bool* selecting, RowScroll scroll = RowScroll::IntoView) {
+  // Shows the row selected and focused as a click would, without making it
+  // the current row; false for a row the list does not have. *wasSelected
+  // (when given) tells whether it was selected already. The item-selected
+  // event the control may send meanwhile finds *selecting set.
+  bool MarkRowSelected(long row, bool* selecting, RowScroll scroll, bool* wasSelected = nullptr) {
     if (row < 0 || row >= GetItemCount()) return false;
+    if (wasSelected) *wasSelected = GetItemState(row, wxLIST_STATE_SELECTED) != 0;
     *selecting = true;
     SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     if (scroll == RowScroll::IntoView) EnsureVisible(row);
     *selecting = false;
-    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, GetId());
-    event.m_itemIndex = row;
-    StoreSelectedItem(event);
+    return true;
+  }
+  // The same, and the row becomes the current row.
+  bool SelectRowAsUser(long row, bool* selecting, RowScroll scroll = RowScroll::IntoView,
+                       bool* wasSelected = nullptr) {
+    if (!MarkRowSelected(row, selecting, scroll, wasSelected)) return false;
+    StoreSelectedRow(row);
     return true;
   }
 

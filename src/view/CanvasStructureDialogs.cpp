@@ -49,6 +49,14 @@ void PlaceAtFirstShowing(wxDialog* d) {
   }
 }
 
+// Raises a structure dialog and shows it when hidden. wxGTK's wxDialog::Show
+// initialises the dialog again even when it is shown already (its list
+// refilled, the tree closed, the options reset): a visible one is only raised.
+void RaiseAndShow(wxDialog* d) {
+  d->Raise();
+  if (!d->IsShown()) d->Show();
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CWCanvasStructureDialogs, wxEvtHandler)
@@ -89,13 +97,12 @@ void CWCanvasStructureDialogs::ShowHierarchy() {
     PlaceAtFirstShowing(d);
     return;
   }
-  // A fresh list (a visible dialog shows it at once, a hidden one when it
-  // shows) and the active structure.
+  // A fresh list and the active structure: a hidden dialog is initialised
+  // again when shown, a visible one only follows the selection.
   d->SetStructureList(StructureList(doc));
   d->SetCurrentStructure(doc->GetActiveTopStructure());
-  if (d->IsShown()) d->SelectStructure(doc->GetActiveTopStructure());
-  d->Raise();
-  d->Show();
+  d->SelectStructure(doc->GetActiveTopStructure());
+  RaiseAndShow(d);
 }
 
 void CWCanvasStructureDialogs::ShowSwitcher() {
@@ -126,6 +133,5 @@ void CWCanvasStructureDialogs::ShowSwitcher() {
   }
   d->SetStructureList(StructureList(doc));
   d->SelectStructure(doc->GetActiveTopStructure());
-  d->Raise();
-  d->Show();
+  RaiseAndShow(d);
 }

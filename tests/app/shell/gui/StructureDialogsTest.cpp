@@ -162,9 +162,11 @@ TEST_F(StructureDialogs, SwitchingChangesTitleZoomLimitsAndPicture) {
 // While the canvas draws, what would change the picture is refused with one
 // box each: a row choice and OK of the switch dialog, Preview and OK of the
 // layer settings dialog. The edits stay in the dialogs.
-TEST_F(StructureDialogs, SwitchingAndApplyingLayersAreRefusedWhileTheCanvasDraws) {
-  // HEAVY places 400 x 400 copies of a cell of many large shapes: its
-  // drawing takes a while.
+namespace {
+
+// HEAVY places 400 x 400 copies of a cell of many large shapes: its drawing
+// takes a while.
+std::vector<unsigned char> HeavyAndLight() {
   GdsBuilder g;
   g.Header().BgnLib().LibName("CHIP").Units(0.001, 1e-9);
   g.BgnStr().StrName("CELL");
@@ -175,18 +177,33 @@ TEST_F(StructureDialogs, SwitchingAndApplyingLayersAreRefusedWhileTheCanvasDraws
   g.EndStr();
   g.BgnStr().StrName("LIGHT").Rect(1, 0, 0, 0, 10, 10).EndStr();
   g.EndLib();
-  auto* doc = dynamic_cast<CWBriselDoc*>(Open("heavy.gds", g.Take(), "HEAVY"));
-  ASSERT_NE(doc, nullptr);
-  CWBriselScrWindow* canvas = Canvas(doc);
-  Command(ID_SET_STRUCTURES);
-  CWDlgSwitchStructures* d = canvas->GetStructureDialogs().GetSwitcher();
-  ASSERT_NE(d, nullptr);
+  return g.Take();
+}
+
+// Makes the canvas draw (5 s at most to start); true once it does.
+bool StartDrawing(CWBriselScrWindow* canvas) {
+  if (!canvas->IsDrawing()) canvas->ResetBackBuffer();  // a kept picture is drawn anew
   for (int waited = 0; waited < 5000 && !canvas->IsDrawing(); waited += 20) {
     canvas->Refresh();
     Settle(20);
   }
-  ASSERT_TRUE(canvas->IsDrawing());
+  return canvas->IsDrawing();
+}
+
+}  // namespace
+
+TEST_F(StructureDialogs, SwitchingAndApplyingLayersAreRefusedWhileTheCanvasDraws) {
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("heavy.gds", HeavyAndLight(), "HEAVY"));
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  // Opened while the first picture may still be drawn: the row selected at
+  // the opening may be refused too.
   RecordMessages();
+  Command(ID_SET_STRUCTURES);
+  CWDlgSwitchStructures* d = canvas->GetStructureDialogs().GetSwitcher();
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(StartDrawing(canvas));
+  messages.clear();
   const std::string wait = "Message: Please wait for drawing to finish";
   const std::string titleBefore = Label(d, "switch_structs_title");
   SelectRow(d, "dlg_switch_list_strucs", "LIGHT");
@@ -240,14 +257,49 @@ TEST_F(StructureDialogs, SwitchingAndApplyingLayersAreRefusedWhileTheCanvasDraws
   EXPECT_EQ(Title(doc), "heavy.gds:LIGHT");
 }
 
+// The row the switch dialog selects when it opens is a choice as by a click:
+// while the canvas draws it is refused with the box, and the list's current
+// row and the dialog's choice stay as they were; the tree and the
+// statistics are shown all the same.
+TEST_F(StructureDialogs, TheSwitchDialogOpenedWhileTheCanvasDrawsRefusesItsFirstChoice) {
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("heavy.gds", HeavyAndLight(), "HEAVY"));
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  RecordMessages();
+  const std::vector<std::string> waitBox{"Message: Please wait for drawing to finish"};
+  for (const char* showing : {"first", "again after hiding"}) {
+    SCOPED_TRACE(showing);
+    ASSERT_TRUE(StartDrawing(canvas));
+    messages.clear();
+    Command(ID_SET_STRUCTURES);
+    ASSERT_TRUE(canvas->IsDrawing()) << "the drawing ended too soon for this test";
+    CWDlgSwitchStructures* d = canvas->GetStructureDialogs().GetSwitcher();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->IsShown());
+    EXPECT_EQ(messages, waitBox);
+    EXPECT_EQ(Label(d, "switch_structs_title"), "  Structures:3 (#0)");
+    auto* list = dynamic_cast<wxListCtrl*>(d->FindWindow(XRCID("dlg_switch_list_strucs")));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);  // shown selected
+    EXPECT_EQ(d->GetSelectedStructure(), doc->GetActiveTopStructure());
+    EXPECT_EQ(Tree(d, "dlg_switch_hier_tree"), (std::vector<std::string>{"HEAVY/-", "CELL/HEAVY"}));
+    EXPECT_EQ(Label(d, "switch_strucs_info").substr(0, 35), " 1 ref.structures, 2 hier. levels,\n");
+    Press(d, wxID_CANCEL);
+    canvas->StopDrawing();
+  }
+  EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "HEAVY");
+}
+
 TEST_F(StructureDialogs, HierarchyDialogRenamesAndRefusals) {
   auto* doc = dynamic_cast<CWBriselDoc*>(Open("three.gds", ThreeTops(), "BIG"));
   ASSERT_NE(doc, nullptr);
   CWBriselScrWindow* canvas = Canvas(doc);
   ASSERT_NE(canvas, nullptr);
   std::vector<std::string> messages;
-  frame->SetQuestionHook([&messages](const wxString& message, const wxString& caption, long) {
+  std::vector<long> styles;
+  frame->SetQuestionHook([&](const wxString& message, const wxString& caption, long style) {
     messages.push_back(caption.utf8_string() + "|" + message.utf8_string());
+    styles.push_back(style);
     return wxOK;
   });
 
@@ -301,6 +353,9 @@ TEST_F(StructureDialogs, HierarchyDialogRenamesAndRefusals) {
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], "GDSError|Could not rename!\nStructure with name 'CHIP_TOP' already exists.");
   EXPECT_EQ(messages[1], "GDSError|Could not rename!\nStructure with name 'WIDE' already exists.");
+  // The refusal's box: OK, and the icon the toolkit gives such a box.
+  EXPECT_EQ(styles[0], long(wxOK));
+  EXPECT_EQ(styles[1], long(wxOK));
   EXPECT_EQ(messages[2].substr(0, 7), "Rename|");
 
   // Hidden and shown again: the list is refilled and the active row chosen.
@@ -577,4 +632,135 @@ TEST_F(StructureDialogs, ALongerStatisticsLineStaysWholeAfterAChoice) {
     EXPECT_TRUE(area.Contains(d->GetScreenRect())) << d->GetScreenRect().x << "," << d->GetScreenRect().width;
     Press(d, wxID_CANCEL);
   }
+}
+
+namespace {
+
+// S00 to S59, then B, A placing B, and TOP placing A twice: TOP's row is
+// far below the first page of the list and its tree has two levels to open.
+std::vector<unsigned char> ManyAndATree() {
+  GdsBuilder g;
+  g.Header().BgnLib().LibName("MANY").Units(0.001, 1e-9);
+  for (int i = 0; i < 60; ++i)
+    g.BgnStr().StrName(wxString::Format("S%02d", i).ToStdString()).Rect(1, 0, 0, 0, 100, 100).EndStr();
+  g.BgnStr().StrName("B").Rect(1, 0, 0, 0, 100, 100).EndStr();
+  g.BgnStr().StrName("A");
+  g.SRef().SName("B").XY({{0, 0}}).EndEl();
+  g.EndStr();
+  g.BgnStr().StrName("TOP");
+  g.SRef().SName("A").XY({{0, 0}}).EndEl();
+  g.SRef().SName("A").XY({{500, 0}}).EndEl();
+  g.EndStr();
+  g.EndLib();
+  return g.Take();
+}
+
+// Polls (20 s at most, whatever the machine's load) until the condition holds.
+template <class Condition>
+bool SettleUntil(Condition done) {
+  for (int waited = 0; waited < 20000; waited += 20) {
+    if (done()) return true;
+    Settle(20);
+  }
+  return done();
+}
+
+}  // namespace
+
+// The key of an open structure dialog, pressed again on the main window,
+// only makes the dialog follow the selection: the list stays scrolled where
+// the user left it, the opened branches stay open, the switch dialog keeps
+// its options, and the active structure's row is selected.
+TEST_F(StructureDialogs, TheKeyOfAnOpenDialogOnlyMakesItFollowTheSelection) {
+  auto* doc = dynamic_cast<CWBriselDoc*>(Open("many.gds", ManyAndATree(), "TOP"));
+  ASSERT_NE(doc, nullptr);
+  CWBriselScrWindow* canvas = Canvas(doc);
+  WaitDrawn(canvas);
+  RecordMessages();
+  CWCanvasStructureDialogs& dialogs = canvas->GetStructureDialogs();
+  struct {
+    const char* key;
+    char command;
+    const char* list;
+    const char* tree;
+  } roads[] = {{"hierarchy", 'h', "dlg_list_strucs", "dlg_hier_tree"},
+               {"switch", 'r', "dlg_switch_list_strucs", "dlg_switch_hier_tree"}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.key);
+    auto dialog = [&]() -> wxDialog* {
+      return road.command == 'r' ? static_cast<wxDialog*>(dialogs.GetSwitcher()) : dialogs.GetHierarchy();
+    };
+    auto press = [&] {
+      frame->Raise();
+      frame->SetFocus();
+      Settle();
+      wxUIActionSimulator().Char(road.command, wxMOD_CONTROL);
+    };
+    press();
+    ASSERT_TRUE(SettleUntil([&] { return dialog() && dialog()->IsShown(); }));
+    wxDialog* d = dialog();
+    Settle(300);
+    auto* list = dynamic_cast<wxListCtrl*>(d->FindWindow(XRCID(road.list)));
+    auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(XRCID(road.tree)));
+    ASSERT_TRUE(list && tree);
+    ASSERT_EQ(list->GetItemCount(), 63);
+    ASSERT_LT(list->GetCountPerPage(), 40);
+    auto selected = [&] { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); };
+    EXPECT_EQ(selected(), 62);
+
+    // The user scrolls the list to its middle, opens TOP and A in the tree,
+    // and in the switch dialog turns both options off.
+    list->EnsureVisible(10);
+    list->EnsureVisible(45);
+    Settle();
+    const long top = list->GetTopItem();
+    ASSERT_GT(top, 0);
+    ASSERT_LT(top + list->GetCountPerPage(), 62);  // the active row out of sight
+    wxTreeItemId root = tree->GetRootItem();
+    ASSERT_TRUE(root.IsOk());
+    wxTreeItemIdValue cookie;
+    wxTreeItemId a = tree->GetFirstChild(root, cookie);
+    ASSERT_TRUE(a.IsOk());
+    EXPECT_EQ(tree->GetItemText(a), "A (2)");
+    tree->Expand(root);
+    tree->Expand(a);
+    if (road.command == 'r') {
+      Check(d, "dlg_switch_inst_click", false);
+      Check(d, "dlg_switch_fit_view", false);
+    }
+
+    // The same key again.
+    press();
+    Settle(300);
+    EXPECT_TRUE(d->IsShown());
+    EXPECT_EQ(list->GetTopItem(), top);
+    EXPECT_EQ(selected(), 62);
+    root = tree->GetRootItem();
+    ASSERT_TRUE(root.IsOk());
+    a = tree->GetFirstChild(root, cookie);
+    ASSERT_TRUE(a.IsOk());
+    EXPECT_TRUE(tree->IsExpanded(root));
+    EXPECT_TRUE(tree->IsExpanded(a));
+    if (road.command == 'r') {
+      auto* switcher = dialogs.GetSwitcher();
+      EXPECT_FALSE(switcher->GetInstantClick());
+      EXPECT_FALSE(switcher->GetFitView());
+      EXPECT_FALSE(dynamic_cast<wxCheckBox*>(d->FindWindow(XRCID("dlg_switch_inst_click")))->GetValue());
+      EXPECT_FALSE(dynamic_cast<wxCheckBox*>(d->FindWindow(XRCID("dlg_switch_fit_view")))->GetValue());
+    }
+
+    // Another row chosen in the dialog: the key selects the active one again
+    // and shows its tree, the list still where it was.
+    SelectRow(d, road.list, "S50");
+    EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), "S50");
+    const long chosenTop = list->GetTopItem();
+    press();
+    EXPECT_TRUE(SettleUntil([&] { return selected() == 62; }));
+    Settle(300);
+    EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), "TOP");
+    EXPECT_EQ(list->GetTopItem(), chosenTop);
+    EXPECT_EQ(std::string(doc->GetActiveTopStructureName()), "TOP");  // nothing switched
+    Press(d, wxID_CANCEL);
+  }
+  EXPECT_TRUE(messages.empty());
 }
