@@ -56,13 +56,17 @@ void ClearList(myListCtrl3* list) {
 // no row selected.
 void TakeStructureList(wxDialog* dialog, myListCtrl3* list, const std::vector<CGDSStructure*>* source,
                        std::unique_ptr<std::vector<CGDSStructure*>>& rows) {
-  if (!list || !rows) {
+  if (!list) {
     rows.reset();
     return;
   }
   if (!dialog->IsShown()) {
-    ClearList(list);  // the rows go, and the list reads them
+    if (rows) ClearList(list);  // the rows go, and the list reads them
     rows.reset();
+    return;
+  }
+  if (!rows) {  // shown with no structure to list
+    FillRows(list, source, rows);
     return;
   }
   auto renewed = NamedRows(source);
