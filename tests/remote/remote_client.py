@@ -68,9 +68,9 @@ def scaled(seconds):
     return seconds * slowdown()
 
 
-def at_once(seconds):
-    """A bound for "served at once", held below half the request deadline."""
-    return min(scaled(seconds), REQUEST_SECONDS / 2)
+def at_once(seconds, cap=REQUEST_SECONDS / 2):
+    """A bound for "served at once", held below the request deadline (by default at half of it)."""
+    return min(scaled(seconds), cap)
 
 
 def check(cond, what):

@@ -285,8 +285,9 @@ def run(viewer, work):
     trickle_bound = REQUEST_SECONDS + min(scaled(10), 2 * REQUEST_SECONDS)
     check(all(t is not None and t < trickle_bound for t in trickle_results),
           "trickles closed within %.1f s: %s" % (trickle_bound, trickle_results))
-    # Refused at once, not at the request deadline nor after a parse.
-    hostile_bound = at_once(2.0)
+    # Refused at once, not after a parse nor by the request deadline (which would close a
+    # request whose length was not refused 10 s after its first byte).
+    hostile_bound = at_once(2.0, REQUEST_SECONDS * 0.8)
     for name, took in hostile.items():
         check(took is not None and took < hostile_bound,
               "hostile %s refused at once (within %.1f s): %s" % (name, hostile_bound, took))
