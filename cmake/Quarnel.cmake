@@ -25,7 +25,8 @@ endfunction()
 # quarnel_tests(NAME DIR [GUI] [DEPS ...]): one test executable from the .cpp
 # files of DIR. Headless tests are registered one CTest test per GoogleTest
 # case; GUI tests run as one CTest test under xvfb-run (one X server for the
-# whole executable) with the toolkit's own leaks suppressed.
+# whole executable) with the toolkit's own leaks suppressed. CTest's limit on
+# each grows with QUARNEL_TEST_SLOWDOWN (tests/CMakeLists.txt).
 function(quarnel_tests name dir)
   cmake_parse_arguments(Q "GUI" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -33,6 +34,8 @@ function(quarnel_tests name dir)
     return()
   endif()
   add_executable(${name} ${_src})
+  # Ten minutes in a Release build, longer in a slower one.
+  math(EXPR _timeout "600 * ${QUARNEL_TEST_SLOWDOWN}")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     QUARNEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
@@ -43,11 +46,11 @@ function(quarnel_tests name dir)
       COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/xvfb.sh $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan-gui.supp:print_suppressions=0;NO_AT_BRIDGE=1;LIBGL_ALWAYS_SOFTWARE=1"
-      TIMEOUT 600)
+      TIMEOUT ${_timeout})
   else()
     target_link_libraries(${name} PRIVATE ${Q_DEPS} GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" TIMEOUT 600)
+      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" TIMEOUT ${_timeout})
   endif()
 endfunction()
 

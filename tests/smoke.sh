@@ -28,10 +28,22 @@ sleep 2
 xdotool windowfocus --sync "$win" 2>/dev/null
 sleep 1
 
+# dialog TITLE: waits for the dialog a menu item brings up and closes it with
+# Escape.
+dialog() {
+  [ -n "$(wait_window "^$1\$")" ] || fail "no window '$1'"
+  for _ in 1 2 3; do
+    sleep 1
+    xdotool key Escape
+    wait_gone "^$1\$" && return
+  done
+  fail "Escape left '$1' open"
+}
+
 # File > history entry 2; the load selection dialog comes up with the first
 # structure chosen: a click on OK (the left one of the two buttons centred
 # at the bottom).
-xdotool key alt+f; sleep 1; xdotool key 2
+menu alt+f 2
 # The dialog's window (both conditions: xdotool alone would take either).
 dialog_window() {
   local w
@@ -40,17 +52,14 @@ dialog_window() {
     [ "$WIDTH" -gt 200 ] && [ "$HEIGHT" -gt 200 ] && { echo "$w"; return; }
   done
 }
-dlg=""
-for _ in $(seq 1 100); do
-  dlg=$(dialog_window)
-  [ -n "$dlg" ] && break
-  sleep 0.2
-done
-[ -n "$dlg" ] || fail "no load selection dialog"
+dialog_shown() { [ -n "$(dialog_window)" ]; }
+dialog_gone() { [ -z "$(dialog_window)" ]; }
+until_true 20 dialog_shown || fail "no load selection dialog"
+dlg=$(dialog_window)
 sleep 2
 eval "$(xdotool getwindowgeometry --shell "$dlg")"
-xdotool mousemove --window "$dlg" $((WIDTH / 2 - 45)) $((HEIGHT - 26)) click 1; sleep 4
-[ -z "$(dialog_window)" ] || fail "the load selection dialog stayed"
+xdotool mousemove --window "$dlg" $((WIDTH / 2 - 45)) $((HEIGHT - 26)) click 1
+until_true 10 dialog_gone || fail "the load selection dialog stayed"
 kill -0 "$pid" 2>/dev/null || fail "the program ended while opening a file"
 title=$(xdotool getwindowname "$win")
 [ "$title" = "Quarnel" ] || fail "window title after the open is '$title'"
@@ -73,29 +82,24 @@ tool 351 85; tool 351 85; tool 305 85; tool 328 85; alive grid
 key f; alive fit
 # View > Status bar, twice.
 xdotool windowfocus --sync "$win" 2>/dev/null
-key alt+v; key Down; key Return; key alt+v; key Down; key Return; alive statusbar
+menu alt+v Down Return; menu alt+v Down Return; alive statusbar
 # Settings > Preferences (second item from the end), Cancel with Escape.
-key alt+t; key Up; key Up; key Return; sleep 1; key Escape; alive preferences
+menu alt+t Up Up Return; dialog Preferences; alive preferences
 xdotool windowfocus --sync "$win" 2>/dev/null
 # Help > About (the last item) and Help > Support (the first, reached back
 # from the second), each closed.
-key alt+h; key Up; key Return; sleep 1; key Escape; alive about
+menu alt+h Up Return; dialog About; alive about
 xdotool windowfocus --sync "$win" 2>/dev/null
-key alt+h; key Down; key Up; key Return; sleep 1; key Escape; alive support
+menu alt+h Down Up Return; dialog Support; alive support
 xdotool windowfocus --sync "$win" 2>/dev/null
 title=$(xdotool getwindowname "$win")
 [ "$title" = "Quarnel" ] || fail "window title after the tour is '$title'"
 
 # File > Exit.
-xdotool key alt+f; sleep 1; xdotool key x
-status=""
-for _ in $(seq 1 100); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid"; status=$?; break
-  fi
-  sleep 0.2
-done
-[ -n "$status" ] || fail "the program did not end after File > Exit"
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+menu alt+f x
+until_true 20 ended || fail "the program did not end after File > Exit"
+wait "$pid"; status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
 grep -qx "file1=$target" "$home/.Quarnel" || fail "the opened file is not the most recent history entry"
 # Expected notices: GTK's complaint about drawing the tab bar of the MDI

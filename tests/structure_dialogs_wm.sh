@@ -27,10 +27,8 @@ cleanup() {
 trap cleanup EXIT
 HOME="$home" XDG_CONFIG_HOME="$home/.config" openbox --sm-disable > "$home/wm.txt" 2>&1 &
 wm=$!
-for _ in $(seq 1 50); do
-  xdotool getactivewindow >/dev/null 2>&1 && break
-  sleep 0.1
-done
+wm_ready() { xdotool get_num_desktops >/dev/null 2>&1; }
+until_true 5 wm_ready
 sleep 1
 
 start_program "$prog" "$home" "$first" "$second"
@@ -43,36 +41,44 @@ focus_main() { xdotool windowactivate --sync "$main" >/dev/null 2>&1; sleep 0.5;
 # top structure "caravel", then OK.
 open_entry() {
   focus_main
-  xdotool key alt+f; sleep 1; xdotool key "$1"
+  menu alt+f "$1"
   local dlg
   dlg=$(wait_window '^Load Selection: ')
   [ -n "$dlg" ] || fail "no load selection dialog for history entry $1"
   sleep 1
   xdotool key End; sleep 0.5; xdotool key Return
-  for _ in $(seq 1 300); do
-    [ -z "$(window '^Load Selection: ')" ] && break
-    sleep 0.2
-  done
-  [ -z "$(window '^Load Selection: ')" ] || fail "the load selection dialog stayed"
-  sleep 3
+  until_true 60 no_window '^Load Selection: ' || fail "the load selection dialog stayed"
+  sleep "$(scaled 3)"  # the chip opened and drawn
+}
+# offset W: sets dx, dy to how far the centre of window W is from the main
+# window's; true when within 40 pixels each way.
+offset() {
+  local mx my mw mh
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  mx=$X my=$Y mw=$WIDTH mh=$HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  dx=$(((X + WIDTH / 2) - (mx + mw / 2))) dy=$(((Y + HEIGHT / 2) - (my + mh / 2)))
+  [ ${dx#-} -le 40 ] && [ ${dy#-} -le 40 ]
 }
 # Opens a dialog with the key on the main window and checks that it is
 # centred on the main window (within the window manager's frame).
 centred() {
-  local key="$1" title="$2" w mx my mw mh
+  local key="$1" title="$2" w
   focus_main
   xdotool key "$key"
   w=$(wait_window "$title")
   [ -n "$w" ] || fail "no window '$title' after $key"
-  sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$main")"
-  mx=$X my=$Y mw=$WIDTH mh=$HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$w")"
-  local dx=$(((X + WIDTH / 2) - (mx + mw / 2))) dy=$(((Y + HEIGHT / 2) - (my + mh / 2)))
+  # Placed by the window manager once shown: its place, once it holds.
+  until_true 5 offset "$w"
+  offset "$w"; local centred=$?
   echo "$title: at $X,$Y ${WIDTH}x$HEIGHT, centre off the main window's by $dx,$dy"
-  [ ${dx#-} -le 40 ] && [ ${dy#-} -le 40 ] || fail "'$title' is not centred on the main window"
-  xdotool key Escape; sleep 1
-  [ -z "$(window "$title")" ] || fail "Escape left '$title' open"
+  [ "$centred" -eq 0 ] || fail "'$title' is not centred on the main window"
+  for _ in 1 2 3; do
+    sleep 1
+    xdotool key Escape
+    wait_gone "$title" && return
+  done
+  fail "Escape left '$title' open"
 }
 
 open_entry 1

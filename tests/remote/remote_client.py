@@ -27,9 +27,50 @@ import threading
 import time
 import xml.dom.minidom
 
-TIMEOUT = 20.0  # seconds any single reply may take
-
 failures = []
+
+
+# ------------------------------------------------------------ time limits
+#
+# A limit is written as what its check allows in a Release build on a quiet
+# machine and taken times how much slower this run is: the build's own
+# slowdown (QUARNEL_TEST_SLOWDOWN, set by CMake from the build type: the
+# sanitizers make the viewer several times slower) times the machine's load
+# when the limit is taken (tasks running or ready per core, the larger of the
+# last minute's average and the count of this moment; at least 1). A wait for
+# something that a working viewer does has no bound but that. A bound that
+# tells "served at once" from "waited for another connection's request
+# deadline" is also held below that deadline, however slow the run, so that a
+# server stuck on another connection still fails it.
+
+REQUEST_SECONDS = 10  # the server's request deadline (kRemoteRequestSeconds)
+REPLY_SECONDS = 10.0  # any single reply (the slowest, a 9 MB document, takes about 1.5 s)
+BUILD_SLOWDOWN = float(os.environ.get("QUARNEL_TEST_SLOWDOWN") or 1)
+
+
+def load_factor():
+    cpus = len(os.sched_getaffinity(0)) or 1
+    try:
+        with open("/proc/loadavg") as f:
+            fields = f.read().split()
+        load = max(float(fields[0]), float(fields[3].split("/")[0]))
+    except (OSError, ValueError, IndexError):
+        return 1.0
+    return max(1.0, load / cpus)
+
+
+def slowdown():
+    return max(1.0, BUILD_SLOWDOWN) * load_factor()
+
+
+def scaled(seconds):
+    """The time a wait of this many seconds on a quiet machine gets in this run."""
+    return seconds * slowdown()
+
+
+def at_once(seconds, cap=REQUEST_SECONDS / 2):
+    """A bound for "served at once", held below the request deadline (by default at half of it)."""
+    return min(scaled(seconds), cap)
 
 
 def check(cond, what):
@@ -51,9 +92,8 @@ def counted(text):
 
 
 class Client:
-    def __init__(self, port, timeout=TIMEOUT):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
-        self.sock.settimeout(timeout)
+    def __init__(self, port, timeout=REPLY_SECONDS):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=scaled(timeout))
 
     def close(self):
         try:
@@ -64,8 +104,8 @@ class Client:
     def send(self, data):
         self.sock.sendall(data)
 
-    def recv_exact(self, n, timeout=TIMEOUT):
-        self.sock.settimeout(timeout)
+    def recv_exact(self, n, timeout=REPLY_SECONDS):
+        self.sock.settimeout(scaled(timeout))
         out = b""
         while len(out) < n:
             chunk = self.sock.recv(n - len(out))
@@ -77,7 +117,7 @@ class Client:
     def recv_flag(self):
         return self.recv_exact(1)[0]
 
-    def recv_counted(self, timeout=TIMEOUT):
+    def recv_counted(self, timeout=REPLY_SECONDS):
         n = struct.unpack("<i", self.recv_exact(4, timeout))[0]
         return self.recv_exact(n, timeout).decode() if n > 0 else ""
 
@@ -90,10 +130,10 @@ class Client:
         except socket.timeout:
             return True
         finally:
-            self.sock.settimeout(TIMEOUT)
+            self.sock.settimeout(scaled(REPLY_SECONDS))
 
-    def closed_by_server(self, seconds=TIMEOUT):
-        self.sock.settimeout(seconds)
+    def closed_by_server(self, seconds=REPLY_SECONDS):
+        self.sock.settimeout(scaled(seconds))
         try:
             while True:
                 data = self.sock.recv(4096)
@@ -108,7 +148,7 @@ class Client:
     def cmd(self, code, rest=b""):
         self.send(bytes([code]) + rest)
 
-    def xml(self, code, text, timeout=TIMEOUT):
+    def xml(self, code, text, timeout=REPLY_SECONDS):
         self.cmd(code, counted(text))
         return self.recv_counted(timeout)
 
@@ -264,7 +304,7 @@ class Viewer:
         self.err = open(os.path.join(workdir, "stderr.txt"), "w")
         self.proc = subprocess.Popen([program, "-svr", str(self.port)], cwd=workdir, env=env,
                                      stdout=subprocess.DEVNULL, stderr=self.err)
-        end = time.time() + 60
+        end = time.time() + scaled(20)
         while time.time() < end:
             try:
                 socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
@@ -291,14 +331,19 @@ def xdo(*args):
         return ""
 
 
+def viewer_windows(viewer, title):
+    return xdo("search", "--all", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name", title).split()
+
+
 def answer_window(viewer, title, key="Return", seconds=15):
     """Waits for a window of the viewer with this title and answers it: with a key, or with
     key=None a click on OK (the left of the two buttons centred at the bottom, as the load
-    selection has it)."""
-    end = time.time() + seconds
+    selection has it). A window that is still there a while after the answer (the key came
+    before the window took input) is answered again."""
+    end = time.time() + scaled(seconds)
+    answered = False
     while time.time() < end:
-        for win in reversed(xdo("search", "--all", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name",
-                                "^%s$" % title).split()):
+        for win in reversed(viewer_windows(viewer, "^%s$" % title)):
             geo = dict(line.split("=", 1) for line in xdo("getwindowgeometry", "--shell", win).split())
             if key is None and int(geo.get("WIDTH", 0)) < 200:
                 continue
@@ -309,10 +354,16 @@ def answer_window(viewer, title, key="Return", seconds=15):
                     "click", "1")
             else:
                 xdo("key", "--clearmodifiers", key)
-            time.sleep(0.5)
-            return True
+            answered = True
+            gone = time.time() + scaled(2)
+            while time.time() < gone and win in viewer_windows(viewer, "^%s$" % title):
+                time.sleep(0.2)
+            break
+        else:
+            if answered:
+                return True
         time.sleep(0.2)
-    return False
+    return answered
 
 
 def with_window_answered(viewer, title, action, key="Return"):
@@ -325,7 +376,7 @@ def with_window_answered(viewer, title, action, key="Return"):
     try:
         result = action()
     finally:
-        t.join(30)
+        t.join(scaled(30))
     return result, bool(seen and seen[0])
 
 
@@ -560,7 +611,7 @@ def run(viewer, work, corpus):
           '</Structure></Structure></Structure></Hierarchy>' in h, "hierarchy with a cycle: %s" % h)
     c.cmd(27, counted(view_setup(cyclic)))
     # No notice stays open (a box shown while idle holds the commands up until answered).
-    end = time.time() + 3
+    end = time.time() + scaled(3)
     while time.time() < end:
         answer_window(viewer, "Quarnel Information", seconds=0.5)
 
@@ -582,9 +633,13 @@ def run(viewer, work, corpus):
 
     # Zoom: set an area, the reply tells the area before; 34 after the repaint the new one.
     c.xml(33, view_setup(fixture, '<Zoom CenterX="30" CenterY="10" Width="10" Height="10"/>'))
-    time.sleep(2)
-    z = parse(c.xml(34, view_setup(fixture))).getElementsByTagName("Zoom")[0]
-    cx, w = float(z.getAttribute("CenterX")), float(z.getAttribute("Width"))
+    end = time.time() + scaled(5)
+    while True:
+        z = parse(c.xml(34, view_setup(fixture))).getElementsByTagName("Zoom")[0]
+        cx, w = float(z.getAttribute("CenterX")), float(z.getAttribute("Width"))
+        if (abs(cx - 30) < 5 and 5 < w < 40) or time.time() > end:
+            break
+        time.sleep(0.2)
     check(abs(cx - 30) < 5 and 5 < w < 40, "zoom after 33: centre %s width %s" % (cx, w))
 
     # Preferences: counted with the trailing zero; set, read back.
@@ -666,7 +721,9 @@ def run(viewer, work, corpus):
     check(c.recv_exact(4) == b"\0\0\0\0", "39 with length 0: four zero bytes")
     # Close the view by name; the file is then unknown.
     c.cmd(27, counted(view_setup(fixture2)))
-    time.sleep(0.5)
+    end = time.time() + scaled(5)
+    while c.xml(30, view_setup(fixture2)) != "" and time.time() < end:
+        time.sleep(0.2)
     check(c.xml(30, view_setup(fixture2)) == "", "closed file is unknown")
 
     bad_input(viewer, fixture)
@@ -675,7 +732,7 @@ def run(viewer, work, corpus):
     # Exit: the process ends.
     c.cmd(38)
     try:
-        viewer.proc.wait(30)
+        viewer.proc.wait(scaled(30))
     except subprocess.TimeoutExpired:
         pass
     check(not viewer.alive(), "38 ends the viewer")
@@ -688,29 +745,35 @@ def exit_while_open(viewer, work, what):
     write_gds(fixture, [("E", [("b", 1, 0, [(0, 0), (1000, 0), (1000, 1000)])])])
     c = Client(viewer.port)
     check(c.xml(39, fixture) != "", "exit test: file opened")
-    time.sleep(2)
-    wins = xdo("search", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name", "^Quarnel").split()
+    end = time.time() + scaled(10)
+    while not viewer_windows(viewer, "^Quarnel") and time.time() < end:
+        time.sleep(0.2)
+    wins = viewer_windows(viewer, "^Quarnel")
     check(bool(wins), "exit test: main window")
+    time.sleep(scaled(1))  # the drawing of the file
     if what == "popup":
         xdo("mousemove", "640", "500", "click", "3")
-        time.sleep(1.5)
-    else:
-        xdo("windowfocus", "--sync", wins[0])
-        time.sleep(0.5)
-        xdo("key", "alt+h")
-        time.sleep(1)
-        xdo("key", "Up")
-        time.sleep(0.5)
-        xdo("key", "Return")
-        end = time.time() + 10
-        while time.time() < end and not xdo("search", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name",
-                                             "^About").split():
-            time.sleep(0.2)
-        check(bool(xdo("search", "--onlyvisible", "--pid", str(viewer.proc.pid), "--name", "^About").split()),
-              "exit test: the about dialog is open")
+        time.sleep(scaled(1.5))
+    elif wins:
+        # Help > About (the last item); the keys again while the menu was not there to take them.
+        for _ in range(3):
+            xdo("windowfocus", "--sync", wins[0])
+            time.sleep(0.5)
+            xdo("key", "alt+h")
+            time.sleep(scaled(1))
+            xdo("key", "Up")
+            time.sleep(scaled(0.5))
+            xdo("key", "Return")
+            end = time.time() + scaled(5)
+            while time.time() < end and not viewer_windows(viewer, "^About"):
+                time.sleep(0.2)
+            if viewer_windows(viewer, "^About"):
+                break
+            xdo("key", "Escape")
+        check(bool(viewer_windows(viewer, "^About")), "exit test: the about dialog is open")
     c.cmd(38)
     try:
-        viewer.proc.wait(30)
+        viewer.proc.wait(scaled(30))
     except subprocess.TimeoutExpired:
         pass
     check(not viewer.alive(), "38 with a %s open ends the viewer" % what)
@@ -764,7 +827,8 @@ def bad_input(viewer, fixture):
         d = Client(port)
         d.send(cut)
         d.close()
-    # A stalled client beside a working one: the working one is served at once, the stalled
+    # A stalled client beside a working one: the working one is served at once (a server that
+    # waits for the stalled request serves it after that request's deadline), the stalled
     # request is closed by its deadline.
     stalled = Client(port)
     stalled.send(bytes([30]) + le32(1000) + b"<tns:ViewSetup>")
@@ -772,24 +836,30 @@ def bad_input(viewer, fixture):
     t0 = time.time()
     w = Client(port)
     w.cmd(190, b"\x02ok")
-    got = w.recv_exact(2, 15)
+    got = w.recv_exact(2)
     took = time.time() - t0
-    check(got == b"ok" and took < 5, "working client served in %.1f s beside a stalled one" % took)
-    check(stalled.closed_by_server(15), "the stalled client's connection is closed")
-    # A trickle does not hold the server either.
+    bound = at_once(1.0)
+    check(got == b"ok" and took < bound, "working client served in %.1f s beside a stalled one (bound %.1f s)"
+          % (took, bound))
+    check(stalled.closed_by_server(), "the stalled client's connection is closed")
+    # A trickle does not hold the server either: closed by the deadline of its request, long
+    # before a byte a second has brought its 40 bytes (a deadline that each byte put off would
+    # leave it open all along).
     trickle = Client(port)
     trickle.send(bytes([30]) + le32(40))
     t0 = time.time()
+    bound = REQUEST_SECONDS + min(scaled(6), 2 * REQUEST_SECONDS)
     closed = False
-    for _ in range(14):
+    while time.time() - t0 < bound:
         try:
             trickle.send(b"x")
         except OSError:
             closed = True
             break
         time.sleep(1)
+    took = time.time() - t0
     check(closed or trickle.closed_by_server(3), "a trickling request is abandoned")
-    check(time.time() - t0 < 16, "trickle bounded")
+    check(took < bound, "trickle bounded: closed after %.1f s (bound %.1f s)" % (took, bound))
     # The viewer still serves and lost nothing.
     check(c.xml(30, view_setup(fixture)) != "", "serving after the bad input")
     for x in (stalled, trickle, w, c):
@@ -834,7 +904,7 @@ def load_test(viewer, fixture):
     many = []
     try:
         for _ in range(200):
-            many.append(socket.create_connection(("127.0.0.1", viewer.port), timeout=20))
+            many.append(socket.create_connection(("127.0.0.1", viewer.port), timeout=scaled(20)))
         for m in many:
             m.sendall(bytes([41]))
         answered = sum(1 for m in many if m.recv(1) in (b"\0", b"\1"))

@@ -29,11 +29,13 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import remote_client as rc  # noqa: E402
 
-from remote_client import Client, Viewer, check, counted, le32, view_setup, write_gds  # noqa: E402
+from remote_client import (REQUEST_SECONDS, Client, Viewer, at_once, check, counted, le32, scaled,  # noqa: E402
+                           view_setup, write_gds)
 
-# The bar is 1 s for every echo (the Release build's figures are in
-# the closing note); the sanitizer build under a full parallel test run gets
-# this much.
+# Every echo within 1 s in a quiet Release build (its longest takes well under
+# 0.1 s), scaled for the build and the load but held below half the request
+# deadline: a server that waits for a stalled or trickling request keeps the
+# echoes behind it for that request's whole deadline.
 ECHO_BOUND = float(os.environ.get("QUARNEL_ECHO_BOUND", "1.0"))
 MEMORY_BOUND_MB = 50
 WORKERS, COMMANDS = 16, 200
@@ -115,7 +117,7 @@ def run(viewer, work):
     check(c.xml(39, fixture) != "", "fixture opened")
     layers = c.xml(30, view_setup(fixture))
     check("<Layer " in layers, "fixture layers")
-    time.sleep(1.0)  # the first drawing
+    time.sleep(scaled(1.0))  # the first drawing
     for _ in range(20):
         c.xml(34, view_setup(fixture))
     pid = viewer.proc.pid
@@ -165,7 +167,7 @@ def run(viewer, work):
             except OSError:
                 break
             time.sleep(1.0)
-        left = closed_at(s.sock, 15)
+        left = closed_at(s.sock, scaled(15))
         trickle_results[k] = (time.time() - t0) if left is not None else None
         s.close()
 
@@ -177,8 +179,8 @@ def run(viewer, work):
         t0 = time.time()
         sender = threading.Thread(target=send_ignoring_close, args=(s.sock, bytes([code]) + payload))
         sender.start()
-        took = closed_at(s.sock, 30)
-        sender.join(60)
+        took = closed_at(s.sock, scaled(30))
+        sender.join(scaled(60))
         hostile[name] = took
         s.close()
 
@@ -240,7 +242,7 @@ def run(viewer, work):
     for t in workers:
         t.join(300)
     work_seconds = time.time() - t_start
-    stalled_closed = [closed_at(s.sock, 15) is not None for s in stalled]
+    stalled_closed = [closed_at(s.sock, scaled(15)) is not None for s in stalled]
     for t in threads:
         t.join(120)
 
@@ -252,7 +254,7 @@ def run(viewer, work):
     for x in idle + later + stalled:
         x.close()
     check(c.xml(30, view_setup(fixture)) == layers, "still serving after the stress")
-    time.sleep(2.0)
+    time.sleep(scaled(2.0))
     rss_end = rss_kb(pid)
 
     # Figures.
@@ -273,19 +275,28 @@ def run(viewer, work):
     check(not errors, "working replies right: %s" % errors[:5])
     check(sum(len(v) for v in latencies.values()) == WORKERS * COMMANDS, "every working command answered")
     echo_max = max(latencies["echo"]) if latencies["echo"] else 99
-    check(echo_max <= ECHO_BOUND, "every echo within %.1f s: the longest took %.3f s" % (ECHO_BOUND, echo_max))
+    echo_bound = at_once(ECHO_BOUND)
+    check(echo_max <= echo_bound, "every echo within %.1f s: the longest took %.3f s" % (echo_bound, echo_max))
     check(later_ok == len(later), "clients that connected first all answered: %d" % later_ok)
     check(idle_ok == len(idle), "idle connections served: %d" % idle_ok)
     check(all(stalled_closed), "stalled requests closed: %s" % stalled_closed)
-    check(all(t is not None and t < 20 for t in trickle_results), "trickles closed: %s" % trickle_results)
+    # Closed by the request deadline, long before the 41 s a trickle takes to send its
+    # request whole (a deadline that each byte put off would leave it open all along).
+    trickle_bound = REQUEST_SECONDS + min(scaled(10), 2 * REQUEST_SECONDS)
+    check(all(t is not None and t < trickle_bound for t in trickle_results),
+          "trickles closed within %.1f s: %s" % (trickle_bound, trickle_results))
+    # Refused at once, not after a parse nor by the request deadline (which would close a
+    # request whose length was not refused 10 s after its first byte).
+    hostile_bound = at_once(2.0, REQUEST_SECONDS * 0.8)
     for name, took in hostile.items():
-        check(took is not None and took < 5, "hostile %s refused at once: %s" % (name, took))
+        check(took is not None and took < hostile_bound,
+              "hostile %s refused at once (within %.1f s): %s" % (name, hostile_bound, took))
     check(rss_end - rss_start < MEMORY_BOUND_MB * 1024, "resident memory from %d MB to %d MB"
           % (rss_start // 1024, rss_end // 1024))
     check(viewer.alive(), "the viewer lives")
     c.cmd(38)
     try:
-        viewer.proc.wait(30)
+        viewer.proc.wait(scaled(30))
     except Exception:
         pass
     check(not viewer.alive() and viewer.proc.returncode == 0, "38 ends the viewer")
