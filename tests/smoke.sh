@@ -32,12 +32,7 @@ sleep 1
 # Escape.
 dialog() {
   [ -n "$(wait_window "^$1\$")" ] || fail "no window '$1'"
-  for _ in 1 2 3; do
-    sleep 1
-    xdotool key Escape
-    wait_gone "^$1\$" && return
-  done
-  fail "Escape left '$1' open"
+  close_with_escape "^$1\$"
 }
 
 # File > history entry 2; the load selection dialog comes up with the first

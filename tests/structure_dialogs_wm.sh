@@ -73,12 +73,7 @@ centred() {
   offset "$w"; local centred=$?
   echo "$title: at $X,$Y ${WIDTH}x$HEIGHT, centre off the main window's by $dx,$dy"
   [ "$centred" -eq 0 ] || fail "'$title' is not centred on the main window"
-  for _ in 1 2 3; do
-    sleep 1
-    xdotool key Escape
-    wait_gone "$title" && return
-  done
-  fail "Escape left '$title' open"
+  close_with_escape "$title"
 }
 
 open_entry 1

@@ -73,6 +73,16 @@ def at_once(seconds, cap=REQUEST_SECONDS / 2):
     return min(scaled(seconds), cap)
 
 
+def wait_until(condition, seconds):
+    """Polls condition until it holds, for at most the scaled seconds; its last value."""
+    end = time.time() + scaled(seconds)
+    while True:
+        value = condition()
+        if value or time.time() >= end:
+            return value
+        time.sleep(0.2)
+
+
 def check(cond, what):
     if not cond:
         failures.append(what)
@@ -355,9 +365,7 @@ def answer_window(viewer, title, key="Return", seconds=15):
             else:
                 xdo("key", "--clearmodifiers", key)
             answered = True
-            gone = time.time() + scaled(2)
-            while time.time() < gone and win in viewer_windows(viewer, "^%s$" % title):
-                time.sleep(0.2)
+            wait_until(lambda: win not in viewer_windows(viewer, "^%s$" % title), 2)
             break
         else:
             if answered:
@@ -633,14 +641,16 @@ def run(viewer, work, corpus):
 
     # Zoom: set an area, the reply tells the area before; 34 after the repaint the new one.
     c.xml(33, view_setup(fixture, '<Zoom CenterX="30" CenterY="10" Width="10" Height="10"/>'))
-    end = time.time() + scaled(5)
-    while True:
+    def zoom():
         z = parse(c.xml(34, view_setup(fixture))).getElementsByTagName("Zoom")[0]
-        cx, w = float(z.getAttribute("CenterX")), float(z.getAttribute("Width"))
-        if (abs(cx - 30) < 5 and 5 < w < 40) or time.time() > end:
-            break
-        time.sleep(0.2)
-    check(abs(cx - 30) < 5 and 5 < w < 40, "zoom after 33: centre %s width %s" % (cx, w))
+        return float(z.getAttribute("CenterX")), float(z.getAttribute("Width"))
+
+    def zoomed(area):
+        return abs(area[0] - 30) < 5 and 5 < area[1] < 40
+
+    wait_until(lambda: zoomed(zoom()), 5)
+    cx, w = zoom()
+    check(zoomed((cx, w)), "zoom after 33: centre %s width %s" % (cx, w))
 
     # Preferences: counted with the trailing zero; set, read back.
     c.cmd(29)
@@ -721,10 +731,7 @@ def run(viewer, work, corpus):
     check(c.recv_exact(4) == b"\0\0\0\0", "39 with length 0: four zero bytes")
     # Close the view by name; the file is then unknown.
     c.cmd(27, counted(view_setup(fixture2)))
-    end = time.time() + scaled(5)
-    while c.xml(30, view_setup(fixture2)) != "" and time.time() < end:
-        time.sleep(0.2)
-    check(c.xml(30, view_setup(fixture2)) == "", "closed file is unknown")
+    check(wait_until(lambda: c.xml(30, view_setup(fixture2)) == "", 5), "closed file is unknown")
 
     bad_input(viewer, fixture)
     load_test(viewer, fixture)
@@ -745,10 +752,7 @@ def exit_while_open(viewer, work, what):
     write_gds(fixture, [("E", [("b", 1, 0, [(0, 0), (1000, 0), (1000, 1000)])])])
     c = Client(viewer.port)
     check(c.xml(39, fixture) != "", "exit test: file opened")
-    end = time.time() + scaled(10)
-    while not viewer_windows(viewer, "^Quarnel") and time.time() < end:
-        time.sleep(0.2)
-    wins = viewer_windows(viewer, "^Quarnel")
+    wins = wait_until(lambda: viewer_windows(viewer, "^Quarnel"), 10)
     check(bool(wins), "exit test: main window")
     time.sleep(scaled(1))  # the drawing of the file
     if what == "popup":
@@ -764,10 +768,7 @@ def exit_while_open(viewer, work, what):
             xdo("key", "Up")
             time.sleep(scaled(0.5))
             xdo("key", "Return")
-            end = time.time() + scaled(5)
-            while time.time() < end and not viewer_windows(viewer, "^About"):
-                time.sleep(0.2)
-            if viewer_windows(viewer, "^About"):
+            if wait_until(lambda: viewer_windows(viewer, "^About"), 5):
                 break
             xdo("key", "Escape")
         check(bool(viewer_windows(viewer, "^About")), "exit test: the about dialog is open")

@@ -85,6 +85,18 @@ wait_gone() {
   until_true 10 no_window "$1"
 }
 
+# close_with_escape PATTERN: closes the program's window with Escape, pressed
+# again while the window had not taken the key yet; the run fails when the
+# window stays.
+close_with_escape() {
+  for _ in 1 2 3; do
+    sleep 1
+    xdotool key Escape
+    wait_gone "$1" && return
+  done
+  fail "Escape left '$1' open"
+}
+
 # A menu's popup shows as a window of the program named after it.
 menu_shown() {
   local w
